@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QStringList>
+#include <memory>
+
+class TDataModule6;
+class TForm1;
+class TForm23;
+
+// The windows of the program, each created once at start and reused until the end.
+struct Forms {
+    std::unique_ptr<TDataModule6> DataModule6;
+    std::unique_ptr<TForm1> Form1;
+    std::unique_ptr<TForm23> Form23;
+
+    Forms();
+    ~Forms();
+};
+
+// The start-up sequence: the data module, the connection from the command line (arguments
+// without the program name), the login dialog, then the other windows in their order, each
+// wired to its opener. When the database cannot be reached it shows "Подключение к БД
+// отсутсвует!!!" and answers false with no window left.
+bool startProgram(const QStringList &args, Forms &forms);

@@ -1,0 +1,121 @@
+#include "app/login_dialog.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QTableView>
+#include <QTimer>
+
+#include "app/main_window.h"
+#include "app/program_end.h"
+#include "app/ui_login_dialog.h"
+#include "data/data_module.h"
+#include "ui/access_role.h"
+#include "ui/modal_runner.h"
+#include "ui/prompter.h"
+
+TForm23::TForm23(TForm1 *mainWindow, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TForm23>()), m_main(mainWindow) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("Form23"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+    Edit1 = ui->Edit1;
+    Button1 = ui->Button1;
+    Button2 = ui->Button2;
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(5000);
+    connect(Timer1, &QTimer::timeout, this, [] { endProgram(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+
+    // The version check of the main window refuses an older build: 5 seconds of grace, the
+    // message, and the end of the program.
+    connect(m_main, &TForm1::versionRefused, this, [this] {
+        Timer1->start();
+        Prompter::current().error(
+            QStringLiteral("Ошибка"),
+            QStringLiteral("Версия программы не соответсвует БД! Запустите программу через 5 мин."));
+        endProgram();
+    });
+}
+
+TForm23::~TForm23() = default;
+
+void TForm23::changeEvent(QEvent *e) {
+    QDialog::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        guarded([this] { FormActivate(); });
+}
+
+void TForm23::FormActivate() {
+    m_main->CheckVersion();
+    setWindowTitle(QStringLiteral("Авторизация (build: %1.%2)")
+                       .arg(m_main->BuildDate)
+                       .arg(m_main->BuildTime));
+}
+
+void TForm23::reject() { Button2Click(); }
+
+void TForm23::Button2Click() {
+    QDialog::reject();
+    endProgram();
+}
+
+void TForm23::runMainWindow() {
+    hide();
+    runModal(m_main);
+    QDialog::accept();
+    endProgram();
+}
+
+void TForm23::Button1Click() {
+    const QString w = Edit1->text().trimmed();
+    TForm1 *f = m_main;
+    TDataModule6 *dm = DataModule6;
+    f->CurrentShift = 1;
+    f->RoleWord = w;
+    f->enableMenu(f->N11, isServiceCode(w));
+
+    const AccessRole role = roleForWord(w);
+    const auto setOk = [dm] {
+        for (int s = 1; s <= 4; ++s) dm->smenaQuery(s)->setParam(QStringLiteral("ok"), QStringLiteral("ta"));
+    };
+    switch (role) {
+        case AccessRole::Office:
+            for (QWidget *c : std::initializer_list<QWidget *>{
+                     f->Button1, f->Button2, f->Button3, f->RadioButton1, f->RadioButton2,
+                     f->RadioButton3, f->RadioButton4, f->CBox1, f->Button8, f->DBGrid2, f->DateT})
+                c->setEnabled(false);
+            f->enableMenu(f->N2, false);
+            f->enableMenu(f->N11, false);
+            break;
+        case AccessRole::Foreman:
+            f->Button2->setEnabled(false);
+            f->Button3->setEnabled(false);
+            f->enableMenu(f->N2, false);
+            f->enableMenu(f->N11, false);
+            break;
+        case AccessRole::Storekeeper:
+            f->Button1->setEnabled(false);
+            f->Button2->setEnabled(false);
+            f->Button3->setEnabled(false);
+            f->enableMenu(f->N2, false);
+            f->enableMenu(f->N11, false);
+            break;
+        case AccessRole::Service:
+            break;
+        case AccessRole::None:
+            setOk();
+            Prompter::current().error(QStringLiteral("Ошибка"),
+                                      QStringLiteral("Введены неверные данные."));
+            return;
+    }
+    // The reports dialog applies the role when it opens.
+    setCurrentRole(role);
+    setOk();
+    runMainWindow();
+}

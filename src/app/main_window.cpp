@@ -1,0 +1,364 @@
+#include "app/main_window.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFont>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/ui_main_window.h"
+#include "data/data_module.h"
+#include "data/transaction.h"
+#include "data/version_check.h"
+#include "production/day_cells.h"
+#include "ui/access_role.h"
+#include "ui/dataset_model.h"
+#include "ui/prompter.h"
+#include "ui/wait_cursor.h"
+
+namespace {
+
+const QColor Green(0, 128, 0);
+const QColor Red(255, 0, 0);
+
+bool isConfirmed(const QVariant &ok) {
+    const QString s = ok.toString();
+    return s == QLatin1String("ok") || s == QStringLiteral("да");
+}
+
+// The journal's columns: title, field, width and the colour of the confirmation mark.
+QVector<ColumnSpec> journalColumns() {
+    const auto centred = Qt::AlignCenter;
+    const auto right = Qt::AlignRight | Qt::AlignVCenter;
+    ColumnSpec ok{QStringLiteral("ok"), QStringLiteral("OK"), 37, centred};
+    ok.style = [](const DataSet &ds, int row, int role) -> QVariant {
+        if (role == Qt::ForegroundRole) return isConfirmed(ds.value(row, QStringLiteral("ok"))) ? Green : Red;
+        if (role == Qt::FontRole) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        return {};
+    };
+    return {
+        {QStringLiteral("fio"), QStringLiteral("Фамилия И.О."), 250},
+        {QStringLiteral("marka"), QStringLiteral("Марка изделия"), 260},
+        {QStringLiteral("vid"), QStringLiteral("Операция"), 155},
+        {QStringLiteral("nmn"), QStringLiteral("Вид"), 157},
+        {QStringLiteral("color"), QStringLiteral("Цвет"), -1, centred},
+        {QStringLiteral("time"), QStringLiteral("Часы"), -1, right},
+        {QStringLiteral("kol_vo"), QStringLiteral("Кол-во"), 57, right},
+        {QStringLiteral("brak"), QStringLiteral("Брак"), 49, right},
+        {QStringLiteral("summa"), QStringLiteral("Итого (р.)"), 78, right},
+        {QStringLiteral("prize"), QStringLiteral("Премия (%)"), -1, right, false},
+        ok,
+        {QStringLiteral("vvod"), QStringLiteral("Заведен"), 72, centred},
+    };
+}
+
+bool isDayOff(const QDate &d) { return d.dayOfWeek() >= 6; }
+
+}  // namespace
+
+TForm1::TForm1(TDataModule6 *dm, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TForm1>()), m_dm(dm) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("Form1"));
+    setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    RadioButton1 = ui->RadioButton1;
+    RadioButton2 = ui->RadioButton2;
+    RadioButton3 = ui->RadioButton3;
+    RadioButton4 = ui->RadioButton4;
+    CBox1 = ui->CBox1;
+    DateT = ui->DateT;
+    DBGrid2 = ui->DBGrid2;
+    Button1 = ui->Button1;
+    Button2 = ui->Button2;
+    Button3 = ui->Button3;
+    Button4 = ui->Button4;
+    Button5 = ui->Button5;
+    Button6 = ui->Button6;
+    Button7 = ui->Button7;
+    Button8 = ui->Button8;
+    stampSource = currentBuildStamp;
+    CurrentQuery = m_dm->Smena1;
+
+    updtOK = new DataSet(QStringLiteral("updtOK"), this);
+    updtOK->setDatabase(m_dm->ADO_DB);
+    updtOK->setSql(QStringLiteral("update accounts_dep.smena set ok=:ok where id=:id"));
+
+    buildMenus();
+    buildGridSources();
+    paintShiftButtons();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(30000);
+    connect(Timer1, &QTimer::timeout, this, [this] { guarded([this] { CheckVersion(); }); });
+    Timer1->start();
+
+    const std::array<QRadioButton *, 4> radios{RadioButton1, RadioButton2, RadioButton3,
+                                               RadioButton4};
+    for (int i = 0; i < 4; ++i) {
+        connect(radios[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on) RadioButtonClick(i + 1);
+        });
+    }
+    connect(CBox1, &QCheckBox::clicked, this, [this] { CBox1Click(); });
+    connect(DateT->calendarWidget(), &QCalendarWidget::clicked, this,
+            [this] { guarded([this] { DateTCloseUp(); }); });
+    DateT->installEventFilter(this);
+    connect(Button8, &QPushButton::clicked, this, [this] { guarded([this] { Button8Click(); }); });
+    connect(DBGrid2, &QTableView::doubleClicked, this,
+            [this] { guarded([this] { DBGrid2DblClick(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });
+    connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+    connect(Button5, &QPushButton::clicked, this, [this] { runOpener(QStringLiteral("Button5")); });
+    connect(Button6, &QPushButton::clicked, this,
+            [this] { guarded([this] { openAndRefresh(QStringLiteral("Button6")); }); });
+    connect(Button7, &QPushButton::clicked, this,
+            [this] { guarded([this] { openAndRefresh(QStringLiteral("Button7")); }); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildMenus() {
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    layout()->setMenuBar(MainMenu1);
+    const auto menu = [](QWidget *parent, const char *name, const QString &title) {
+        auto *m = new QMenu(title, parent);
+        m->setObjectName(QString::fromLatin1(name));
+        m->menuAction()->setObjectName(QString::fromLatin1(name) + QStringLiteral("Action"));
+        return m;
+    };
+    const auto item = [this](QMenu *m, const char *name, const QString &text) {
+        QAction *a = m->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        const QString key = a->objectName();
+        connect(a, &QAction::triggered, this, [this, key] { runOpener(key); });
+        return a;
+    };
+    N2 = menu(MainMenu1, "N2", QStringLiteral("Справочники"));
+    N1 = item(N2, "N1", QStringLiteral("Рабочие"));
+    N3 = item(N2, "N3", QStringLiteral("Изделия"));
+    N4 = item(N2, "N4", QStringLiteral("Цены"));
+    N6 = item(N2, "N6", QStringLiteral("Операции"));
+    N8 = item(N2, "N8", QStringLiteral("Ном. группы"));
+    MainMenu1->addMenu(N2);
+
+    N11 = menu(MainMenu1, "N11", QStringLiteral("Табель"));
+    N9 = item(N11, "N9", QStringLiteral("Табель сделка"));
+    N13 = item(N11, "N13", QStringLiteral("Табель по сменам"));
+    N14 = menu(N11, "N14", QStringLiteral("Табель хоз. работ"));
+    N20 = item(N14, "N20", QStringLiteral("По людям"));
+    N22 = item(N14, "N22", QStringLiteral("По номенклатуре"));
+    N11->addMenu(N14);
+    N15 = menu(N11, "N15", QStringLiteral("Табель ср. сдельная"));
+    N18 = item(N15, "N18", QStringLiteral("По людям"));
+    N19 = item(N15, "N19", QStringLiteral("По номенклатуре"));
+    N11->addMenu(N15);
+    N17 = item(N11, "N17", QStringLiteral("Общий табель"));
+    N23 = item(N11, "N23", QStringLiteral("Общий табель ЗП"));
+    MainMenu1->addMenu(N11);
+
+    N7 = menu(MainMenu1, "N7", QStringLiteral("Отчеты"));
+    N10 = item(N7, "N10", QStringLiteral("Сводные отчеты"));
+    MainMenu1->addMenu(N7);
+
+    N5 = MainMenu1->addAction(QStringLiteral("Выход"));
+    N5->setObjectName(QStringLiteral("N5"));
+    connect(N5, &QAction::triggered, this, [this] { Button4Click(); });
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    N21 = PopupMenu1->addAction(QStringLiteral("Копия"));
+    N21->setObjectName(QStringLiteral("N21"));
+    connect(N21, &QAction::triggered, this, [this] { guarded([this] { N21Click(); }); });
+    Button1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Button1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { PopupMenu1->popup(Button1->mapToGlobal(p)); });
+}
+
+void TForm1::enableMenu(QMenu *menu, bool on) {
+    menu->setEnabled(on);
+    menu->menuAction()->setEnabled(on);
+}
+
+bool TForm1::menuEnabled(QMenu *menu) { return menu->menuAction()->isEnabled(); }
+
+void TForm1::buildGridSources() {
+    const auto cols = journalColumns();
+    for (int s = 1; s <= 4; ++s) {
+        auto *m = new DataSetModel(this);
+        m->setObjectName(QStringLiteral("DataSource%1").arg(s));
+        m->setDataSet(m_dm->smenaQuery(s));
+        m->setColumns(cols);
+        m_sources[s - 1] = m;
+    }
+    attachGrid(DBGrid2, m_sources[0]);
+}
+
+void TForm1::CheckVersion() {
+    const BuildStamp s = stampSource();
+    BuildDate = s.date;
+    BuildTime = s.time;
+    if (buildIsOlderThanStamp(*m_dm, s)) emit versionRefused();
+}
+
+void TForm1::showEvent(QShowEvent *e) {
+    QDialog::showEvent(e);
+    if (!e->spontaneous()) guarded([this] { FormActivate(); });
+}
+
+bool TForm1::eventFilter(QObject *o, QEvent *e) {
+    if (o == DateT && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            guarded([this] { DateTCloseUp(); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void TForm1::openJournal(bool newDate) {
+    const std::array<DataSet *, 4> qs{m_dm->Smena1, m_dm->Smena2, m_dm->Smena3, m_dm->Smena4};
+    for (DataSet *q : qs) q->Close();
+    for (DataSet *q : qs) {
+        if (newDate) {
+            q->clearFilter();
+            q->setParam(QStringLiteral("data"), DateT->date());
+        }
+        q->Open();
+    }
+}
+
+void TForm1::FormActivate() {
+    DateT->setDate(QDate::currentDate());
+    if (isDayOff(DateT->date())) {
+        CBox1->setChecked(true);
+        CBox1Click();
+    }
+    openJournal(true);
+}
+
+void TForm1::paintShiftButtons() {
+    const std::array<QRadioButton *, 4> radios{RadioButton1, RadioButton2, RadioButton3,
+                                               RadioButton4};
+    for (int i = 0; i < 4; ++i) {
+        const bool chosen = i + 1 == CurrentShift;
+        QFont f = radios[i]->font();
+        f.setBold(chosen);
+        radios[i]->setFont(f);
+        QPalette p = radios[i]->palette();
+        p.setColor(QPalette::Window, chosen ? Green : palette().color(QPalette::Button));
+        radios[i]->setPalette(p);
+    }
+}
+
+void TForm1::RadioButtonClick(int shift) {
+    attachGrid(DBGrid2, dataSource(shift));
+    CurrentShift = shift;
+    paintShiftButtons();
+}
+
+void TForm1::CBox1Click() {
+    QFont f = CBox1->font();
+    f.setBold(CBox1->isChecked());
+    CBox1->setFont(f);
+    QPalette p = CBox1->palette();
+    p.setColor(QPalette::Window, CBox1->isChecked() ? Red : palette().color(QPalette::Button));
+    CBox1->setPalette(p);
+}
+
+void TForm1::DateTCloseUp() {
+    {
+        WaitCursor wait;
+        openJournal(true);
+        CBox1->setChecked(isDayOff(DateT->date()));
+        CBox1Click();
+    }
+    DBGrid2->setFocus();
+}
+
+void TForm1::Button8Click() {
+    WaitCursor wait;
+    openJournal(false);
+}
+
+void TForm1::DBGrid2DblClick() {
+    if (roleForWord(RoleWord) == AccessRole::Foreman) return;
+    CurrentQuery = m_dm->smenaQuery(CurrentShift);
+    if (CurrentQuery->IsEmpty()) return;
+    const bool confirmed = isConfirmed(CurrentQuery->FieldByName(QStringLiteral("ok")));
+    updtOK->setParam(QStringLiteral("ok"), confirmed ? QStringLiteral("no") : QStringLiteral("ok"));
+    updtOK->setParam(QStringLiteral("id"), CurrentQuery->FieldByName(QStringLiteral("id")).toInt());
+    updtOK->ExecSQL();
+    CurrentQuery->Reopen();
+}
+
+void TForm1::Button1Click() {
+    CurrentQuery = m_dm->smenaQuery(CurrentShift);
+    if (openPosition) openPosition(0);
+}
+
+void TForm1::Button2Click() {
+    CurrentQuery = m_dm->smenaQuery(CurrentShift);
+    const int rec = CurrentQuery->RecNo();
+    if (CurrentQuery->IsEmpty()) return;
+    const int op = CurrentQuery->FieldByName(QStringLiteral("o_id")).toInt();
+    if (op == 7779 || op == 7780) return;
+    if (openPosition) openPosition(m_copy ? 2 : 1);
+    if (rec > 0) CurrentQuery->setRecNo(rec);
+}
+
+void TForm1::N21Click() {
+    m_copy = true;
+    Button2Click();
+    m_copy = false;
+}
+
+void TForm1::Button3Click() {
+    const QDate date = DateT->date();
+    DataSet *q = m_dm->smenaQuery(CurrentShift);
+    if (q->IsEmpty() || q->FieldByName(QStringLiteral("id")).isNull()) return;
+    const int id = q->FieldByName(QStringLiteral("id")).toInt();
+    if (!Prompter::current().askYesNo(QStringLiteral("Удаление"),
+                                      QStringLiteral("Удалить позицию из списка?")))
+        return;
+    const int worker = q->FieldByName(QStringLiteral("w_id")).toInt();
+    {
+        // The row and its day cell go together or not at all.
+        Transaction tx(m_dm->ADO_DB);
+        m_dm->DelSmena->SQL.clear();
+        m_dm->DelSmena->SQL << QStringLiteral("delete from accounts_dep.smena where id=") +
+                                   QString::number(id);
+        m_dm->DelSmena->ExecSQL();
+        daycells::recompute(*m_dm, ShiftCell{worker, CurrentShift, date});
+        tx.commit();
+    }
+    q->Reopen();
+}
+
+void TForm1::Button4Click() { close(); }
+
+void TForm1::runOpener(const QString &name) {
+    const auto it = openers.constFind(name);
+    if (it != openers.constEnd() && *it) guarded(*it);
+}
+
+void TForm1::openAndRefresh(const QString &name) {
+    runOpener(name);
+    CurrentQuery->Reopen();
+}

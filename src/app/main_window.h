@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "data/build_stamp.h"
+
+class DataSet;
+class DataSetModel;
+class QAction;
+class QCheckBox;
+class QDateEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+class QTimer;
+class TDataModule6;
+namespace Ui {
+class TForm1;
+}
+
+// The main window: the daily shift journal of one date and shift, confirmation and deletion of
+// its rows, and the buttons and menus that open every other screen.
+class TForm1 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm1(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Controls, under the names the program has always used.
+    QRadioButton *RadioButton1, *RadioButton2, *RadioButton3, *RadioButton4;
+    QCheckBox *CBox1;
+    QDateEdit *DateT;
+    QTableView *DBGrid2;
+    QPushButton *Button1, *Button2, *Button3, *Button4, *Button5, *Button6, *Button7, *Button8;
+    QMenuBar *MainMenu1;
+    QMenu *N2, *N11, *N7, *N14, *N15;
+    QAction *N1, *N3, *N4, *N6, *N8;                      // Справочники
+    QAction *N9, *N13, *N20, *N22, *N18, *N19, *N17, *N23;  // Табель
+    QAction *N10, *N5;                                    // Отчеты, Выход
+    QMenu *PopupMenu1;
+    QAction *N21;  // Копия
+    QTimer *Timer1;  // re-runs the version check every 30 seconds
+    DataSet *updtOK;
+
+    int CurrentShift = 1;
+    DataSet *CurrentQuery;
+    QString RoleWord;
+    int BuildDate = 0;
+    int BuildTime = 0;
+
+    // Where the build stamp comes from; tests put their own here.
+    std::function<BuildStamp()> stampSource;
+
+    // Screens opened from here, wired by the window registry as they land; an item without a
+    // screen yet does nothing. Keys are the names of the buttons and menu items.
+    QHash<QString, std::function<void()>> openers;
+    // The position dialog: mode 0 add, 1 change, 2 copy.
+    std::function<void(int mode)> openPosition;
+
+    DataSetModel *dataSource(int shift) const { return m_sources[std::clamp(shift, 1, 4) - 1]; }
+    void enableMenu(QMenu *menu, bool on);
+    static bool menuEnabled(QMenu *menu);
+
+    // Handlers.
+    void CheckVersion();
+    void FormActivate();
+    void RadioButtonClick(int shift);
+    void CBox1Click();
+    void DateTCloseUp();
+    void Button8Click();   // Обновить
+    void DBGrid2DblClick();  // confirmation
+    void Button1Click();   // Добавить
+    void Button2Click();   // Изменить
+    void N21Click();       // Копия
+    void Button3Click();   // Удалить
+    void Button4Click();   // Выход
+    void openAndRefresh(const QString &name);  // Покраска, Бригада
+
+signals:
+    // The version check found a newer build's stamp in the database.
+    void versionRefused();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void buildMenus();
+    void buildGridSources();
+    void openJournal(bool newDate);
+    void paintShiftButtons();
+    void runOpener(const QString &name);
+
+    std::unique_ptr<Ui::TForm1> ui;
+    TDataModule6 *m_dm;
+    std::array<DataSetModel *, 4> m_sources{};
+    bool m_copy = false;  // "Копия" runs "Изменить" in copy mode
+};

@@ -1,0 +1,72 @@
+#include "data/connection.h"
+
+#include <QtGlobal>
+
+namespace connection {
+
+QString connectionStringFor(const QString &database, const QString &server) {
+    return QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=") + database +
+           QStringLiteral(";SERVER=") + server + QStringLiteral(";PORT=5432;UID=sys;PWD=") +
+           QStringLiteral(TABEL_DB_PASSWORD) + QStringLiteral(";SSLmode=allow;") +
+           QStringLiteral(
+               "ReadOnly=0;Protocol=7.4;FakeOidIndex=0;ShowOidColumn=0;RowVersioning=0;"
+               "ShowSystemTables=0;Fetch=100;UnknownSizes=0;MaxVarcharSize=255;"
+               "MaxLongVarcharSize=8190;") +
+           QStringLiteral(
+               "Debug=0;CommLog=0;UseDeclareFetch=0;TextAsLongVarchar=1;"
+               "UnknownsAsLongVarchar=0;BoolsAsChar=1;Parse=0;ExtraSysTablePrefixes=;"
+               "LFConversion=1;UpdatableCursors=1;") +
+           QStringLiteral(
+               "TrueIsMinus1=0;BI=0;ByteaAsLongVarBinary=1;UseServerSidePrepare=1;"
+               "LowerCaseIdentifier=0;D6=-101;OptionalErrors=0;XaOpt=1");
+}
+
+QString buildConnectionString(const QStringList &args) {
+    if (args.size() >= 2 && !args.at(1).isEmpty())
+        return connectionStringFor(args.at(0), args.at(1));
+    return connectionStringFor(QStringLiteral("mirel_erp"), QStringLiteral(TABEL_DEFAULT_SERVER));
+}
+
+QMap<QString, QString> parse(const QString &cs) {
+    QMap<QString, QString> out;
+    int i = 0;
+    const int n = cs.size();
+    while (i < n) {
+        const int eq = cs.indexOf(QLatin1Char('='), i);
+        if (eq < 0) break;
+        const QString key = cs.mid(i, eq - i).trimmed().toUpper();
+        int j = eq + 1;
+        QString value;
+        if (j < n && cs[j] == QLatin1Char('{')) {
+            // Braced values may hold ';'.
+            const int close = cs.indexOf(QLatin1Char('}'), j);
+            value = cs.mid(j + 1, (close < 0 ? n : close) - j - 1);
+            j = close < 0 ? n : close + 1;
+            const int semi = cs.indexOf(QLatin1Char(';'), j);
+            i = semi < 0 ? n : semi + 1;
+        } else {
+            const int semi = cs.indexOf(QLatin1Char(';'), j);
+            value = cs.mid(j, (semi < 0 ? n : semi) - j);
+            i = semi < 0 ? n : semi + 1;
+        }
+        if (!key.isEmpty()) out.insert(key, value);
+    }
+    return out;
+}
+
+void configure(QSqlDatabase &db, const QString &cs) {
+    const auto p = parse(cs);
+    db.setDatabaseName(p.value(QStringLiteral("DATABASE")));
+    db.setHostName(p.value(QStringLiteral("SERVER")));
+    db.setPort(p.value(QStringLiteral("PORT"), QStringLiteral("5432")).toInt());
+    db.setUserName(p.value(QStringLiteral("UID")));
+    const QString pwd = p.value(QStringLiteral("PWD"));
+    if (qEnvironmentVariableIsEmpty("PGPASSWORD") && !pwd.isEmpty()) db.setPassword(pwd);
+    QStringList options;
+    const QString ssl = p.value(QStringLiteral("SSLMODE"));
+    if (!ssl.isEmpty()) options << QStringLiteral("sslmode=") + ssl;
+    options << QStringLiteral("connect_timeout=10");
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+}
+
+}  // namespace connection

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QMap>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// The connection string of the program, in the ODBC form the program has always built, and
+// the small parser that hands its DATABASE, SERVER, PORT, UID, PWD and SSLmode to the
+// PostgreSQL driver.
+namespace connection {
+
+// args are the command-line arguments without the program name. The database and server of
+// the arguments are used only when a non-empty second argument is given.
+QString buildConnectionString(const QStringList &args);
+QString connectionStringFor(const QString &database, const QString &server);
+
+// Keys in upper case, values as written.
+QMap<QString, QString> parse(const QString &connectionString);
+
+// Gives the connection its parameters from the string. A SERVER starting with "/" is a socket
+// directory. PGPASSWORD, when set, takes the place of PWD; an empty PWD leaves the password
+// to libpq (~/.pgpass).
+void configure(QSqlDatabase &db, const QString &connectionString);
+
+}  // namespace connection

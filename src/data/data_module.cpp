@@ -1,0 +1,119 @@
+#include "data/data_module.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "data/connection.h"
+#include "data/db_error.h"
+#include "data/shared_sql.h"
+#include "ui/prompter.h"
+
+TDataModule6 *DataModule6 = nullptr;
+
+namespace {
+int instances = 0;
+}
+
+TDataModule6::TDataModule6(QObject *parent) : QObject(parent) {
+    setObjectName(QStringLiteral("DataModule6"));
+    m_connectionName = instances++ == 0 ? QStringLiteral("ADO_DB")
+                                        : QStringLiteral("ADO_DB_%1").arg(instances);
+    ADO_DB = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
+
+    Control = make(QStringLiteral("Control"));
+    DelSmena = make(QStringLiteral("DelSmena"));
+    H_Tabel_ins = make(QStringLiteral("H_Tabel_ins"));
+    SQL_exec = make(QStringLiteral("SQL_exec"));
+
+    Workers = make(QStringLiteral("Workers"), QString::fromUtf8(sql::Workers));
+    Izdel = make(QStringLiteral("Izdel"), QString::fromUtf8(sql::Izdel));
+    Oper = make(QStringLiteral("Oper"), QString::fromUtf8(sql::Oper));
+    Vid_oper = make(QStringLiteral("Vid_oper"), QString::fromUtf8(sql::Vid_oper));
+    Oper_ins = make(QStringLiteral("Oper_ins"), QString::fromUtf8(sql::Oper_ins));
+    Oper_ins->setParam(QStringLiteral("cena_new"), QStringLiteral("0"));
+    Oper_ed = make(QStringLiteral("Oper_ed"), QString::fromUtf8(sql::Oper_ed));
+    Oper_del = make(QStringLiteral("Oper_del"), QString::fromUtf8(sql::Oper_del));
+
+    Smena1 = make(QStringLiteral("Smena1"), QString::fromUtf8(sql::Smena1));
+    Smena2 = make(QStringLiteral("Smena2"), sql::smenaN(2));
+    Smena3 = make(QStringLiteral("Smena3"), sql::smenaN(3));
+    Smena4 = make(QStringLiteral("Smena4"), sql::smenaN(4));
+    Smena1->setParam(QStringLiteral("ok"), QStringLiteral("ok"));
+    for (DataSet *q : {Smena2, Smena3, Smena4}) q->setParam(QStringLiteral("ok"), QStringLiteral("ta"));
+
+    H_Tabel_1 = make(QStringLiteral("H_Tabel_1"), sql::hTabelN(1));
+    H_Tabel_2 = make(QStringLiteral("H_Tabel_2"), sql::hTabelN(2));
+    H_Tabel_3 = make(QStringLiteral("H_Tabel_3"), sql::hTabelN(3));
+
+    if (!DataModule6) DataModule6 = this;
+}
+
+TDataModule6::~TDataModule6() {
+    if (DataModule6 == this) DataModule6 = nullptr;
+    const auto children = findChildren<DataSet *>();
+    for (DataSet *d : children) d->setDatabase(QSqlDatabase());
+    ADO_DB = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+DataSet *TDataModule6::make(const QString &name, const QString &text) {
+    auto *d = new DataSet(name, this);
+    d->setDatabase(ADO_DB);
+    if (!text.isEmpty()) d->setSql(text);
+    return d;
+}
+
+void TDataModule6::connectTo(const QString &connectionString) {
+    ADO_DB.close();
+    connection::configure(ADO_DB, connectionString);
+    if (!ADO_DB.open()) {
+        const QString err = ADO_DB.lastError().text();
+        throw DbError(err, QStringLiteral("connect"));
+    }
+    QSqlQuery q(ADO_DB);
+    for (const char *s : {"SET datestyle = 'ISO, DMY'", "SET client_encoding = 'UTF8'"}) {
+        if (!q.exec(QString::fromLatin1(s)))
+            throw DbError(q.lastError().databaseText(), QString::fromLatin1(s));
+    }
+}
+
+void TDataModule6::disconnect() { ADO_DB.close(); }
+
+DataSet *TDataModule6::smenaQuery(int shift) const {
+    switch (shift) {
+        case 2: return Smena2;
+        case 3: return Smena3;
+        case 4: return Smena4;
+        default: return Smena1;
+    }
+}
+
+QVariant TDataModule6::lookup(const QString &statement, const QString &field) {
+    Control->Close();
+    Control->SQL.clear();
+    Control->SQL << statement;
+    Control->Open();
+    const QVariant v = Control->FieldByName(field);
+    Control->Close();
+    return v;
+}
+
+bool TDataModule6::CheckCount(const QString &statement, const QString &message) {
+    const int cnt = lookup(statement, QStringLiteral("cnt")).toInt();
+    if (cnt > 0) {
+        Prompter::current().error(QStringLiteral("Ошибка"), message);
+        return true;
+    }
+    return false;
+}
+
+QString TDataModule6::ToDbDecimal(const QString &number) {
+    int pos = number.indexOf(QLatin1Char(','));
+    if (pos < 0) pos = number.indexOf(QLatin1Char('.'));
+    if (pos < 0) return number;
+    if (DecimalDelim.isEmpty()) DecimalDelim = QStringLiteral(".");
+    QString out = number;
+    out.remove(pos, 1);
+    out.insert(pos, DecimalDelim);
+    return out;
+}

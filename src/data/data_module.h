@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+#include "data/dataset.h"
+
+// The data module: the one database connection every screen works on, the shared queries
+// (reference lists, the four daily journal queries, the monthly shift timesheets), the general
+// statement objects whose text each caller replaces, and two small helpers.
+class TDataModule6 : public QObject {
+    Q_OBJECT
+public:
+    explicit TDataModule6(QObject *parent = nullptr);
+    ~TDataModule6() override;
+
+    // Connects ADO_DB from a connection string; throws DbError when the server cannot be
+    // reached. Right after connecting: ISO/DMY date style and UTF8 client encoding.
+    void connectTo(const QString &connectionString);
+    void disconnect();
+
+    QSqlDatabase ADO_DB;
+    QString DecimalDelim;
+
+    // General objects: callers set the text, run, read, close.
+    DataSet *Control;
+    DataSet *DelSmena;
+    DataSet *H_Tabel_ins;
+    DataSet *SQL_exec;
+
+    // Shared queries and commands with fixed text.
+    DataSet *Workers;
+    DataSet *Izdel;
+    DataSet *Oper;
+    DataSet *Vid_oper;
+    DataSet *Oper_ins;
+    DataSet *Oper_ed;
+    DataSet *Oper_del;
+    DataSet *Smena1;
+    DataSet *Smena2;
+    DataSet *Smena3;
+    DataSet *Smena4;
+    DataSet *H_Tabel_1;
+    DataSet *H_Tabel_2;
+    DataSet *H_Tabel_3;
+
+    // Journal query of a shift: 1..4, anything else gives Smena1.
+    DataSet *smenaQuery(int shift) const;
+
+    // Runs a count statement (one column cnt) through Control; when the count is positive
+    // shows the message in an error box captioned "Ошибка" and answers true.
+    bool CheckCount(const QString &statement, const QString &message = QString());
+
+    // Puts the database's decimal separator into a number text: the first "," (or, when there
+    // is none, the first ".") becomes DecimalDelim; an empty DecimalDelim becomes ".".
+    QString ToDbDecimal(const QString &number);
+
+    // Single-value look-up through Control: runs the statement and reads one field of the first
+    // row (null when there is no row).
+    QVariant lookup(const QString &statement, const QString &field);
+
+private:
+    DataSet *make(const QString &name, const QString &sql = QString());
+    QString m_connectionName;
+};
+
+// The one data module of the program.
+extern TDataModule6 *DataModule6;

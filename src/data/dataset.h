@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+
+// A query or command on the shared connection, in the way every screen uses one: SQL lines,
+// named parameters, Open/Close, a 1-based record cursor over rows fetched at once, and a
+// client-side filter. Statements without parameters are sent as they stand; with parameters
+// they are prepared and the values bound, so typed text never becomes SQL.
+class DataSet : public QObject {
+    Q_OBJECT
+public:
+    using RowFilter = std::function<bool(const DataSet &, int row)>;
+
+    explicit DataSet(const QString &name, QObject *parent = nullptr);
+
+    // The connection the data set runs on; set by the data module.
+    void setDatabase(const QSqlDatabase &db) { m_db = db; }
+    QSqlDatabase database() const { return m_db; }
+
+    // SQL text as lines, sent joined by line breaks.
+    QStringList SQL;
+    void setSql(const QString &text);
+    QString sqlText() const { return SQL.join(QLatin1Char('\n')); }
+
+    // Named parameters (without the leading colon). A parameter keeps its value across
+    // Close/Open until it is set again.
+    void setParam(const QString &name, const QVariant &value);
+    QVariant param(const QString &name) const { return m_params.value(name); }
+
+    void Open();
+    void Close();
+    bool Active() const { return m_active; }
+    // Runs a statement that returns no rows; returns the number of rows affected.
+    int ExecSQL();
+    // Closes and opens again, then puts the cursor back on the same record number
+    // (the last row when the list became shorter).
+    void Reopen();
+
+    // Fields of the open result.
+    QStringList fieldNames() const { return m_fields; }
+    int fieldIndex(const QString &name) const;  // case-insensitive; -1 when absent
+    QVariant FieldByName(const QString &name) const;
+    QVariant value(int row, const QString &name) const;  // row is 0-based among visible rows
+    QVariant valueAt(int row, int field) const;
+
+    // Cursor over the visible (filtered) rows.
+    int RecordCount() const { return m_visible.size(); }
+    bool IsEmpty() const { return m_visible.isEmpty(); }
+    int RecNo() const { return m_cursor + 1; }  // 0 when empty
+    void setRecNo(int recNo);                   // clamped into 1..RecordCount
+    void First() { setRecNo(1); }
+    void Last() { setRecNo(RecordCount()); }
+    void Next() { setRecNo(RecNo() + 1); }
+    void Prior() { setRecNo(RecNo() - 1); }
+    void MoveBy(int n) { setRecNo(RecNo() + n); }
+    bool Bof() const { return m_cursor <= 0; }
+    bool Eof() const { return m_cursor >= RecordCount() - 1; }
+    // Moves to the first visible row whose field equals value; false when none.
+    bool Locate(const QString &field, const QVariant &value);
+
+    // Client-side filter; never SQL text.
+    void setFilter(RowFilter filter);
+    void setFilterStartsWith(const QString &field, const QString &text);
+    void setFilterContains(const QString &field, const QString &text);
+    void clearFilter() { setFilter(nullptr); }
+    bool Filtered() const { return static_cast<bool>(m_filter); }
+
+    // All rows fetched, filter ignored; filters receive raw row numbers.
+    int rawRowCount() const { return m_rows.size(); }
+    QVariant rawValue(int rawRow, const QString &name) const;
+
+signals:
+    void opened();
+    void closed();
+    void rowsChanged();     // rows or filter changed
+    void cursorMoved(int);  // new RecNo
+
+private:
+    void applyFilter();
+    QVariant rowValue(int visibleRow, int field) const;
+
+    QString m_name;
+    QSqlDatabase m_db;
+    QHash<QString, QVariant> m_params;
+    QStringList m_fields;
+    QVector<QVector<QVariant>> m_rows;
+    QVector<int> m_visible;
+    RowFilter m_filter;
+    int m_cursor = -1;
+    bool m_active = false;
+};

@@ -1,0 +1,111 @@
+#include "data/decimal.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+using i128 = __int128;
+
+// n / d rounded half to even (d > 0).
+i128 divRoundHalfEven(i128 n, i128 d) {
+    i128 q = n / d;
+    i128 r = n % d;
+    if (r == 0) return q;
+    const bool neg = r < 0;
+    if (neg) r = -r;
+    const i128 twice = 2 * r;
+    bool up = twice > d || (twice == d && (q % 2 != 0));
+    if (up) q += neg ? -1 : 1;
+    return q;
+}
+
+std::int64_t pow10(int n) {
+    std::int64_t p = 1;
+    while (n-- > 0) p *= 10;
+    return p;
+}
+
+}  // namespace
+
+std::optional<Decimal> Decimal::parse(const QString &text) {
+    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?)(\\d*)(?:[.,](\\d*))?\\s*$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    const QString intPart = m.captured(2);
+    QString frac = m.captured(3);
+    if (intPart.isEmpty() && frac.isEmpty()) return std::nullopt;
+    if (intPart.size() > 12) return std::nullopt;
+    i128 units = i128(intPart.isEmpty() ? 0 : intPart.toLongLong()) * One;
+    if (!frac.isEmpty()) {
+        // Keep one digit beyond the scale for rounding, drop the rest after rounding.
+        const int keep = std::min<int>(frac.size(), Scale + 1);
+        const QString head = frac.left(keep);
+        i128 f = head.toLongLong();
+        if (keep == Scale + 1) {
+            // Digits beyond the kept one break a tie upwards when any of them is not zero.
+            const bool sticky = frac.mid(keep).contains(QRegularExpression(QStringLiteral("[1-9]")));
+            f = divRoundHalfEven(f * 2 + (sticky ? 1 : 0), 20);
+        } else {
+            f *= pow10(Scale - keep);
+        }
+        units += f;
+    }
+    if (m.captured(1) == QLatin1String("-")) units = -units;
+    return fromUnits(std::int64_t(units));
+}
+
+Decimal Decimal::fromVariant(const QVariant &v) {
+    if (v.isNull() || !v.isValid()) return {};
+    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+        return parse(v.toString()).value_or(Decimal());
+    }
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+        // Shortest text that reads back as the same double, then exact decimal.
+        return parse(QString::number(v.toDouble(), 'g', 15)).value_or(Decimal());
+    }
+    return fromUnits(v.toLongLong() * One);
+}
+
+Decimal Decimal::round(int decimals) const {
+    if (decimals >= Scale) return *this;
+    const std::int64_t step = pow10(Scale - decimals);
+    return fromUnits(std::int64_t(divRoundHalfEven(m_units, step) * step));
+}
+
+QString Decimal::toString(int decimals) const {
+    const Decimal r = round(decimals);
+    std::int64_t u = r.m_units;
+    const bool neg = u < 0;
+    if (neg) u = -u;
+    QString s = QString::number(u / One);
+    if (decimals > 0) {
+        const QString frac = QString::number(u % One).rightJustified(Scale, QLatin1Char('0'));
+        s += QLatin1Char('.') + frac.left(decimals);
+    }
+    return (neg && r.m_units != 0 ? QStringLiteral("-") : QString()) + s;
+}
+
+QString Decimal::toString() const {
+    QString s = toString(Scale);
+    if (s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+        if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+    }
+    return s;
+}
+
+Decimal operator*(Decimal a, Decimal b) {
+    return Decimal::fromUnits(
+        std::int64_t(divRoundHalfEven(i128(a.m_units) * b.m_units, Decimal::One)));
+}
+
+std::optional<Decimal> Decimal::divide(Decimal a, Decimal b) {
+    if (b.m_units == 0) return std::nullopt;
+    i128 n = i128(a.m_units) * Decimal::One;
+    i128 d = b.m_units;
+    if (d < 0) {
+        n = -n;
+        d = -d;
+    }
+    return fromUnits(std::int64_t(divRoundHalfEven(n, d)));
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+#include <optional>
+
+// Exact decimal number for money, prices and rates: a fixed-point value with six decimals.
+// Products and quotients are rounded to six decimals half to even; round() rounds to fewer
+// decimals half to even, as the pay rules require.
+class Decimal {
+public:
+    static constexpr int Scale = 6;
+    static constexpr std::int64_t One = 1'000'000;
+
+    constexpr Decimal() = default;
+    constexpr Decimal(int v) : m_units(std::int64_t(v) * One) {}  // NOLINT: implicit on purpose
+
+    // Parses "12.5", "12,5", "-3", " 7 "; nullopt for anything else.
+    static std::optional<Decimal> parse(const QString &text);
+    // Reads a database value: NUMERIC arrives as text, others as numbers; null reads as 0.
+    static Decimal fromVariant(const QVariant &v);
+    static Decimal fromUnits(std::int64_t units) {
+        Decimal d;
+        d.m_units = units;
+        return d;
+    }
+
+    std::int64_t units() const { return m_units; }
+    Decimal round(int decimals) const;
+    // Plain text with a point, trailing zeros dropped ("12.5", "30", "-0.25").
+    QString toString() const;
+    // Text with exactly the given decimals ("30.00").
+    QString toString(int decimals) const;
+    double toDouble() const { return double(m_units) / One; }
+    bool isZero() const { return m_units == 0; }
+
+    friend Decimal operator+(Decimal a, Decimal b) { return fromUnits(a.m_units + b.m_units); }
+    friend Decimal operator-(Decimal a, Decimal b) { return fromUnits(a.m_units - b.m_units); }
+    friend Decimal operator*(Decimal a, Decimal b);
+    // Division by zero has no value: nullopt.
+    static std::optional<Decimal> divide(Decimal a, Decimal b);
+    friend auto operator<=>(Decimal a, Decimal b) = default;
+
+private:
+    std::int64_t m_units = 0;
+};

@@ -1,0 +1,54 @@
+#include "data/version_check.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "data/data_module.h"
+#include "data/db_error.h"
+
+namespace {
+
+struct VersionRow {
+    bool exists = false;
+    int d = 0;
+    int t = 0;
+    QString delim;
+};
+
+void run(QSqlQuery &q, const QString &sql) {
+    if (!q.exec(sql)) throw DbError(q.lastError().databaseText(), sql);
+}
+
+VersionRow readRow(QSqlDatabase db) {
+    QSqlQuery q(db);
+    run(q, QStringLiteral("select d, t, delim from accounts_dep.ver limit 1"));
+    VersionRow r;
+    if (q.next()) {
+        r.exists = true;
+        r.d = q.value(0).toInt();
+        r.t = q.value(1).toInt();
+        r.delim = q.value(2).toString();
+    }
+    return r;
+}
+
+bool less(int d1, int t1, int d2, int t2) { return d1 < d2 || (d1 == d2 && t1 < t2); }
+
+}  // namespace
+
+bool buildIsOlderThanStamp(TDataModule6 &dm, BuildStamp build) {
+    VersionRow row = readRow(dm.ADO_DB);
+    dm.DecimalDelim = row.delim;
+    if (!row.exists || less(row.d, row.t, build.date, build.time)) {
+        QSqlQuery q(dm.ADO_DB);
+        const QString sql =
+            row.exists
+                ? QStringLiteral("update accounts_dep.ver set d=%1, t=%2 where ctid = "
+                                 "(select ctid from accounts_dep.ver limit 1)")
+                : QStringLiteral("insert into accounts_dep.ver(d, t) values (%1, %2)");
+        run(q, sql.arg(build.date).arg(build.time));
+        row = readRow(dm.ADO_DB);
+    }
+    return less(build.date, build.time, row.d, row.t);
+}

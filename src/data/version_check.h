@@ -1,0 +1,11 @@
+#pragma once
+
+#include "data/build_stamp.h"
+
+class TDataModule6;
+
+// The version guard's work on the version row accounts_dep.ver: copies its delimiter into the
+// data module, moves the stamp forward when the running build is newer (an empty table gets its
+// first row), and tells whether the running build is older than the stamp. Only the first row
+// is read or written; the row is read on a query of its own, never through Control.
+bool buildIsOlderThanStamp(TDataModule6 &dm, BuildStamp build);

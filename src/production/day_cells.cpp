@@ -1,0 +1,109 @@
+#include "production/day_cells.h"
+
+#include "data/data_module.h"
+#include "data/transaction.h"
+
+namespace {
+
+QString dmy(const QDate &d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
+QString num(qint64 v) { return QString::number(v); }
+
+// The statements of one key; the texts are the ones the program has always sent.
+struct CellStatements {
+    QString lockScope;
+    QVariantList lockKey;
+    QString count;
+    QString total;
+    QString update;  // "%1": day, "%2": value
+    QString insert;  // "%1": day, "%2": value
+};
+
+CellStatements statements(const ShiftCell &c) {
+    const QString w = num(c.worker), s = num(c.shift);
+    const QString m = num(c.date.month()), y = num(c.date.year());
+    CellStatements st;
+    st.lockScope = QStringLiteral("h_tabel.shift");
+    st.lockKey = {c.worker, c.shift, c.date.month(), c.date.year()};
+    st.count = QStringLiteral("select count(w_id) as cnt from accounts_dep.h_tabel where w_id=") +
+               w + QStringLiteral(" and smena=") + s + QStringLiteral(" and month=") + m +
+               QStringLiteral(" and year=") + y;
+    st.total = QStringLiteral("select sum(time) as tim from accounts_dep.smena where w_id=") + w +
+               QStringLiteral(" and smena=") + s + QStringLiteral(" and data=to_date('") +
+               dmy(c.date) + QStringLiteral("', 'DD.MM.YYYY') group by w_id, smena, data");
+    st.update = QStringLiteral("update accounts_dep.h_tabel set d%1=%2 where w_id=") + w +
+                QStringLiteral(" and smena=") + s + QStringLiteral(" and month=") + m +
+                QStringLiteral(" and year=") + y;
+    st.insert = QStringLiteral("insert into accounts_dep.h_tabel(smena, w_id, month, year, d%1) ") +
+                QStringLiteral("values(") + s + QStringLiteral(", ") + w + QStringLiteral(", ") +
+                m + QStringLiteral(", ") + y + QStringLiteral(", %2)");
+    return st;
+}
+
+CellStatements statements(const HourlyCell &c) {
+    const QString w = num(c.worker), k = num(c.kind), n = num(c.night), g = num(c.group);
+    const QString m = num(c.date.month()), y = num(c.date.year());
+    CellStatements st;
+    st.lockScope = QStringLiteral("h_tabel.hourly");
+    st.lockKey = {c.worker, c.kind, c.night, c.group, c.date.month(), c.date.year()};
+    st.count = QStringLiteral("select count(w_id) as cnt from accounts_dep.h_tabel where w_id=") +
+               w + QStringLiteral(" and i_type=") + k + QStringLiteral(" and month=") + m +
+               QStringLiteral(" and year=") + y + QStringLiteral(" and id_nom=") + g +
+               QStringLiteral(" and i_night=") + n;
+    st.total = QStringLiteral("select sum(f.cnt) as tim from accounts_dep.fatigue f where f.id_p =") +
+               w + QStringLiteral("  and f.id_o=") + k + QStringLiteral(" and i_night=") + n +
+               QStringLiteral(" and id_nom=") + g + QStringLiteral(" and f.d_date =to_date('") +
+               dmy(c.date) + QStringLiteral("', 'DD.MM.YYYY') group by f.id_p, f.d_date");
+    st.update = QStringLiteral("update accounts_dep.h_tabel set d%1=%2 where w_id=") + w +
+                QStringLiteral(" and i_type=") + k + QStringLiteral(" and month=") + m +
+                QStringLiteral(" and year=") + y + QStringLiteral(" and i_night=") + n +
+                QStringLiteral(" and id_nom=") + g;
+    st.insert =
+        QStringLiteral("insert into accounts_dep.h_tabel(i_type, w_id, month, year, d%1, i_night, "
+                       "id_nom) values(") +
+        k + QStringLiteral(", ") + w + QStringLiteral(", ") + m + QStringLiteral(", ") + y +
+        QStringLiteral(", %2, ") + n + QStringLiteral(", ") + g + QStringLiteral(")");
+    return st;
+}
+
+int total(TDataModule6 &dm, const CellStatements &st) {
+    return dm.lookup(st.total, QStringLiteral("tim")).toInt();
+}
+
+void write(TDataModule6 &dm, const QString &sql) {
+    dm.H_Tabel_ins->SQL.clear();
+    dm.H_Tabel_ins->SQL << sql;
+    dm.H_Tabel_ins->ExecSQL();
+}
+
+void upsertCell(TDataModule6 &dm, const CellStatements &st, const QDate &date) {
+    Transaction tx(dm.ADO_DB);
+    tx.lock(st.lockScope, st.lockKey);
+    const int count = dm.lookup(st.count, QStringLiteral("cnt")).toInt();
+    const int t = total(dm, st);
+    const QString day = QString::number(date.day());
+    write(dm, (count != 0 ? st.update : st.insert).arg(day, QString::number(t)));
+    tx.commit();
+}
+
+void recomputeCell(TDataModule6 &dm, const CellStatements &st, const QDate &date) {
+    Transaction tx(dm.ADO_DB);
+    tx.lock(st.lockScope, st.lockKey);
+    const int t = total(dm, st);
+    // A day without records left shows no hours: the one cell is cleared.
+    const QString value = t == 0 ? QStringLiteral("null") : QString::number(t);
+    write(dm, st.update.arg(QString::number(date.day()), value));
+    tx.commit();
+}
+
+}  // namespace
+
+namespace daycells {
+
+void upsert(TDataModule6 &dm, const ShiftCell &c) { upsertCell(dm, statements(c), c.date); }
+void upsert(TDataModule6 &dm, const HourlyCell &c) { upsertCell(dm, statements(c), c.date); }
+void recompute(TDataModule6 &dm, const ShiftCell &c) { recomputeCell(dm, statements(c), c.date); }
+void recompute(TDataModule6 &dm, const HourlyCell &c) { recomputeCell(dm, statements(c), c.date); }
+int dayTotal(TDataModule6 &dm, const ShiftCell &c) { return total(dm, statements(c)); }
+int dayTotal(TDataModule6 &dm, const HourlyCell &c) { return total(dm, statements(c)); }
+
+}  // namespace daycells

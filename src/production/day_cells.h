@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDate>
+
+class TDataModule6;
+
+// The day cell of the monthly hours timesheet (accounts_dep.h_tabel, columns d1..d31) kept in
+// step with the records: the cell holds the day's total hours of its key.
+//
+// Shift cells are keyed by worker and shift (1..4) and summed from the journal; hourly cells of
+// maintenance and average-rate hours by worker, kind (7777/7778), night flag and group, summed
+// from accounts_dep.fatigue. Each operation runs in one transaction under an advisory lock on
+// the row's key, so two workstations never create two rows of one key; called inside an outer
+// transaction it joins it.
+struct ShiftCell {
+    int worker = 0;
+    int shift = 0;
+    QDate date;
+};
+
+struct HourlyCell {
+    int worker = 0;
+    int kind = 0;
+    int night = 0;
+    qint64 group = 0;
+    QDate date;
+};
+
+namespace daycells {
+
+// After a record was added or changed: the cell ends up holding the day total; the row of the
+// key is created, with only this day set, when the month has none yet.
+void upsert(TDataModule6 &dm, const ShiftCell &cell);
+void upsert(TDataModule6 &dm, const HourlyCell &cell);
+
+// After a record was deleted or moved away: the cell is set to the day total, or cleared
+// (null) when the day has no records left; the other days of the row stay.
+void recompute(TDataModule6 &dm, const ShiftCell &cell);
+void recompute(TDataModule6 &dm, const HourlyCell &cell);
+
+// Day totals as the cells take them (0 when there is no record).
+int dayTotal(TDataModule6 &dm, const ShiftCell &cell);
+int dayTotal(TDataModule6 &dm, const HourlyCell &cell);
+
+}  // namespace daycells

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// Access roles chosen by the login word. The words and codes are site values set at build
+// time; the typed word is compared after trimming, case-sensitive.
+enum class AccessRole { None, Office, Foreman, Storekeeper, Service };
+
+AccessRole roleForWord(const QString &word);
+bool isServiceCode(const QString &word);
+
+// The role of this run, held so that screens built after the login (the reports dialog)
+// apply it when they open. None until a successful login.
+AccessRole currentRole();
+void setCurrentRole(AccessRole role);

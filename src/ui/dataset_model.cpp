@@ -1,0 +1,120 @@
+#include "ui/dataset_model.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFont>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTableView>
+
+DataSetModel::DataSetModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void DataSetModel::setDataSet(DataSet *ds) {
+    beginResetModel();
+    if (m_rowsConn) disconnect(m_rowsConn);
+    m_ds = ds;
+    if (m_ds) m_rowsConn = connect(m_ds, &DataSet::rowsChanged, this, &DataSetModel::reset);
+    endResetModel();
+}
+
+void DataSetModel::setColumns(const QVector<ColumnSpec> &columns) {
+    beginResetModel();
+    m_columns = columns;
+    endResetModel();
+}
+
+int DataSetModel::columnOf(const QString &field) const {
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].field.compare(field, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+void DataSetModel::reset() {
+    beginResetModel();
+    endResetModel();
+}
+
+int DataSetModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() || !m_ds ? 0 : m_ds->RecordCount();
+}
+
+int DataSetModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : m_columns.size();
+}
+
+QString DataSetModel::displayText(const QVariant &v) {
+    if (v.isNull()) return {};
+    switch (v.typeId()) {
+        case QMetaType::QDate: return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+        case QMetaType::QDateTime:
+            return v.toDateTime().date().toString(QStringLiteral("dd.MM.yyyy"));
+        case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
+        default: return v.toString();
+    }
+}
+
+QVariant DataSetModel::data(const QModelIndex &index, int role) const {
+    if (!m_ds || !index.isValid() || index.column() >= m_columns.size()) return {};
+    const ColumnSpec &c = m_columns[index.column()];
+    switch (role) {
+        case Qt::DisplayRole: return displayText(m_ds->value(index.row(), c.field));
+        case Qt::EditRole: return m_ds->value(index.row(), c.field);
+        case Qt::TextAlignmentRole: return int(c.align);
+        case Qt::ForegroundRole:
+        case Qt::BackgroundRole:
+        case Qt::FontRole: return c.style ? c.style(*m_ds, index.row(), role) : QVariant();
+        default: return {};
+    }
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) const {
+    if (o != Qt::Horizontal || section < 0 || section >= m_columns.size()) return {};
+    if (role == Qt::DisplayRole) return m_columns[section].title;
+    return {};
+}
+
+void attachGrid(QTableView *view, DataSetModel *model) {
+    // Disconnect what an earlier attach of this grid wired up.
+    QObject::disconnect(view->property("tabelCursorConn").value<QMetaObject::Connection>());
+    if (view->selectionModel())
+        QObject::disconnect(view->selectionModel(), nullptr, view, nullptr);
+
+    view->setModel(model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    view->verticalHeader()->setVisible(false);
+    QFont titleFont = view->horizontalHeader()->font();
+    titleFont.setBold(true);
+    view->horizontalHeader()->setFont(titleFont);
+    view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    view->horizontalHeader()->setHighlightSections(false);
+    const auto &cols = model->columns();
+    for (int i = 0; i < cols.size(); ++i) {
+        view->setColumnHidden(i, !cols[i].visible);
+        view->setColumnWidth(i, cols[i].width > 0 ? cols[i].width
+                                                  : view->horizontalHeader()->defaultSectionSize());
+    }
+
+    DataSet *ds = model->dataSet();
+    if (!ds) return;
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
+                     [ds](const QModelIndex &cur) {
+                         if (cur.isValid() && cur.row() + 1 != ds->RecNo())
+                             ds->setRecNo(cur.row() + 1);
+                     });
+    const auto follow = [view, model, ds](int recNo) {
+        if (view->model() != model || recNo <= 0) return;
+        const int col = std::max(0, view->currentIndex().column());
+        const QModelIndex idx = model->index(recNo - 1, col);
+        if (view->currentIndex().row() != idx.row()) {
+            view->selectionModel()->setCurrentIndex(
+                idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            view->scrollTo(idx);
+        }
+    };
+    auto conn = QObject::connect(ds, &DataSet::cursorMoved, view, follow);
+    view->setProperty("tabelCursorConn", QVariant::fromValue(conn));
+    follow(ds->RecNo());
+}

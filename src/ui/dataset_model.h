@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QVector>
+#include <functional>
+
+#include "data/dataset.h"
+
+class QTableView;
+
+// One column of a grid over a data set: the field it shows, its title and width (-1: default),
+// alignment, visibility, and optionally the colour and font of its cells.
+struct ColumnSpec {
+    QString field;
+    QString title;
+    int width = -1;
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+    bool visible = true;
+    // For Qt::ForegroundRole, Qt::BackgroundRole and Qt::FontRole; row is 0-based.
+    std::function<QVariant(const DataSet &, int row, int role)> style;
+};
+
+// Shows a data set in a grid. Rows follow the data set's visible rows; the grid's current row
+// and the data set's cursor are kept in step by attachGrid().
+class DataSetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit DataSetModel(QObject *parent = nullptr);
+
+    void setDataSet(DataSet *ds);
+    DataSet *dataSet() const { return m_ds; }
+    void setColumns(const QVector<ColumnSpec> &columns);
+    const QVector<ColumnSpec> &columns() const { return m_columns; }
+    int columnOf(const QString &field) const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+
+    // Text of a value as the grids show it (dates as DD.MM.YYYY).
+    static QString displayText(const QVariant &v);
+
+private:
+    void reset();
+    DataSet *m_ds = nullptr;
+    QVector<ColumnSpec> m_columns;
+    QVector<int> m_fieldIndex;
+    QMetaObject::Connection m_rowsConn;
+};
+
+// Puts the model into the grid: whole-row selection, bold centred titles, column widths and
+// hidden columns from the specs, and the grid's current row following the data set's cursor
+// and the other way round. The model may be switched later with setModel + attachGrid again.
+void attachGrid(QTableView *view, DataSetModel *model);

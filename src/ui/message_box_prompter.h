@@ -1,0 +1,10 @@
+#pragma once
+
+#include "ui/prompter.h"
+
+// The program's prompter: standard message boxes over the active window.
+class MessageBoxPrompter : public Prompter {
+public:
+    void message(const QString &caption, const QString &text, Icon icon) override;
+    bool askYesNo(const QString &caption, const QString &text) override;
+};

@@ -1,0 +1,29 @@
+#include "ui/prompter.h"
+
+#include <QTextStream>
+#include <cstdio>
+
+namespace {
+
+class PlainPrompter : public Prompter {
+public:
+    void message(const QString &caption, const QString &text, Icon) override {
+        QTextStream(stderr) << caption << ": " << text << Qt::endl;
+    }
+    bool askYesNo(const QString &caption, const QString &text) override {
+        QTextStream(stderr) << caption << ": " << text << " -> no" << Qt::endl;
+        return false;
+    }
+};
+
+PlainPrompter plain;
+Prompter *installed = nullptr;
+
+}  // namespace
+
+Prompter &Prompter::current() { return installed ? *installed : plain; }
+void Prompter::install(Prompter *p) { installed = p; }
+
+void showUnexpectedError(const QString &text) {
+    Prompter::current().message(QStringLiteral("Ошибка"), text, Prompter::Icon::Error);
+}

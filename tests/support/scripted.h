@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+#include "ui/modal_runner.h"
+#include "ui/prompter.h"
+
+// A prompter that records every message and answers questions from a queue (No when empty).
+// Installed for its lifetime.
+class ScriptedPrompter : public Prompter {
+public:
+    struct Shown {
+        QString caption;
+        QString text;
+        Icon icon;
+        bool question;
+    };
+
+    ScriptedPrompter() { Prompter::install(this); }
+    ~ScriptedPrompter() override { Prompter::install(nullptr); }
+
+    void message(const QString &caption, const QString &text, Icon icon) override {
+        shown.append({caption, text, icon, false});
+    }
+    bool askYesNo(const QString &caption, const QString &text) override {
+        shown.append({caption, text, Icon::Question, true});
+        return answers.isEmpty() ? false : answers.takeFirst();
+    }
+    QStringList texts() const {
+        QStringList t;
+        for (const auto &s : shown) t << s.text;
+        return t;
+    }
+    void clear() { shown.clear(); }
+
+    QList<Shown> shown;
+    QList<bool> answers;
+};
+
+// A modal runner that hands each dialog to the next scripted step instead of running its event
+// loop; with no step left it records the dialog and answers Rejected.
+class ScriptedRunner : public ModalRunner {
+public:
+    using Step = std::function<int(QDialog *)>;
+
+    ScriptedRunner() { ModalRunner::install(this); }
+    ~ScriptedRunner() override { ModalRunner::install(nullptr); }
+
+    int run(QDialog *dialog) override;
+
+    QList<Step> steps;
+    QList<QDialog *> ran;
+};
