@@ -1,0 +1,210 @@
+// The data module against the real database: shared queries, the two helpers, data sets,
+// transactions, and typed text that must stay text.
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTest>
+
+#include "data/data_module.h"
+#include "data/db_error.h"
+#include "data/transaction.h"
+#include "support/scripted.h"
+#include "support/test_db.h"
+
+class TstDataModule : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<TDataModule6> dm;
+
+private slots:
+    void initTestCase() {
+        db = std::make_unique<TestDb>();
+        dm = db->connect();
+    }
+    void cleanupTestCase() {
+        dm.reset();
+        db.reset();
+    }
+
+    void toDbDecimal_data() {
+        QTest::addColumn<QString>("delim");
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("comma to point") << "." << "12,5" << "12.5";
+        QTest::newRow("point to comma") << "," << "12.5" << "12,5";
+        QTest::newRow("only first comma") << "." << "1,2,3" << "1.2,3";
+        QTest::newRow("no separator") << "," << "7" << "7";
+        QTest::newRow("empty delim falls back to point") << "" << "12,5" << "12.5";
+    }
+    void toDbDecimal() {
+        QFETCH(QString, delim);
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        dm->DecimalDelim = delim;
+        QCOMPARE(dm->ToDbDecimal(in), out);
+        if (delim.isEmpty()) QCOMPARE(dm->DecimalDelim, QStringLiteral("."));
+    }
+
+    void checkCount() {
+        ScriptedPrompter p;
+        QVERIFY(!dm->CheckCount("select 0 as cnt", "Дубль"));
+        QVERIFY(p.shown.isEmpty());
+        QVERIFY(dm->CheckCount("select 2 as cnt", "Дубль"));
+        QCOMPARE(p.shown.size(), 1);
+        QCOMPARE(p.shown[0].caption, QStringLiteral("Ошибка"));
+        QCOMPARE(p.shown[0].text, QStringLiteral("Дубль"));
+        QVERIFY(!dm->Control->Active());
+    }
+
+    // Every shared query runs unchanged against the schema.
+    void sharedQueriesOpen() {
+        for (DataSet *q : {dm->Workers, dm->Izdel, dm->Oper, dm->Vid_oper}) {
+            q->Open();
+            QVERIFY2(q->Active(), qPrintable(q->objectName()));
+            q->Close();
+        }
+        for (int s = 1; s <= 4; ++s) {
+            DataSet *q = dm->smenaQuery(s);
+            q->setParam("data", QDate(2026, 12, 1));
+            q->setParam("ok", "ta");
+            q->Open();
+            QCOMPARE(q->fieldIndex("summa") >= 0, true);
+            q->Close();
+        }
+        for (DataSet *q : {dm->H_Tabel_1, dm->H_Tabel_2, dm->H_Tabel_3}) {
+            q->setParam("mnth", 12);
+            q->setParam("yea", 2026);
+            q->setParam("date1", QDate(2026, 12, 1));
+            q->setParam("date2", QDate(2027, 1, 1));
+            q->Open();
+            QVERIFY(q->fieldIndex("average_price") >= 0);
+            q->Close();
+        }
+        QCOMPARE(dm->smenaQuery(0), dm->Smena1);
+        QCOMPARE(dm->smenaQuery(5), dm->Smena1);
+        QCOMPARE(dm->smenaQuery(3), dm->Smena3);
+    }
+
+    // The operation commands write through their parameters; the shown price follows.
+    void operationCommands() {
+        sqlExec(*dm, "insert into cmn_classifier.item(id, s_caption, id_level, b_excluded) values (900001, 'Группа', 2, 0)");
+        sqlExec(*dm, "insert into cmn_gds_and_srv.gds_and_srv(id, s_caption, s_description, id_msm_bs, massa, id_class_item) values (900002, 'Изделие-Т', '', 6, 0, 900001)");
+        dm->Oper_ins->setParam("oper_vid", 2);
+        dm->Oper_ins->setParam("naimen", 0);
+        dm->Oper_ins->setParam("i_id", 900002);
+        QCOMPARE(dm->Oper_ins->ExecSQL(), 1);
+        const int id = sqlValue(*dm, "select max(id) from accounts_dep.oper where i_id=900002").toInt();
+        sqlExec(*dm, QString("insert into accounts_dep.norm(o_id, norma, prize, price) values (%1, 10, 0, 2.5)").arg(id));
+        dm->Oper_ed->setParam("oper_vid", 3);
+        dm->Oper_ed->setParam("naimen", 1);
+        dm->Oper_ed->setParam("i_id", 900002);
+        dm->Oper_ed->setParam("cena_new", "12.5");
+        dm->Oper_ed->setParam("id", id);
+        QCOMPARE(dm->Oper_ed->ExecSQL(), 1);
+        dm->Oper->Open();
+        QVERIFY(dm->Oper->Locate("id", id));
+        QCOMPARE(dm->Oper->FieldByName("nmn").toString(), QStringLiteral("Заготовки"));
+        QCOMPARE(dm->Oper->FieldByName("cena").toString(), QStringLiteral("2.5"));
+        dm->Oper->Close();
+        dm->Oper_del->setParam("id", id);
+        QCOMPARE(dm->Oper_del->ExecSQL(), 1);
+    }
+
+    // A quote, a backslash or a semicolon typed by a user reaches the database as text.
+    void typedTextStaysText() {
+        const QString nasty = QStringLiteral("O'Brien\\; drop table accounts_dep.person; --");
+        DataSet ins("ins");
+        ins.setDatabase(dm->ADO_DB);
+        ins.setSql("insert into accounts_dep.person(fio, s_staffpos_hl) values (:fio, :pos)");
+        ins.setParam("fio", nasty);
+        ins.setParam("pos", "x");
+        QCOMPARE(ins.ExecSQL(), 1);
+        QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.person where fio like 'O''Brien%'").toInt(), 1);
+        dm->Workers->Open();
+        QVERIFY(dm->Workers->Locate("fio", nasty));
+        dm->Workers->Close();
+    }
+
+    void dataSetCursorAndFilter() {
+        DataSet ds("ds");
+        ds.setDatabase(dm->ADO_DB);
+        ds.setSql("select * from (values (1, 'Иванов'), (2, 'Ильин'), (3, 'Петров'), (4, 'ив%')) v(id, fio) order by id");
+        QVERIFY(ds.IsEmpty());
+        QCOMPARE(ds.RecNo(), 0);
+        ds.Open();
+        QCOMPARE(ds.RecordCount(), 4);
+        QCOMPARE(ds.RecNo(), 1);
+        ds.MoveBy(10);
+        QCOMPARE(ds.RecNo(), 4);
+        QVERIFY(ds.Eof());
+        ds.setFilterStartsWith("fio", "ИВ");
+        QCOMPARE(ds.RecordCount(), 2);
+        QCOMPARE(ds.FieldByName("ID").toInt(), 1);
+        ds.setFilterStartsWith("fio", "ив%");  // a percent sign is just a character
+        QCOMPARE(ds.RecordCount(), 1);
+        QCOMPARE(ds.FieldByName("id").toInt(), 4);
+        ds.setFilterContains("fio", "ов");
+        QCOMPARE(ds.RecordCount(), 2);
+        ds.clearFilter();
+        QCOMPARE(ds.RecordCount(), 4);
+        QVERIFY(ds.Locate("fio", "Петров"));
+        QCOMPARE(ds.RecNo(), 3);
+    }
+
+    // A remembered row number past the end of a shortened list lands on the last row.
+    void reopenKeepsRecordNumber() {
+        sqlExec(*dm, "create table tmp_rows(id int)");
+        sqlExec(*dm, "insert into tmp_rows select generate_series(1, 5)");
+        DataSet ds("ds");
+        ds.setDatabase(dm->ADO_DB);
+        ds.setSql("select id from tmp_rows order by id");
+        ds.Open();
+        ds.setRecNo(3);
+        ds.Reopen();
+        QCOMPARE(ds.RecNo(), 3);
+        ds.setRecNo(5);
+        sqlExec(*dm, "delete from tmp_rows where id >= 4");
+        ds.Reopen();
+        QCOMPARE(ds.RecNo(), 3);
+        sqlExec(*dm, "delete from tmp_rows");
+        ds.Reopen();
+        QCOMPARE(ds.RecNo(), 0);
+    }
+
+    void transactionRollsBackUnlessCommitted() {
+        sqlExec(*dm, "create table tmp_tx(id int)");
+        {
+            Transaction tx(dm->ADO_DB);
+            sqlExec(*dm, "insert into tmp_tx values (1)");
+            tx.lock("tmp", {1, "a"});
+        }
+        QCOMPARE(sqlValue(*dm, "select count(*) from tmp_tx").toInt(), 0);
+        {
+            Transaction tx(dm->ADO_DB);
+            {
+                Transaction inner(dm->ADO_DB);  // joins the outer one
+                sqlExec(*dm, "insert into tmp_tx values (2)");
+                inner.commit();
+            }
+            sqlExec(*dm, "insert into tmp_tx values (3)");
+            tx.commit();
+        }
+        QCOMPARE(sqlValue(*dm, "select count(*) from tmp_tx").toInt(), 2);
+    }
+
+    void errorsCarryServerMessageAndStatement() {
+        DataSet ds("bad");
+        ds.setDatabase(dm->ADO_DB);
+        ds.setSql("select * from accounts_dep.no_such_table");
+        try {
+            ds.Open();
+            QFAIL("no error");
+        } catch (const DbError &e) {
+            QVERIFY(e.message().contains("no_such_table"));
+            QCOMPARE(e.statement(), QStringLiteral("select * from accounts_dep.no_such_table"));
+        }
+        QVERIFY(!ds.Active());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDataModule)
+#include "tst_data_module.moc"

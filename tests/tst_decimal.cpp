@@ -1,0 +1,59 @@
+// Exact decimal arithmetic for money: parsing, rounding half to even, products and quotients.
+#include <QTest>
+
+#include "data/decimal.h"
+
+class TstDecimal : public QObject {
+    Q_OBJECT
+private slots:
+    void parseAndRound_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("comma") << "12,5" << 2 << "12.50";
+        QTest::newRow("point") << "12.5" << 1 << "12.5";
+        QTest::newRow("half to even down") << "2.125" << 2 << "2.12";
+        QTest::newRow("half to even up") << "2.135" << 2 << "2.14";
+        QTest::newRow("above half") << "2.125001" << 2 << "2.13";
+        QTest::newRow("negative") << "-2.125" << 2 << "-2.12";
+        QTest::newRow("more than scale") << "0.12345675" << 4 << "0.1235";
+        QTest::newRow("integer") << " 7 " << 0 << "7";
+        QTest::newRow("leading point") << ".5" << 0 << "0";
+        QTest::newRow("1.5 to even") << "1.5" << 0 << "2";
+    }
+    void parseAndRound() {
+        QFETCH(QString, text);
+        QFETCH(int, decimals);
+        QFETCH(QString, expected);
+        const auto d = Decimal::parse(text);
+        QVERIFY(d.has_value());
+        QCOMPARE(d->toString(decimals), expected);
+    }
+
+    void rejectsNonNumbers() {
+        for (const char *t : {"", "abc", "1.2.3", "1,2,3", "--1", "1e5", "12;"})
+            QVERIFY2(!Decimal::parse(QString::fromLatin1(t)).has_value(), t);
+    }
+
+    void arithmetic() {
+        // The helper rate of a position: price 10 x 0.7 x (12 - 2) / 5 hours = 14.
+        const Decimal rate = *Decimal::divide(Decimal(10) * *Decimal::parse("0.7") * Decimal(10),
+                                              Decimal(5));
+        QCOMPARE(rate.toString(2), QStringLiteral("14.00"));
+        // A day off in shift 4: 10.00 x 2 x 1.5 is exactly 30.
+        QCOMPARE((Decimal(10) * Decimal(2) * *Decimal::parse("1.5")).toString(), QStringLiteral("30"));
+        QCOMPARE((*Decimal::parse("0.1") + *Decimal::parse("0.2")).toString(), QStringLiteral("0.3"));
+        QVERIFY(!Decimal::divide(Decimal(1), Decimal(0)).has_value());
+        QCOMPARE(Decimal::divide(Decimal(2), Decimal(3))->toString(4), QStringLiteral("0.6667"));
+    }
+
+    void fromDatabaseValues() {
+        QCOMPARE(Decimal::fromVariant(QVariant(QStringLiteral("12.3400"))).toString(), QStringLiteral("12.34"));
+        QCOMPARE(Decimal::fromVariant(QVariant(0.1)).toString(), QStringLiteral("0.1"));
+        QCOMPARE(Decimal::fromVariant(QVariant(42)).toString(), QStringLiteral("42"));
+        QVERIFY(Decimal::fromVariant(QVariant()).isZero());
+    }
+};
+
+QTEST_APPLESS_MAIN(TstDecimal)
+#include "tst_decimal.moc"

@@ -1,0 +1,135 @@
+// Login: the words select the access role, which decides what the main window leaves enabled.
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include "app/forms.h"
+#include "app/login_dialog.h"
+#include "app/main_window.h"
+#include "data/data_module.h"
+#include "ui/access_role.h"
+#include "support/scripted.h"
+#include "support/test_db.h"
+
+namespace {
+
+// What the role leaves enabled, in a fixed order: Добавить, Изменить, Удалить, shift buttons,
+// Выходной, Обновить, grid, date picker, Справочники, Табель, and the always-enabled rest.
+QString enabledMap(TForm1 *f) {
+    const auto b = [](bool on) { return on ? QLatin1Char('1') : QLatin1Char('0'); };
+    QString s;
+    s += b(f->Button1->isEnabled());
+    s += b(f->Button2->isEnabled());
+    s += b(f->Button3->isEnabled());
+    s += b(f->RadioButton1->isEnabled() && f->RadioButton4->isEnabled());
+    s += b(f->CBox1->isEnabled());
+    s += b(f->Button8->isEnabled());
+    s += b(f->DBGrid2->isEnabled());
+    s += b(f->DateT->isEnabled());
+    s += b(TForm1::menuEnabled(f->N2));
+    s += b(TForm1::menuEnabled(f->N11));
+    s += b(f->Button5->isEnabled() && f->Button6->isEnabled() && f->Button7->isEnabled() &&
+           f->Button4->isEnabled() && TForm1::menuEnabled(f->N7));
+    return s;
+}
+
+}  // namespace
+
+class TstLogin : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestDb> db;
+
+private slots:
+    void initTestCase() { db = std::make_unique<TestDb>(); }
+    void cleanupTestCase() { db.reset(); }
+
+    void roles_data() {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("enabled");
+        QTest::newRow("office") << TABEL_ROLE_OFFICE << int(AccessRole::Office) << "00000000001";
+        QTest::newRow("foreman") << TABEL_ROLE_FOREMAN << int(AccessRole::Foreman) << "10011111001";
+        QTest::newRow("foreman with blanks") << "  " TABEL_ROLE_FOREMAN " " << int(AccessRole::Foreman) << "10011111001";
+        QTest::newRow("storekeeper") << TABEL_ROLE_STOREKEEPER << int(AccessRole::Storekeeper) << "00011111001";
+        QTest::newRow("service code 1") << TABEL_SERVICE_CODE1 << int(AccessRole::Service) << "11111111111";
+        QTest::newRow("service code 2") << TABEL_SERVICE_CODE2 << int(AccessRole::Service) << "11111111111";
+    }
+    void roles() {
+        QFETCH(QString, word);
+        QFETCH(int, role);
+        QFETCH(QString, enabled);
+        ScriptedPrompter p;
+        ScriptedRunner runner;
+        Forms forms;
+        QVERIFY(startProgram({db->name(), db->host()}, forms));
+        TForm1 *f = forms.Form1.get();
+        QString seenWhileShown;
+        runner.steps << [&](QDialog *d) {
+            seenWhileShown = enabledMap(f);
+            return d == f ? int(QDialog::Accepted) : -1;
+        };
+        forms.Form23->Edit1->setText(word);
+        forms.Form23->Button1Click();
+        QVERIFY(p.shown.isEmpty());
+        QCOMPARE(runner.ran, QList<QDialog *>{f});
+        QCOMPARE(seenWhileShown, enabled);
+        QCOMPARE(int(currentRole()), role);
+        QCOMPARE(f->RoleWord, word.trimmed());
+        QCOMPARE(f->CurrentShift, 1);
+        for (int s = 1; s <= 4; ++s)
+            QCOMPARE(forms.DataModule6->smenaQuery(s)->param("ok").toString(), QStringLiteral("ta"));
+        // Closing the main window closed the login dialog.
+        QVERIFY(!forms.Form23->isVisible());
+    }
+
+    // A wrong word is refused and leaves "Табель" off; a code typed next logs in with it on.
+    void wrongWordThenCode() {
+        ScriptedPrompter p;
+        ScriptedRunner runner;
+        Forms forms;
+        QVERIFY(startProgram({db->name(), db->host()}, forms));
+        TForm1 *f = forms.Form1.get();
+        for (const QString &w : {QString(TABEL_ROLE_FOREMAN).replace(0, 1, QString(TABEL_ROLE_FOREMAN).left(1).toUpper()),
+                                 QString(), QStringLiteral("x'; drop table accounts_dep.smena; --")}) {
+            p.clear();
+            forms.Form23->Edit1->setText(w);
+            forms.Form23->Button1Click();
+            QCOMPARE(p.texts(), QStringList{"Введены неверные данные."});
+            QCOMPARE(p.shown[0].caption, QStringLiteral("Ошибка"));
+            QVERIFY(runner.ran.isEmpty());
+            QVERIFY(!TForm1::menuEnabled(f->N11));
+            QCOMPARE(f->RoleWord, w.trimmed());
+        }
+        forms.Form23->Edit1->setText(TABEL_SERVICE_CODE2);
+        QString seen;
+        runner.steps << [&](QDialog *) { seen = enabledMap(f); return int(QDialog::Accepted); };
+        forms.Form23->Button1Click();
+        QCOMPARE(seen, QStringLiteral("11111111111"));
+        QCOMPARE(sqlValue(*forms.DataModule6, "select count(*) from accounts_dep.smena").toInt() >= 0, true);
+    }
+
+    void dialogLooks() {
+        Forms forms;
+        QVERIFY(startProgram({db->name(), db->host()}, forms));
+        TForm23 *l = forms.Form23.get();
+        QCOMPARE(l->Edit1->echoMode(), QLineEdit::Password);
+        QCOMPARE(l->Button1->text(), QStringLiteral("Вход"));
+        QVERIFY(l->Button1->isDefault());
+        QCOMPARE(l->Button2->text(), QStringLiteral("Отмена"));
+        QCOMPARE(l->Timer1->interval(), 5000);
+        QVERIFY(!l->Timer1->isActive());
+        QCOMPARE(forms.Form1->windowTitle(), QStringLiteral("Табель"));
+        QCOMPARE(forms.Form1->N2->title(), QStringLiteral("Справочники"));
+        QCOMPARE(forms.Form1->N11->title(), QStringLiteral("Табель"));
+        QCOMPARE(forms.Form1->N21->text(), QStringLiteral("Копия"));
+    }
+};
+
+QTEST_MAIN(TstLogin)
+#include "tst_login.moc"

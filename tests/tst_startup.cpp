@@ -1,0 +1,171 @@
+// Start-up: the connection string, the build stamp, the version guard and an unreachable server.
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include "app/forms.h"
+#include "app/login_dialog.h"
+#include "app/main_window.h"
+#include "app/program_end.h"
+#include "data/connection.h"
+#include "data/data_module.h"
+#include "data/version_check.h"
+#include "support/scripted.h"
+#include "support/test_db.h"
+
+class TstStartup : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestDb> db;
+
+private slots:
+    void initTestCase() { db = std::make_unique<TestDb>(); }
+    void cleanupTestCase() { db.reset(); }
+
+    void connectionString_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("server");
+        QTest::newRow("two arguments") << QStringList{"shop", "db.example"} << "shop" << "db.example";
+        QTest::newRow("one argument") << QStringList{"shop"} << "mirel_erp" << TABEL_DEFAULT_SERVER;
+        QTest::newRow("empty second") << QStringList{"shop", ""} << "mirel_erp" << TABEL_DEFAULT_SERVER;
+        QTest::newRow("none") << QStringList{} << "mirel_erp" << TABEL_DEFAULT_SERVER;
+        QTest::newRow("socket directory") << QStringList{"demo", "/tmp/pg"} << "demo" << "/tmp/pg";
+    }
+    void connectionString() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, database);
+        QFETCH(QString, server);
+        const QString cs = connection::buildConnectionString(args);
+        QCOMPARE(cs, QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=") + database +
+                         ";SERVER=" + server + ";PORT=5432;UID=sys;PWD=" TABEL_DB_PASSWORD
+                         ";SSLmode=allow;ReadOnly=0;Protocol=7.4;FakeOidIndex=0;ShowOidColumn=0;"
+                         "RowVersioning=0;ShowSystemTables=0;Fetch=100;UnknownSizes=0;"
+                         "MaxVarcharSize=255;MaxLongVarcharSize=8190;Debug=0;CommLog=0;"
+                         "UseDeclareFetch=0;TextAsLongVarchar=1;UnknownsAsLongVarchar=0;"
+                         "BoolsAsChar=1;Parse=0;ExtraSysTablePrefixes=;LFConversion=1;"
+                         "UpdatableCursors=1;TrueIsMinus1=0;BI=0;ByteaAsLongVarBinary=1;"
+                         "UseServerSidePrepare=1;LowerCaseIdentifier=0;D6=-101;"
+                         "OptionalErrors=0;XaOpt=1");
+        const auto p = connection::parse(cs);
+        QCOMPARE(p.value("DATABASE"), database);
+        QCOMPARE(p.value("SERVER"), server);
+        QCOMPARE(p.value("PORT"), QStringLiteral("5432"));
+        QCOMPARE(p.value("UID"), QStringLiteral("sys"));
+        QCOMPARE(p.value("SSLMODE"), QStringLiteral("allow"));
+        QCOMPARE(p.value("DRIVER"), QStringLiteral("PostgreSQL UNICODE"));
+    }
+
+    void buildStamp_data() {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<int>("stampDate");
+        QTest::addColumn<int>("stampTime");
+        QTest::newRow("Jan padded day") << "Jan  5 2026" << "00:00:00" << 20260105 << 0;
+        QTest::newRow("Feb") << "Feb 28 2025" << "23:59:59" << 20250228 << 86399;
+        QTest::newRow("Mar") << "Mar 10 2024" << "12:34:56" << 20240310 << 45296;
+        QTest::newRow("Apr") << "Apr 30 2024" << "01:02:03" << 20240430 << 3723;
+        QTest::newRow("May") << "May  1 2024" << "10:00:00" << 20240501 << 36000;
+        QTest::newRow("Jun") << "Jun 15 2024" << "00:00:10" << 20240615 << 10;
+        QTest::newRow("Jul") << "Jul  4 2024" << "00:01:00" << 20240704 << 60;
+        QTest::newRow("Aug") << "Aug 31 2024" << "00:00:00" << 20240831 << 0;
+        QTest::newRow("Sep") << "Sep  9 2024" << "00:00:00" << 20240909 << 0;
+        QTest::newRow("Oct") << "Oct 10 2024" << "00:00:00" << 20241010 << 0;
+        QTest::newRow("Nov") << "Nov 11 2024" << "00:00:00" << 20241111 << 0;
+        QTest::newRow("Dec") << "Dec 12 2026" << "13:05:09" << 20261212 << 47109;
+        QTest::newRow("unknown month") << "??? 12 2026" << "00:00:00" << 20260112 << 0;
+        QTest::newRow("unknown day") << "Dec ?? 2026" << "00:00:00" << 20261201 << 0;
+        QTest::newRow("unknown year") << "Dec 12 ????" << "00:00:00" << 19001212 << 0;
+        QTest::newRow("all unknown") << "??? ?? ????" << "??:??:??" << 19000101 << 0;
+    }
+    void buildStamp() {
+        QFETCH(QString, date);
+        QFETCH(QString, time);
+        QFETCH(int, stampDate);
+        QFETCH(int, stampTime);
+        const BuildStamp s = buildStampFromTexts(date, time);
+        QCOMPARE(s.date, stampDate);
+        QCOMPARE(s.time, stampTime);
+        const BuildStamp now = currentBuildStamp();
+        QVERIFY(now.date > 20200101);
+    }
+
+    // The version row: inserted when missing, moved forward by a newer build, untouched by an
+    // equal one; an older build is refused. The delimiter follows the row.
+    void versionRow() {
+        auto dm = db->connect();
+        const BuildStamp build{20261212, 47109};
+        sqlExec(*dm, "delete from accounts_dep.ver");
+        QVERIFY(!buildIsOlderThanStamp(*dm, build));
+        QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.ver").toInt(), 1);
+        QCOMPARE(sqlValue(*dm, "select d from accounts_dep.ver").toInt(), 20261212);
+        QCOMPARE(sqlValue(*dm, "select t from accounts_dep.ver").toInt(), 47109);
+        QCOMPARE(dm->DecimalDelim, QString());
+        QCOMPARE(dm->ToDbDecimal("12,5"), QStringLiteral("12.5"));
+
+        sqlExec(*dm, "update accounts_dep.ver set d=20250101, t=99999, delim=','");
+        QVERIFY(!buildIsOlderThanStamp(*dm, build));
+        QCOMPARE(sqlValue(*dm, "select d::text || '/' || t::text from accounts_dep.ver").toString(),
+                 QStringLiteral("20261212/47109"));
+        QCOMPARE(dm->DecimalDelim, QStringLiteral(","));
+
+        // Equal stamp: nothing is written (xmin of the row stays).
+        const QString xmin = sqlValue(*dm, "select xmin::text from accounts_dep.ver").toString();
+        QVERIFY(!buildIsOlderThanStamp(*dm, build));
+        QCOMPARE(sqlValue(*dm, "select xmin::text from accounts_dep.ver").toString(), xmin);
+
+        sqlExec(*dm, "update accounts_dep.ver set d=20261213, t=0");
+        QVERIFY(buildIsOlderThanStamp(*dm, build));
+        sqlExec(*dm, "update accounts_dep.ver set d=20261212, t=47110");
+        QVERIFY(buildIsOlderThanStamp(*dm, build));
+        QCOMPARE(sqlValue(*dm, "select t from accounts_dep.ver").toInt(), 47110);
+    }
+
+    // An older build is told to restart and ends within 5 seconds, even with the message open.
+    void olderBuildRefused() {
+        ScriptedPrompter p;
+        Forms forms;
+        QVERIFY(startProgram({db->name(), db->host()}, forms));
+        sqlExec(*forms.DataModule6, "update accounts_dep.ver set d=20991231, t=0");
+        forms.Form1->stampSource = [] { return BuildStamp{20261212, 100}; };
+        const int ends = programEndRequests();
+        forms.Form23->FormActivate();
+        QCOMPARE(p.texts(), QStringList{"Версия программы не соответсвует БД! Запустите программу через 5 мин."});
+        QCOMPARE(p.shown[0].caption, QStringLiteral("Ошибка"));
+        QVERIFY(forms.Form23->Timer1->isActive());
+        QCOMPARE(forms.Form23->Timer1->interval(), 5000);
+        QVERIFY(programEndRequests() > ends);
+        QCOMPARE(forms.Form23->windowTitle(), QStringLiteral("Авторизация (build: 20261212.100)"));
+        QCOMPARE(sqlValue(*forms.DataModule6, "select d from accounts_dep.ver").toInt(), 20991231);
+        // The main window's timer re-runs the check every 30 seconds.
+        QVERIFY(forms.Form1->Timer1->isActive());
+        QCOMPARE(forms.Form1->Timer1->interval(), 30000);
+    }
+
+    void currentBuildPasses() {
+        ScriptedPrompter p;
+        Forms forms;
+        QVERIFY(startProgram({db->name(), db->host()}, forms));
+        sqlExec(*forms.DataModule6, "update accounts_dep.ver set d=20000101, t=0");
+        forms.Form23->FormActivate();
+        QVERIFY(p.shown.isEmpty());
+        QVERIFY(!forms.Form23->Timer1->isActive());
+        const BuildStamp s = currentBuildStamp();
+        QCOMPARE(forms.Form23->windowTitle(),
+                 QStringLiteral("Авторизация (build: %1.%2)").arg(s.date).arg(s.time));
+        QCOMPARE(forms.Form1->CurrentQuery, forms.DataModule6->Smena1);
+    }
+
+    void unreachableServer() {
+        ScriptedPrompter p;
+        Forms forms;
+        QVERIFY(!startProgram({"nowhere", "/nonexistent-socket-dir"}, forms));
+        QCOMPARE(p.shown.size(), 1);
+        QCOMPARE(p.shown[0].caption, QStringLiteral("Ошибка!"));
+        QCOMPARE(p.shown[0].text, QStringLiteral("Подключение к БД отсутсвует!!!"));
+        QVERIFY(!forms.Form23);
+        QVERIFY(!forms.Form1);
+    }
+};
+
+QTEST_MAIN(TstStartup)
+#include "tst_startup.moc"
