@@ -1,0 +1,2 @@
+# Tests of the timesheets and payroll subsystem (and of the price list that exports through it).
+add_tabel_test(tst_spreadsheet_export)

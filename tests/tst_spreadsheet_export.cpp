@@ -1,0 +1,223 @@
+// Spreadsheet export: the workbook written, its handing to the spreadsheet program, the
+// messages of its failures, and the progress caption of the "Excel" buttons.
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "support/scripted.h"
+#include "support/workbook.h"
+#include "timesheets/excel_progress.h"
+#include "timesheets/spreadsheet_export.h"
+
+class TstSpreadsheetExport : public QObject {
+    Q_OBJECT
+    // Workbooks go to a temporary folder of this test, so "nothing written" can be checked.
+    QTemporaryDir tmp;
+    QByteArray oldTmp;
+
+    QStringList tmpEntries() const {
+        return QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+
+private slots:
+    void initTestCase() {
+        oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    }
+    void cleanupTestCase() { qputenv("TMPDIR", oldTmp); }
+
+    // Values, the text format, bold, blank cells, fitted widths and the hand-over to Calc.
+    void writesWorkbookAndHandsItToCalc() {
+        ScriptedPrompter p;
+        FakeSpreadsheetProgram calc;
+        ExcelApp app;
+        QCOMPARE(OpenWorkbook(app, QString()), 1);
+        QCOMPARE(ShowExcel(app, false), 1);
+        QVERIFY(!calc.started());
+        // Header: text, bold, fitted.
+        QCOMPARE(WriteCell(app, 1, 1, 1, "Фамилия Имя Отчество", true, true, true), 1);
+        QCOMPARE(WriteCell(app, 1, 2, 1, "Часы", true, true, true), 1);
+        // Rows: text-format numbers stay text; others become numbers.
+        QCOMPARE(WriteCell(app, 1, 1, 2, "007", true, true, false), 1);
+        QCOMPARE(WriteCell(app, 1, 2, 2, "7,5", false, true, false), 1);
+        QCOMPARE(WriteCell(app, 1, 2, 3, "12", false, true, false), 1);
+        QCOMPARE(WriteCell(app, 1, 3, 3, "8 ч", false, false, false), 1);
+        // Empty values write nothing and succeed.
+        QCOMPARE(WriteCell(app, 1, 1, 3, QString(), true, true, true), 1);
+        QCOMPARE(WriteCell(app, 1, 4, 4, QString()), 1);
+        // Basic form: the value only.
+        QCOMPARE(WriteCell(app, 1, 5, 5, "Заготовки"), 1);
+        QCOMPARE(WriteCell(app, 1, 6, 5, "0"), 1);
+        QCOMPARE(ShowExcel(app, true), 1);
+        QVERIFY(p.shown.isEmpty());
+
+        const QStringList args = calc.waitForStart();
+        QCOMPARE(args.size(), 3);
+        QCOMPARE(args.mid(0, 2), (QStringList{"--calc", "-n"}));
+        QCOMPARE(args[2], app.lastFile());
+        QVERIFY(args[2].startsWith(tmp.path()));
+        const SheetContent s = readSheet(args[2]);
+        QVERIFY(s.ok);
+        QCOMPARE(s.sheetCount, 1);
+
+        struct Expect { const char *ref; QString value; bool isString, text, bold; };
+        const Expect expected[] = {
+            {"A1", "Фамилия Имя Отчество", true, true, true},
+            {"B1", "Часы", true, true, true},
+            {"A2", "007", true, true, false},
+            {"B2", "7.5", false, false, false},
+            {"B3", "12", false, false, false},
+            {"C3", "8 ч", true, false, false},
+            {"E5", "Заготовки", true, false, false},
+            {"F5", "0", false, false, false},
+        };
+        for (const Expect &e : expected) {
+            QVERIFY2(s.has(e.ref), e.ref);
+            const SheetCell c = s.cells.value(e.ref);
+            QCOMPARE(c.value, e.value);
+            QCOMPARE(c.isString, e.isString);
+            QCOMPARE(c.textFormat, e.text);
+            QCOMPARE(c.bold, e.bold);
+        }
+        QVERIFY(!s.has("A3"));
+        QVERIFY(!s.has("D4"));
+        QCOMPARE(s.cells.size(), 8);
+        // Fitted columns follow their longest value; the others keep the default width.
+        QVERIFY(s.widths.value(1) >= 20 && s.widths.value(1) < 30);
+        QVERIFY(s.widths.value(2) >= 4 && s.widths.value(2) < s.widths.value(1));
+        QVERIFY(!s.widths.contains(3));
+        QVERIFY(!s.widths.contains(5));
+        QVERIFY(!app.hasWorkbook());
+    }
+
+    // Without Calc the desktop's own opener gets the file.
+    void fallsBackToXdgOpen() {
+        ScriptedPrompter p;
+        FakeSpreadsheetProgram opener(QStringLiteral("xdg-open"));
+        ExcelApp app;
+        QCOMPARE(OpenWorkbook(app, QString()), 1);
+        QCOMPARE(WriteCell(app, 1, 1, 1, "Марка"), 1);
+        QCOMPARE(ShowExcel(app, true), 1);
+        const QStringList args = opener.waitForStart();
+        QCOMPARE(args, QStringList{app.lastFile()});
+        QCOMPARE(readSheet(args[0]).value("A1"), QStringLiteral("Марка"));
+        QVERIFY(p.shown.isEmpty());
+    }
+
+    // No spreadsheet program: both messages in turn, -1, and nothing written or started.
+    void noSpreadsheetProgram() {
+        ScriptedPrompter p;
+        FakeSpreadsheetProgram none{QString()};
+        const QStringList before = tmpEntries();
+        ExcelApp app;
+        QCOMPARE(OpenWorkbook(app, QString()), -1);
+        QCOMPARE(p.shown.size(), 2);
+        QCOMPARE(p.shown[0].caption, QStringLiteral("Ошибка"));
+        QCOMPARE(p.shown[0].text, QStringLiteral("Невозможно открыть Microsoft Excel."));
+        QCOMPARE(p.shown[1].caption, QStringLiteral("Ошибка"));
+        QCOMPARE(p.shown[1].text, QStringLiteral("Ошибка открытия файла Microsoft Excel."));
+        for (const auto &s : p.shown) QCOMPARE(s.icon, Prompter::Icon::Error);
+        QVERIFY(!app.attached());
+        QVERIFY(!app.hasWorkbook());
+        p.clear();
+        QCOMPARE(ShowExcel(app, false), 1);
+        QCOMPARE(ShowExcel(app, true), 1);
+        QVERIFY(p.shown.isEmpty());
+        QCOMPARE(tmpEntries(), before);
+        QVERIFY(app.lastFile().isEmpty());
+    }
+
+    // Showing before any workbook was opened does nothing; an existing file is never opened.
+    void showBeforeOpenAndFilePath() {
+        ScriptedPrompter p;
+        FakeSpreadsheetProgram calc;
+        ExcelApp app;
+        QCOMPARE(ShowExcel(app, true), 1);
+        QVERIFY(p.shown.isEmpty());
+        const QString file = tmp.filePath("own.xlsx");
+        QCOMPARE(OpenWorkbook(app, file), -1);
+        QCOMPARE(p.texts(), QStringList{"Ошибка открытия файла Microsoft Excel."});
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(ShowExcel(app, true), 1);
+        QTest::qWait(100);
+        QVERIFY(!calc.started());
+    }
+
+    // A sheet other than 1, and cells outside the sheet, give their boxes and -1.
+    void cellErrors() {
+        ScriptedPrompter p;
+        FakeSpreadsheetProgram calc;
+        ExcelApp app;
+        QCOMPARE(WriteCell(app, 1, 1, 1, "до открытия"), -1);
+        QCOMPARE(p.shown.size(), 1);
+        QCOMPARE(p.shown[0].caption, QStringLiteral("Ошибочный номер листа Microsoft Excel"));
+        p.clear();
+        QCOMPARE(OpenWorkbook(app, QString()), 1);
+        struct Case { int sheet, col, row; const char *caption; const char *text; };
+        const Case cases[] = {
+            {2, 3, 4, "Ошибочный номер листа Microsoft Excel",
+             "Ошибка при записи: лист 2, столбец 3, строка 4"},
+            {0, 1, 1, "Ошибочный номер листа Microsoft Excel",
+             "Ошибка при записи: лист 0, столбец 1, строка 1"},
+            {1, 0, 5, "Ошибка Microsoft Excel", "Ошибка при записи: лист 1, столбец 0, строка 5"},
+            {1, 16385, 1, "Ошибка Microsoft Excel",
+             "Ошибка при записи: лист 1, столбец 16385, строка 1"},
+            {1, 1, 1048577, "Ошибка Microsoft Excel",
+             "Ошибка при записи: лист 1, столбец 1, строка 1048577"},
+        };
+        for (const Case &c : cases) {
+            p.clear();
+            QCOMPARE(WriteCell(app, c.sheet, c.col, c.row, "x", true, true, false), -1);
+            QCOMPARE(p.shown.size(), 1);
+            QCOMPARE(p.shown[0].caption, QString::fromUtf8(c.caption));
+            QCOMPARE(p.shown[0].text, QString::fromUtf8(c.text));
+            QCOMPARE(p.shown[0].icon, Prompter::Icon::Error);
+            // An empty value never fails: nothing is written at all.
+            QCOMPARE(WriteCell(app, c.sheet, c.col, c.row, QString()), 1);
+        }
+        p.clear();
+        QCOMPARE(WriteCell(app, 1, 16384, 1048576, "угол"), 1);
+        QCOMPARE(ShowExcel(app, true), 1);
+        const SheetContent s = readSheet(calc.waitForFile());
+        QCOMPARE(s.cells.keys(), QStringList{"XFD1048576"});
+        QVERIFY(p.shown.isEmpty());
+    }
+
+    // One app serves several exports: each one is a workbook of its own.
+    void reusedForSeveralExports() {
+        ScriptedPrompter p;
+        FakeSpreadsheetProgram calc;
+        ExcelApp app;
+        QCOMPARE(OpenWorkbook(app, QString()), 1);
+        QCOMPARE(WriteCell(app, 1, 1, 1, "первая"), 1);
+        QCOMPARE(ShowExcel(app, true), 1);
+        const QString first = calc.waitForFile();
+        QCOMPARE(OpenWorkbook(app, QString()), 1);
+        QCOMPARE(WriteCell(app, 1, 2, 2, "вторая"), 1);
+        QCOMPARE(ShowExcel(app, true), 1);
+        QTRY_VERIFY(calc.waitForFile() != first);
+        const SheetContent s = readSheet(calc.waitForFile());
+        QCOMPARE(s.cells.keys(), QStringList{"B2"});
+        QCOMPARE(readSheet(first).value("A1"), QStringLiteral("первая"));
+    }
+
+    void progressCaption() {
+        QPushButton b(QStringLiteral("Excel"));
+        ExcelProgress pr(&b, 3);
+        QStringList seen{b.text()};
+        for (int i = 0; i < 3; ++i) {
+            pr.rowDone();
+            seen << b.text();
+        }
+        QCOMPARE(seen, (QStringList{"Excel (0 из 3)", "Excel (1 из 3)", "Excel (2 из 3)",
+                                    "Excel (3 из 3)"}));
+        ExcelProgress open(&b, QStringLiteral("..."), false);
+        QCOMPARE(b.text(), QStringLiteral("Excel (0 из ...)"));
+        open.show(12);
+        QCOMPARE(b.text(), QStringLiteral("Excel (12 из ...)"));
+    }
+};
+
+QTEST_MAIN(TstSpreadsheetExport)
+#include "tst_spreadsheet_export.moc"
