@@ -1,6 +1,6 @@
 #include "app/login_dialog.h"
 
-#include <QEvent>
+#include <QShowEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -45,10 +45,10 @@ TForm23::TForm23(TForm1 *mainWindow, QWidget *parent)
 
 TForm23::~TForm23() = default;
 
-void TForm23::changeEvent(QEvent *e) {
-    QDialog::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow())
-        guarded([this] { FormActivate(); });
+// Activation: the dialog is shown once at start and becomes the active window then.
+void TForm23::showEvent(QShowEvent *e) {
+    QDialog::showEvent(e);
+    if (!e->spontaneous()) guarded([this] { FormActivate(); });
 }
 
 void TForm23::FormActivate() {

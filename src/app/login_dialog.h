@@ -29,7 +29,7 @@ public:
     void Button2Click();
 
 protected:
-    void changeEvent(QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
     void reject() override;
 
 private:

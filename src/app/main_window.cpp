@@ -64,6 +64,14 @@ QVector<ColumnSpec> journalColumns() {
     };
 }
 
+// A chosen shift button or a ticked day-off box: coloured background, bold caption.
+QString highlight(const QColor &c) {
+    return QStringLiteral("background-color: rgb(%1, %2, %3); font-weight: bold;")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue());
+}
+
 bool isDayOff(const QDate &d) { return d.dayOfWeek() >= 6; }
 
 }  // namespace
@@ -89,6 +97,7 @@ TForm1::TForm1(TDataModule6 *dm, QWidget *parent)
     Button7 = ui->Button7;
     Button8 = ui->Button8;
     stampSource = currentBuildStamp;
+    today = [] { return QDate::currentDate(); };
     CurrentQuery = m_dm->Smena1;
 
     updtOK = new DataSet(QStringLiteral("updtOK"), this);
@@ -245,7 +254,7 @@ void TForm1::openJournal(bool newDate) {
 }
 
 void TForm1::FormActivate() {
-    DateT->setDate(QDate::currentDate());
+    DateT->setDate(today());
     if (isDayOff(DateT->date())) {
         CBox1->setChecked(true);
         CBox1Click();
@@ -258,12 +267,7 @@ void TForm1::paintShiftButtons() {
                                                RadioButton4};
     for (int i = 0; i < 4; ++i) {
         const bool chosen = i + 1 == CurrentShift;
-        QFont f = radios[i]->font();
-        f.setBold(chosen);
-        radios[i]->setFont(f);
-        QPalette p = radios[i]->palette();
-        p.setColor(QPalette::Window, chosen ? Green : palette().color(QPalette::Button));
-        radios[i]->setPalette(p);
+        radios[i]->setStyleSheet(chosen ? highlight(Green) : QString());
     }
 }
 
@@ -274,12 +278,7 @@ void TForm1::RadioButtonClick(int shift) {
 }
 
 void TForm1::CBox1Click() {
-    QFont f = CBox1->font();
-    f.setBold(CBox1->isChecked());
-    CBox1->setFont(f);
-    QPalette p = CBox1->palette();
-    p.setColor(QPalette::Window, CBox1->isChecked() ? Red : palette().color(QPalette::Button));
-    CBox1->setPalette(p);
+    CBox1->setStyleSheet(CBox1->isChecked() ? highlight(Red) : QString());
 }
 
 void TForm1::DateTCloseUp() {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+#include <QDate>
+
 #include "data/build_stamp.h"
 
 class DataSet;
@@ -55,8 +57,9 @@ public:
     int BuildDate = 0;
     int BuildTime = 0;
 
-    // Where the build stamp comes from; tests put their own here.
+    // Where the build stamp and today's date come from; tests put their own here.
     std::function<BuildStamp()> stampSource;
+    std::function<QDate()> today;
 
     // Screens opened from here, wired by the window registry as they land; an item without a
     // screen yet does nothing. Keys are the names of the buttons and menu items.

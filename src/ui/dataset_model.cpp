@@ -93,8 +93,7 @@ void attachGrid(QTableView *view, DataSetModel *model) {
     const auto &cols = model->columns();
     for (int i = 0; i < cols.size(); ++i) {
         view->setColumnHidden(i, !cols[i].visible);
-        view->setColumnWidth(i, cols[i].width > 0 ? cols[i].width
-                                                  : view->horizontalHeader()->defaultSectionSize());
+        view->setColumnWidth(i, cols[i].width > 0 ? cols[i].width : DefaultColumnWidth);
     }
 
     DataSet *ds = model->dataSet();

@@ -8,6 +8,9 @@
 
 class QTableView;
 
+// Width of a grid column whose spec leaves it to the grid.
+inline constexpr int DefaultColumnWidth = 64;
+
 // One column of a grid over a data set: the field it shows, its title and width (-1: default),
 // alignment, visibility, and optionally the colour and font of its cells.
 struct ColumnSpec {

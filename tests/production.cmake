@@ -1,0 +1,1 @@
+add_tabel_test(tst_day_cells)

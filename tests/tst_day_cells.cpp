@@ -1,0 +1,173 @@
+// Timesheet day cells follow the records: first row of a month, sums, zero hours, the last day
+// of the month, clearing one cell, moved rows, hourly keys, and two workstations racing.
+#include <QTest>
+#include <thread>
+
+#include "data/data_module.h"
+#include "data/transaction.h"
+#include "production/day_cells.h"
+#include "support/fixtures.h"
+#include "support/test_db.h"
+
+using fixture::shiftCell;
+
+class TstDayCells : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<TDataModule6> dm;
+    int product = 0, op = 0;
+
+    int row(int worker, int shift, QDate date, int hours) {
+        return fixture::journalRow(*dm, {worker, product, op, date, shift, hours});
+    }
+    int rowsOf(int worker) {
+        return sqlValue(*dm, QString("select count(*) from accounts_dep.h_tabel where w_id=%1").arg(worker)).toInt();
+    }
+
+private slots:
+    void initTestCase() {
+        db = std::make_unique<TestDb>();
+        dm = db->connect();
+        op = fixture::operation(*dm, "Стол", 5, &product);
+    }
+    void cleanupTestCase() {
+        dm.reset();
+        db.reset();
+    }
+
+    void firstRowThenSum() {
+        const int w = fixture::worker(*dm, "Первый");
+        const QDate d(2026, 11, 4);
+        row(w, 2, d, 3);
+        daycells::upsert(*dm, ShiftCell{w, 2, d});
+        QCOMPARE(rowsOf(w), 1);
+        QCOMPARE(shiftCell(*dm, w, 2, d).toInt(), 3);
+        // Only that day is set; the other 30 stay null.
+        QCOMPARE(sqlValue(*dm, QString("select num_nonnulls(%1) from accounts_dep.h_tabel where w_id=%2")
+                                   .arg([] { QStringList c; for (int i = 1; i <= 31; ++i) c << QString("d%1").arg(i); return c.join(','); }())
+                                   .arg(w)).toInt(), 1);
+        QCOMPARE(sqlValue(*dm, QString("select i_type::text || i_night::text from accounts_dep.h_tabel where w_id=%1").arg(w)).toString(), QStringLiteral("00"));
+        row(w, 2, d, 5);
+        daycells::upsert(*dm, ShiftCell{w, 2, d});
+        QCOMPARE(rowsOf(w), 1);
+        QCOMPARE(shiftCell(*dm, w, 2, d).toInt(), 8);
+        // Another shift of the same day is a row of its own.
+        row(w, 4, d, 2);
+        daycells::upsert(*dm, ShiftCell{w, 4, d});
+        QCOMPARE(rowsOf(w), 2);
+        QCOMPARE(shiftCell(*dm, w, 2, d).toInt(), 8);
+    }
+
+    void zeroHoursAndLastDay_data() {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<int>("hours");
+        QTest::newRow("zero hours writes 0") << QDate(2026, 10, 7) << 0;
+        QTest::newRow("day 31") << QDate(2026, 12, 31) << 6;
+        QTest::newRow("day 1") << QDate(2026, 12, 1) << 1;
+        QTest::newRow("29 February") << QDate(2028, 2, 29) << 7;
+    }
+    void zeroHoursAndLastDay() {
+        QFETCH(QDate, date);
+        QFETCH(int, hours);
+        const int w = fixture::worker(*dm, "Ноль");
+        row(w, 1, date, hours);
+        daycells::upsert(*dm, ShiftCell{w, 1, date});
+        const QVariant v = shiftCell(*dm, w, 1, date);
+        QVERIFY(!v.isNull());
+        QCOMPARE(v.toInt(), hours);
+    }
+
+    // Deleting one of two rows leaves the other's hours; deleting the last clears only that cell.
+    void recomputeAfterDeletion() {
+        const int w = fixture::worker(*dm, "Удалённый");
+        const QDate d1(2026, 9, 10), d2(2026, 9, 11);
+        const int a = row(w, 1, d1, 3);
+        const int b = row(w, 1, d1, 5);
+        row(w, 1, d2, 4);
+        daycells::upsert(*dm, ShiftCell{w, 1, d1});
+        daycells::upsert(*dm, ShiftCell{w, 1, d2});
+        sqlExec(*dm, QString("delete from accounts_dep.smena where id=%1").arg(a));
+        daycells::recompute(*dm, ShiftCell{w, 1, d1});
+        QCOMPARE(shiftCell(*dm, w, 1, d1).toInt(), 5);
+        sqlExec(*dm, QString("delete from accounts_dep.smena where id=%1").arg(b));
+        daycells::recompute(*dm, ShiftCell{w, 1, d1});
+        QVERIFY(shiftCell(*dm, w, 1, d1).isNull());
+        QCOMPARE(shiftCell(*dm, w, 1, d2).toInt(), 4);
+        QCOMPARE(rowsOf(w), 1);
+    }
+
+    // Hourly rows: keyed by kind, night flag and group, shift 0.
+    void hourlyCells() {
+        const int w = fixture::worker(*dm, "Почасовой");
+        const QDate d(2026, 8, 20);
+        const auto entry = [&](int kind, int night, int group, int cnt) {
+            sqlExec(*dm, QString("insert into accounts_dep.fatigue(id_nom, id_o, id_p, d_date, i_mnth, i_year, i_smena, cnt, price, i_holiday, i_night) "
+                                 "values (%1, %2, %3, '20.08.2026', 8, 2026, 1, %4, 100, 0, %5)").arg(group).arg(kind).arg(w).arg(cnt).arg(night));
+        };
+        entry(7777, 0, 11, 3);
+        entry(7777, 0, 11, 2);
+        entry(7777, 1, 11, 4);
+        entry(7778, 0, 12, 6);
+        daycells::upsert(*dm, HourlyCell{w, 7777, 0, 11, d});
+        daycells::upsert(*dm, HourlyCell{w, 7777, 1, 11, d});
+        daycells::upsert(*dm, HourlyCell{w, 7778, 0, 12, d});
+        const auto cell = [&](int kind, int night, int group) {
+            return sqlValue(*dm, QString("select d20 from accounts_dep.h_tabel where w_id=%1 and i_type=%2 and i_night=%3 and id_nom=%4 and smena=0")
+                                     .arg(w).arg(kind).arg(night).arg(group));
+        };
+        QCOMPARE(cell(7777, 0, 11).toInt(), 5);
+        QCOMPARE(cell(7777, 1, 11).toInt(), 4);
+        QCOMPARE(cell(7778, 0, 12).toInt(), 6);
+        QCOMPARE(rowsOf(w), 3);
+        sqlExec(*dm, QString("delete from accounts_dep.fatigue where id_p=%1 and id_o=7778").arg(w));
+        daycells::recompute(*dm, HourlyCell{w, 7778, 0, 12, d});
+        QVERIFY(cell(7778, 0, 12).isNull());
+        QCOMPARE(cell(7777, 0, 11).toInt(), 5);
+    }
+
+    // A row moved to another worker: the old cell is recomputed as well as the new one.
+    void movedRow() {
+        const int w1 = fixture::worker(*dm, "Старый"), w2 = fixture::worker(*dm, "Новый");
+        const QDate d(2026, 7, 15);
+        const int id = row(w1, 3, d, 6);
+        daycells::upsert(*dm, ShiftCell{w1, 3, d});
+        sqlExec(*dm, QString("update accounts_dep.smena set w_id=%1 where id=%2").arg(w2).arg(id));
+        daycells::recompute(*dm, ShiftCell{w1, 3, d});
+        daycells::upsert(*dm, ShiftCell{w2, 3, d});
+        QVERIFY(shiftCell(*dm, w1, 3, d).isNull());
+        QCOMPARE(shiftCell(*dm, w2, 3, d).toInt(), 6);
+    }
+
+    // Two workstations saving the first rows of one key at the same moment create one row.
+    void racingWorkstationsCreateOneRow() {
+        const int w = fixture::worker(*dm, "Гонка");
+        const QDate d1(2026, 6, 1), d2(2026, 6, 2);
+        row(w, 1, d1, 2);
+        row(w, 1, d2, 3);
+        Transaction tx(dm->ADO_DB);
+        daycells::upsert(*dm, ShiftCell{w, 1, d1});  // holds the key's lock until commit
+        bool otherDone = false;
+        QString otherError;
+        std::thread other([&] {
+            try {
+                TDataModule6 second;
+                second.connectTo(db->connectionString());
+                daycells::upsert(second, ShiftCell{w, 1, d2});
+            } catch (const std::exception &e) {
+                otherError = e.what();
+            }
+            otherDone = true;
+        });
+        QTest::qSleep(300);
+        QVERIFY(!otherDone);  // waiting for the key
+        tx.commit();
+        other.join();
+        QCOMPARE(otherError, QString());
+        QCOMPARE(rowsOf(w), 1);
+        QCOMPARE(shiftCell(*dm, w, 1, d1).toInt(), 2);
+        QCOMPARE(shiftCell(*dm, w, 1, d2).toInt(), 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDayCells)
+#include "tst_day_cells.moc"
