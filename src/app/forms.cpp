@@ -4,12 +4,18 @@
 #include "app/main_window.h"
 #include "data/connection.h"
 #include "data/data_module.h"
+#include "production/value_input_dialog.h"
+#include "reference/worker_dialog.h"
+#include "reference/worker_list.h"
 #include "ui/prompter.h"
 
 Forms::Forms() = default;
 
 Forms::~Forms() {
     // Windows go before the data module whose connection they use.
+    Form132.reset();
+    Form5.reset();
+    Form2.reset();
     Form23.reset();
     Form1.reset();
     DataModule6.reset();
@@ -20,7 +26,12 @@ namespace {
 // Creates the windows after the login dialog, in their order, and connects each to the
 // buttons and menu items that open it.
 void createScreens(Forms &f) {
-    (void)f;
+    TDataModule6 *dm = f.DataModule6.get();
+    f.Form2 = std::make_unique<TForm2>(dm);
+    f.Form5 = std::make_unique<TForm5>(dm, f.Form2.get());
+    f.Form1->openers.insert(QStringLiteral("N1"), [&f] { f.Form5->openList(); });
+    f.Form132 = std::make_unique<TForm132>();
+    f.Form5->setValueInput(f.Form132.get());
 }
 
 }  // namespace

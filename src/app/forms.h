@@ -5,13 +5,19 @@
 
 class TDataModule6;
 class TForm1;
+class TForm2;
+class TForm5;
 class TForm23;
+class TForm132;
 
 // The windows of the program, each created once at start and reused until the end.
 struct Forms {
     std::unique_ptr<TDataModule6> DataModule6;
     std::unique_ptr<TForm1> Form1;
     std::unique_ptr<TForm23> Form23;
+    std::unique_ptr<TForm2> Form2;
+    std::unique_ptr<TForm5> Form5;
+    std::unique_ptr<TForm132> Form132;
 
     Forms();
     ~Forms();

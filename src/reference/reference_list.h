@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+#include "ui/dataset_model.h"
+
+class DataSet;
+class QLineEdit;
+class QTableView;
+
+// A row a reference list hands back to the dialog that opened it for a choice; the opener fills
+// its own fields from it.
+struct ChosenRow {
+    QVariant id;
+    QString name;
+    QString hours;  // hours typed for an auxiliary worker (worker list, mode 11); else empty
+};
+
+// What every reference list shares: a grid over one data set, the search box that filters the
+// rows by the beginning of the name as the user types (Up and Down move the list), the list and
+// choice modes in the window's tag, handing the chosen row back, and returning to the same
+// record number after a write.
+class ReferenceList : public QDialog {
+    Q_OBJECT
+public:
+    // 0 list mode; any other value a choice mode of the opener.
+    int Tag = 0;
+
+    DataSet *dataSet() const { return m_ds; }
+    DataSetModel *model() const { return m_model; }
+
+    // Activation: the search box gets the focus when it is shown.
+    virtual void FormActivate();
+
+protected:
+    explicit ReferenceList(QWidget *parent = nullptr);
+
+    // Which keys the search box leaves to the edit besides Up and Down (which move the list):
+    // all of them, or only typed characters and Backspace.
+    enum class SearchKeys { All, TypingOnly };
+
+    void setupList(QTableView *grid, DataSet *ds, const QVector<ColumnSpec> &columns,
+                   QLineEdit *search, const QString &searchField, SearchKeys keys);
+    // Applies the search box's text to the data set again (after it was opened).
+    void applySearch();
+
+    // Shows the window modally; answers the row chosen during this showing, if any.
+    std::optional<ChosenRow> runList();
+    // Hands the row over to the opener and closes the list.
+    void handOver(const ChosenRow &row);
+    // Closes and opens the data set; when it has rows, the cursor goes back to recNo (the last
+    // row when the list became shorter).
+    void reopenAt(int recNo);
+
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+    QTableView *m_grid = nullptr;
+    QLineEdit *m_search = nullptr;
+    DataSet *m_ds = nullptr;
+    DataSetModel *m_model = nullptr;
+
+private:
+    class SearchBox *m_searchBox = nullptr;
+    SearchKeys m_keys = SearchKeys::All;
+    std::optional<ChosenRow> m_chosen;
+};
+
+// Integer text of a key as the statements take it (keys may arrive as NUMERIC text).
+QString keyText(const QVariant &id);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDialog>
+#include <QVariant>
+#include <memory>
+
+class DataSet;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class TDataModule6;
+namespace Ui {
+class TForm2;
+}
+
+// Adds or changes one worker: the name and the department written as the position held.
+class TForm2 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm2(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~TForm2() override;
+
+    QLineEdit *Edit1;  // ФИО
+    QComboBox *LCB_department;
+    QComboBox *LCB_staffpos;
+    QComboBox *LCB_roles;
+    QPushButton *Button1;  // Записать
+    QPushButton *Button2;  // Отмена
+
+    int Tag = 1;        // 1 add, 2 change
+    QVariant PersonId;  // the worker being changed
+    // The position held as stored for the worker being changed; kept when no department is
+    // chosen in the box.
+    QString StoredPosition;
+
+    // Closes and opens the three lookup tables so the boxes show current data; in change mode
+    // the department box is put on the department the worker holds.
+    void reopenLookups();
+
+    void FormActivate();
+    void Button1Click();
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void fill(QComboBox *box, DataSet *ds);
+    std::unique_ptr<Ui::TForm2> ui;
+    TDataModule6 *m_dm;
+    DataSet *m_department;
+    DataSet *m_staffpos;
+    DataSet *m_roles;
+    DataSet *cmd_person;
+};

@@ -1,0 +1,145 @@
+#include "reference/worker_list.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include "data/data_module.h"
+#include "production/value_input_dialog.h"
+#include "reference/ui_worker_list.h"
+#include "reference/worker_dialog.h"
+#include "ui/modal_runner.h"
+#include "ui/prompter.h"
+
+TForm5::TForm5(TDataModule6 *dm, TForm2 *dialog, QWidget *parent)
+    : ReferenceList(parent), ui(std::make_unique<Ui::TForm5>()), m_dm(dm), m_dialog(dialog) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("Form5"));
+    DBGrid1 = ui->DBGrid1;
+    Button1 = ui->Button1;
+    Button2 = ui->Button2;
+    Button3 = ui->Button3;
+    Button4 = ui->Button4;
+    Edit1 = ui->Edit1;
+    setupList(DBGrid1, dm->Workers,
+              {{QStringLiteral("fio"), QStringLiteral("ФИО"), 300},
+               {QStringLiteral("s_staffpos_hl"), QStringLiteral("Должность"), 300}},
+              Edit1, QStringLiteral("fio"), SearchKeys::TypingOnly);
+
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });
+    connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
+    connect(DBGrid1, &QTableView::doubleClicked, this,
+            [this] { guarded([this] { Button2Click(); }); });
+}
+
+TForm5::~TForm5() = default;
+
+void TForm5::openList() {
+    Tag = 0;
+    m_dm->Workers->Close();
+    m_dm->Workers->Open();
+    applySearch();
+    Button2->setDefault(false);
+    Button1->setDefault(true);
+    Button2->setText(QStringLiteral("Изменить"));
+    Button1->setVisible(true);
+    Button3->setVisible(true);
+    runList();
+    m_dm->Workers->Close();
+}
+
+std::optional<ChosenRow> TForm5::choose(int mode) {
+    Tag = mode;
+    m_dm->Workers->Close();
+    m_dm->Workers->Open();
+    Button2->setText(QStringLiteral("Выбрать"));
+    Button1->setDefault(false);
+    Button2->setDefault(true);
+    Button2->setVisible(true);
+    Button3->setVisible(false);
+    Button1->setVisible(mode == 11);
+    Edit1->setVisible(true);
+    Edit1->clear();
+    applySearch();
+    const auto row = runList();
+    m_dm->Workers->Close();
+    return row;
+}
+
+void TForm5::FormActivate() {
+    CloseAfter = 0;
+    ReferenceList::FormActivate();
+}
+
+void TForm5::Button1Click() {
+    m_dialog->Edit1->clear();
+    m_dialog->setWindowTitle(QStringLiteral("Заведение данных нового работника"));
+    m_dialog->Tag = 1;
+    m_dialog->PersonId = QVariant();
+    m_dialog->StoredPosition.clear();
+    m_dialog->reopenLookups();
+    runModal(m_dialog);
+    m_dm->Workers->Reopen();
+}
+
+void TForm5::Button2Click() {
+    DataSet *w = m_dm->Workers;
+    CloseAfter = 1;
+    if (w->IsEmpty()) {
+        CloseAfter = 0;
+        return;
+    }
+    const int recNo = w->RecNo();
+    const QVariant id = w->FieldByName(QStringLiteral("id"));
+    const QString fio = w->FieldByName(QStringLiteral("fio")).toString();
+    switch (Tag) {
+        case 0:
+            m_dialog->setWindowTitle(QStringLiteral("Изменение данных работника"));
+            m_dialog->Tag = 2;
+            m_dialog->PersonId = id;
+            m_dialog->StoredPosition = w->FieldByName(QStringLiteral("s_staffpos_hl")).toString();
+            m_dialog->reopenLookups();
+            m_dialog->Edit1->setText(fio.trimmed());
+            runModal(m_dialog);
+            reopenAt(recNo);
+            break;
+        case 1:
+        case 24:
+        case 33:
+            handOver({id, fio.trimmed(), {}});
+            return;
+        case 11: {
+            if (!m_valueInput)
+                return;
+            m_valueInput->Label1->setText(fio);
+            m_valueInput->Edit1->clear();
+            if (runModal(m_valueInput) == QDialog::Accepted) {
+                handOver({id, fio.trimmed(), QString::number(m_valueInput->value())});
+                return;
+            }
+            CloseAfter = 0;  // another worker may be chosen
+            break;
+        }
+        default:
+            break;
+    }
+    if (CloseAfter == 1)
+        reject();
+}
+
+void TForm5::Button3Click() {
+    DataSet *w = m_dm->Workers;
+    if (w->IsEmpty())
+        return;
+    if (!Prompter::current().askYesNo(QStringLiteral("Удаление"),
+                                      QStringLiteral("Удалить работника?")))
+        return;
+    const int recNo = w->RecNo();
+    m_dm->SQL_exec->setSql(QStringLiteral("delete from accounts_dep.person where id =") +
+                           keyText(w->FieldByName(QStringLiteral("id"))));
+    m_dm->SQL_exec->ExecSQL();
+    reopenAt(recNo);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "reference/reference_list.h"
+
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class TDataModule6;
+class TForm2;
+class TForm132;
+namespace Ui {
+class TForm5;
+}
+
+// The list of workers: the reference list where workers are added, changed and deleted, and the
+// chooser other dialogs open to pick a worker (modes 1, 11, 24, 33; 11 asks for the hours too).
+class TForm5 : public ReferenceList {
+    Q_OBJECT
+public:
+    TForm5(TDataModule6 *dm, TForm2 *dialog, QWidget *parent = nullptr);
+    ~TForm5() override;
+
+    // The value input dialog of mode 11; created later than this window.
+    void setValueInput(TForm132 *form) { m_valueInput = form; }
+
+    // Opens the list in list mode (menu "Рабочие").
+    void openList();
+    // Opens the list for a choice in mode 1, 11, 24 or 33; answers the chosen worker (with the
+    // hours typed in mode 11) or nothing.
+    std::optional<ChosenRow> choose(int mode);
+
+    QTableView *DBGrid1;
+    QPushButton *Button1, *Button2, *Button3, *Button4;
+    QLineEdit *Edit1;
+    int CloseAfter = 0;  // the list closes at the end of the change/choose handler when 1
+
+    void FormActivate() override;
+    void Button1Click();  // Добавить
+    void Button2Click();  // Изменить / Выбрать; also the grid's double click
+    void Button3Click();  // Удалить
+
+private:
+    std::unique_ptr<Ui::TForm5> ui;
+    TDataModule6 *m_dm;
+    TForm2 *m_dialog;
+    TForm132 *m_valueInput = nullptr;
+};

@@ -1,0 +1,1 @@
+add_tabel_test(tst_worker_list)

@@ -1,0 +1,496 @@
+// Workers: the list and its dialog, list mode and the choice modes, and the hours dialog that
+// mode 11 opens.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "app/forms.h"
+#include "app/main_window.h"
+#include "data/data_module.h"
+#include "production/value_input_dialog.h"
+#include "reference/worker_dialog.h"
+#include "reference/worker_list.h"
+#include "support/scripted.h"
+#include "support/test_db.h"
+
+namespace {
+
+// Names the list shows, top to bottom.
+QStringList shownNames(TForm5 &f) {
+    QStringList names;
+    for (int r = 0; r < f.model()->rowCount(); ++r)
+        names << f.model()->index(r, 0).data().toString();
+    return names;
+}
+
+QString currentName(TForm5 &f) {
+    return f.dataSet()->FieldByName(QStringLiteral("fio")).toString();
+}
+
+}  // namespace
+
+class TstWorkerList : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<TDataModule6> dm;
+    std::unique_ptr<TForm2> form2;
+    std::unique_ptr<TForm5> form5;
+    std::unique_ptr<TForm132> form132;
+
+    void workers(const QStringList &names) {
+        sqlExec(*dm, "delete from accounts_dep.person");
+        for (QString n : names)
+            sqlExec(*dm, "insert into accounts_dep.person(fio, s_staffpos_hl) values ('" +
+                             n.replace("'", "''") + "', 'Цех')");
+    }
+    QStringList stored() {
+        QStringList out;
+        DataSet q(QStringLiteral("q"));
+        q.setDatabase(dm->ADO_DB);
+        q.setSql("select fio, s_staffpos_hl from accounts_dep.person order by fio");
+        q.Open();
+        for (int r = 0; r < q.RecordCount(); ++r)
+            out << q.value(r, "fio").toString() + "|" + q.value(r, "s_staffpos_hl").toString();
+        return out;
+    }
+
+private slots:
+    void initTestCase() {
+        db = std::make_unique<TestDb>();
+        dm = db->connect();
+        form2 = std::make_unique<TForm2>(dm.get());
+        form5 = std::make_unique<TForm5>(dm.get(), form2.get());
+        form132 = std::make_unique<TForm132>();
+        form5->setValueInput(form132.get());
+        sqlExec(*dm,
+                "insert into cmn_department.department(id, s_caption) values "
+                "(1, 'Сборочный цех'), (2, 'Покрасочный цех')");
+        sqlExec(*dm, "insert into hrms_staffpos.staffpos(id, s_caption) values (1, 'Сборщик')");
+        sqlExec(*dm, "insert into adm_role.roles(id, s_caption) values (1, 'Мастер')");
+    }
+    void cleanupTestCase() {
+        form5.reset();
+        form2.reset();
+        form132.reset();
+        dm.reset();
+        db.reset();
+    }
+
+    // The buttons each mode shows, the caption of Button2 and which button is the default.
+    void buttonsPerMode_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("looks");  // Button1 Button3 Edit1 visible, caption, default
+        QTest::newRow("list") << 0 << "111 Изменить 1";
+        QTest::newRow("position worker") << 1 << "001 Выбрать 2";
+        QTest::newRow("auxiliary") << 11 << "101 Выбрать 2";
+        QTest::newRow("maintenance") << 24 << "001 Выбрать 2";
+        QTest::newRow("operator") << 33 << "001 Выбрать 2";
+    }
+    void buttonsPerMode() {
+        QFETCH(int, mode);
+        QFETCH(QString, looks);
+        workers({"Иванов И.И."});
+        ScriptedRunner runner;
+        QString seen;
+        runner.steps << [&](QDialog *) {
+            const auto b = [](QWidget *w) { return w->isVisibleTo(w->parentWidget()) ? "1" : "0"; };
+            seen = QString(b(form5->Button1)) + b(form5->Button3) + b(form5->Edit1) + " " +
+                   form5->Button2->text() + " " +
+                   (form5->Button1->isDefault()   ? "1"
+                    : form5->Button2->isDefault() ? "2"
+                                                  : "?");
+            return int(QDialog::Rejected);
+        };
+        form5->Edit1->setText("Zz");
+        if (mode == 0)
+            form5->openList();
+        else
+            QVERIFY(!form5->choose(mode));
+        QCOMPARE(seen, looks);
+        QCOMPARE(form5->windowTitle(), QStringLiteral("Список рабочих"));
+        QVERIFY(!dm->Workers->Active());
+        if (mode != 0)
+            QCOMPARE(form5->Edit1->text(), QString());  // choice starts unfiltered
+        form5->Edit1->clear();
+    }
+
+    // An empty list: nothing to change or choose, and the list stays open.
+    void emptyList() {
+        workers({});
+        for (int mode : {0, 1, 11, 24, 33}) {
+            ScriptedRunner runner;
+            QSignalSpy finished(form5.get(), &QDialog::finished);
+            runner.steps << [&](QDialog *) {
+                form5->Button2Click();
+                form5->DBGrid1->doubleClicked(QModelIndex());
+                return int(QDialog::Rejected);
+            };
+            mode == 0 ? form5->openList() : void(form5->choose(mode));
+            QCOMPARE(runner.ran.size(), 1);  // no dialog behind the list
+            QCOMPARE(finished.count(), 0);
+            QCOMPARE(form5->CloseAfter, 0);
+        }
+    }
+
+    // Choice modes 1, 24 and 33 hand back the trimmed name and the key, and close the list.
+    void chooseHandsBackRow() {
+        workers({"  Петров П.П. ", "Иванов И.И."});
+        const int petrov =
+            sqlValue(*dm, "select id from accounts_dep.person where fio like '%Петров%'").toInt();
+        for (int mode : {1, 24, 33}) {
+            ScriptedRunner runner;
+            runner.steps << [&](QDialog *) {
+                form5->dataSet()->Locate("id", petrov);
+                form5->Button2Click();
+                return int(QDialog::Accepted);
+            };
+            const auto row = form5->choose(mode);
+            QVERIFY(row);
+            QCOMPARE(row->id.toInt(), petrov);
+            QCOMPARE(row->name, QStringLiteral("Петров П.П."));
+            QCOMPARE(row->hours, QString());
+        }
+    }
+
+    // Mode 11: a cancelled or refused value leaves the list open for another choice; OK closes
+    // it and hands back the hours.
+    void auxiliaryHours() {
+        workers({"Иванов И.И.", "Петров П.П."});
+        ScriptedPrompter p;
+        ScriptedRunner runner;
+        QSignalSpy finished(form5.get(), &QDialog::finished);
+        QStringList headings;
+        const auto value = [&](const QString &typed, bool press) {
+            return [&, typed, press](QDialog *d) {
+                auto *v = qobject_cast<TForm132 *>(d);
+                headings << v->Label1->text() + "|" + v->Edit1->text();
+                v->Edit1->setText(typed);
+                press ? v->Button1Click() : v->Button2Click();
+                return v->result();
+            };
+        };
+        runner.steps << [&](QDialog *) {
+            form5->Button2Click();  // cancelled
+            if (finished.count() != 0)
+                return -1;
+            form5->Button2Click();  // 0 hours
+            if (finished.count() != 0)
+                return -1;
+            form5->DBGrid1->doubleClicked(QModelIndex());  // again, with 8 hours
+            return finished.count() == 1 ? int(QDialog::Accepted) : -1;
+        };
+        runner.steps << value("5", false) << value("0", true) << value("8", true);
+        const auto row = form5->choose(11);
+        QVERIFY(row);
+        QCOMPARE(row->name, QStringLiteral("Иванов И.И."));
+        QCOMPARE(row->hours, QStringLiteral("8"));
+        QCOMPARE(headings, QStringList({"Иванов И.И.|", "Иванов И.И.|", "Иванов И.И.|"}));
+        QCOMPARE(p.texts(), QStringList{"Значение должно быть больше 0!"});
+        QCOMPARE(p.shown[0].caption, QStringLiteral("Ошибка"));
+    }
+
+    void valueInput_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("press");  // Запись, else Отмена
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("8") << "8" << true << int(QDialog::Accepted) << "";
+        QTest::newRow("0") << "0" << true << int(QDialog::Rejected)
+                           << "Значение должно быть больше 0!";
+        QTest::newRow("00") << "00" << true << int(QDialog::Rejected)
+                            << "Значение должно быть больше 0!";
+        QTest::newRow("empty") << "" << true << int(QDialog::Rejected)
+                               << "Значение должно быть больше 0!";
+        QTest::newRow("cancel") << "8" << false << int(QDialog::Rejected) << "";
+    }
+    void valueInput() {
+        QFETCH(QString, typed);
+        QFETCH(bool, press);
+        QFETCH(int, result);
+        QFETCH(QString, message);
+        ScriptedPrompter p;
+        TForm132 v;
+        QCOMPARE(v.windowTitle(), QStringLiteral("Ввод данных (132)"));
+        v.Edit1->setText(typed);
+        press ? v.Button1Click() : v.Button2Click();
+        QCOMPARE(v.result(), result);
+        QCOMPARE(p.texts().join(""), message);
+        if (result == QDialog::Accepted)
+            QCOMPARE(v.value(), typed.toInt());
+        // Only digits can be typed.
+        v.Edit1->clear();
+        QTest::keyClicks(v.Edit1, "1a,2-");
+        QCOMPARE(v.Edit1->text(), QStringLiteral("12"));
+    }
+
+    // List mode "Изменить": saved or cancelled, the list closes; the cursor stays on its row.
+    void changeClosesList_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("saved trimmed")
+            << "  Петрова П.П.  " << true
+            << QStringList{"Иванов И.И.|Цех", "Петрова П.П.|Цех", "Сидоров С.С.|Цех"};
+        QTest::newRow("quote") << "О'Нил" << true
+                               << QStringList{"Иванов И.И.|Цех", "О'Нил|Цех", "Сидоров С.С.|Цех"};
+        QTest::newRow("cancelled")
+            << "Другой" << false
+            << QStringList{"Иванов И.И.|Цех", "Петров П.П.|Цех", "Сидоров С.С.|Цех"};
+    }
+    void changeClosesList() {
+        QFETCH(QString, typed);
+        QFETCH(bool, save);
+        QFETCH(QStringList, after);
+        workers({"Иванов И.И.", "Петров П.П.", "Сидоров С.С."});
+        ScriptedPrompter p;
+        ScriptedRunner runner;
+        QSignalSpy finished(form5.get(), &QDialog::finished);
+        QString dialogSaw;
+        int recNoAfter = 0;
+        runner.steps << [&](QDialog *) {
+            form5->dataSet()->setRecNo(2);
+            form5->Button2Click();
+            recNoAfter = form5->dataSet()->RecNo();
+            return int(QDialog::Rejected);
+        };
+        runner.steps << [&](QDialog *d) {
+            dialogSaw = d->windowTitle() + "|" + form2->Edit1->text() + "|" +
+                        form2->LCB_department->currentText();
+            form2->Edit1->setText(typed);
+            if (save)
+                form2->Button1Click();
+            return save ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        };
+        form5->openList();
+        QCOMPARE(dialogSaw, QStringLiteral("Изменение данных работника|Петров П.П.|"));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(recNoAfter, 2);
+        QCOMPARE(stored(), after);  // the stored position is kept though no department is chosen
+        QVERIFY(p.shown.isEmpty());
+    }
+
+    // "Добавить": the name is trimmed, blanks are refused, the department text is written.
+    void addWorker_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("department");  // index in the box, -1 none
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("trimmed") << "  Козлов К.К. " << 1 << ""
+                                 << QStringList{"Иванов И.И.|Цех", "Козлов К.К.|Сборочный цех"};
+        QTest::newRow("no department")
+            << "Козлов" << -1 << "" << QStringList{"Иванов И.И.|Цех", "Козлов|"};
+        QTest::newRow("blanks") << "   " << 0 << "ФИО нужно заполнить!"
+                                << QStringList{"Иванов И.И.|Цех"};
+        QTest::newRow("injection")
+            << "x'); delete from accounts_dep.person; --" << -1 << ""
+            << QStringList{"x'); delete from accounts_dep.person; --|", "Иванов И.И.|Цех"};
+    }
+    void addWorker() {
+        QFETCH(QString, typed);
+        QFETCH(int, department);
+        QFETCH(QString, message);
+        QFETCH(QStringList, after);
+        workers({"Иванов И.И."});
+        ScriptedPrompter p;
+        ScriptedRunner runner;
+        QSignalSpy finished(form5.get(), &QDialog::finished);
+        QString seen;
+        int shownRows = 0;
+        runner.steps << [&](QDialog *) {
+            form5->Button1Click();
+            shownRows = form5->model()->rowCount();
+            return int(QDialog::Rejected);
+        };
+        runner.steps << [&](QDialog *d) {
+            seen = d->windowTitle() + "|" + form2->Edit1->text() + "|" +
+                   QString::number(form2->LCB_department->count()) +
+                   QString::number(form2->LCB_staffpos->count()) +
+                   QString::number(form2->LCB_roles->count());
+            form2->Edit1->setText(typed);
+            form2->LCB_department->setCurrentIndex(department);
+            const int before = p.shown.size();
+            form2->Button1Click();
+            // Refused input leaves the dialog open.
+            return p.shown.size() > before ? -1 : int(QDialog::Accepted);
+        };
+        form5->Edit1->clear();
+        form5->openList();
+        QCOMPARE(seen, QStringLiteral("Заведение данных нового работника||211"));
+        QCOMPARE(p.texts().join(""), message);
+        if (!message.isEmpty())
+            QCOMPARE(p.shown[0].caption, QStringLiteral("Ошибка"));
+        QCOMPARE(stored(), after);
+        QCOMPARE(shownRows, after.size());  // the list was read again
+        QCOMPARE(finished.count(), 0);      // adding leaves the list open
+    }
+
+    // Two letters show the workers whose name begins with them; clearing shows all again; Up and
+    // Down move the list; a quote or percent sign is only a character.
+    void search() {
+        workers({"Иванов И.И.", "Ивченко А.А.", "Сидоров С.С.", "Иван'ко", "100% Тест"});
+        ScriptedRunner runner;
+        QStringList seen;
+        runner.steps << [&](QDialog *) {
+            form5->Edit1->setText("Ив");
+            seen << shownNames(*form5).join(",");
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QCoreApplication::sendEvent(form5->Edit1, &down);
+            seen << currentName(*form5);
+            QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+            QCoreApplication::sendEvent(form5->Edit1, &up);
+            seen << currentName(*form5);
+            form5->Edit1->setText("Иван'");
+            seen << shownNames(*form5).join(",");
+            form5->Edit1->setText("100%");
+            seen << shownNames(*form5).join(",");
+            form5->Edit1->setText("%");
+            seen << QString::number(form5->model()->rowCount());
+            form5->Edit1->clear();
+            seen << QString::number(form5->model()->rowCount());
+            return int(QDialog::Rejected);
+        };
+        form5->choose(1);
+        QCOMPARE(seen, QStringList({"Иван'ко,Иванов И.И.,Ивченко А.А.", "Иванов И.И.", "Иван'ко",
+                                    "Иван'ко", "100% Тест", "0", "5"}));
+    }
+
+    // Keys that would edit the search box otherwise than by typing do nothing there.
+    void searchKeys() {
+        form5->Edit1->setText("Ив");
+        form5->Edit1->setCursorPosition(2);
+        for (Qt::Key k : {Qt::Key_Left, Qt::Key_Home, Qt::Key_Delete}) {
+            QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+            QCoreApplication::sendEvent(form5->Edit1, &e);
+        }
+        QCOMPARE(form5->Edit1->cursorPosition(), 2);
+        QTest::keyClick(form5->Edit1, Qt::Key_Backspace);
+        QCOMPARE(form5->Edit1->text(), QStringLiteral("И"));
+        form5->Edit1->clear();
+    }
+
+    // Deleting keeps the cursor on the same row number: the next worker, or the last one when
+    // the last was deleted; "Нет" deletes nothing.
+    void deleteKeepsRow_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<int>("left");
+        QTest::newRow("middle") << 2 << true << "Сидоров С.С." << 2;
+        QTest::newRow("last") << 3 << true << "Петров П.П." << 2;
+        QTest::newRow("no") << 2 << false << "Петров П.П." << 3;
+    }
+    void deleteKeepsRow() {
+        QFETCH(int, row);
+        QFETCH(bool, yes);
+        QFETCH(QString, current);
+        QFETCH(int, left);
+        workers({"Иванов И.И.", "Петров П.П.", "Сидоров С.С."});
+        ScriptedPrompter p;
+        p.answers << yes;
+        ScriptedRunner runner;
+        QString seen;
+        runner.steps << [&](QDialog *) {
+            form5->dataSet()->setRecNo(row);
+            form5->Button3Click();
+            seen = currentName(*form5) + "|" +
+                   QString::number(form5->DBGrid1->currentIndex().row() + 1);
+            return int(QDialog::Rejected);
+        };
+        form5->openList();
+        QCOMPARE(seen, current + "|" + QString::number(std::min(row, left)));
+        QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.person").toInt(), left);
+        QCOMPARE(p.shown.size(), 1);
+        QCOMPARE(p.shown[0].caption + "|" + p.shown[0].text,
+                 QStringLiteral("Удаление|Удалить работника?"));
+    }
+
+    // A database that refuses to delete a worker with journal rows: the user sees its error,
+    // the worker stays.
+    void deleteRefusedByDatabase() {
+        workers({"Иванов И.И."});
+        const int id = sqlValue(*dm, "select id from accounts_dep.person").toInt();
+        sqlExec(*dm,
+                QString("insert into accounts_dep.smena(w_id, i_id, o_id, data, smena, kol_vo, "
+                        "brak, cena, ok) values (%1, 7777, 7777, '2024-03-01', 1, 1, 0, 1, 'no')")
+                    .arg(id));
+        sqlExec(*dm,
+                "alter table accounts_dep.smena add constraint smena_worker_fk "
+                "foreign key (w_id) references accounts_dep.person(id)");
+        ScriptedPrompter p;
+        p.answers << true;
+        ScriptedRunner runner;
+        runner.steps << [&](QDialog *) {
+            form5->Button3->click();
+            return int(QDialog::Rejected);
+        };
+        form5->openList();
+        sqlExec(*dm, "alter table accounts_dep.smena drop constraint smena_worker_fk");
+        sqlExec(*dm, "delete from accounts_dep.smena");
+        QCOMPARE(p.shown.size(), 2);
+        QVERIFY2(p.shown[1].text.contains("smena_worker_fk"), qPrintable(p.shown[1].text));
+        QCOMPARE(p.shown[1].icon, Prompter::Icon::Error);
+        QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.person").toInt(), 1);
+    }
+
+    // In change mode the department box starts on the department the worker holds; the wheel
+    // steps through the focused box only.
+    void departmentBoxAndWheel() {
+        workers({});
+        sqlExec(*dm,
+                "insert into accounts_dep.person(fio, s_staffpos_hl) values "
+                "('Иванов И.И.', 'Покрасочный цех')");
+        ScriptedRunner runner;
+        QString preset;
+        runner.steps << [&](QDialog *) {
+            form5->Button2Click();
+            return int(QDialog::Rejected);
+        };
+        runner.steps << [&](QDialog *) {
+            preset = form2->LCB_department->currentText();
+            form2->show();
+            form2->activateWindow();
+            form2->LCB_department->setFocus();
+            form2->LCB_department->setCurrentIndex(0);
+            QApplication::setActiveWindow(form2.get());
+            form2->LCB_department->setFocus();
+            const auto wheel = [&](QWidget *over, int dy) {
+                QWheelEvent e(QPointF(5, 5), over->mapToGlobal(QPointF(5, 5)), QPoint(),
+                              QPoint(0, dy), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+                QCoreApplication::sendEvent(over, &e);
+            };
+            wheel(form2->Edit1, -120);  // over another control: the focused box steps down
+            const int afterDown = form2->LCB_department->currentIndex();
+            wheel(form2->LCB_roles, -120);  // over an unfocused box: it stays
+            preset += "|" + QString::number(afterDown) +
+                      QString::number(form2->LCB_roles->currentIndex());
+            form2->hide();
+            return int(QDialog::Rejected);
+        };
+        form5->openList();
+        QCOMPARE(preset, QStringLiteral("Покрасочный цех|1-1"));
+    }
+
+    // The menu item "Рабочие" opens the list in list mode.
+    void menuOpensList() {
+        ScriptedRunner runner;
+        Forms forms;
+        QVERIFY(startProgram({db->name(), db->host()}, forms));
+        forms.Form5->Tag = 33;
+        int tag = -1;
+        runner.steps << [&](QDialog *d) {
+            tag = d == forms.Form5.get() ? forms.Form5->Tag : -2;
+            return int(QDialog::Rejected);
+        };
+        forms.Form1->N1->trigger();
+        QCOMPARE(tag, 0);
+    }
+};
+
+QTEST_MAIN(TstWorkerList)
+#include "tst_worker_list.moc"
