@@ -5,6 +5,9 @@
 #include "data/connection.h"
 #include "data/data_module.h"
 #include "production/value_input_dialog.h"
+#include "reference/norm_screen.h"
+#include "reference/operation_dialog.h"
+#include "reference/price_list.h"
 #include "reference/worker_dialog.h"
 #include "reference/worker_list.h"
 #include "ui/prompter.h"
@@ -13,6 +16,9 @@ Forms::Forms() = default;
 
 Forms::~Forms() {
     // Windows go before the data module whose connection they use.
+    Form4.reset();
+    Form22.reset();
+    Form10.reset();
     Form132.reset();
     Form5.reset();
     Form2.reset();
@@ -32,6 +38,10 @@ void createScreens(Forms &f) {
     f.Form1->openers.insert(QStringLiteral("N1"), [&f] { f.Form5->openList(); });
     f.Form132 = std::make_unique<TForm132>();
     f.Form5->setValueInput(f.Form132.get());
+    f.Form10 = std::make_unique<TForm10>(dm);
+    f.Form22 = std::make_unique<TForm22>(dm);
+    f.Form4 = std::make_unique<TForm4>(dm, f.Form10.get(), f.Form22.get());
+    f.Form1->openers.insert(QStringLiteral("N4"), [&f] { f.Form4->openList(); });
 }
 
 }  // namespace

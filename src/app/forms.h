@@ -6,7 +6,10 @@
 class TDataModule6;
 class TForm1;
 class TForm2;
+class TForm4;
 class TForm5;
+class TForm10;
+class TForm22;
 class TForm23;
 class TForm132;
 
@@ -18,6 +21,9 @@ struct Forms {
     std::unique_ptr<TForm2> Form2;
     std::unique_ptr<TForm5> Form5;
     std::unique_ptr<TForm132> Form132;
+    std::unique_ptr<TForm10> Form10;
+    std::unique_ptr<TForm22> Form22;
+    std::unique_ptr<TForm4> Form4;
 
     Forms();
     ~Forms();

@@ -1,0 +1,100 @@
+#include "reference/operation_dialog.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "data/data_module.h"
+#include "data/transaction.h"
+#include "reference/ui_operation_dialog.h"
+#include "ui/prompter.h"
+
+TForm10::TForm10(TDataModule6 *dm, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TForm10>()), m_dm(dm) {
+    ui->setupUi(this);
+    Edit1 = ui->Edit1;
+    Edit2 = ui->Edit2;
+    ComboBox1 = ui->ComboBox1;
+    Button1 = ui->Button1;
+    Button2 = ui->Button2;
+    Button3 = ui->Button3;
+    Button4 = ui->Button4;
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });
+    connect(Button4, &QPushButton::clicked, this, [this] { guarded([this] { Button4Click(); }); });
+}
+
+TForm10::~TForm10() = default;
+
+void TForm10::showEvent(QShowEvent *e) {
+    QDialog::showEvent(e);
+    FormActivate();
+}
+
+void TForm10::FormActivate() {
+    Button3->setFocus();
+}
+
+void TForm10::Button3Click() {
+    if (!chooseProduct)
+        return;
+    if (const auto p = chooseProduct()) {
+        productId = p->id;
+        Edit1->setText(p->marka);
+    }
+}
+
+void TForm10::Button4Click() {
+    if (!chooseOperationType)
+        return;
+    if (const auto t = chooseOperationType()) {
+        typeId = t->id;
+        Edit2->setText(t->vid);
+    }
+}
+
+void TForm10::Button1Click() {
+    const int kind = ComboBox1->currentIndex() == 1 ? 1 : 0;
+    if (Edit1->text().trimmed().isEmpty() || Edit2->text().trimmed().isEmpty()) {
+        Prompter::current().error(QStringLiteral("Ошибка"),
+                                  QStringLiteral("Все поля должны быть заполнены!"));
+        return;
+    }
+    const QString vid = QString::number(typeId);
+    const QString naimen = QString::number(kind);
+    const QString iId = QString::number(productId);
+    const QString duplicate = QStringLiteral("Операция с такими параметрами уже заведена!");
+
+    // The check and the write run as one, serialized on the product, so two workstations
+    // cannot both add the same operation.
+    Transaction tx(m_dm->ADO_DB);
+    tx.lock(QStringLiteral("accounts_dep.oper"), {productId});
+    if (Tag == 2) {
+        const QString id = QString::number(operId);
+        if (m_dm->CheckCount(
+                QStringLiteral("select count(*) as cnt from accounts_dep.OPER where vid=") + vid +
+                    QStringLiteral(" and naimen=") + naimen + QStringLiteral(" and i_id=") + iId +
+                    QStringLiteral(" and id<>") + id,
+                duplicate))
+            return;
+        m_dm->Oper_ed->setSql(QStringLiteral("update accounts_dep.oper set vid=") + vid +
+                              QStringLiteral(", naimen=") + naimen + QStringLiteral(",  i_id=") +
+                              iId + QStringLiteral(" where id=") + id);
+        m_dm->Oper_ed->ExecSQL();
+    } else {
+        if (m_dm->CheckCount(
+                QStringLiteral("select count(ID) as cnt from accounts_dep.OPER where vid=") + vid +
+                    QStringLiteral(" and naimen=") + naimen + QStringLiteral(" and i_id=") + iId,
+                duplicate))
+            return;
+        m_dm->Oper_ins->setSql(
+            QStringLiteral("insert into accounts_dep.oper(vid, naimen, i_id, cena_new)values (") +
+            vid + QStringLiteral(", ") + naimen + QStringLiteral(", ") + iId +
+            QStringLiteral(", 0)"));
+        m_dm->Oper_ins->ExecSQL();
+    }
+    tx.commit();
+    m_dm->Oper->Reopen();
+    accept();
+}
