@@ -1,1 +1,2 @@
 add_tabel_test(tst_worker_list)
+add_tabel_test(tst_group_list)

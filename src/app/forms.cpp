@@ -8,6 +8,8 @@
 #include "reference/norm_screen.h"
 #include "reference/operation_dialog.h"
 #include "reference/price_list.h"
+#include "reference/group_dialog.h"
+#include "reference/group_list.h"
 #include "reference/worker_dialog.h"
 #include "reference/worker_list.h"
 #include "ui/prompter.h"
@@ -20,6 +22,8 @@ Forms::~Forms() {
     Form22.reset();
     Form10.reset();
     Form132.reset();
+    Form29.reset();
+    Form26.reset();
     Form5.reset();
     Form2.reset();
     Form23.reset();
@@ -36,6 +40,10 @@ void createScreens(Forms &f) {
     f.Form2 = std::make_unique<TForm2>(dm);
     f.Form5 = std::make_unique<TForm5>(dm, f.Form2.get());
     f.Form1->openers.insert(QStringLiteral("N1"), [&f] { f.Form5->openList(); });
+    f.Form26 = std::make_unique<TForm26>(dm);
+    f.Form29 = std::make_unique<TForm29>(dm, f.Form26->item);
+    f.Form26->setDialog(f.Form29.get());
+    f.Form1->openers.insert(QStringLiteral("N8"), [&f] { f.Form26->openList(); });
     f.Form132 = std::make_unique<TForm132>();
     f.Form5->setValueInput(f.Form132.get());
     f.Form10 = std::make_unique<TForm10>(dm);

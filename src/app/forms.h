@@ -10,6 +10,8 @@ class TForm4;
 class TForm5;
 class TForm10;
 class TForm22;
+class TForm26;
+class TForm29;
 class TForm23;
 class TForm132;
 
@@ -20,6 +22,8 @@ struct Forms {
     std::unique_ptr<TForm23> Form23;
     std::unique_ptr<TForm2> Form2;
     std::unique_ptr<TForm5> Form5;
+    std::unique_ptr<TForm26> Form26;
+    std::unique_ptr<TForm29> Form29;
     std::unique_ptr<TForm132> Form132;
     std::unique_ptr<TForm10> Form10;
     std::unique_ptr<TForm22> Form22;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDialog>
+#include <QVariant>
+#include <memory>
+
+class DataSet;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class TDataModule6;
+namespace Ui {
+class TForm29;
+}
+
+// Adds or changes one nomenclature group: its name and whether it is still used.
+class TForm29 : public QDialog {
+    Q_OBJECT
+public:
+    // groups: the group list's query, read again after a write.
+    TForm29(TDataModule6 *dm, DataSet *groups, QWidget *parent = nullptr);
+    ~TForm29() override;
+
+    QLineEdit *Edit1;  // Наименование
+    QCheckBox *CheckBox1;  // Не используется
+    QPushButton *Button1;  // Записать
+    QPushButton *Button6;  // Выход
+
+    int Tag = 1;  // 1 add, 2 change
+    QVariant GroupId;  // the group being changed
+
+    void Button1Click();
+
+private:
+    std::unique_ptr<Ui::TForm29> ui;
+    TDataModule6 *m_dm;
+    DataSet *m_groups;
+};
