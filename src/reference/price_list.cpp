@@ -73,6 +73,10 @@ TForm4::TForm4(TDataModule6 *dm, TForm10 *operationDialog, TForm22 *normScreen, 
     });
     attachGrid(DBGrid1, m_model);
     m_search = new SearchBox(Edit1, dm->Oper, QStringLiteral("MARKA"), SearchBox::Match::Contains);
+    // Blanks alone search for nothing: the whole list shows.
+    connect(Edit1, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text.trimmed().isEmpty()) m_dm->Oper->clearFilter();
+    });
 
     connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
@@ -98,6 +102,7 @@ void TForm4::openList() {
     Tag = 0;
     m_dm->Oper->Open();
     m_search->apply();
+    if (Edit1->text().trimmed().isEmpty()) m_dm->Oper->clearFilter();
     Button2->setDefault(false);
     Button2->setText(QStringLiteral("Изменить"));
     Button1->setDefault(true);
