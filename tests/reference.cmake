@@ -1,2 +1,4 @@
 add_tabel_test(tst_worker_list)
 add_tabel_test(tst_group_list)
+add_tabel_test(tst_product_list)
+add_tabel_test(tst_operation_type_list)

@@ -185,7 +185,10 @@ private slots:
         groups({});
         ScriptedPrompter p;
         ScriptedRunner runner;
-        runner.steps << [&](QDialog *) { form26->Button1Click(); return 0; };
+        runner.steps << [&](QDialog *) {
+            form26->Button1Click();
+            return 0;
+        };
         form26->openList();
         QCOMPARE(p.texts(), QStringList{"В номенклатурной группе есть изделия."});
     }
@@ -226,8 +229,8 @@ private slots:
         };
         form26->openList();
         QCOMPARE(seen, QStringList({"Ведение групп (29)|Старое|1", "|1", "2"}));
-        QCOMPARE(stored(), QStringList({"Общецеховые работы|0|2", "Старое ' имя|1|2",
-                                        "Новая|1|2", "|0|2"}));
+        QCOMPARE(stored(),
+                 QStringList({"Общецеховые работы|0|2", "Старое ' имя|1|2", "Новая|1|2", "|0|2"}));
         QVERIFY(p.shown.isEmpty());
 
         // The dialog in change mode without a group sends nothing.
@@ -235,7 +238,10 @@ private slots:
         form29->GroupId = QVariant();
         form29->Edit1->setText("Никакая");
         form29->Button1Click();
-        QCOMPARE(sqlValue(*dm, "select count(*) from cmn_classifier.item where s_caption = 'Никакая'").toInt(), 0);
+        QCOMPARE(
+            sqlValue(*dm, "select count(*) from cmn_classifier.item where s_caption = 'Никакая'")
+                .toInt(),
+            0);
     }
 
     // An empty choice list: nothing to choose.

@@ -10,6 +10,10 @@
 #include "reference/price_list.h"
 #include "reference/group_dialog.h"
 #include "reference/group_list.h"
+#include "reference/operation_type_dialog.h"
+#include "reference/operation_type_list.h"
+#include "reference/product_dialog.h"
+#include "reference/product_list.h"
 #include "reference/worker_dialog.h"
 #include "reference/worker_list.h"
 #include "ui/prompter.h"
@@ -22,6 +26,10 @@ Forms::~Forms() {
     Form22.reset();
     Form10.reset();
     Form132.reset();
+    Form9.reset();
+    Form8.reset();
+    Form3.reset();
+    Form7.reset();
     Form29.reset();
     Form26.reset();
     Form5.reset();
@@ -44,6 +52,12 @@ void createScreens(Forms &f) {
     f.Form29 = std::make_unique<TForm29>(dm, f.Form26->item);
     f.Form26->setDialog(f.Form29.get());
     f.Form1->openers.insert(QStringLiteral("N8"), [&f] { f.Form26->openList(); });
+    f.Form7 = std::make_unique<TForm7>(dm);
+    f.Form3 = std::make_unique<TForm3>(dm, f.Form7.get());
+    f.Form1->openers.insert(QStringLiteral("N3"), [&f] { f.Form3->openList(); });
+    f.Form9 = std::make_unique<TForm9>(dm);
+    f.Form8 = std::make_unique<TForm8>(dm, f.Form9.get());
+    f.Form1->openers.insert(QStringLiteral("N6"), [&f] { f.Form8->openList(); });
     f.Form132 = std::make_unique<TForm132>();
     f.Form5->setValueInput(f.Form132.get());
     f.Form10 = std::make_unique<TForm10>(dm);

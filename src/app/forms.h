@@ -12,6 +12,10 @@ class TForm10;
 class TForm22;
 class TForm26;
 class TForm29;
+class TForm3;
+class TForm7;
+class TForm8;
+class TForm9;
 class TForm23;
 class TForm132;
 
@@ -24,6 +28,10 @@ struct Forms {
     std::unique_ptr<TForm5> Form5;
     std::unique_ptr<TForm26> Form26;
     std::unique_ptr<TForm29> Form29;
+    std::unique_ptr<TForm3> Form3;
+    std::unique_ptr<TForm7> Form7;
+    std::unique_ptr<TForm8> Form8;
+    std::unique_ptr<TForm9> Form9;
     std::unique_ptr<TForm132> Form132;
     std::unique_ptr<TForm10> Form10;
     std::unique_ptr<TForm22> Form22;

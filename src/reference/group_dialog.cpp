@@ -37,7 +37,8 @@ void TForm29::Button1Click() {
         m_dm->SQL_exec->setSql(QString::fromUtf8(InsertGroup).arg(excluded));
     } else {
         // No group to change (the list was empty): nothing is sent.
-        if (GroupId.isNull() || !GroupId.isValid()) return reject();
+        if (GroupId.isNull() || !GroupId.isValid())
+            return reject();
         m_dm->SQL_exec->setSql(QString::fromUtf8(UpdateGroup).arg(excluded, keyText(GroupId)));
     }
     m_dm->SQL_exec->setParam(QStringLiteral("caption"), Edit1->text().trimmed());

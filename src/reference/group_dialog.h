@@ -21,12 +21,12 @@ public:
     TForm29(TDataModule6 *dm, DataSet *groups, QWidget *parent = nullptr);
     ~TForm29() override;
 
-    QLineEdit *Edit1;  // Наименование
+    QLineEdit *Edit1;      // Наименование
     QCheckBox *CheckBox1;  // Не используется
     QPushButton *Button1;  // Записать
     QPushButton *Button6;  // Выход
 
-    int Tag = 1;  // 1 add, 2 change
+    int Tag = 1;       // 1 add, 2 change
     QVariant GroupId;  // the group being changed
 
     void Button1Click();

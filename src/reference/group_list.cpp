@@ -46,8 +46,7 @@ TForm26::TForm26(TDataModule6 *dm, QWidget *parent)
 
     setupList(DBGrid1, item,
               {{QStringLiteral("s_caption"), QStringLiteral("Наименование"), 407},
-               {QStringLiteral("s_excl"), QStringLiteral("Не используется"), 125,
-                Qt::AlignCenter}},
+               {QStringLiteral("s_excl"), QStringLiteral("Не используется"), 125, Qt::AlignCenter}},
               Edit1, QStringLiteral("s_caption"), SearchKeys::TypingOnly);
 
     connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
@@ -103,18 +102,23 @@ void TForm26::Button2Click() {
     m_dialog->Tag = 1;
     m_dialog->GroupId = QVariant();
     runModal(m_dialog);
-    if (!item->Active()) item->Open();
-    if (item->RecordCount() > 0 && recNo > 0) item->setRecNo(recNo);
+    if (!item->Active())
+        item->Open();
+    if (item->RecordCount() > 0 && recNo > 0)
+        item->setRecNo(recNo);
 }
 
 void TForm26::Button3Click() {
-    if (item->IsEmpty()) return;  // no group to change or choose
+    if (item->IsEmpty())
+        return;  // no group to change or choose
     const int recNo = item->RecNo();
     if (Tag == 0) {
         m_dialog->Tag = 2;
         m_dialog->GroupId = item->FieldByName(QStringLiteral("id"));
-        m_dialog->Edit1->setText(item->FieldByName(QStringLiteral("s_caption")).toString().trimmed());
-        m_dialog->CheckBox1->setChecked(item->FieldByName(QStringLiteral("b_excluded")).toInt() != 0);
+        m_dialog->Edit1->setText(
+            item->FieldByName(QStringLiteral("s_caption")).toString().trimmed());
+        m_dialog->CheckBox1->setChecked(item->FieldByName(QStringLiteral("b_excluded")).toInt() !=
+                                        0);
         runModal(m_dialog);
     } else if (Tag == 24) {
         handOver({item->FieldByName(QStringLiteral("id")),
@@ -122,12 +126,15 @@ void TForm26::Button3Click() {
                   {}});
         return;
     }
-    if (!item->Active()) item->Open();
-    if (item->RecordCount() > 0 && recNo > 0) item->setRecNo(recNo);
+    if (!item->Active())
+        item->Open();
+    if (item->RecordCount() > 0 && recNo > 0)
+        item->setRecNo(recNo);
 }
 
 void TForm26::Button1Click() {
-    if (item->IsEmpty()) return;
+    if (item->IsEmpty())
+        return;
     const QVariant id = item->FieldByName(QStringLiteral("id"));
     const qlonglong key = keyText(id).toLongLong();
     item_gds->Close();

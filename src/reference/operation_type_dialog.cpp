@@ -1,0 +1,67 @@
+#include "reference/operation_type_dialog.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "data/data_module.h"
+#include "data/transaction.h"
+#include "reference/reference_list.h"
+#include "reference/ui_operation_type_dialog.h"
+#include "ui/prompter.h"
+
+namespace {
+const char *const DuplicateType =
+    "select count(*) as cnt from accounts_dep.vid_oper where upper(vid)=:vid";
+const char *const InsertType = "insert into accounts_dep.vid_oper(vid) values(:vid)";
+const char *const UpdateType = "update accounts_dep.vid_oper set vid=:vid where id=%1";
+}  // namespace
+
+TForm9::TForm9(TDataModule6 *dm, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TForm9>()), m_dm(dm) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("Form9"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+    Edit1 = ui->Edit1;
+    Button1 = ui->Button1;
+    Button2 = ui->Button2;
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TForm9::~TForm9() = default;
+
+void TForm9::showEvent(QShowEvent *e) {
+    QDialog::showEvent(e);
+    Edit1->setFocus();
+}
+
+void TForm9::Button1Click() {
+    const QString name = Edit1->text().trimmed();
+    if (name.isEmpty()) {
+        Prompter::current().error(QStringLiteral("Ошибка"),
+                                  QStringLiteral("Все поля должны быть заполнены!"));
+        return;
+    }
+    const bool change = Tag == 2;
+    if (change && (TypeId.isNull() || !TypeId.isValid()))
+        return reject();
+
+    Transaction tx(m_dm->ADO_DB);
+    const QString upper = name.toUpper();
+    tx.lock(QStringLiteral("vid_oper.vid"), {upper});
+    m_dm->Control->setParam(QStringLiteral("vid"), upper);
+    QString check = QString::fromUtf8(DuplicateType);
+    if (change)
+        check += QStringLiteral(" and id<>") + keyText(TypeId);
+    if (m_dm->CheckCount(check, QStringLiteral("Такая операция уже заведена!")))
+        return;
+
+    DataSet *cmd = m_dm->SQL_exec;
+    cmd->setSql(change ? QString::fromUtf8(UpdateType).arg(keyText(TypeId))
+                       : QString::fromUtf8(InsertType));
+    cmd->setParam(QStringLiteral("vid"), name);
+    cmd->ExecSQL();
+    tx.commit();
+    m_dm->Vid_oper->Reopen();
+    accept();
+}

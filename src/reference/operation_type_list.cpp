@@ -1,0 +1,118 @@
+#include "reference/operation_type_list.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include "data/data_module.h"
+#include "reference/operation_type_dialog.h"
+#include "reference/ui_operation_type_list.h"
+#include "ui/modal_runner.h"
+#include "ui/prompter.h"
+
+namespace {
+bool fixedType(const QVariant &id) {
+    const QString k = keyText(id);
+    return k == QLatin1String("7777") || k == QLatin1String("7778");
+}
+}  // namespace
+
+TForm8::TForm8(TDataModule6 *dm, TForm9 *dialog, QWidget *parent)
+    : ReferenceList(parent), ui(std::make_unique<Ui::TForm8>()), m_dm(dm), m_dialog(dialog) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("Form8"));
+    DBGrid1 = ui->DBGrid1;
+    Edit1 = ui->Edit1;
+    Button1 = ui->Button1;
+    Button2 = ui->Button2;
+    Button3 = ui->Button3;
+    Button4 = ui->Button4;
+    setupList(DBGrid1, dm->Vid_oper, {{QStringLiteral("vid"), QStringLiteral("Операции"), 309}},
+              Edit1, QStringLiteral("vid"), SearchKeys::TypingOnly);
+    Edit1->setVisible(false);
+
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });
+    connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
+    connect(DBGrid1, &QTableView::doubleClicked, this,
+            [this] { guarded([this] { Button2Click(); }); });
+}
+
+TForm8::~TForm8() = default;
+
+void TForm8::openList() {
+    Tag = 0;
+    Edit1->clear();
+    Edit1->setVisible(false);
+    m_dm->Vid_oper->clearFilter();
+    m_dm->Vid_oper->Close();
+    m_dm->Vid_oper->Open();
+    Button2->setDefault(false);
+    Button1->setDefault(true);
+    Button2->setText(QStringLiteral("Изменить"));
+    Button1->setVisible(true);
+    Button3->setVisible(true);
+    runList();
+    m_dm->Vid_oper->Close();
+}
+
+std::optional<ChosenRow> TForm8::choose(int mode) {
+    Tag = mode;
+    Edit1->clear();
+    m_dm->Vid_oper->clearFilter();
+    m_dm->Vid_oper->Close();
+    m_dm->Vid_oper->Open();
+    Button2->setText(QStringLiteral("Выбрать"));
+    Button1->setVisible(false);
+    Button3->setVisible(false);
+    Button1->setDefault(false);
+    Button2->setDefault(true);
+    Edit1->setVisible(true);
+    const auto row = runList();
+    Button2->setDefault(false);
+    Edit1->setVisible(false);
+    m_dm->Vid_oper->Close();
+    return row;
+}
+
+void TForm8::Button1Click() {
+    m_dialog->Edit1->clear();
+    m_dialog->setWindowTitle(QStringLiteral("Заведение нового вида операций"));
+    m_dialog->Tag = 1;
+    m_dialog->TypeId = QVariant();
+    runModal(m_dialog);
+}
+
+void TForm8::Button2Click() {
+    DataSet *types = m_dm->Vid_oper;
+    if (types->IsEmpty())
+        return;
+    const QVariant id = types->FieldByName(QStringLiteral("id"));
+    if (fixedType(id))
+        return;
+    const QString name = types->FieldByName(QStringLiteral("vid")).toString().trimmed();
+    if (Tag != 0)
+        return handOver({id, name, {}});
+    m_dialog->setWindowTitle(QStringLiteral("Изменение данных вида операции"));
+    m_dialog->Tag = 2;
+    m_dialog->TypeId = id;
+    m_dialog->Edit1->setText(name);
+    runModal(m_dialog);
+}
+
+void TForm8::Button3Click() {
+    DataSet *types = m_dm->Vid_oper;
+    if (types->IsEmpty())
+        return;
+    const QVariant id = types->FieldByName(QStringLiteral("id"));
+    if (fixedType(id))
+        return;
+    if (!Prompter::current().askYesNo(QStringLiteral("Удаление"),
+                                      QStringLiteral("Удалить вид операции?")))
+        return;
+    m_dm->SQL_exec->setSql(QStringLiteral("delete from accounts_dep.vid_oper where id=") +
+                           keyText(id));
+    m_dm->SQL_exec->ExecSQL();
+    types->Reopen();
+}

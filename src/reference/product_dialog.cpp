@@ -1,0 +1,122 @@
+#include "reference/product_dialog.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "data/data_module.h"
+#include "data/decimal.h"
+#include "data/transaction.h"
+#include "reference/reference_list.h"
+#include "reference/ui_product_dialog.h"
+#include "ui/prompter.h"
+
+namespace {
+const char *const GroupsSql =
+    "select * from cmn_classifier.item where id_level=2 and b_excluded=0 order by s_caption";
+const char *const DuplicateMark =
+    "select count(*) as cnt from accounts_dep.izdel where upper(marka)=:mark";
+const char *const InsertProduct =
+    "INSERT INTO cmn_gds_and_srv.gds_and_srv(s_caption, s_description, id_msm_bs, massa, "
+    "id_class_item)VALUES(:marka, '', 6, :massa::numeric, %1)";
+const char *const UpdateProduct =
+    "UPDATE cmn_gds_and_srv.gds_and_srv SET s_caption=:marka, s_description='', id_msm_bs=6, "
+    "massa=:massa::numeric, id_class_item=%1 where id=%2";
+}  // namespace
+
+TForm7::TForm7(TDataModule6 *dm, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TForm7>()), m_dm(dm) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("Form7"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+    Edit1 = ui->Edit1;
+    Edit2 = ui->Edit2;
+    cb_item = ui->cb_item;
+    Button1 = ui->Button1;
+    Button2 = ui->Button2;
+    item = new DataSet(QStringLiteral("item"), this);
+    item->setDatabase(dm->ADO_DB);
+    item->setSql(QString::fromUtf8(GroupsSql));
+    Edit2->installEventFilter(this);
+    connect(cb_item, &QComboBox::activated, this,
+            [this](int index) { GroupKey = cb_item->itemData(index); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TForm7::~TForm7() = default;
+
+void TForm7::openGroups() {
+    item->Close();
+    item->Open();
+    cb_item->clear();
+    for (int r = 0; r < item->RecordCount(); ++r)
+        cb_item->addItem(item->value(r, QStringLiteral("s_caption")).toString(),
+                         item->value(r, QStringLiteral("id")).toLongLong());
+    cb_item->setCurrentIndex(GroupKey.isNull() ? -1 : cb_item->findData(GroupKey.toLongLong()));
+}
+
+void TForm7::closeGroups() {
+    item->Close();
+}
+
+// "Расценка" takes digits and a decimal point; a comma is typed as a point.
+bool TForm7::eventFilter(QObject *o, QEvent *e) {
+    if (o == Edit2 && e->type() == QEvent::KeyPress) {
+        auto *ke = static_cast<QKeyEvent *>(e);
+        const QString t = ke->text();
+        if (t.size() == 1 && t[0].isPrint()) {
+            if (t[0].isDigit() && t[0].unicode() < 128)
+                return false;
+            if (t == QLatin1String(",") || t == QLatin1String("."))
+                Edit2->insert(QStringLiteral("."));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void TForm7::Button1Click() {
+    const QString mark = Edit1->text().trimmed();
+    const QString number = Edit2->text().trimmed();
+    if (mark.isEmpty() || number.isEmpty() || GroupKey.isNull() || !GroupKey.isValid()) {
+        Prompter::current().error(QStringLiteral("Ошибка"),
+                                  QStringLiteral("Все поля должны быть заполнены!"));
+        return;
+    }
+    // A pasted text may still be no number; it never reaches the database.
+    const auto massa =
+        Decimal::parse(m_dm->ToDbDecimal(number).replace(QLatin1Char(','), QLatin1Char('.')));
+    if (!massa || *massa < Decimal(0)) {
+        Prompter::current().error(QStringLiteral("Ошибка"),
+                                  QStringLiteral("Расценка должна быть числом!"));
+        return;
+    }
+    const bool change = Tag == 2;
+    if (change && (ProductId.isNull() || !ProductId.isValid()))
+        return reject();
+
+    Transaction tx(m_dm->ADO_DB);
+    const QString upper = mark.toUpper();
+    tx.lock(QStringLiteral("izdel.marka"), {upper});
+    m_dm->Control->setParam(QStringLiteral("mark"), upper);
+    QString check = QString::fromUtf8(DuplicateMark);
+    if (change)
+        check += QStringLiteral(" and id<>") + keyText(ProductId);
+    if (m_dm->CheckCount(check, QStringLiteral("Такая марка изделия уже заведена!")))
+        return;
+
+    const QString group = keyText(GroupKey);
+    DataSet *cmd = m_dm->SQL_exec;
+    if (change)
+        cmd->setSql(QString::fromUtf8(UpdateProduct).arg(group, keyText(ProductId)));
+    else
+        cmd->setSql(QString::fromUtf8(InsertProduct).arg(group));
+    cmd->setParam(QStringLiteral("marka"), mark);
+    cmd->setParam(QStringLiteral("massa"), massa->toString());
+    cmd->ExecSQL();
+    tx.commit();
+    m_dm->Izdel->Reopen();
+    accept();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDialog>
+#include <QVariant>
+#include <memory>
+
+class DataSet;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class TDataModule6;
+namespace Ui {
+class TForm7;
+}
+
+// Adds or changes one product: its mark, the number kept with it and its nomenclature group.
+class TForm7 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm7(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~TForm7() override;
+
+    QLineEdit *Edit1;      // Марка
+    QLineEdit *Edit2;      // Расценка: digits and one kind of decimal point
+    QComboBox *cb_item;    // groups in use
+    QPushButton *Button1;  // Записать
+    QPushButton *Button2;  // Отмена
+
+    int Tag = 1;         // 1 add, 2 change
+    QVariant ProductId;  // the product being changed
+    // The chosen group; kept when the box cannot show it (a group no longer in use), and from
+    // one showing to the next.
+    QVariant GroupKey;
+
+    DataSet *item;  // nomenclature groups in use
+    // Opens the groups and puts the box on GroupKey; closes them again.
+    void openGroups();
+    void closeGroups();
+
+    void Button1Click();
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    std::unique_ptr<Ui::TForm7> ui;
+    TDataModule6 *m_dm;
+};

@@ -1,0 +1,227 @@
+#include "reference/product_list.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include "data/data_module.h"
+#include "data/decimal.h"
+#include "data/transaction.h"
+#include "production/day_cells.h"
+#include "reference/product_dialog.h"
+#include "reference/ui_product_list.h"
+#include "ui/modal_runner.h"
+#include "ui/prompter.h"
+
+namespace {
+const char *const IzdelSmenaSql =
+    "select count(*) as cnt from accounts_dep.smena s where s.i_id =:id_ii and s.\"data\">=:dt";
+const char *const IiOperSql =
+    "select count(*) as cnt from accounts_dep.oper o where o.i_id =:id_ii";
+const char *const SmenaCellsSql =
+    "select distinct w_id, smena, data from accounts_dep.smena where i_id =%1";
+
+bool fixedProduct(const QVariant &id) {
+    const QString k = keyText(id);
+    return k == QLatin1String("7777") || k == QLatin1String("7778");
+}
+
+// "Коробки" shows the stored number without trailing zeros.
+class NumberDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant &value, const QLocale &locale) const override {
+        if (const auto d = Decimal::parse(value.toString()))
+            return d->toString();
+        return QStyledItemDelegate::displayText(value, locale);
+    }
+};
+}  // namespace
+
+TForm3::TForm3(TDataModule6 *dm, TForm7 *dialog, QWidget *parent)
+    : ReferenceList(parent), ui(std::make_unique<Ui::TForm3>()), m_dm(dm), m_dialog(dialog) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("Form3"));
+    DBGrid1 = ui->DBGrid1;
+    Edit1 = ui->Edit1;
+    Button1 = ui->Button1;
+    Button2 = ui->Button2;
+    Button3 = ui->Button3;
+    Button4 = ui->Button4;
+    setupList(DBGrid1, dm->Izdel,
+              {{QStringLiteral("marka"), QStringLiteral("Марка изделия"), 315},
+               {QStringLiteral("nom"), QStringLiteral("Номенклатурная группа"), 162},
+               {QStringLiteral("massa"), QStringLiteral("Коробки"), 67}},
+              Edit1, QStringLiteral("marka"), SearchKeys::All);
+    DBGrid1->setItemDelegateForColumn(2, new NumberDelegate(DBGrid1));
+
+    const auto make = [this, dm](const char *name, const char *sql) {
+        auto *ds = new DataSet(QString::fromLatin1(name), this);
+        ds->setDatabase(dm->ADO_DB);
+        ds->setSql(QString::fromUtf8(sql));
+        return ds;
+    };
+    Izdel_Smena = make("Izdel_Smena", IzdelSmenaSql);
+    ii_oper = make("ii_oper", IiOperSql);
+
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });
+    connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
+    connect(DBGrid1, &QTableView::doubleClicked, this,
+            [this] { guarded([this] { Button2Click(); }); });
+}
+
+TForm3::~TForm3() = default;
+
+void TForm3::openList() {
+    Tag = 0;
+    m_dm->Izdel->Close();
+    m_dm->Izdel->Open();
+    applySearch();
+    Button2->setDefault(false);
+    Button1->setDefault(true);
+    Button2->setText(QStringLiteral("Изменить"));
+    Button1->setVisible(true);
+    Button3->setVisible(true);
+    Edit1->setVisible(true);
+    runList();
+    m_dm->Izdel->Close();
+}
+
+std::optional<ChosenRow> TForm3::choose(int mode) {
+    Tag = mode;
+    m_dm->Izdel->Close();
+    m_dm->Izdel->Open();
+    Button2->setText(QStringLiteral("Выбрать"));
+    Button1->setVisible(false);
+    Button3->setVisible(false);
+    Button1->setDefault(false);
+    Button2->setDefault(true);
+    Edit1->setVisible(true);
+    Edit1->clear();
+    applySearch();
+    const auto row = runList();
+    Button2->setDefault(false);
+    m_dm->Izdel->Close();
+    return row;
+}
+
+void TForm3::Button1Click() {
+    DataSet *izdel = m_dm->Izdel;
+    const int recNo = izdel->RecNo();
+    m_dialog->Edit1->clear();
+    m_dialog->Edit2->clear();
+    m_dialog->setWindowTitle(QStringLiteral("Заведение нового изделия (7)"));
+    m_dialog->Tag = 1;
+    m_dialog->ProductId = QVariant();
+    m_dialog->openGroups();
+    runModal(m_dialog);
+    m_dialog->closeGroups();
+    if (izdel->RecordCount() > 0 && recNo > 0)
+        izdel->setRecNo(recNo);
+}
+
+void TForm3::Button2Click() {
+    DataSet *izdel = m_dm->Izdel;
+    if (izdel->IsEmpty())
+        return;
+    const QVariant id = izdel->FieldByName(QStringLiteral("id"));
+    if (fixedProduct(id))
+        return;
+    const int recNo = izdel->RecNo();
+    const QString mark = izdel->FieldByName(QStringLiteral("marka")).toString().trimmed();
+    if (Tag == 0) {
+        m_dialog->setWindowTitle(QStringLiteral("Изменение данных изделия (7)"));
+        m_dialog->Tag = 2;
+        m_dialog->ProductId = id;
+        m_dialog->Edit1->setText(mark);
+        const QVariant massa = izdel->FieldByName(QStringLiteral("massa"));
+        m_dialog->Edit2->setText(massa.isNull() ? QString()
+                                                : Decimal::fromVariant(massa).toString());
+        const QVariant group = izdel->FieldByName(QStringLiteral("id_class_item"));
+        m_dialog->GroupKey = group.isNull() ? QVariant() : QVariant(group.toLongLong());
+        m_dialog->openGroups();
+        runModal(m_dialog);
+    } else if (Tag == 1) {
+        handOver({id, mark, {}});
+    }
+    m_dialog->closeGroups();
+    if (izdel->RecordCount() > 0 && recNo > 0)
+        izdel->setRecNo(recNo);
+}
+
+void TForm3::Button3Click() {
+    DataSet *izdel = m_dm->Izdel;
+    if (izdel->IsEmpty())
+        return;
+    const QVariant id = izdel->FieldByName(QStringLiteral("id"));
+    if (fixedProduct(id))
+        return;
+    const QString key = keyText(id);
+
+    // Records from the first day of the previous month in the year 2000 on.
+    int month = QDate::currentDate().month();
+    if (month == 1)
+        month = 13;
+    Izdel_Smena->Close();
+    Izdel_Smena->setParam(QStringLiteral("id_ii"), key.toInt());
+    Izdel_Smena->setParam(QStringLiteral("dt"), QDateTime(QDate(2000, month - 1, 1), QTime(0, 0)));
+    Izdel_Smena->Open();
+    const int records = Izdel_Smena->FieldByName(QStringLiteral("cnt")).toInt();
+    Izdel_Smena->Close();
+    ii_oper->Close();
+    ii_oper->setParam(QStringLiteral("id_ii"), key.toInt());
+    ii_oper->Open();
+    const int operations = ii_oper->FieldByName(QStringLiteral("cnt")).toInt();
+    ii_oper->Close();
+
+    Prompter &ask = Prompter::current();
+    const QString caption = QStringLiteral("Удаление");
+    bool deleteOperations = false;
+    bool deleteRecords = false;
+    bool deleteProduct = false;
+    if (operations > 0)
+        deleteOperations =
+            ask.askYesNo(caption, QStringLiteral("По изделию есть расценки они будут удалены!!!"));
+    if (records > 0) {
+        deleteRecords = deleteProduct = ask.askYesNo(
+            caption, QStringLiteral("По изделию есть операции в текущем, предыдущем месяцах и "
+                                    "ранее, они будут удалены. Удалить изделие? "));
+    } else {
+        deleteProduct = ask.askYesNo(caption, QStringLiteral("Удалить изделие? "));
+    }
+
+    if (deleteOperations || deleteProduct) {
+        // The answers taken, the statements run as one: all of them or none.
+        Transaction tx(m_dm->ADO_DB);
+        DataSet *cmd = m_dm->DelSmena;
+        if (deleteOperations) {
+            cmd->setSql(QStringLiteral("delete from accounts_dep.oper o where o.i_id =") + key);
+            cmd->ExecSQL();
+        }
+        if (deleteRecords) {
+            // The timesheet cells of the deleted records' days are brought up to date.
+            DataSet cells(QStringLiteral("cells"));
+            cells.setDatabase(m_dm->ADO_DB);
+            cells.setSql(QString::fromUtf8(SmenaCellsSql).arg(key));
+            cells.Open();
+            cmd->setSql(QStringLiteral("delete from accounts_dep.smena s where s.i_id =") + key);
+            cmd->ExecSQL();
+            for (int r = 0; r < cells.RecordCount(); ++r)
+                daycells::recompute(*m_dm,
+                                    ShiftCell{cells.value(r, QStringLiteral("w_id")).toInt(),
+                                              cells.value(r, QStringLiteral("smena")).toInt(),
+                                              cells.value(r, QStringLiteral("data")).toDate()});
+        }
+        if (deleteProduct) {
+            cmd->setSql(QStringLiteral("delete from cmn_gds_and_srv.gds_and_srv  where id=") + key);
+            cmd->ExecSQL();
+        }
+        tx.commit();
+    }
+    izdel->Reopen();
+}

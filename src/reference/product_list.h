@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "reference/reference_list.h"
+
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class TDataModule6;
+class TForm7;
+namespace Ui {
+class TForm3;
+}
+
+// The products: the reference list where products are added, changed and deleted with their
+// operations and records, and the chooser of a product for an operation of the price list.
+class TForm3 : public ReferenceList {
+    Q_OBJECT
+public:
+    TForm3(TDataModule6 *dm, TForm7 *dialog, QWidget *parent = nullptr);
+    ~TForm3() override;
+
+    // Opens the list in list mode (menu "Изделия").
+    void openList();
+    // Opens the list for a choice (mode 1); answers the chosen product or nothing.
+    std::optional<ChosenRow> choose(int mode = 1);
+
+    QTableView *DBGrid1;
+    QLineEdit *Edit1;
+    QPushButton *Button1, *Button2, *Button3, *Button4;
+    DataSet *Izdel_Smena;  // piece-work records of a product from a date on
+    DataSet *ii_oper;      // operations of a product
+
+    void Button1Click();  // Добавить
+    void Button2Click();  // Изменить / Выбрать; also the grid's double click
+    void Button3Click();  // Удалить
+
+private:
+    std::unique_ptr<Ui::TForm3> ui;
+    TDataModule6 *m_dm;
+    TForm7 *m_dialog;
+};

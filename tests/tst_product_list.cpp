@@ -1,0 +1,350 @@
+// Products: the list over the goods directory, the product dialog with its group box and number
+// field, the duplicate check, and deletion with its operations and records.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTest>
+
+#include "data/data_module.h"
+#include "reference/product_dialog.h"
+#include "reference/product_list.h"
+#include "support/scripted.h"
+#include "support/test_db.h"
+
+class TstProductList : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<TDataModule6> dm;
+    std::unique_ptr<TForm7> form7;
+    std::unique_ptr<TForm3> form3;
+    int groupA = 0, groupOld = 0;
+
+    void products(const QStringList &marks) {
+        sqlExec(*dm, "delete from accounts_dep.smena");
+        sqlExec(*dm, "delete from accounts_dep.h_tabel");
+        sqlExec(*dm, "delete from accounts_dep.oper where id >= 10000");
+        sqlExec(*dm, "delete from cmn_gds_and_srv.gds_and_srv where id >= 10000");
+        for (const QString &m : marks)
+            sqlExec(*dm, QString("insert into cmn_gds_and_srv.gds_and_srv(s_caption, massa, "
+                                 "id_class_item) values ('%1', 2.5, %2)")
+                             .arg(m)
+                             .arg(groupA));
+    }
+    int productId(const QString &mark) {
+        return sqlValue(*dm, "select id from accounts_dep.izdel where marka = '" + mark + "'")
+            .toInt();
+    }
+    // Runs the list in list mode with one step acting on it and the dialog steps after it.
+    void inList(std::function<void()> act, QList<ScriptedRunner::Step> dialogSteps = {}) {
+        ScriptedRunner runner;
+        runner.steps << [act](QDialog *) {
+            act();
+            return int(QDialog::Rejected);
+        };
+        runner.steps << dialogSteps;
+        form3->Edit1->clear();
+        form3->openList();
+    }
+
+private slots:
+    void initTestCase() {
+        db = std::make_unique<TestDb>();
+        dm = db->connect();
+        form7 = std::make_unique<TForm7>(dm.get());
+        form3 = std::make_unique<TForm3>(dm.get(), form7.get());
+        sqlExec(*dm,
+                "insert into cmn_classifier.item(s_caption, b_excluded) values "
+                "('Мебель', 0), ('Старое', 1)");
+        groupA =
+            sqlValue(*dm, "select id from cmn_classifier.item where s_caption='Мебель'").toInt();
+        groupOld =
+            sqlValue(*dm, "select id from cmn_classifier.item where s_caption='Старое'").toInt();
+        sqlExec(*dm, "insert into accounts_dep.person(id, fio) values (1, 'Иванов')");
+    }
+    void cleanupTestCase() {
+        form3.reset();
+        form7.reset();
+        dm.reset();
+        db.reset();
+    }
+
+    // The grid: titles, widths and the number shown without trailing zeros.
+    void looks() {
+        products({"Стол"});
+        QStringList seen;
+        inList([&] {
+            form3->dataSet()->Locate("marka", "Стол");
+            const int r = form3->dataSet()->RecNo() - 1;
+            for (int c = 0; c < 3; ++c)
+                seen << form3->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() +
+                            QString::number(form3->DBGrid1->columnWidth(c)) + "=" +
+                            static_cast<QStyledItemDelegate *>(
+                                form3->DBGrid1->itemDelegateForIndex(form3->model()->index(r, c)))
+                                ->displayText(form3->model()->index(r, c).data(), QLocale());
+        });
+        QCOMPARE(seen, QStringList({"Марка изделия315=Стол", "Номенклатурная группа162=Мебель",
+                                    "Коробки67=2.5"}));
+        QCOMPARE(form3->windowTitle(), QStringLiteral("Изделия (3)"));
+    }
+
+    // Adding: written to the goods directory and read back at once; the comma typed becomes a
+    // point; duplicates differing only in case are refused, Cyrillic included.
+    void addProduct_data() {
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<QString>("typed");  // keys typed into "Расценка"
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("stored");  // mark|massa|group of the new row, or empty
+        QTest::newRow("comma") << "  Шкаф 2 "
+                               << "1,5" << true << ""
+                               << "Шкаф 2|1.500000|Мебель";
+        QTest::newRow("letters dropped") << "Шкаф"
+                                         << "1a2.5x" << true << ""
+                                         << "Шкаф|12.500000|Мебель";
+        QTest::newRow("quote") << "Шкаф 'Люкс'"
+                               << "3" << true << ""
+                               << "Шкаф 'Люкс'|3.000000|Мебель";
+        QTest::newRow("cyrillic case") << "сТОЛ"
+                                       << "1" << true << "Такая марка изделия уже заведена!"
+                                       << "";
+        QTest::newRow("latin case") << "table-a"
+                                    << "1" << true << "Такая марка изделия уже заведена!"
+                                    << "";
+        QTest::newRow("no number") << "Шкаф"
+                                   << "" << true << "Все поля должны быть заполнены!"
+                                   << "";
+        QTest::newRow("blank mark") << "  "
+                                    << "1" << true << "Все поля должны быть заполнены!"
+                                    << "";
+        QTest::newRow("no group") << "Шкаф"
+                                  << "1" << false << "Все поля должны быть заполнены!"
+                                  << "";
+        QTest::newRow("two points") << "Шкаф"
+                                    << "1..2" << true << "Расценка должна быть числом!"
+                                    << "";
+    }
+    void addProduct() {
+        QFETCH(QString, mark);
+        QFETCH(QString, typed);
+        QFETCH(bool, group);
+        QFETCH(QString, message);
+        QFETCH(QString, stored);
+        products({"Стол", "TABLE-A"});
+        ScriptedPrompter p;
+        QString title;
+        form7->GroupKey = QVariant();
+        inList([&] { form3->Button1Click(); }, {[&](QDialog *d) {
+                   title = d->windowTitle();
+                   form7->Edit1->setText(mark);
+                   form7->Edit2->setFocus();
+                   for (const QChar c : typed) QTest::keyClick(form7->Edit2, c.toLatin1());
+                   if (group)
+                       form7->cb_item->activated(form7->cb_item->findText("Мебель"));
+                   // Only groups in use are offered.
+                   if (form7->cb_item->findText("Старое") >= 0)
+                       return -1;
+                   form7->Button1Click();
+                   return form7->result();
+               }});
+        QCOMPARE(title, QStringLiteral("Заведение нового изделия (7)"));
+        QCOMPARE(p.texts().join(""), message);
+        const QString added =
+            sqlValue(*dm,
+                     "select marka || '|' || massa || '|' || nom from accounts_dep.izdel "
+                     "where marka not in ('Стол', 'TABLE-A') and id >= 10000")
+                .toString();
+        QCOMPARE(added, stored);
+    }
+
+    // Changing: the fields are filled from the row; the own mark is allowed; a group no longer
+    // in use shows an empty box and is kept.
+    void changeProduct() {
+        products({"Стол", "Шкаф"});
+        sqlExec(*dm, QString("update cmn_gds_and_srv.gds_and_srv set id_class_item=%1, massa=0.75 "
+                             "where s_caption='Шкаф'")
+                         .arg(groupOld));
+        ScriptedPrompter p;
+        QString seen;
+        inList(
+            [&] {
+                form3->dataSet()->Locate("marka", "Шкаф");
+                form3->DBGrid1->doubleClicked(QModelIndex());
+                seen += "|" + QString::number(form3->dataSet()->RecNo());
+            },
+            {[&](QDialog *d) {
+                seen = d->windowTitle() + "|" + form7->Edit1->text() + "|" + form7->Edit2->text() +
+                       "|" + form7->cb_item->currentText();
+                form7->Edit1->setText("шкаф");  // its own mark in another case
+                form7->Button1Click();
+                return form7->result();
+            }});
+        QCOMPARE(seen, QStringLiteral("Изменение данных изделия (7)|Шкаф|0.75||4"));
+        QVERIFY(p.shown.isEmpty());
+        QCOMPARE(sqlValue(*dm, QString("select marka || '|' || massa || '|' || id_class_item from "
+                                       "accounts_dep.izdel where id=%1")
+                                   .arg(productId("шкаф")))
+                     .toString(),
+                 QString("шкаф|0.750000|%1").arg(groupOld));
+        // A stored number shown with a comma is saved with a point.
+        dm->DecimalDelim = ",";
+        inList(
+            [&] {
+                form3->dataSet()->Locate("marka", "шкаф");
+                form3->Button2Click();
+            },
+            {[&](QDialog *) {
+                form7->Edit2->setText("0,25");
+                form7->Button1Click();
+                return form7->result();
+            }});
+        dm->DecimalDelim = ".";
+        QCOMPARE(sqlValue(*dm, "select massa::text from accounts_dep.izdel where marka='шкаф'")
+                     .toString(),
+                 QStringLiteral("0.250000"));
+    }
+
+    // The fixed products can be neither changed, chosen nor deleted.
+    void fixedProducts() {
+        products({});
+        ScriptedPrompter p;
+        ScriptedRunner runner;
+        QSignalSpy finished(form3.get(), &QDialog::finished);
+        runner.steps << [&](QDialog *) {
+            for (int id : {7777, 7778}) {
+                form3->dataSet()->Locate("id", id);
+                form3->Button2Click();
+                form3->Button3Click();
+            }
+            return int(QDialog::Rejected);
+        };
+        QVERIFY(!form3->choose(1));
+        QCOMPARE(runner.ran.size(), 1);
+        QVERIFY(p.shown.isEmpty());
+        QCOMPARE(finished.count(), 0);
+        inList([&] {
+            form3->dataSet()->Locate("id", 7778);
+            form3->Button2Click();
+            form3->Button3Click();
+        });
+        QVERIFY(p.shown.isEmpty());
+        QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.izdel where id in (7777,7778)")
+                     .toInt(),
+                 2);
+    }
+
+    void chooseProduct() {
+        products({" Стол ", "Шкаф"});
+        ScriptedRunner runner;
+        runner.steps << [&](QDialog *) {
+            QStringList looks{form3->Button2->text(),
+                              form3->Button1->isVisibleTo(form3.get()) ? "1" : "0",
+                              form3->Button3->isVisibleTo(form3.get()) ? "1" : "0"};
+            if (looks.join(",") != "Выбрать,0,0")
+                return -1;
+            form3->Edit1->setText("Шк");
+            form3->Button2Click();
+            return int(QDialog::Accepted);
+        };
+        const auto row = form3->choose(1);
+        QVERIFY(row);
+        QCOMPARE(row->name, QStringLiteral("Шкаф"));
+        QCOMPARE(row->id.toInt(), productId("Шкаф"));
+    }
+
+    // Deletion: the questions by what the product has, and what each answer removes.
+    void deleteProduct_data() {
+        QTest::addColumn<bool>("oper");
+        QTest::addColumn<QString>("recordDate");  // empty: none
+        QTest::addColumn<QList<bool>>("answers");
+        QTest::addColumn<QStringList>("questions");
+        QTest::addColumn<QString>("left");  // operations, records, product
+        const QString opQ = "По изделию есть расценки они будут удалены!!!";
+        const QString longQ =
+            "По изделию есть операции в текущем, предыдущем месяцах и ранее, они "
+            "будут удалены. Удалить изделие? ";
+        const QString shortQ = "Удалить изделие? ";
+        QTest::newRow("plain, yes")
+            << false << "" << QList<bool>{true} << QStringList{shortQ} << "0 0 0";
+        QTest::newRow("plain, no")
+            << false << "" << QList<bool>{false} << QStringList{shortQ} << "0 0 1";
+        QTest::newRow("operations, no then yes")
+            << true << "" << QList<bool>{false, true} << QStringList{opQ, shortQ} << "1 0 0";
+        QTest::newRow("operations, yes then no")
+            << true << "" << QList<bool>{true, false} << QStringList{opQ, shortQ} << "0 0 1";
+        QTest::newRow("records, yes") << true << "2024-03-01" << QList<bool>{true, true}
+                                      << QStringList{opQ, longQ} << "0 0 0";
+        QTest::newRow("records, no")
+            << false << "2024-03-01" << QList<bool>{false} << QStringList{longQ} << "0 1 1";
+        QTest::newRow("records of 2000")
+            << false << "2000-12-31" << QList<bool>{false} << QStringList{longQ} << "0 1 1";
+        QTest::newRow("records before 2000")
+            << false << "1999-05-01" << QList<bool>{true} << QStringList{shortQ} << "0 1 0";
+    }
+    void deleteProduct() {
+        QFETCH(bool, oper);
+        QFETCH(QString, recordDate);
+        QFETCH(QList<bool>, answers);
+        QFETCH(QStringList, questions);
+        QFETCH(QString, left);
+        products({"Стол", "Шкаф", "Этажерка"});
+        const int id = productId("Шкаф");
+        if (oper)
+            sqlExec(*dm, QString("insert into accounts_dep.oper(vid, naimen, i_id, cena_new) "
+                                 "values (2, 0, %1, 10)")
+                             .arg(id));
+        if (!recordDate.isEmpty())
+            sqlExec(*dm,
+                    QString("insert into accounts_dep.smena(w_id, i_id, o_id, data, smena, "
+                            "kol_vo, brak, cena, \"time\") values (1, %1, 7777, '%2', 1, 1, 0, "
+                            "1, 8)")
+                        .arg(id)
+                        .arg(recordDate));
+        ScriptedPrompter p;
+        p.answers = answers;
+        QString current;
+        inList([&] {
+            form3->dataSet()->Locate("marka", "Шкаф");
+            form3->Button3->click();
+            current = form3->dataSet()->FieldByName("marka").toString();
+        });
+        QCOMPARE(p.texts(), questions);
+        for (const auto &s : p.shown) QCOMPARE(s.caption, QStringLiteral("Удаление"));
+        const QString counts =
+            sqlValue(
+                *dm,
+                QString("select (select count(*) from accounts_dep.oper where i_id=%1) || ' ' || "
+                        "(select count(*) from accounts_dep.smena where i_id=%1) || ' ' || "
+                        "(select count(*) from accounts_dep.izdel where id=%1)")
+                    .arg(id))
+                .toString();
+        QCOMPARE(counts, left);
+        QCOMPARE(current, left.endsWith("1") ? QStringLiteral("Шкаф") : QStringLiteral("Этажерка"));
+    }
+
+    // Deleting the records clears the timesheet cell of their day.
+    void deleteClearsDayCell() {
+        products({"Шкаф"});
+        const int id = productId("Шкаф");
+        sqlExec(*dm,
+                QString("insert into accounts_dep.smena(w_id, i_id, o_id, data, smena, kol_vo, "
+                        "brak, cena, \"time\") values (1, %1, 7777, '2024-03-05', 1, 1, 0, 1, 8)")
+                    .arg(id));
+        sqlExec(*dm,
+                "insert into accounts_dep.h_tabel(w_id, year, month, smena, d5) "
+                "values (1, 2024, 3, 1, 8)");
+        ScriptedPrompter p;
+        p.answers << true;
+        inList([&] {
+            form3->dataSet()->Locate("marka", "Шкаф");
+            form3->Button3Click();
+        });
+        QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.smena").toInt(), 0);
+        QVERIFY(sqlValue(*dm, "select d5 from accounts_dep.h_tabel").isNull());
+    }
+};
+
+QTEST_MAIN(TstProductList)
+#include "tst_product_list.moc"
