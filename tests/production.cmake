@@ -1,1 +1,2 @@
 add_tabel_test(tst_day_cells)
+add_tabel_test(tst_position_dialog)

@@ -1,9 +1,13 @@
 #include "app/forms.h"
 
 #include "app/login_dialog.h"
+#include <QCheckBox>
+#include <QDateEdit>
+
 #include "app/main_window.h"
 #include "data/connection.h"
 #include "data/data_module.h"
+#include "production/position_dialog.h"
 #include "production/value_input_dialog.h"
 #include "reference/norm_screen.h"
 #include "reference/operation_dialog.h"
@@ -22,6 +26,7 @@ Forms::Forms() = default;
 
 Forms::~Forms() {
     // Windows go before the data module whose connection they use.
+    Form11.reset();
     Form4.reset();
     Form22.reset();
     Form10.reset();
@@ -40,6 +45,40 @@ Forms::~Forms() {
 }
 
 namespace {
+
+// The position dialog chooses from the worker list and the price list, and is opened by the
+// main window's "Добавить", "Изменить" and "Копия".
+void wirePositionDialog(Forms &f) {
+    PositionChoosers &c = f.Form11->choosers;
+    c.worker = [&f]() -> std::optional<ChosenWorker> {
+        const auto row = f.Form5->choose(1);
+        if (!row) return std::nullopt;
+        return ChosenWorker{row->id.toInt(), row->name, 0};
+    };
+    c.helper = [&f]() -> std::optional<ChosenWorker> {
+        const auto row = f.Form5->choose(11);
+        if (!row) return std::nullopt;
+        return ChosenWorker{row->id.toInt(), row->name, row->hours.toInt()};
+    };
+    c.operation = [&f](const JournalContext &ctx, int operId) -> std::optional<PositionOperation> {
+        const auto op = f.Form4->choose(PriceContext{ctx.dayOff, ctx.shift},
+                                        operId ? std::optional<int>(operId) : std::nullopt);
+        if (!op) return std::nullopt;
+        DataSet *list = f.DataModule6->Oper;
+        const Decimal base = list->Active() ? Decimal::fromVariant(list->FieldByName(QStringLiteral("cena")))
+                                            : Decimal();
+        return PositionOperation{op->productId, op->operId, op->price, base, op->description};
+    };
+    f.Form1->openPosition = [&f](int mode) {
+        TForm1 *m = f.Form1.get();
+        const JournalContext ctx{m->CurrentQuery, m->DateT->date(), m->CurrentShift,
+                                 m->CBox1->isChecked()};
+        if (mode == 0)
+            f.Form11->openAdd(ctx);
+        else
+            f.Form11->openChange(ctx, mode == 2);
+    };
+}
 
 // Creates the windows after the login dialog, in their order, and connects each to the
 // buttons and menu items that open it.
@@ -64,6 +103,19 @@ void createScreens(Forms &f) {
     f.Form22 = std::make_unique<TForm22>(dm);
     f.Form4 = std::make_unique<TForm4>(dm, f.Form10.get(), f.Form22.get());
     f.Form1->openers.insert(QStringLiteral("N4"), [&f] { f.Form4->openList(); });
+    // The operation dialog picks its product and operation type from their lists.
+    f.Form10->chooseProduct = [&f]() -> std::optional<TForm10::Product> {
+        const auto row = f.Form3->choose(1);
+        if (!row) return std::nullopt;
+        return TForm10::Product{row->id.toInt(), row->name};
+    };
+    f.Form10->chooseOperationType = [&f]() -> std::optional<TForm10::OperationType> {
+        const auto row = f.Form8->choose(1);
+        if (!row) return std::nullopt;
+        return TForm10::OperationType{row->id.toInt(), row->name};
+    };
+    f.Form11 = std::make_unique<TForm11>(dm);
+    wirePositionDialog(f);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ class TForm10;
 class TForm22;
 class TForm26;
 class TForm29;
+class TForm11;
 class TForm3;
 class TForm7;
 class TForm8;
@@ -34,6 +35,7 @@ struct Forms {
     std::unique_ptr<TForm9> Form9;
     std::unique_ptr<TForm132> Form132;
     std::unique_ptr<TForm10> Form10;
+    std::unique_ptr<TForm11> Form11;
     std::unique_ptr<TForm22> Form22;
     std::unique_ptr<TForm4> Form4;
 

@@ -1,0 +1,455 @@
+#include "production/position_dialog.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTableView>
+
+#include "data/data_module.h"
+#include "data/transaction.h"
+#include "production/position_writer.h"
+#include "production/ui_position_dialog.h"
+#include "ui/dataset_model.h"
+#include "ui/modal_runner.h"
+#include "ui/prompter.h"
+
+namespace {
+
+const char *const PersonSql =
+    "select pt.id as pt_id, pt.f_time, pt.f_time*pt.f_count as f_count,  p.* from "
+    "accounts_dep.person p, accounts_dep.person_temp pt where p.id=pt.id_person and "
+    "pt.id_smena =:s_id";
+
+const char *const InsertHead =
+    "insert into accounts_dep.SMENA(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, "
+    "time, vvod,ok, prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) values(";
+
+QString dmy(const QDate &d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
+
+QString kindText(int naimen) {
+    return naimen == 0 ? QStringLiteral("Готовая продукция") : QStringLiteral("Заготовки");
+}
+
+// A number as the boxes show it: up to four decimals, the locale's decimal separator.
+QString shown(const Decimal &d) {
+    return d.round(4).toString().replace(QLatin1Char('.'), QLocale().decimalPoint());
+}
+
+// A whole number typed in a digits-only box; nullopt when empty or too large.
+std::optional<qint64> whole(const QLineEdit *e) {
+    bool ok = false;
+    const qint64 v = e->text().trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(v) : std::nullopt;
+}
+
+void showError(const QString &text) { Prompter::current().error(QStringLiteral("Ошибка"), text); }
+
+}  // namespace
+
+TForm11::TForm11(TDataModule6 *dm, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TForm11>()), m_dm(dm) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("Form11"));
+    Edit1 = ui->Edit1;
+    Edit2 = ui->Edit2;
+    Edit3 = ui->Edit3;
+    Edit4 = ui->Edit4;
+    Edit5 = ui->Edit5;
+    Edit6 = ui->Edit6;
+    Edit7 = ui->Edit7;
+    Edit8 = ui->Edit8;
+    Edit9 = ui->Edit9;
+    Label6 = ui->Label6;
+    DTimeP = ui->DTimeP;
+    Button1 = ui->Button1;
+    Button2 = ui->Button2;
+    Button3 = ui->Button3;
+    Button4 = ui->Button4;
+    Button5 = ui->Button5;
+    Button6 = ui->Button6;
+    Button7 = ui->Button7;
+    Button8 = ui->Button8;
+    CheckBox1 = ui->CheckBox1;
+    DBGrid1 = ui->DBGrid1;
+
+    // Quantity, rejects, colour and hours take digits only.
+    const QRegularExpression digits(QStringLiteral("[0-9]*"));
+    for (QLineEdit *e : {Edit3, Edit5, Edit6}) {
+        e->setValidator(new QRegularExpressionValidator(digits, e));
+        e->setMaxLength(9);
+    }
+    Edit4->setValidator(new QRegularExpressionValidator(digits, Edit4));
+    Edit4->setMaxLength(4);
+
+    person = new DataSet(QStringLiteral("person"), this);
+    person->setDatabase(m_dm->ADO_DB);
+    person->setSql(QString::fromUtf8(PersonSql));
+    m_personModel = new DataSetModel(this);
+    m_personModel->setDataSet(person);
+    const auto right = Qt::AlignRight | Qt::AlignVCenter;
+    m_personModel->setColumns({{QStringLiteral("fio"), QStringLiteral("ФИО"), 332},
+                               {QStringLiteral("s_staffpos_hl"), QStringLiteral("Должность"), 187},
+                               {QStringLiteral("f_time"), QStringLiteral("Время (ч.)"), 67, right},
+                               {QStringLiteral("f_count"), QStringLiteral("Сумма (р.)"), 76, right}});
+    attachGrid(DBGrid1, m_personModel);
+
+    Edit1->installEventFilter(this);
+    Edit2->installEventFilter(this);
+    const auto on = [this](QPushButton *b, auto handler) {
+        connect(b, &QPushButton::clicked, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+    };
+    on(Button3, &TForm11::Button3Click);
+    on(Button4, &TForm11::Button4Click);
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    on(Button8, &TForm11::Button8Click);
+    on(Button2, &TForm11::Button2Click);
+    on(Button5, &TForm11::Button5Click);
+    on(Button7, &TForm11::Button7Click);
+    on(Button6, &TForm11::Button6Click);
+    connect(CheckBox1, &QCheckBox::clicked, this, [this] { guarded([this] { CheckBox1Click(); }); });
+    connect(Edit3, &QLineEdit::editingFinished, this, [this] { recalcPrices(); });
+    connect(Edit6, &QLineEdit::editingFinished, this, [this] { recalcPrices(); });
+}
+
+TForm11::~TForm11() = default;
+
+bool TForm11::paintRule() const {
+    return Edit2->text().toUpper().contains(QStringLiteral("КРАСКА"));
+}
+
+void TForm11::setColourEnabled(bool on) {
+    if (!on) Edit5->clear();
+    Edit5->setEnabled(on);
+    Label6->setEnabled(on);
+}
+
+void TForm11::prepareAdd(const JournalContext &ctx) {
+    m_ctx = ctx;
+    DTimeP->setDate(ctx.date);
+    for (QLineEdit *e : {Edit1, Edit2, Edit3, Edit5, Edit7, Edit8, Edit9}) e->clear();
+    Edit4->setText(QStringLiteral("0"));
+    Edit6->setText(QStringLiteral("0"));
+    person->Close();
+    setWindowTitle(QStringLiteral("Заведение новой позиции (11)"));
+    Tag = ModeAdd;
+    PosRowId = 0;
+    m_openedWorker = 0;
+}
+
+void TForm11::prepareChange(const JournalContext &ctx, bool copy) {
+    m_ctx = ctx;
+    const DataSet *row = ctx.journal;
+    setWindowTitle(QStringLiteral("Изменение данных о позиции (11)"));
+    Tag = copy ? ModeCopy : ModeChange;
+    PosPrice = Decimal::fromVariant(row->FieldByName(QStringLiteral("cena")));
+    const Decimal qty = Decimal::fromVariant(row->FieldByName(QStringLiteral("kol_vo")));
+    Edit7->setText(shown(PosPrice));
+    Edit9->setText(shown(qty * PosPrice));
+    PosBasePrice = Decimal();
+    Edit8->clear();
+    DTimeP->setDate(row->FieldByName(QStringLiteral("data")).toDate());
+    Edit1->setText(row->FieldByName(QStringLiteral("fio")).toString().trimmed());
+    const QString vid = row->FieldByName(QStringLiteral("vid")).toString().trimmed();
+    Edit2->setText(row->FieldByName(QStringLiteral("marka")).toString().trimmed() +
+                   QStringLiteral("; ") + vid + QStringLiteral("; ") +
+                   kindText(row->FieldByName(QStringLiteral("naimen")).toInt()));
+    Edit3->setText(qty.toString());
+    Edit4->setText(row->FieldByName(QStringLiteral("brak")).toString());
+    PosWorkerId = row->FieldByName(QStringLiteral("w_id")).toInt();
+    PosProductId = row->FieldByName(QStringLiteral("i_id")).toInt();
+    PosOperId = row->FieldByName(QStringLiteral("o_id")).toInt();
+    Edit6->setText(row->FieldByName(QStringLiteral("time")).toString());
+    if (vid.toUpper().contains(QStringLiteral("КРАСКА"))) {
+        setColourEnabled(true);
+        Edit5->setText(row->FieldByName(QStringLiteral("color")).toString());
+    } else {
+        setColourEnabled(false);
+    }
+    if (!copy) PosRowId = row->FieldByName(QStringLiteral("id")).toInt();
+    m_openedWorker = PosWorkerId;
+    m_openedShift = ctx.shift;
+    m_openedDate = DTimeP->date();
+}
+
+void TForm11::openAdd(const JournalContext &ctx) {
+    prepareAdd(ctx);
+    runModal(this);
+}
+
+void TForm11::openChange(const JournalContext &ctx, bool copy) {
+    prepareChange(ctx, copy);
+    runModal(this);
+}
+
+void TForm11::showEvent(QShowEvent *e) {
+    QDialog::showEvent(e);
+    FormActivate();
+}
+
+void TForm11::setEntryStage(bool entry) {
+    for (QWidget *w : std::initializer_list<QWidget *>{Edit1, Edit2, Edit3, Edit4, Edit5, Edit6,
+                                                        Edit7, Edit8, Edit9, DTimeP, Button1,
+                                                        Button3, Button4})
+        w->setEnabled(entry);
+    if (entry) {
+        for (QWidget *w : std::initializer_list<QWidget *>{DBGrid1, CheckBox1, Button5, Button6,
+                                                            Button7})
+            w->setEnabled(false);
+        CheckBox1->setChecked(false);
+    }
+}
+
+void TForm11::FormActivate() {
+    setEntryStage(true);
+    Button3->setFocus();
+}
+
+bool TForm11::eventFilter(QObject *o, QEvent *e) {
+    if (e->type() == QEvent::MouseButtonPress && (o == Edit1 || o == Edit2) &&
+        static_cast<QWidget *>(o)->isEnabled()) {
+        guarded([&] { o == Edit1 ? Button3Click() : Button4Click(); });
+        return true;
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void TForm11::Button3Click() {
+    if (!choosers.worker) return;
+    if (const auto w = choosers.worker()) {
+        Edit1->setText(w->fio.trimmed());
+        PosWorkerId = w->id;
+    }
+}
+
+void TForm11::Button4Click() {
+    if (choosers.operation) {
+        const int at = Tag == ModeAdd ? 0 : m_ctx.journal && !m_ctx.journal->IsEmpty()
+                                                ? m_ctx.journal->FieldByName(QStringLiteral("o_id")).toInt()
+                                                : 0;
+        if (const auto op = choosers.operation(m_ctx, at)) {
+            PosProductId = op->productId;
+            PosOperId = op->operId;
+            PosPrice = op->price;
+            PosBasePrice = op->basePrice;
+            Edit2->setText(op->description);
+        }
+    }
+    setColourEnabled(paintRule());
+    recalcPrices();
+}
+
+void TForm11::recalcPrices() {
+    if (Edit6->text().trimmed().isEmpty()) Edit6->setText(QStringLiteral("0"));
+    if (Edit3->text().trimmed().isEmpty()) Edit3->setText(QStringLiteral("0"));
+    Edit7->setText(shown(PosPrice));
+    Edit8->setText(shown(PosBasePrice));
+    Edit9->setText(shown(Decimal(int(whole(Edit3).value_or(0))) * PosPrice));
+}
+
+bool TForm11::Button1Click() {
+    PosColor = 0;
+    const auto blank = [](const QLineEdit *e) { return e->text().trimmed().isEmpty(); };
+    if (blank(Edit1) || blank(Edit2) || blank(Edit3) || blank(Edit4) ||
+        (paintRule() && blank(Edit5)) || blank(Edit6)) {
+        showError(QStringLiteral("Все поля должны быть заполнены!"));
+        return false;
+    }
+    const auto qty = whole(Edit3), rejects = whole(Edit4), hours = whole(Edit6);
+    if (!qty || !rejects || !hours) {
+        showError(QStringLiteral("Все поля должны быть заполнены!"));
+        return false;
+    }
+    // Rejects above the quantity would pay a negative amount.
+    if (*rejects > *qty) {
+        showError(QStringLiteral("Брак не может превышать количество!"));
+        return false;
+    }
+    PosColor = blank(Edit5) ? 0 : int(whole(Edit5).value_or(0));
+    PositionRecord rec;
+    rec.worker = PosWorkerId;
+    rec.product = PosProductId;
+    rec.operation = PosOperId;
+    rec.price = PosPrice;
+    rec.quantity = *qty;
+    rec.rejects = *rejects;
+    rec.hours = *hours;
+    rec.date = DTimeP->date();
+    rec.shift = m_ctx.shift;
+    rec.color = PosColor;
+    const bool inserting = Tag == ModeAdd || Tag == ModeCopy;
+    std::optional<ShiftCell> movedFrom;
+    if (!inserting && m_openedWorker)
+        movedFrom = ShiftCell{m_openedWorker, m_openedShift, m_openedDate};
+    const auto id = writePosition(*m_dm, rec, inserting ? 0 : PosRowId, movedFrom);
+    if (!id) return false;
+    PosRowId = *id;
+    DataSet *journal = m_ctx.journal;
+    const int shift = rec.shift;
+    const QDate date = rec.date;
+    m_openedWorker = PosWorkerId;
+    m_openedShift = shift;
+    m_openedDate = date;
+
+    if (journal) journal->Reopen();
+    for (DataSet *q : {m_dm->H_Tabel_1, m_dm->H_Tabel_2, m_dm->H_Tabel_3}) q->Close();
+
+    setEntryStage(false);
+    person->Close();
+    person->setParam(QStringLiteral("s_id"), PosRowId);
+    person->Open();
+    DBGrid1->setEnabled(true);
+    CheckBox1->setEnabled(true);
+    return true;
+}
+
+void TForm11::refreshJournal() {
+    if (m_ctx.journal) m_ctx.journal->Reopen();
+}
+
+void TForm11::CheckBox1Click() {
+    const auto hours = Decimal::parse(Edit6->text().trimmed());
+    if (!hours || *hours <= Decimal(0)) {
+        CheckBox1->setChecked(false);
+        showError(QStringLiteral("Время должно быть больше 0"));
+    }
+    const bool on = CheckBox1->isChecked();
+    for (QWidget *w : std::initializer_list<QWidget *>{Button5, Button6, Button7}) w->setEnabled(on);
+}
+
+void TForm11::Button5Click() {
+    if (!choosers.helper) return;
+    const auto h = choosers.helper();
+    if (!h) return;
+    AuxWorkerId = h->id;
+    AuxHours = h->hours;
+    const Decimal q = Decimal::parse(Edit3->text().trimmed()).value_or(Decimal());
+    const Decimal r = Decimal::parse(Edit4->text().trimmed()).value_or(Decimal());
+    const Decimal hours = Decimal::parse(Edit6->text().trimmed()).value_or(Decimal());
+    const auto rate = Decimal::divide(PosPrice * *Decimal::parse(QStringLiteral("0.7")) * (q - r), hours);
+    if (!rate) {
+        showError(QStringLiteral("Время должно быть больше 0"));
+        return;
+    }
+    AuxRate = rate->round(2);
+    person->Close();
+    DataSet ins(QStringLiteral("ins_person"));
+    ins.setDatabase(m_dm->ADO_DB);
+    ins.setSql(QStringLiteral("insert into accounts_dep.person_temp(id_smena, id_person, f_count, "
+                              "f_time, type) values(%1,%2, :rate, :hours,1)")
+                   .arg(PosRowId)
+                   .arg(AuxWorkerId));
+    ins.setParam(QStringLiteral("rate"), AuxRate.toString());
+    ins.setParam(QStringLiteral("hours"), QString::number(AuxHours));
+    ins.ExecSQL();
+    person->Open();
+    person->Last();
+}
+
+void TForm11::Button7Click() {
+    if (!person->Active() || person->IsEmpty()) return;
+    if (!Prompter::current().askYesNo(QStringLiteral("Удаление"),
+                                      QStringLiteral("Удалить позицию из списка?")))
+        return;
+    DataSet del(QStringLiteral("SmenaIU"));
+    del.setDatabase(m_dm->ADO_DB);
+    del.SQL << QStringLiteral("DELETE FROM accounts_dep.person_temp WHERE id=") +
+                   QString::number(person->FieldByName(QStringLiteral("pt_id")).toInt());
+    del.ExecSQL();
+    person->Reopen();
+}
+
+bool TForm11::saveHelpers() {
+    if (person->Active() && !person->IsEmpty()) {
+        // Every helper becomes a journal row, or none does.
+        Transaction tx(m_dm->ADO_DB);
+        DataSet cmd(QStringLiteral("SmenaIU"));
+        cmd.setDatabase(m_dm->ADO_DB);
+        for (int r = 0; r < person->RecordCount(); ++r) {
+            const Decimal amount = Decimal::fromVariant(person->value(r, QStringLiteral("f_count")));
+            const Decimal hours = Decimal::fromVariant(person->value(r, QStringLiteral("f_time")));
+            cmd.SQL = QStringList{
+                QString::fromUtf8(InsertHead) +
+                QStringLiteral("%1, %2, 7779, %3,1,0, to_date('%4', 'DD.MM.YYYY HH24:MI:SS'), %5, "
+                               "%6, %7, Now(), 'no', 0, 0, 0, 0, 0, 0)")
+                    .arg(person->value(r, QStringLiteral("id")).toInt())
+                    .arg(PosProductId)
+                    .arg(amount.round(4).toString())
+                    .arg(dmy(DTimeP->date()))
+                    .arg(m_ctx.shift)
+                    .arg(PosColor)
+                    .arg(hours.round(0).toString())};
+            cmd.ExecSQL();
+            cmd.SQL = QStringList{QStringLiteral("DELETE FROM accounts_dep.person_temp WHERE id=") +
+                                  QString::number(person->value(r, QStringLiteral("pt_id")).toInt())};
+            cmd.ExecSQL();
+        }
+        tx.commit();
+    }
+    for (QWidget *w : std::initializer_list<QWidget *>{Edit1, Edit2, Edit3, Edit4, Edit5, Edit6,
+                                                        Edit7, Edit8, Edit9, DTimeP, Button1})
+        w->setEnabled(true);
+    person->Close();
+    for (QWidget *w : std::initializer_list<QWidget *>{DBGrid1, CheckBox1, Button5, Button6, Button7})
+        w->setEnabled(false);
+    refreshJournal();
+    return true;
+}
+
+void TForm11::Button6Click() {
+    saveHelpers();
+    if (m_savingFromNew) {
+        m_savingFromNew = false;
+        return;
+    }
+    accept();
+}
+
+void TForm11::cleanupHelpers() {
+    if (PosRowId == 0) return;
+    m_dm->DelSmena->SQL.clear();
+    m_dm->DelSmena->SQL << QStringLiteral("DELETE FROM accounts_dep.person_temp WHERE id_smena=") +
+                               QString::number(PosRowId);
+    m_dm->DelSmena->ExecSQL();
+}
+
+void TForm11::clearForNew() {
+    for (QLineEdit *e : {Edit1, Edit2, Edit3, Edit5, Edit7, Edit8, Edit9}) e->clear();
+    Edit4->setText(QStringLiteral("0"));
+    Edit6->setText(QStringLiteral("0"));
+    person->Close();
+    setWindowTitle(QStringLiteral("Заведение новой позиции (11)"));
+    Tag = ModeAdd;
+    PosWorkerId = PosOperId = PosProductId = AuxWorkerId = PosRowId = PosColor = AuxHours = 0;
+    PosPrice = AuxRate = PosBasePrice = Decimal();
+    m_openedWorker = 0;
+    FormActivate();
+}
+
+void TForm11::Button8Click() {
+    if (person->Active() && !person->IsEmpty()) {
+        if (Prompter::current().askYesNo(
+                QStringLiteral("Удаление"),
+                QStringLiteral("Данные о подсобных рабочих не сохранены. Сохранить?"))) {
+            m_savingFromNew = true;
+            Button6Click();
+        } else {
+            // An abandoned list is dropped at once rather than left behind.
+            cleanupHelpers();
+        }
+    }
+    clearForNew();
+}
+
+void TForm11::Button2Click() { reject(); }
+
+void TForm11::done(int r) {
+    // Whatever way the dialog closes, helpers not saved are dropped.
+    guarded([this] { cleanupHelpers(); });
+    person->Close();
+    QDialog::done(r);
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+#include "production/position_context.h"
+
+class DataSet;
+class DataSetModel;
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class TDataModule6;
+namespace Ui {
+class TForm11;
+}
+
+// Position dialog: one journal row of a shift (who, which operation, how many, how long),
+// added, changed or copied, priced, checked and written with its timesheet day cell; then the
+// helpers who worked on it, paid by the hour.
+class TForm11 : public QDialog {
+    Q_OBJECT
+public:
+    enum Mode { ModeNone = 0, ModeAdd = 1, ModeChange = 2, ModeCopy = 3 };
+
+    explicit TForm11(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~TForm11() override;
+
+    PositionChoosers choosers;
+
+    // Openings from the main window; each runs the dialog modally.
+    void openAdd(const JournalContext &ctx);
+    void openChange(const JournalContext &ctx, bool copy);
+    // Prepares an opening without running it (the openings above call these).
+    void prepareAdd(const JournalContext &ctx);
+    void prepareChange(const JournalContext &ctx, bool copy);
+
+    int Tag = ModeNone;
+    int PosWorkerId = 0;
+    int PosOperId = 0;
+    int PosProductId = 0;
+    Decimal PosPrice;
+    int PosColor = 0;
+    int PosRowId = 0;
+    int AuxWorkerId = 0;
+    int AuxHours = 0;
+    Decimal AuxRate;
+    Decimal PosBasePrice;  // the list's price of the chosen operation, shown as "Цена база"
+
+    QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6, *Edit7, *Edit8, *Edit9;
+    QLabel *Label6;
+    QDateEdit *DTimeP;
+    QPushButton *Button1, *Button2, *Button3, *Button4, *Button5, *Button6, *Button7, *Button8;
+    QCheckBox *CheckBox1;
+    QTableView *DBGrid1;
+    DataSet *person;  // helpers of the row, from accounts_dep.person_temp
+
+    // Handlers.
+    void FormActivate();
+    void Button3Click();  // worker chooser
+    void Button4Click();  // operation chooser
+    void recalcPrices();
+    // "Запись": true when the row was written.
+    bool Button1Click();
+    void Button8Click();  // Новый
+    void Button2Click();  // Выход
+    void CheckBox1Click();
+    void Button5Click();  // helper: Добавить
+    void Button7Click();  // helper: Удалить
+    void Button6Click();  // helper: Сохранить
+
+    bool paintRule() const;
+
+protected:
+    void done(int r) override;
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void setEntryStage(bool entry);
+    void setColourEnabled(bool on);
+    void clearForNew();
+    bool saveHelpers();
+    void cleanupHelpers();
+    void refreshJournal();
+
+    std::unique_ptr<Ui::TForm11> ui;
+    TDataModule6 *m_dm;
+    JournalContext m_ctx;
+    DataSetModel *m_personModel;
+    // The row as it was opened in change mode: its old cell is recomputed when it moves.
+    int m_openedWorker = 0;
+    int m_openedShift = 0;
+    QDate m_openedDate;
+    bool m_savingFromNew = false;
+};

@@ -1,0 +1,333 @@
+// The position dialog: checks, pricing, insert, change, copy, the timesheet cell, helpers paid
+// by the hour, and two workstations saving the same position.
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <thread>
+
+#include "data/data_module.h"
+#include "data/transaction.h"
+#include "production/position_dialog.h"
+#include "production/position_writer.h"
+#include "support/fixtures.h"
+#include "support/scripted.h"
+#include "support/test_db.h"
+
+namespace {
+const QDate Day(2026, 11, 18);
+Decimal dec(const char *t) { return *Decimal::parse(QString::fromLatin1(t)); }
+}  // namespace
+
+class TstPositionDialog : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<TDataModule6> dm;
+    std::unique_ptr<TForm11> dlg;
+    int product = 0, plainOp = 0, paintOp = 0, paintProduct = 0;
+    int ivanov = 0, petrov = 0, helper1 = 0, helper2 = 0;
+    // What the stand-in lists hand over next.
+    std::optional<ChosenWorker> nextWorker, nextHelper;
+    std::optional<PositionOperation> nextOperation;
+
+    JournalContext ctx(int shift = 1) {
+        DataSet *j = dm->smenaQuery(shift);
+        j->Close();
+        j->setParam("data", Day);
+        j->setParam("ok", "ta");
+        j->Open();
+        return {j, Day, shift, false};
+    }
+    // Fills the dialog the way a user does: choose worker and operation, type the numbers.
+    void fill(int worker, int op, const QString &qty, const QString &hours, const QString &rejects = "0",
+              const QString &colour = QString()) {
+        nextWorker = ChosenWorker{worker, worker == ivanov ? "Иванов И.И." : "Петров П.П."};
+        dlg->Button3Click();
+        nextOperation = PositionOperation{op == paintOp ? paintProduct : product, op, dec("10"), dec("10"),
+                                          op == paintOp ? "Стол; Покраска порошковая; Готовая продукция"
+                                                        : "Стол; Сборка; Готовая продукция"};
+        dlg->Button4Click();
+        dlg->Edit3->setText(qty);
+        dlg->Edit6->setText(hours);
+        dlg->Edit4->setText(rejects);
+        if (!colour.isNull()) dlg->Edit5->setText(colour);
+    }
+    int count(const QString &where) {
+        return sqlValue(*dm, "select count(*) from accounts_dep.smena where " + where).toInt();
+    }
+
+private slots:
+    void initTestCase() {
+        db = std::make_unique<TestDb>();
+        dm = db->connect();
+        const int assembly = sqlValue(*dm, "insert into accounts_dep.vid_oper(vid) values ('Сборка') returning id").toInt();
+        plainOp = fixture::operation(*dm, "Стол", assembly, &product);
+        paintOp = fixture::operation(*dm, "Стол крашеный", 2, &paintProduct);
+        ivanov = fixture::worker(*dm, "Иванов И.И.");
+        petrov = fixture::worker(*dm, "Петров П.П.");
+        helper1 = fixture::worker(*dm, "Сидоров С.С.");
+        helper2 = fixture::worker(*dm, "Алексеев А.А.");
+        dlg = std::make_unique<TForm11>(dm.get());
+        dlg->choosers.worker = [this] { return nextWorker; };
+        dlg->choosers.helper = [this] { auto h = nextHelper; nextHelper.reset(); return h; };
+        dlg->choosers.operation = [this](const JournalContext &, int) { return nextOperation; };
+    }
+    void cleanupTestCase() {
+        dlg.reset();
+        dm.reset();
+        db.reset();
+    }
+    void init() { sqlExec(*dm, "delete from accounts_dep.smena; delete from accounts_dep.h_tabel; delete from accounts_dep.person_temp"); }
+
+    // Rejects and hours left at "0" are accepted; the row and its day cell are written.
+    void addWithZeroHours() {
+        ScriptedPrompter p;
+        dlg->prepareAdd(ctx());
+        dlg->FormActivate();
+        QCOMPARE(dlg->windowTitle(), QStringLiteral("Заведение новой позиции (11)"));
+        QCOMPARE(dlg->Edit4->text(), QStringLiteral("0"));
+        QCOMPARE(dlg->Edit6->text(), QStringLiteral("0"));
+        fill(ivanov, plainOp, "12", "0");
+        QVERIFY(!dlg->Edit5->isEnabled());
+        QVERIFY(dlg->Button1Click());
+        QVERIFY(p.shown.isEmpty());
+        QCOMPARE(count(QString("w_id=%1 and o_id=%2 and time=0 and brak=0 and color=0 and ok='no' and kol_vo=12 "
+                               "and cena=10 and vvod::date=current_date and smena=1 and data='18.11.2026'").arg(ivanov).arg(plainOp)), 1);
+        QVERIFY(!fixture::shiftCell(*dm, ivanov, 1, Day).isNull());
+        QCOMPARE(fixture::shiftCell(*dm, ivanov, 1, Day).toInt(), 0);
+        QCOMPARE(dm->Smena1->RecordCount(), 1);
+        // The dialog is now in its helper stage.
+        QVERIFY(!dlg->Button1->isEnabled());
+        QVERIFY(dlg->CheckBox1->isEnabled());
+        QVERIFY(dlg->person->Active());
+    }
+
+    void refusals_data() {
+        QTest::addColumn<int>("op");
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<QString>("hours");
+        QTest::addColumn<QString>("rejects");
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<QString>("message");
+        const QString all = "Все поля должны быть заполнены!";
+        QTest::newRow("painting without colour") << 1 << "5" << "2" << "0" << "" << all;
+        QTest::newRow("no quantity") << 0 << "" << "2" << "0" << QString() << all;
+        QTest::newRow("no rejects") << 0 << "5" << "2" << "" << QString() << all;
+        QTest::newRow("no hours") << 0 << "5" << "" << "0" << QString() << all;
+        QTest::newRow("rejects above quantity") << 0 << "5" << "2" << "6" << QString() << "Брак не может превышать количество!";
+    }
+    void refusals() {
+        QFETCH(int, op);
+        QFETCH(QString, qty);
+        QFETCH(QString, hours);
+        QFETCH(QString, rejects);
+        QFETCH(QString, colour);
+        QFETCH(QString, message);
+        ScriptedPrompter p;
+        dlg->prepareAdd(ctx());
+        dlg->FormActivate();
+        fill(ivanov, op ? paintOp : plainOp, qty, hours, rejects, colour);
+        QVERIFY(!dlg->Button1Click());
+        QCOMPARE(p.texts(), QStringList{message});
+        QCOMPARE(p.shown[0].caption, QStringLiteral("Ошибка"));
+        QCOMPARE(count("true"), 0);
+        QVERIFY(dlg->Button1->isEnabled());  // still entering, everything typed kept
+        QCOMPARE(dlg->Edit3->text(), qty);
+    }
+
+    void missingWorkerOrOperation() {
+        ScriptedPrompter p;
+        dlg->prepareAdd(ctx());
+        dlg->Edit3->setText("5");
+        QVERIFY(!dlg->Button1Click());
+        QCOMPARE(p.texts(), QStringList{"Все поля должны быть заполнены!"});
+    }
+
+    void paintingWithColourAndDigitsOnly() {
+        dlg->prepareAdd(ctx());
+        dlg->FormActivate();
+        fill(ivanov, paintOp, "5", "2", "0", "7035");
+        QVERIFY(dlg->Edit5->isEnabled());
+        QVERIFY(dlg->Button1Click());
+        QCOMPARE(count("color=7035"), 1);
+        // Quantity and hours boxes take digits only.
+        dlg->Button8Click();
+        QTest::keyClicks(dlg->Edit3, "1a2;'3");
+        QCOMPARE(dlg->Edit3->text(), QStringLiteral("123"));
+    }
+
+    // Copy without changes is a duplicate; change keeps the mark and moves the old cell.
+    void copyAndChange() {
+        ScriptedPrompter p;
+        const int id = fixture::journalRow(*dm, {ivanov, product, plainOp, Day, 1, 4, 10, 0, "ok", 2.5});
+        sqlExec(*dm, "update accounts_dep.smena set vvod='01.01.2020'");
+        dlg->prepareAdd(ctx());  // cell of the existing row
+        PositionRecord dummy;
+        Q_UNUSED(dummy);
+        sqlExec(*dm, QString("insert into accounts_dep.h_tabel(smena, w_id, month, year, d18) values (1, %1, 11, 2026, 4)").arg(ivanov));
+
+        JournalContext c = ctx();
+        QVERIFY(c.journal->Locate("id", id));
+        dlg->prepareChange(c, true);
+        QCOMPARE(dlg->Tag, int(TForm11::ModeCopy));
+        QCOMPARE(dlg->Edit2->text(), QStringLiteral("Стол; Сборка; Готовая продукция"));
+        QCOMPARE(dlg->Edit7->text(), QLocale().toString(2.5));
+        QVERIFY(!dlg->Button1Click());
+        QCOMPARE(p.texts(), QStringList{"Позиция с такими параметрами уже заведена!"});
+        QCOMPARE(count("true"), 1);
+
+        p.clear();
+        c = ctx();
+        QVERIFY(c.journal->Locate("id", id));
+        dlg->prepareChange(c, false);
+        dlg->FormActivate();
+        QCOMPARE(dlg->windowTitle(), QStringLiteral("Изменение данных о позиции (11)"));
+        nextWorker = ChosenWorker{petrov, "Петров П.П."};
+        dlg->Button3Click();
+        dlg->Edit6->setText("6");
+        QVERIFY(dlg->Button1Click());
+        QVERIFY(p.shown.isEmpty());
+        QCOMPARE(count(QString("id=%1 and w_id=%2 and ok='ok' and vvod::date=current_date and time=6").arg(id).arg(petrov)), 1);
+        QCOMPARE(count("true"), 1);
+        QVERIFY(fixture::shiftCell(*dm, ivanov, 1, Day).isNull());
+        QCOMPARE(fixture::shiftCell(*dm, petrov, 1, Day).toInt(), 6);
+    }
+
+    // The price is written with at most four decimals, halves to even, always with a point.
+    void priceText_data() {
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("comma input") << "12,5" << "12.5";
+        QTest::newRow("more than 4 decimals") << "1.234567" << "1.2346";
+        QTest::newRow("half to even") << "1.23445" << "1.2344";
+        QTest::newRow("shift 4 day off") << "30" << "30";
+    }
+    void priceText() {
+        QFETCH(QString, price);
+        QFETCH(QString, stored);
+        dm->DecimalDelim = ",";
+        dlg->prepareAdd(ctx());
+        dlg->FormActivate();
+        fill(ivanov, plainOp, "2", "1");
+        dlg->PosPrice = *Decimal::parse(price);
+        QVERIFY(dlg->Button1Click());
+        QCOMPARE(sqlValue(*dm, "select cena::text from accounts_dep.smena").toString(), stored);
+        dm->DecimalDelim = ".";
+    }
+
+    // Price 10, quantity 12, rejects 2, hours 5: a helper of 3 hours earns 14 an hour, 42 in all.
+    void helpersArePaidByTheHour() {
+        ScriptedPrompter p;
+        dlg->prepareAdd(ctx(3));
+        dlg->FormActivate();
+        fill(ivanov, plainOp, "12", "5", "2");
+        dlg->PosPrice = dec("10");
+        QVERIFY(dlg->Button1Click());
+        dlg->CheckBox1->setChecked(true);
+        dlg->CheckBox1Click();
+        QVERIFY(dlg->Button5->isEnabled());
+        nextHelper = ChosenWorker{helper1, "Сидоров С.С.", 3};
+        dlg->Button5Click();
+        QCOMPARE(dlg->AuxRate.toString(2), QStringLiteral("14.00"));
+        nextHelper = ChosenWorker{helper2, "Алексеев А.А.", 2};
+        dlg->Button5Click();
+        dlg->Button5Click();  // cancelled choice adds nothing
+        QCOMPARE(dlg->person->RecordCount(), 2);
+        QCOMPARE(Decimal::fromVariant(dlg->person->value(0, "f_count")).toString(), QStringLiteral("42"));
+        dlg->Button6Click();
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        QCOMPARE(count(QString("w_id=%1 and o_id=7779 and cena=42 and kol_vo=1 and brak=0 and time=3 and smena=3 "
+                               "and i_id=%2 and ok='no'").arg(helper1).arg(product)), 1);
+        QCOMPARE(count(QString("w_id=%1 and o_id=7779 and cena=28 and time=2").arg(helper2)), 1);
+        // Saved in list order.
+        QVERIFY(sqlValue(*dm, QString("select (select id from accounts_dep.smena where w_id=%1) < (select id from accounts_dep.smena where w_id=%2)")
+                                  .arg(helper1).arg(helper2)).toBool());
+        QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.person_temp").toInt(), 0);
+        QVERIFY(p.shown.isEmpty());
+    }
+
+    void helpersNeedHours() {
+        ScriptedPrompter p;
+        dlg->prepareAdd(ctx());
+        dlg->FormActivate();
+        fill(ivanov, plainOp, "12", "0");
+        QVERIFY(dlg->Button1Click());
+        dlg->CheckBox1->setChecked(true);
+        dlg->CheckBox1Click();
+        QCOMPARE(p.texts(), QStringList{"Время должно быть больше 0"});
+        QVERIFY(!dlg->CheckBox1->isChecked());
+        QVERIFY(!dlg->Button5->isEnabled());
+    }
+
+    // Closing with helpers not saved writes nothing and drops the list.
+    void closingDropsUnsavedHelpers() {
+        dlg->prepareAdd(ctx());
+        dlg->FormActivate();
+        fill(ivanov, plainOp, "12", "5");
+        QVERIFY(dlg->Button1Click());
+        dlg->CheckBox1->setChecked(true);
+        dlg->CheckBox1Click();
+        nextHelper = ChosenWorker{helper1, "Сидоров С.С.", 3};
+        dlg->Button5Click();
+        QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.person_temp").toInt(), 1);
+        dlg->Button2Click();
+        QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.person_temp").toInt(), 0);
+        QCOMPARE(count("o_id=7779"), 0);
+    }
+
+    // "Новый" with helpers not saved asks; Yes saves them and stays in the dialog.
+    void newAsksToSaveHelpers() {
+        ScriptedPrompter p;
+        dlg->prepareAdd(ctx());
+        dlg->FormActivate();
+        fill(ivanov, plainOp, "12", "5");
+        QVERIFY(dlg->Button1Click());
+        dlg->CheckBox1->setChecked(true);
+        dlg->CheckBox1Click();
+        nextHelper = ChosenWorker{helper1, "Сидоров С.С.", 3};
+        dlg->Button5Click();
+        p.answers << true;
+        dlg->Button8Click();
+        QCOMPARE(p.texts(), QStringList{"Данные о подсобных рабочих не сохранены. Сохранить?"});
+        QCOMPARE(count("o_id=7779"), 1);
+        QCOMPARE(dlg->Tag, int(TForm11::ModeAdd));
+        QCOMPARE(dlg->PosRowId, 0);
+        QVERIFY(dlg->Edit1->text().isEmpty());
+        QVERIFY(dlg->Button1->isEnabled());
+    }
+
+    // Two workstations saving the same position at once create one row.
+    void racingSavesCreateOneRow() {
+        ScriptedPrompter p;
+        PositionRecord r;
+        r.worker = ivanov;
+        r.product = product;
+        r.operation = plainOp;
+        r.price = dec("10");
+        r.quantity = 3;
+        r.hours = 2;
+        r.date = Day;
+        r.shift = 2;
+        Transaction tx(dm->ADO_DB);
+        QVERIFY(writePosition(*dm, r, 0).has_value());
+        std::optional<int> other = 1;
+        bool done = false;
+        std::thread t([&] {
+            TDataModule6 second;
+            second.connectTo(db->connectionString());
+            other = writePosition(second, r, 0);
+            done = true;
+        });
+        QTest::qSleep(300);
+        QVERIFY(!done);
+        tx.commit();
+        t.join();
+        QVERIFY(!other.has_value());
+        QCOMPARE(count("true"), 1);
+        QCOMPARE(p.texts(), QStringList{"Позиция с такими параметрами уже заведена!"});
+    }
+};
+
+QTEST_MAIN(TstPositionDialog)
+#include "tst_position_dialog.moc"
