@@ -94,8 +94,8 @@ TForm11::TForm11(TDataModule6 *dm, QWidget *parent)
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
     m_personModel->setColumns({{QStringLiteral("fio"), QStringLiteral("ФИО"), 332},
                                {QStringLiteral("s_staffpos_hl"), QStringLiteral("Должность"), 187},
-                               {QStringLiteral("f_time"), QStringLiteral("Время (ч.)"), 67, right},
-                               {QStringLiteral("f_count"), QStringLiteral("Сумма (р.)"), 76, right}});
+                               {QStringLiteral("f_time"), QStringLiteral("Время (ч.)"), 67, right, true, 0},
+                               {QStringLiteral("f_count"), QStringLiteral("Сумма (р.)"), 76, right, true, 2}});
     attachGrid(DBGrid1, m_personModel);
 
     Edit1->installEventFilter(this);

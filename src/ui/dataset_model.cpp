@@ -1,5 +1,7 @@
 #include "ui/dataset_model.h"
 
+#include "data/decimal.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QFont>
@@ -57,7 +59,12 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const {
     if (!m_ds || !index.isValid() || index.column() >= m_columns.size()) return {};
     const ColumnSpec &c = m_columns[index.column()];
     switch (role) {
-        case Qt::DisplayRole: return displayText(m_ds->value(index.row(), c.field));
+        case Qt::DisplayRole: {
+            const QVariant v = m_ds->value(index.row(), c.field);
+            if (c.decimals >= 0 && !v.isNull())
+                return Decimal::fromVariant(v).toString(c.decimals);
+            return displayText(v);
+        }
         case Qt::EditRole: return m_ds->value(index.row(), c.field);
         case Qt::TextAlignmentRole: return int(c.align);
         case Qt::ForegroundRole:

@@ -19,6 +19,8 @@ struct ColumnSpec {
     int width = -1;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     bool visible = true;
+    // Numbers shown with this many decimals (halves to even); -1 shows the value as it comes.
+    int decimals = -1;
     // For Qt::ForegroundRole, Qt::BackgroundRole and Qt::FontRole; row is 0-based.
     std::function<QVariant(const DataSet &, int row, int role)> style;
 };
