@@ -120,6 +120,8 @@ std::optional<ChosenOperation> TForm4::choose(const PriceContext &context,
     DataSet *oper = m_dm->Oper;
     Edit1->clear();
     oper->clearFilter();
+    // Prices may have changed since the list was last shown.
+    oper->Close();
     oper->Open();
     oper->First();
     if (operId) oper->Locate(QStringLiteral("id"), *operId);
