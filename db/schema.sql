@@ -133,6 +133,10 @@ CREATE TABLE accounts_dep.person (
     s_staffpos_hl   varchar(254)                    -- department or position held
 );
 CREATE INDEX person_fio_idx ON accounts_dep.person (fio);
+-- The journal joins a worker by key or by code (s_code::t_id below): this index
+-- lets that join probe both ways per journal row instead of casting every
+-- worker's code for every row.
+CREATE INDEX person_code_idx ON accounts_dep.person (((id::varchar(254))::t_id));
 
 -- The same workers as the contractor directory shows them. The code of a
 -- worker is his key written as text, so joins by id and by s_code::integer
