@@ -1,3 +1,5 @@
 # Tests of the timesheets and payroll subsystem (and of the price list that exports through it).
 add_tabel_test(tst_spreadsheet_export)
 add_tabel_test(tst_price_list)
+add_tabel_test(tst_group_timesheet)
+add_tabel_test(tst_payroll_summary)

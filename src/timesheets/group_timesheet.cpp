@@ -1,0 +1,266 @@
+#include "timesheets/group_timesheet.h"
+
+#include "ui_group_timesheet.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTableView>
+
+#include "data/data_module.h"
+#include "data/dataset.h"
+#include "data/decimal.h"
+#include "timesheets/excel_progress.h"
+#include "timesheets/grouped_grid.h"
+#include "timesheets/spreadsheet_export.h"
+#include "ui/modal_runner.h"
+#include "ui/month_year.h"
+#include "ui/prompter.h"
+#include "ui/wait_cursor.h"
+
+namespace {
+
+// Day cells, hours and money of a kind's timesheet rows (shift 0) per group, worker and night
+// flag; KIND stands for the kind. Money per hour of a worker without hours has no value (null).
+const char *const MonthSql = R"(
+select distinct Trim(i.s_caption) as s_nom, Trim(p.s_caption) as fio, h.id_nom, 
+case when h.i_night=0 then 'дн.' else 'ноч.' end as s_night, h.i_night,
+(select sum(f.cnt) from accounts_dep.fatigue f where f.d_date<:d_date1 and f.d_date>=:d_date2 and f.id_p=p.id and f.id_o=KIND and f.i_night=h.i_night and f.id_nom=h.id_nom) i_time,
+(select sum(f.cnt*f.price)::numeric(10,2) from accounts_dep.fatigue f where f.d_date<:d_date3 and f.d_date>=:d_date4 and f.id_p=p.id and f.id_o=KIND and f.i_night=h.i_night and f.id_nom=h.id_nom) f_price,
+(select case when coalesce(sum(f.cnt),0)::numeric(10,2)=0 then null else coalesce(sum((f.cnt*f.price))/sum(f.cnt),0)::numeric(10,2) end 
+from accounts_dep.fatigue f where f.d_date<:d_date5 and f.d_date>=:d_date6 and f.id_p=p.id and f.id_o=KIND and f.i_night=h.i_night) average_price,
+(select sum(coalesce(f3.cnt*f3.price,0))::numeric(10,2) from accounts_dep.fatigue f3 where f3.d_date<:d_date7 and f3.d_date>=:d_date8 and f3.id_nom=h.id_nom and f3.id_o=KIND) f_price_nom,
+DAYS
+p.id, h.i_type
+from  cmn_contractor.person p, accounts_dep.h_tabel h, cmn_classifier.item i
+where h.year=:i_year and h.month=:i_month and h.w_id=p.id and i_type=KIND and h.id_nom=i.id
+group by p.id, p.s_caption, h.i_type, h.i_night, h.id_nom, i.s_caption
+order by s_nom, fio)";
+
+const char *const YearSql = "select distinct ht.year from accounts_dep.h_tabel ht order by year";
+
+constexpr int FirstDayColumn = 3;  // grid column of day 1
+
+// The years of the open year list with this year, the next and the year to show.
+QList<int> yearsOf(const DataSet &q, int selected) {
+    QList<int> years;
+    for (int r = 0; r < q.RecordCount(); ++r) {
+        const QVariant v = q.value(r, QStringLiteral("year"));
+        if (!v.isNull()) years << v.toInt();
+    }
+    return monthyear::yearList(years, QDate::currentDate().year(), selected);
+}
+
+QString text(const QVariant &v) {
+    if (v.isNull()) return {};
+    return v.toString().trimmed();
+}
+
+}  // namespace
+
+QString TForm31::statement(int kind) {
+    QStringList days;
+    for (int d = 1; d <= 31; ++d)
+        days << QStringLiteral("sum(h.d%1) as d%1").arg(d) + (d < 31 ? QStringLiteral(",")
+                                                                     : QStringLiteral(", "));
+    QString sql = QString::fromUtf8(MonthSql);
+    sql.replace(QStringLiteral("KIND"), QString::number(kind));
+    sql.replace(QStringLiteral("DAYS"), days.join(QLatin1Char('\n')));
+    return sql;
+}
+
+TForm31::TForm31(TDataModule6 *dm, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TForm31>()), m_dm(dm) {
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+    setFixedSize(1138, 768);
+    DBGridEh1 = ui->DBGridEh1;
+    Button1 = ui->Button1;
+    Button2 = ui->Button2;
+    Button5 = ui->Button5;
+    ComboBox1 = ui->ComboBox1;
+    cb_year = ui->cb_year;
+    monthyear::fillMonths(ComboBox1);
+
+    const auto make = [this, dm](const QString &name, const QString &sql) {
+        auto *ds = new DataSet(name, this);
+        ds->setDatabase(dm->ADO_DB);
+        ds->setSql(sql);
+        return ds;
+    };
+    H_Tabel_7777 = make(QStringLiteral("H_Tabel_7777"), statement(Maintenance));
+    H_Tabel_7778 = make(QStringLiteral("H_Tabel_7778"), statement(AverageRate));
+    q_year = make(QStringLiteral("q_year"), QString::fromLatin1(YearSql));
+    CurrentQuery31 = H_Tabel_7777;
+
+    const auto right = Qt::AlignRight | Qt::AlignVCenter;
+    QVector<ColumnSpec> cols{
+        {QStringLiteral("s_nom"), QStringLiteral("Номенкл. гр."), 200, Qt::AlignLeft | Qt::AlignVCenter,
+         false},
+        {QStringLiteral("fio"), QStringLiteral("Фамилия И.О."), 200},
+        {QStringLiteral("s_night"), QStringLiteral("!"), 61},
+    };
+    for (int d = 1; d <= 31; ++d)
+        cols.append({QStringLiteral("d%1").arg(d), QString::number(d), 20, right});
+    // Wider than its neighbours: a group's money total, in bold, needs eight digits.
+    cols.append({QStringLiteral("f_price"), QStringLiteral("Итого (р.)"), 84, right, true, 2});
+    cols.append({QStringLiteral("i_time"), QStringLiteral("Итого (ч.)"), 66, right});
+    cols.append({QStringLiteral("average_price"), QStringLiteral("Час (р.)"), 66, right, true, 2});
+    m_model = new GroupedGridModel(this);
+    m_model->setColumns(cols);
+    m_model->setGrouping({QStringLiteral("id_nom"), QStringLiteral("s_nom"),
+                          QStringLiteral("fio"), {QStringLiteral("f_price")}});
+    attachGroupedGrid(DBGridEh1, m_model);
+
+    connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
+    connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { Button5Click(); }); });
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this,
+            [this] { guarded([this] { LoadMonth(); }); });
+    connect(cb_year, &QComboBox::activated, this, [this] { guarded([this] { LoadMonth(); }); });
+}
+
+TForm31::~TForm31() = default;
+
+void TForm31::prepare(int kind, const QDate &today) {
+    Tag = kind == AverageRate ? AverageRate : Maintenance;
+    setWindowTitle(Tag == Maintenance ? QStringLiteral("Табель по ном. гр. хоз. работы (31)")
+                                      : QStringLiteral("Табель по ном. гр. ср. сдельная (31)"));
+    CurrentQuery31 = Tag == Maintenance ? H_Tabel_7777 : H_Tabel_7778;
+    {
+        const QSignalBlocker block(ComboBox1);
+        ComboBox1->setCurrentIndex(today.month() - 1);
+    }
+    q_year->Close();
+    q_year->Open();
+    monthyear::fillYears(cb_year, yearsOf(*q_year, today.year()), today.year());
+    LoadMonth();
+    DBGridEh1->setColumnWidth(2, 50);
+}
+
+void TForm31::openKind(int kind) {
+    {
+        WaitCursor wait;
+        prepare(kind, QDate::currentDate());
+    }
+    runModal(this);
+    closeAll();
+}
+
+void TForm31::closeAll() {
+    H_Tabel_7777->Close();
+    H_Tabel_7778->Close();
+    q_year->Close();
+    m_model->clear();
+}
+
+void TForm31::LoadMonth() {
+    WaitCursor wait;
+    CurrentQuery31->Close();
+    m_model->clear();
+    const int month = monthyear::chosenMonth(ComboBox1);
+    const int year = monthyear::chosenYear(cb_year);
+    const auto b = monthyear::bounds(month, year);
+    CurrentQuery31->setParam(QStringLiteral("i_month"), month);
+    CurrentQuery31->setParam(QStringLiteral("i_year"), year);
+    for (int i = 1; i <= 8; ++i)
+        CurrentQuery31->setParam(QStringLiteral("d_date%1").arg(i), i % 2 ? b.end : b.start);
+    CurrentQuery31->Open();
+    m_model->load(*CurrentQuery31);
+    colourDays(year, month);
+}
+
+void TForm31::colourDays(int year, int month) {
+    const QDate first(year, month, 1);
+    const QColor silver(192, 192, 192);
+    const QColor window = palette().color(QPalette::Base);
+    for (int d = 1; d <= 31; ++d) {
+        const int col = FirstDayColumn + d - 1;
+        if (d <= first.daysInMonth()) {
+            const int dow = QDate(year, month, d).dayOfWeek();
+            const QColor c = dow >= 6 ? QColor(Qt::red) : QColor();
+            m_model->setColumnColor(col, c);
+            m_model->setTitleColor(col, c);
+        } else {
+            m_model->setColumnColor(col, window);
+            m_model->setTitleColor(col, silver);
+        }
+    }
+}
+
+void TForm31::Button5Click() {
+    // The query runs again and the grid shows its new rows, on the same row as before.
+    WaitCursor wait;
+    const int row = DBGridEh1->currentIndex().row();
+    CurrentQuery31->Close();
+    CurrentQuery31->Open();
+    m_model->load(*CurrentQuery31);
+    if (row >= 0 && m_model->rowCount() > 0)
+        DBGridEh1->selectRow(std::min(row, m_model->rowCount() - 1));
+}
+
+void TForm31::Button2Click() {
+    WaitCursor wait;
+    DataSet *q = CurrentQuery31;
+    ExcelApp xl;
+    if (OpenWorkbook(xl, QString()) == -1) return;
+    ShowExcel(xl, false);
+    ExcelProgress progress(Button2, QStringLiteral("..."));
+
+    const auto title = [&xl](int col, int row, const QString &v) {
+        WriteCell(xl, 1, col, row, v, true, true, true);
+    };
+    title(1, 1, monthyear::monthName(monthyear::chosenMonth(ComboBox1)) + QLatin1Char(' ') +
+                    cb_year->currentText());
+    title(1, 2, Tag == Maintenance ? QStringLiteral("ХОЗ. РАБОТЫ") : QStringLiteral("СР. СДЕЛЬНАЯ"));
+    title(2, 2, QStringLiteral("Фамилия И.О."));
+    for (int d = 1; d <= 31; ++d)
+        WriteCell(xl, 1, d + 3, 2, QString::number(d), false, true, true);
+    title(35, 2, QStringLiteral("Итого (ч.)"));
+    title(36, 2, QStringLiteral("Итого (р.)"));
+    title(37, 2, QStringLiteral("Час (р.)"));
+
+    const int rows = q->Active() ? q->RecordCount() : 0;
+    const auto field = [q](int r, const char *name) {
+        return q->value(r, QString::fromLatin1(name));
+    };
+    int r = 3;
+    QVariant group;
+    if (rows > 0) {
+        title(1, r, text(field(0, "s_nom")));
+        group = field(0, "id_nom");
+    }
+    ++r;
+    Decimal grand;
+    QVariant groupMoney;  // f_price_nom of the last row written
+    const auto groupTotal = [&] {
+        const Decimal money = Decimal::fromVariant(groupMoney);
+        title(2, r, QStringLiteral("ИТОГО:"));
+        WriteCell(xl, 1, 36, r, money.toString(), false, true, true);
+        grand = grand + money;
+    };
+    for (int i = 0; i < rows; ++i) {
+        if (field(i, "id_nom") != group) {
+            groupTotal();
+            ++r;
+            title(1, r, text(field(i, "s_nom")));
+            group = field(i, "id_nom");
+            ++r;
+        }
+        const auto plain = [&](int col, const QVariant &v) {
+            WriteCell(xl, 1, col, r, text(v), false, true, false);
+        };
+        WriteCell(xl, 1, 2, r, text(field(i, "fio")), true, true, false);
+        WriteCell(xl, 1, 3, r, text(field(i, "s_night")), true, true, false);
+        for (int d = 1; d <= 31; ++d) plain(d + 3, q->value(i, QStringLiteral("d%1").arg(d)));
+        plain(35, field(i, "i_time"));
+        plain(36, field(i, "f_price"));
+        plain(37, field(i, "average_price"));
+        groupMoney = field(i, "f_price_nom");
+        ++r;
+        progress.show(r - 3);
+    }
+    groupTotal();
+    title(1, r + 1, QStringLiteral("ИТОГО:"));
+    WriteCell(xl, 1, 36, r + 1, grand.toString(), false, true, true);
+    ShowExcel(xl, true);
+}

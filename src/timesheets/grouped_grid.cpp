@@ -1,0 +1,199 @@
+#include "timesheets/grouped_grid.h"
+
+#include <QBrush>
+#include <QFont>
+#include <QHeaderView>
+#include <QTableView>
+
+#include "data/dataset.h"
+
+namespace {
+
+const QColor GroupBackground(0xE4, 0xE9, 0xF2);
+const QColor FooterBackground(0xF0, 0xF0, 0xF0);
+
+}  // namespace
+
+GroupedGridModel::GroupedGridModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void GroupedGridModel::setColumns(const QVector<ColumnSpec> &columns) {
+    beginResetModel();
+    m_columns = columns;
+    m_rows.clear();
+    m_layout.clear();
+    m_groups.clear();
+    endResetModel();
+}
+
+int GroupedGridModel::columnOf(const QString &field) const {
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].field.compare(field, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+void GroupedGridModel::clear() {
+    beginResetModel();
+    m_rows.clear();
+    m_layout.clear();
+    m_groups.clear();
+    endResetModel();
+}
+
+void GroupedGridModel::load(const DataSet &ds) {
+    beginResetModel();
+    m_rows.clear();
+    m_layout.clear();
+    m_groups.clear();
+    if (ds.Active()) {
+        QVariant current;
+        bool first = true;
+        for (int r = 0; r < ds.RecordCount(); ++r) {
+            QVector<QVariant> values;
+            values.reserve(m_columns.size());
+            for (const ColumnSpec &c : m_columns) values << ds.value(r, c.field);
+            m_rows << values;
+            const QVariant key = ds.value(r, m_grouping.groupField);
+            if (first || key != current) {
+                if (!first) m_layout << Line{RowKind::Footer, int(m_groups.size()) - 1, -1};
+                first = false;
+                current = key;
+                m_groups << Group{ds.value(r, m_grouping.captionField).toString().trimmed(), {}};
+                m_layout << Line{RowKind::Header, int(m_groups.size()) - 1, -1};
+            }
+            Group &g = m_groups.last();
+            for (const QString &f : m_grouping.sumFields)
+                g.sums[f] = g.sums.value(f) + Decimal::fromVariant(ds.value(r, f));
+            m_layout << Line{RowKind::Data, int(m_groups.size()) - 1, r};
+        }
+        if (!first) m_layout << Line{RowKind::Footer, int(m_groups.size()) - 1, -1};
+    }
+    endResetModel();
+}
+
+void GroupedGridModel::setColumnColor(int column, const QColor &color) {
+    m_columnColors[column] = color;
+    if (!m_layout.isEmpty())
+        emit dataChanged(index(0, column), index(m_layout.size() - 1, column));
+}
+
+void GroupedGridModel::setTitleColor(int column, const QColor &color) {
+    m_titleColors[column] = color;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+int GroupedGridModel::dataRow(int row) const {
+    const Line &l = m_layout.at(row);
+    return l.kind == RowKind::Data ? l.row : -1;
+}
+
+Decimal GroupedGridModel::groupSum(int group, const QString &field) const {
+    return m_groups.at(group).sums.value(field);
+}
+
+int GroupedGridModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : m_layout.size();
+}
+
+int GroupedGridModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : m_columns.size();
+}
+
+QString GroupedGridModel::cellText(const ColumnSpec &c, const QVariant &v) const {
+    if (c.decimals >= 0 && !v.isNull()) return Decimal::fromVariant(v).toString(c.decimals);
+    return DataSetModel::displayText(v);
+}
+
+QVariant GroupedGridModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= m_layout.size() || index.column() >= m_columns.size())
+        return {};
+    const Line &l = m_layout.at(index.row());
+    const ColumnSpec &c = m_columns.at(index.column());
+    switch (l.kind) {
+        case RowKind::Header:
+            if (role == Qt::DisplayRole) return m_groups.at(l.group).caption;
+            if (role == Qt::FontRole) {
+                QFont f;
+                f.setBold(true);
+                return f;
+            }
+            if (role == Qt::BackgroundRole) return QBrush(GroupBackground);
+            return {};
+        case RowKind::Footer:
+            if (role == Qt::DisplayRole) {
+                if (c.field.compare(m_grouping.labelField, Qt::CaseInsensitive) == 0)
+                    return QStringLiteral("ИТОГО:");
+                for (const QString &f : m_grouping.sumFields)
+                    if (c.field.compare(f, Qt::CaseInsensitive) == 0)
+                        return groupSum(l.group, f).toString(c.decimals >= 0 ? c.decimals : 2);
+                return {};
+            }
+            if (role == Qt::TextAlignmentRole) return int(c.align);
+            if (role == Qt::FontRole) {
+                QFont f;
+                f.setBold(true);
+                return f;
+            }
+            if (role == Qt::BackgroundRole) return QBrush(FooterBackground);
+            return {};
+        case RowKind::Data:
+            break;
+    }
+    const QVariant v = m_rows.at(l.row).at(index.column());
+    switch (role) {
+        case Qt::DisplayRole: return cellText(c, v);
+        case Qt::EditRole: return v;
+        case Qt::TextAlignmentRole: return int(c.align);
+        case Qt::ForegroundRole: {
+            const QColor color = m_columnColors.value(index.column());
+            return color.isValid() ? QVariant(QBrush(color)) : QVariant();
+        }
+        default: return {};
+    }
+}
+
+QVariant GroupedGridModel::headerData(int section, Qt::Orientation o, int role) const {
+    if (o != Qt::Horizontal || section < 0 || section >= m_columns.size()) return {};
+    if (role == Qt::DisplayRole) return m_columns[section].title;
+    if (role == Qt::ForegroundRole) {
+        const QColor color = m_titleColors.value(section);
+        return color.isValid() ? QVariant(QBrush(color)) : QVariant();
+    }
+    return {};
+}
+
+namespace {
+
+void applySpans(QTableView *view, GroupedGridModel *model) {
+    view->clearSpans();
+    int first = 0;
+    while (first < model->columnCount() && view->isColumnHidden(first)) ++first;
+    const int span = model->columnCount() - first;
+    if (span < 2) return;
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->rowKind(r) == GroupedGridModel::RowKind::Header) view->setSpan(r, first, 1, span);
+}
+
+}  // namespace
+
+void attachGroupedGrid(QTableView *view, GroupedGridModel *model) {
+    view->setModel(model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    view->verticalHeader()->setVisible(false);
+    QFont titleFont = view->horizontalHeader()->font();
+    titleFont.setBold(true);
+    view->horizontalHeader()->setFont(titleFont);
+    view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->horizontalHeader()->setMinimumSectionSize(12);
+    const auto &cols = model->columns();
+    for (int i = 0; i < cols.size(); ++i) {
+        view->setColumnHidden(i, !cols[i].visible);
+        view->setColumnWidth(i, cols[i].width > 0 ? cols[i].width : DefaultColumnWidth);
+    }
+    QObject::connect(model, &QAbstractItemModel::modelReset, view,
+                     [view, model] { applySpans(view, model); });
+    applySpans(view, model);
+}

@@ -1,0 +1,224 @@
+#include "timesheets/payroll_summary.h"
+
+#include "ui_payroll_summary.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTableView>
+
+#include "data/data_module.h"
+#include "data/dataset.h"
+#include "data/decimal.h"
+#include "timesheets/excel_progress.h"
+#include "timesheets/grouped_grid.h"
+#include "timesheets/spreadsheet_export.h"
+#include "ui/modal_runner.h"
+#include "ui/month_year.h"
+#include "ui/prompter.h"
+#include "ui/wait_cursor.h"
+
+namespace {
+
+// Each worker's money of the month per group: the day sums of the hourly entries and of the
+// piece work, added up per worker name and group. The two parts are joined with UNION ALL: an
+// hourly day and a piece-work day of equal amount are two payments, not one.
+const char *const MonthSql =
+    "select slct.fio, slct.s_caption s_nom, slct.id id_nom, sum(slct.sum)::numeric(15,2) "
+    "sum_all, (sum(slct.sum)/1.2)::numeric(15,2) sum_all_12 from \n"
+    "(SELECT p.fio,\n"
+    "    i.s_caption,\n"
+    "    i.id,\n"
+    "    sum(nf.f_sum)::numeric(15,2) AS sum,\n"
+    "    nf.d_date\n"
+    "   FROM accounts_dep.v_nom_f nf,\n"
+    "    cmn_classifier.item i,\n"
+    "    accounts_dep.person p\n"
+    "  WHERE i.id = nf.id_nom AND p.id::numeric = nf.id_p::numeric and nf.d_date<:data2 and "
+    "nf.d_date>=:data1 \n"
+    "  GROUP BY i.id, i.s_caption, p.fio, nf.d_date\n"
+    "UNION ALL\n"
+    " SELECT p.fio,\n"
+    "    i.s_caption,\n"
+    "    i.id,\n"
+    "    sum(ns.f_sum)::numeric(15,2) AS sum,\n"
+    "    ns.d_date\n"
+    "   FROM accounts_dep.v_nom_s ns,\n"
+    "    cmn_classifier.item i,\n"
+    "    accounts_dep.person p\n"
+    "  WHERE i.id::numeric = ns.id_nom::numeric AND p.id = ns.id_p and ns.d_date<:data4 and "
+    "ns.d_date>=:data3 \n"
+    "  GROUP BY i.id, i.s_caption, p.fio, ns.d_date) slct  group by slct.fio, slct.s_caption, "
+    "slct.id order by slct.s_caption, slct.fio;";
+
+const char *const YearSql = "select distinct ht.year from accounts_dep.h_tabel ht order by year";
+
+// The years of the open year list with this year, the next and the year to show.
+QList<int> yearsOf(const DataSet &q, int selected) {
+    QList<int> years;
+    for (int r = 0; r < q.RecordCount(); ++r) {
+        const QVariant v = q.value(r, QStringLiteral("year"));
+        if (!v.isNull()) years << v.toInt();
+    }
+    return monthyear::yearList(years, QDate::currentDate().year(), selected);
+}
+
+QString text(const QVariant &v) {
+    if (v.isNull()) return {};
+    return v.toString().trimmed();
+}
+
+}  // namespace
+
+TForm30::TForm30(TDataModule6 *dm, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TForm30>()), m_dm(dm) {
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+    setFixedSize(794, 546);
+    DBGridEh1 = ui->DBGridEh1;
+    Button1 = ui->Button1;
+    Button2 = ui->Button2;
+    Button5 = ui->Button5;
+    ComboBox1 = ui->ComboBox1;
+    cb_year = ui->cb_year;
+    monthyear::fillMonths(ComboBox1);
+
+    H_Tabel = new DataSet(QStringLiteral("H_Tabel"), this);
+    H_Tabel->setDatabase(dm->ADO_DB);
+    H_Tabel->setSql(QString::fromUtf8(MonthSql));
+    q_year = new DataSet(QStringLiteral("q_year"), this);
+    q_year->setDatabase(dm->ADO_DB);
+    q_year->setSql(QString::fromLatin1(YearSql));
+
+    const auto right = Qt::AlignRight | Qt::AlignVCenter;
+    m_model = new GroupedGridModel(this);
+    m_model->setColumns({
+        {QStringLiteral("fio"), QStringLiteral("Фамилия И.О."), 438},
+        {QStringLiteral("sum_all"), QStringLiteral("Сумма"), 150, right, true, 2},
+        {QStringLiteral("s_nom"), QStringLiteral("Номенкл. гр."), 50,
+         Qt::AlignLeft | Qt::AlignVCenter, false},
+        {QStringLiteral("sum_all_12"), QStringLiteral("Сумма без РК"), 150, right, true, 2},
+    });
+    m_model->setGrouping({QStringLiteral("id_nom"), QStringLiteral("s_nom"), QStringLiteral("fio"),
+                          {QStringLiteral("sum_all"), QStringLiteral("sum_all_12")}});
+    attachGroupedGrid(DBGridEh1, m_model);
+
+    connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
+    connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { Button5Click(); }); });
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this,
+            [this] { guarded([this] { LoadMonth(); }); });
+    connect(cb_year, &QComboBox::activated, this, [this] { guarded([this] { LoadMonth(); }); });
+}
+
+TForm30::~TForm30() = default;
+
+void TForm30::prepare(const QDate &today) {
+    {
+        const QSignalBlocker block(ComboBox1);
+        ComboBox1->setCurrentIndex(today.month() - 1);
+    }
+    q_year->Close();
+    q_year->Open();
+    monthyear::fillYears(cb_year, yearsOf(*q_year, today.year()), today.year());
+    LoadMonth();
+    DBGridEh1->setColumnWidth(2, 50);
+}
+
+void TForm30::open() {
+    {
+        WaitCursor wait;
+        prepare(QDate::currentDate());
+    }
+    runModal(this);
+    closeAll();
+}
+
+void TForm30::closeAll() {
+    H_Tabel->Close();
+    q_year->Close();
+    m_model->clear();
+}
+
+void TForm30::LoadMonth() {
+    WaitCursor wait;
+    H_Tabel->Close();
+    m_model->clear();
+    const auto b = monthyear::bounds(monthyear::chosenMonth(ComboBox1),
+                                     monthyear::chosenYear(cb_year));
+    H_Tabel->setParam(QStringLiteral("data1"), b.start);
+    H_Tabel->setParam(QStringLiteral("data2"), b.end);
+    H_Tabel->setParam(QStringLiteral("data3"), b.start);
+    H_Tabel->setParam(QStringLiteral("data4"), b.end);
+    H_Tabel->Open();
+    m_model->load(*H_Tabel);
+}
+
+void TForm30::Button5Click() {
+    // The month is read again; the grid stays on the same row.
+    const int row = DBGridEh1->currentIndex().row();
+    LoadMonth();
+    if (row >= 0 && m_model->rowCount() > 0)
+        DBGridEh1->selectRow(std::min(row, m_model->rowCount() - 1));
+}
+
+void TForm30::Button2Click() {
+    WaitCursor wait;
+    DataSet *q = H_Tabel;
+    ExcelApp xl;
+    if (OpenWorkbook(xl, QString()) == -1) return;
+    ShowExcel(xl, false);
+    ExcelProgress progress(Button2, QStringLiteral("..."));
+
+    const auto title = [&xl](int col, int row, const QString &v) {
+        WriteCell(xl, 1, col, row, v, true, true, true);
+    };
+    title(1, 1, monthyear::monthName(monthyear::chosenMonth(ComboBox1)) + QLatin1Char(' ') +
+                    cb_year->currentText());
+    title(1, 2, QStringLiteral("Общая ЗП"));
+    title(2, 2, QStringLiteral("Фамилия И.О."));
+    title(3, 2, QStringLiteral("Сумма (р.)"));
+    title(4, 2, QStringLiteral("Сумма без РК (р.)"));
+
+    const int rows = q->Active() ? q->RecordCount() : 0;
+    const auto field = [q](int r, const char *name) {
+        return q->value(r, QString::fromLatin1(name));
+    };
+    int r = 3;
+    QVariant group;
+    if (rows > 0) {
+        title(1, r, text(field(0, "s_nom")));
+        group = field(0, "id_nom");
+    }
+    ++r;
+    // Totals are added in decimal: the shown amounts have two decimals and so do their sums.
+    Decimal sum, sum12, grand, grand12;
+    const auto groupTotal = [&] {
+        title(2, r, QStringLiteral("ИТОГО:"));
+        WriteCell(xl, 1, 3, r, sum.toString(), false, true, true);
+        WriteCell(xl, 1, 4, r, sum12.toString(), false, true, true);
+        grand = grand + sum;
+        grand12 = grand12 + sum12;
+    };
+    for (int i = 0; i < rows; ++i) {
+        if (field(i, "id_nom") != group) {
+            groupTotal();
+            ++r;
+            title(1, r, text(field(i, "s_nom")));
+            group = field(i, "id_nom");
+            sum = sum12 = Decimal();
+            ++r;
+        }
+        WriteCell(xl, 1, 2, r, text(field(i, "fio")), true, true, false);
+        WriteCell(xl, 1, 3, r, text(field(i, "sum_all")), false, true, false);
+        WriteCell(xl, 1, 4, r, text(field(i, "sum_all_12")), false, true, false);
+        sum = sum + Decimal::fromVariant(field(i, "sum_all"));
+        sum12 = sum12 + Decimal::fromVariant(field(i, "sum_all_12"));
+        ++r;
+        progress.show(r - 3);
+    }
+    groupTotal();
+    title(1, r + 1, QStringLiteral("ИТОГО:"));
+    WriteCell(xl, 1, 3, r + 1, grand.toString(), false, true, true);
+    WriteCell(xl, 1, 4, r + 1, grand12.toString(), false, true, true);
+    ShowExcel(xl, true);
+}

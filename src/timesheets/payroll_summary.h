@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDate>
+#include <QDialog>
+#include <memory>
+
+class DataSet;
+class GroupedGridModel;
+class QComboBox;
+class QPushButton;
+class QTableView;
+class TDataModule6;
+namespace Ui {
+class TForm30;
+}
+
+// The month's pay of every worker by nomenclature group, hourly and piece work together, in
+// full and without the regional factor (divided by 1.2), with group totals; exported to a
+// spreadsheet.
+class TForm30 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm30(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~TForm30() override;
+
+    QTableView *DBGridEh1;
+    QPushButton *Button1, *Button2, *Button5;
+    QComboBox *ComboBox1, *cb_year;
+
+    DataSet *H_Tabel;
+    DataSet *q_year;
+
+    // Menu item: today's month, shown modally; the queries are closed afterwards.
+    void open();
+    // What opening does before showing: the month of `today` loaded.
+    void prepare(const QDate &today);
+    // Closes the queries and empties the grid.
+    void closeAll();
+
+    GroupedGridModel *model() const { return m_model; }
+
+    void LoadMonth();
+    void Button2Click();  // Excel
+    void Button5Click();  // Обновить
+
+private:
+    std::unique_ptr<Ui::TForm30> ui;
+    TDataModule6 *m_dm;
+    GroupedGridModel *m_model;
+};
