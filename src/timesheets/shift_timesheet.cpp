@@ -1,0 +1,306 @@
+#include "timesheets/shift_timesheet.h"
+
+#include <QComboBox>
+#include <QFont>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QPalette>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+
+#include "data/data_module.h"
+#include "data/dataset.h"
+#include "data/transaction.h"
+#include "production/day_cells.h"
+#include "timesheets/excel_progress.h"
+#include "timesheets/spreadsheet_export.h"
+#include "timesheets/timesheet_grid.h"
+#include "timesheets/timesheet_sql.h"
+#include "timesheets/ui_shift_timesheet.h"
+#include "ui/modal_runner.h"
+#include "ui/month_year.h"
+#include "ui/prompter.h"
+#include "ui/wait_cursor.h"
+
+namespace {
+
+// The year box has always offered these years; it also reaches the current year and the next.
+constexpr int FirstListedYear = 2007;
+constexpr int LastListedYear = 2025;
+
+QString dayField(int day) { return QStringLiteral("d") + QString::number(day); }
+
+}  // namespace
+
+TForm19::TForm19(TDataModule6 *dm, QWidget *parent)
+    : QDialog(parent),
+      ui(std::make_unique<Ui::TForm19>()),
+      m_dm(dm),
+      m_excel(std::make_unique<ExcelApp>()) {
+    ui->setupUi(this);
+    PageControl1 = ui->PageControl1;
+    TabSheet1 = ui->TabSheet1;
+    TabSheet2 = ui->TabSheet2;
+    TabSheet3 = ui->TabSheet3;
+    DBGrid1 = ui->DBGrid1;
+    DBGrid2 = ui->DBGrid2;
+    DBGrid3 = ui->DBGrid3;
+    Button1 = ui->Button1;
+    Button2 = ui->Button2;
+    Button4 = ui->Button4;
+    Button5 = ui->Button5;
+    Button6 = ui->Button6;
+    PB = ui->PB;
+    ComboBox1 = ui->ComboBox1;
+    ComboBox2 = ui->ComboBox2;
+    PB->setVisible(false);
+    Button4->setShortcut(QKeySequence(Qt::Key_Escape));
+    today = [] { return QDate::currentDate(); };
+
+    dt = new DataSet(QStringLiteral("dt"), this);
+    dt->setDatabase(dm->ADO_DB);
+    dt->setSql(QString::fromUtf8(sql::ShiftDayHours));
+    H_Tabel = new DataSet(QStringLiteral("H_Tabel"), this);
+    H_Tabel->setDatabase(dm->ADO_DB);
+    H_Tabel->setSql(QString::fromUtf8(sql::MonthHours));
+
+    m_marks.fill(DayMark::Workday);
+    for (int shift = 1; shift <= 3; ++shift) setupGrid(shift);
+
+    monthyear::fillMonths(ComboBox1);
+    QList<int> years;
+    for (int y = FirstListedYear; y <= LastListedYear; ++y) years << y;
+    monthyear::fillYears(ComboBox2, monthyear::yearList(years, today().year(), 0), 0);
+
+    const auto reload = [this] {
+        if (!m_loading) guarded([this] { load(); });
+    };
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, reload);
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this, reload);
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
+    connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { Button5Click(); }); });
+    connect(Button6, &QPushButton::clicked, this, [this] { guarded([this] { Button6Click(); }); });
+    connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TForm19::~TForm19() = default;
+
+void TForm19::setupGrid(int shift) {
+    DataSet *const queries[] = {m_dm->H_Tabel_1, m_dm->H_Tabel_2, m_dm->H_Tabel_3};
+    DataSet *query = queries[shift - 1];
+    auto *model = new TimesheetGridModel(this);
+    model->setDataSet(query);
+    const auto centre = Qt::AlignCenter;
+    QVector<ColumnSpec> cols;
+    cols.append({QStringLiteral("fio"), QStringLiteral("Фамилия И. О."), 208});
+    for (int day = 1; day <= 31; ++day) {
+        ColumnSpec c{dayField(day), QString::number(day), 20, centre};
+        c.style = [this, day](const DataSet &ds, int row, int role) {
+            return dayCellStyle(ds, row, day, role);
+        };
+        cols.append(c);
+    }
+    ColumnSpec total{QStringLiteral("summ"), QStringLiteral("Итого"), -1, centre};
+    total.style = [](const DataSet &, int, int role) -> QVariant {
+        if (role == Qt::BackgroundRole) return QBrush(timesheet::totalsBackground());
+        return {};
+    };
+    cols.append(total);
+    model->setColumns(cols);
+    m_models[shift - 1] = model;
+    attachGrid(grid(shift), model);
+}
+
+QTableView *TForm19::grid(int shift) const {
+    return shift == 1 ? DBGrid1 : shift == 2 ? DBGrid2 : DBGrid3;
+}
+
+TimesheetGridModel *TForm19::gridModel(int shift) const { return m_models[shift - 1]; }
+
+int TForm19::month() const { return monthyear::chosenMonth(ComboBox1); }
+int TForm19::year() const { return monthyear::chosenYear(ComboBox2); }
+
+// Day cells: nothing shows silver (red on a weekend), a full day of 8 hours bold, longer days
+// bold on light green; a day past the month's end shows nothing. A selected cell keeps the
+// grid's selection colours.
+QVariant TForm19::dayCellStyle(const DataSet &ds, int row, int day, int role) const {
+    const DayMark mark = m_marks[day - 1];
+    const int v = ds.value(row, dayField(day)).toInt();
+    const QColor window = QGuiApplication::palette().color(QPalette::Base);
+    const QColor windowText = QGuiApplication::palette().color(QPalette::Text);
+    switch (role) {
+        case Qt::ForegroundRole: {
+            QColor c = mark == DayMark::Weekend   ? QColor(Qt::red)
+                       : mark == DayMark::PastEnd ? window
+                                                  : QColor();
+            if (v == 0 && mark == DayMark::Workday) c = timesheet::silver();
+            if (v == 8 && mark != DayMark::Weekend) c = windowText;
+            return c.isValid() ? QVariant(QBrush(c)) : QVariant();
+        }
+        case Qt::FontRole: {
+            if (v < 8) return {};
+            QFont f = grid(1)->font();
+            f.setBold(true);
+            return f;
+        }
+        case Qt::BackgroundRole:
+            return v > 8 ? QVariant(QBrush(timesheet::lightGreen())) : QVariant();
+        default: return {};
+    }
+}
+
+void TForm19::prepare(const QDate &workingDate) {
+    m_loading = true;
+    ComboBox1->setCurrentIndex(workingDate.month() - 1);
+    QList<int> years;
+    for (int y = FirstListedYear; y <= LastListedYear; ++y) years << y;
+    monthyear::fillYears(ComboBox2, monthyear::yearList(years, today().year(), workingDate.year()),
+                         workingDate.year());
+    m_loading = false;
+    load();
+}
+
+void TForm19::open(const QDate &workingDate) {
+    prepare(workingDate);
+    runModal(this);
+    closeShifts();
+}
+
+void TForm19::closeShifts() {
+    m_dm->H_Tabel_1->Close();
+    m_dm->H_Tabel_2->Close();
+    m_dm->H_Tabel_3->Close();
+}
+
+void TForm19::load() {
+    const int m = month(), y = year();
+    if (y <= 0) return;
+    const auto b = monthyear::bounds(m, y);
+    for (DataSet *q : {m_dm->H_Tabel_1, m_dm->H_Tabel_2, m_dm->H_Tabel_3}) {
+        q->Close();
+        q->setParam(QStringLiteral("mnth"), m);
+        q->setParam(QStringLiteral("yea"), y);
+        q->setParam(QStringLiteral("date1"), b.start);
+        q->setParam(QStringLiteral("date2"), b.end);
+        q->Open();
+    }
+    const int days = b.start.daysInMonth();
+    for (int day = 1; day <= 31; ++day) {
+        DayMark mark = DayMark::PastEnd;
+        if (day <= days)
+            mark = timesheet::isWeekend(QDate(y, m, day)) ? DayMark::Weekend : DayMark::Workday;
+        m_marks[day - 1] = mark;
+        const QColor title = mark == DayMark::Weekend   ? QColor(Qt::red)
+                             : mark == DayMark::PastEnd ? timesheet::silver()
+                                                        : QColor();
+        for (TimesheetGridModel *model : m_models) model->setTitleColor(day, title);
+    }
+}
+
+void TForm19::reopenShifts() {
+    for (DataSet *q : {m_dm->H_Tabel_1, m_dm->H_Tabel_2, m_dm->H_Tabel_3}) {
+        if (q->Active())
+            q->Reopen();
+        else
+            q->Open();
+    }
+}
+
+void TForm19::Button5Click() { reopenShifts(); }
+
+// The month's shift rows built again from the journal: the rows go, then each day's hours of
+// every worker and shift are written into their cells, all in one transaction. Hourly rows
+// (shift 0) stay as they are.
+void TForm19::Button1Click() {
+    const int m = month(), y = year();
+    if (y <= 0) return;
+    WaitCursor wait;
+    const int days = QDate(y, m, 1).daysInMonth();
+    closeShifts();
+    dt->Close();
+    PB->setMaximum(days);
+    PB->setValue(1);
+    PB->setVisible(true);
+    try {
+        Transaction tx(m_dm->ADO_DB);
+        tx.lock(QStringLiteral("h_tabel.rebuild.shift"), {m, y});
+        m_dm->DelSmena->SQL.clear();
+        m_dm->DelSmena->SQL << QStringLiteral("delete from accounts_dep.h_tabel where smena>0 and "
+                                              "month=") +
+                                   QString::number(m) + QStringLiteral(" and year=") +
+                                   QString::number(y);
+        m_dm->DelSmena->ExecSQL();
+        for (int day = 1; day <= days; ++day) {
+            const QDate date(y, m, day);
+            dt->setParam(QStringLiteral("data"), date);
+            dt->Open();
+            for (int r = 0; r < dt->RecordCount(); ++r) {
+                const ShiftCell cell{dt->value(r, QStringLiteral("w_id")).toInt(),
+                                     dt->value(r, QStringLiteral("smena")).toInt(), date};
+                daycells::upsert(*m_dm, cell);
+            }
+            PB->setValue(day);
+            PB->repaint();
+            dt->Close();
+        }
+        tx.commit();
+    } catch (...) {
+        dt->Close();
+        PB->setVisible(false);
+        load();
+        throw;
+    }
+    load();
+    PB->setVisible(false);
+}
+
+void TForm19::Button6Click() {
+    if (printTimesheet) printTimesheet(month(), year());
+}
+
+// Every worker's hours of the month over all his rows, one sheet row each, with the total.
+void TForm19::Button2Click() {
+    const int m = month(), y = year();
+    WaitCursor wait;
+    H_Tabel->Close();
+    H_Tabel->setParam(QStringLiteral("mnth"), m);
+    H_Tabel->setParam(QStringLiteral("yea"), y);
+    H_Tabel->Open();
+    ExcelApp &xl = *m_excel;
+    if (OpenWorkbook(xl, QString()) == -1) {
+        H_Tabel->Close();
+        return;
+    }
+    ShowExcel(xl, false);
+    const int n = H_Tabel->RecordCount();
+    ExcelProgress progress(Button2, n);
+    WriteCell(xl, 1, 1, 1, monthyear::monthName(m) + QLatin1Char(' ') + QString::number(y), true,
+              true, true);
+    WriteCell(xl, 1, 1, 2, QStringLiteral("Фамилия И.О."), true, true, true);
+    for (int day = 1; day <= 31; ++day)
+        WriteCell(xl, 1, day + 1, 2, QString::number(day), false, true, true);
+    WriteCell(xl, 1, 33, 2, QStringLiteral("Итого"), true, true, true);
+    for (int r = 0; r < n; ++r) {
+        const int row = r + 3;
+        WriteCell(xl, 1, 1, row, H_Tabel->value(r, QStringLiteral("fio")).toString(), true, true,
+                  false);
+        qint64 total = 0;
+        for (int day = 1; day <= 31; ++day) {
+            const QVariant v = H_Tabel->value(r, QStringLiteral("sd") + QString::number(day));
+            total += v.toLongLong();
+            WriteCell(xl, 1, day + 1, row, timesheet::fieldText(v), false, true, false);
+        }
+        WriteCell(xl, 1, 33, row, QString::number(total), false, true, false);
+        progress.rowDone();
+    }
+    ShowExcel(xl, true);
+    H_Tabel->Close();
+}
+
+void TForm19::showEvent(QShowEvent *e) {
+    Button2->setText(QStringLiteral("Excel"));
+    QDialog::showEvent(e);
+}
