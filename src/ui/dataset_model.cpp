@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 DataSetModel::DataSetModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -80,6 +81,24 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) cons
     return {};
 }
 
+namespace {
+
+// Cells with a colour of their own keep it on the selected row as well.
+class ColouredCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant fg = index.data(Qt::ForegroundRole);
+        if (fg.canConvert<QColor>())
+            option->palette.setColor(QPalette::HighlightedText, fg.value<QColor>());
+    }
+};
+
+}  // namespace
+
 void attachGrid(QTableView *view, DataSetModel *model) {
     // Disconnect what an earlier attach of this grid wired up.
     QObject::disconnect(view->property("tabelCursorConn").value<QMetaObject::Connection>());
@@ -87,6 +106,8 @@ void attachGrid(QTableView *view, DataSetModel *model) {
         QObject::disconnect(view->selectionModel(), nullptr, view, nullptr);
 
     view->setModel(model);
+    if (!dynamic_cast<ColouredCellDelegate *>(view->itemDelegate()))
+        view->setItemDelegate(new ColouredCellDelegate(view));
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
