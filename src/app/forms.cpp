@@ -20,12 +20,16 @@
 #include "reference/product_list.h"
 #include "reference/worker_dialog.h"
 #include "reference/worker_list.h"
+#include "timesheets/group_timesheet.h"
+#include "timesheets/payroll_summary.h"
 #include "ui/prompter.h"
 
 Forms::Forms() = default;
 
 Forms::~Forms() {
     // Windows go before the data module whose connection they use.
+    Form30.reset();
+    Form31.reset();
     Form11.reset();
     Form4.reset();
     Form22.reset();
@@ -116,6 +120,13 @@ void createScreens(Forms &f) {
     };
     f.Form11 = std::make_unique<TForm11>(dm);
     wirePositionDialog(f);
+    // Timesheets by nomenclature group (maintenance works, average piece rate) and the payroll
+    // summary, from the menu "Табель".
+    f.Form31 = std::make_unique<TForm31>(dm);
+    f.Form1->openers.insert(QStringLiteral("N22"), [&f] { f.Form31->openKind(7777); });
+    f.Form1->openers.insert(QStringLiteral("N19"), [&f] { f.Form31->openKind(7778); });
+    f.Form30 = std::make_unique<TForm30>(dm);
+    f.Form1->openers.insert(QStringLiteral("N23"), [&f] { f.Form30->open(); });
 }
 
 }  // namespace

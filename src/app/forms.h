@@ -19,6 +19,8 @@ class TForm8;
 class TForm9;
 class TForm23;
 class TForm132;
+class TForm30;
+class TForm31;
 
 // The windows of the program, each created once at start and reused until the end.
 struct Forms {
@@ -38,6 +40,8 @@ struct Forms {
     std::unique_ptr<TForm11> Form11;
     std::unique_ptr<TForm22> Form22;
     std::unique_ptr<TForm4> Form4;
+    std::unique_ptr<TForm31> Form31;
+    std::unique_ptr<TForm30> Form30;
 
     Forms();
     ~Forms();

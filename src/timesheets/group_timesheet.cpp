@@ -103,7 +103,7 @@ TForm31::TForm31(TDataModule6 *dm, QWidget *parent)
         cols.append({QStringLiteral("d%1").arg(d), QString::number(d), 20, right});
     // Wider than its neighbours: a group's money total, in bold, needs eight digits.
     cols.append({QStringLiteral("f_price"), QStringLiteral("Итого (р.)"), 84, right, true, 2});
-    cols.append({QStringLiteral("i_time"), QStringLiteral("Итого (ч.)"), 66, right});
+    cols.append({QStringLiteral("i_time"), QStringLiteral("Итого (ч.)"), 72, right});
     cols.append({QStringLiteral("average_price"), QStringLiteral("Час (р.)"), 66, right, true, 2});
     m_model = new GroupedGridModel(this);
     m_model->setColumns(cols);
