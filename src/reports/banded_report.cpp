@@ -1,0 +1,211 @@
+#include "reports/banded_report.h"
+
+#include <QFontMetricsF>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include "data/dataset.h"
+
+namespace report {
+
+Band &Band::text(double x, double y, double w, double h, const QString &value, const QFont &font,
+                 Qt::Alignment align, const QColor &background) {
+    texts.append(Text{QRectF(x, y, w, h), value, font, align, background});
+    return *this;
+}
+
+Band &Band::line(double x1, double y1, double x2, double y2, Qt::PenStyle style) {
+    lines.append(Line{QLineF(x1, y1, x2, y2), style});
+    return *this;
+}
+
+Rows Rows::fromDataSet(const DataSet &ds) {
+    Rows rows;
+    rows.m_fields = ds.fieldNames();
+    const int n = rows.m_fields.size();
+    for (int r = 0; r < ds.RecordCount(); ++r) {
+        QVector<QVariant> row(n);
+        for (int f = 0; f < n; ++f) row[f] = ds.valueAt(r, f);
+        rows.m_data.append(row);
+    }
+    return rows;
+}
+
+QVariant Rows::value(int row, const QString &field) const {
+    if (row < 0 || row >= m_data.size()) return {};
+    const int f = m_fields.indexOf(field, 0);
+    if (f >= 0) return m_data[row].value(f);
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].compare(field, Qt::CaseInsensitive) == 0) return m_data[row].value(i);
+    return {};
+}
+
+QPageLayout a4(QPageLayout::Orientation orientation, double marginMm) {
+    return QPageLayout(QPageSize(QPageSize::A4), orientation,
+                       QMarginsF(marginMm, marginMm, marginMm, marginMm), QPageLayout::Millimeter);
+}
+
+namespace {
+
+// Places bands one under the other on the pages of the device.
+class Layouter {
+public:
+    Layouter(const Report &r, QPagedPaintDevice &device) : m_r(r), m_device(device) {
+        m_dpmm = device.logicalDpiX() / 25.4;
+        m_width = device.width() / m_dpmm;
+        m_height = device.height() / m_dpmm;
+        if (r.pageFooter) m_footerHeight = r.pageFooter(1).height;
+        if (r.header) m_header = r.header(Range{0, r.rows.count()});
+    }
+
+    int run() {
+        if (!m_painter.begin(&m_device)) return 0;
+        const Range all{0, m_r.rows.count()};
+        if (m_r.title) place(m_r.title());
+        if (m_r.header) place(m_header);
+        const int levels = m_r.groups.size();
+        QVector<int> start(levels, 0);
+        for (int row = 0; row < all.end; ++row) {
+            int changed = levels;  // the outermost group whose key changes at this row
+            if (row == 0) {
+                changed = 0;
+            } else {
+                for (int g = 0; g < levels; ++g) {
+                    if (m_r.groups[g].key(row) != m_r.groups[g].key(row - 1)) {
+                        changed = g;
+                        break;
+                    }
+                }
+            }
+            if (row > 0) {
+                for (int g = levels - 1; g >= changed; --g) footer(g, Range{start[g], row});
+            }
+            for (int g = changed; g < levels; ++g) {
+                start[g] = row;
+                if (m_r.groups[g].header) place(m_r.groups[g].header(groupRange(g, row)));
+            }
+            if (m_r.detail) place(m_r.detail(row));
+        }
+        if (all.end > 0) {
+            for (int g = levels - 1; g >= 0; --g) footer(g, Range{start[g], all.end});
+        }
+        if (m_r.summary) place(m_r.summary(all));
+        paintFooter();
+        m_painter.end();
+        return m_page;
+    }
+
+private:
+    // The rows of the group of level g that starts at row.
+    Range groupRange(int g, int row) const {
+        int end = row + 1;
+        while (end < m_r.rows.count()) {
+            bool same = true;
+            for (int k = 0; k <= g && same; ++k)
+                same = m_r.groups[k].key(end) == m_r.groups[k].key(row);
+            if (!same) break;
+            ++end;
+        }
+        return Range{row, end};
+    }
+
+    void footer(int g, Range range) {
+        if (m_r.groups[g].footer) place(m_r.groups[g].footer(range));
+    }
+
+    void place(const Band &band) {
+        const double room = m_height - m_footerHeight;
+        if (m_y > m_top + 1e-6 && m_y + band.height > room + 1e-6) newPage();
+        paint(band, m_y);
+        m_y += band.height;
+    }
+
+    void newPage() {
+        paintFooter();
+        m_device.newPage();
+        ++m_page;
+        m_y = 0;
+        m_top = 0;
+        if (m_r.repeatHeader && m_r.header) {
+            paint(m_header, m_y);
+            m_y += m_header.height;
+            m_top = m_y;
+        }
+    }
+
+    void paintFooter() {
+        if (!m_r.pageFooter) return;
+        const Band band = m_r.pageFooter(m_page);
+        paint(band, m_height - band.height);
+    }
+
+    QRectF px(const QRectF &mm, double top) const {
+        return QRectF(mm.x() * m_dpmm, (mm.y() + top) * m_dpmm, mm.width() * m_dpmm,
+                      mm.height() * m_dpmm);
+    }
+
+    void paint(const Band &band, double top) {
+        QPainter &p = m_painter;
+        const QRectF whole = px(QRectF(0, 0, m_width, band.height), top);
+        if (band.background.isValid()) p.fillRect(whole, band.background);
+        QPen pen(Qt::black);
+        pen.setWidthF(0.2 * m_dpmm);
+        for (const Text &t : band.texts) {
+            const QRectF r = px(t.rect, top);
+            if (t.background.isValid()) p.fillRect(r, t.background);
+            if (t.text.isEmpty()) continue;
+            p.setFont(t.font);
+            p.setPen(Qt::black);
+            const QRectF inner = r.adjusted(0.5 * m_dpmm, 0, -0.5 * m_dpmm, 0);
+            const QFontMetricsF fm(t.font, &m_device);
+            const QString shown = fm.elidedText(t.text, Qt::ElideRight, inner.width());
+            p.drawText(inner, int(t.align) | Qt::TextSingleLine, shown);
+        }
+        for (const Line &l : band.lines) {
+            pen.setStyle(l.style);
+            p.setPen(pen);
+            p.drawLine(QLineF(l.line.p1().x() * m_dpmm, (l.line.p1().y() + top) * m_dpmm,
+                              l.line.p2().x() * m_dpmm, (l.line.p2().y() + top) * m_dpmm));
+        }
+        if (band.frame) {
+            pen.setStyle(Qt::SolidLine);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(whole);
+        }
+    }
+
+    const Report &m_r;
+    QPagedPaintDevice &m_device;
+    QPainter m_painter;
+    Band m_header;
+    double m_dpmm = 1;
+    double m_width = 0;
+    double m_height = 0;
+    double m_footerHeight = 0;
+    double m_y = 0;
+    double m_top = 0;  // where the first band of the page starts
+    int m_page = 1;
+};
+
+}  // namespace
+
+int render(const Report &report, QPagedPaintDevice &device) {
+    return Layouter(report, device).run();
+}
+
+int renderWithLayout(const Report &report, QPagedPaintDevice &device) {
+    device.setPageLayout(report.layout);
+    return render(report, device);
+}
+
+bool renderPdf(const Report &report, const QString &file) {
+    QPdfWriter writer(file);
+    writer.setResolution(600);
+    writer.setCreator(QStringLiteral("Tabel"));
+    return renderWithLayout(report, writer) > 0;
+}
+
+}  // namespace report

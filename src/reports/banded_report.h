@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QLineF>
+#include <QPageLayout>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+
+class DataSet;
+class QPagedPaintDevice;
+
+// A small banded report: page setup in millimetres, a title band, a report header with its
+// totals band, nested groups with header and footer bands, a detail band per row and a page
+// footer. Every value a band shows is computed in C++ by the band's function from the rows it
+// covers; the renderer only lays the bands out on pages and paints them with QPainter on any
+// paged device (a printer behind the preview, a PDF writer).
+namespace report {
+
+// One text of a band. Coordinates in millimetres from the band's top left corner.
+struct Text {
+    QRectF rect;
+    QString text;
+    QFont font;
+    Qt::Alignment align = Qt::AlignCenter;
+    QColor background;  // invalid: transparent
+};
+
+// A line of a band, in millimetres from the band's top left corner.
+struct Line {
+    QLineF line;
+    Qt::PenStyle style = Qt::SolidLine;
+};
+
+struct Band {
+    double height = 0;  // millimetres
+    QColor background;  // invalid: transparent
+    bool frame = false; // a frame on all four sides
+    QVector<Text> texts;
+    QVector<Line> lines;
+
+    Band &text(double x, double y, double w, double h, const QString &value, const QFont &font,
+               Qt::Alignment align = Qt::AlignCenter, const QColor &background = QColor());
+    Band &line(double x1, double y1, double x2, double y2, Qt::PenStyle style = Qt::SolidLine);
+};
+
+// The rows a report prints: a copy of the visible rows of a query taken when the report is
+// prepared, so that the report can be painted again (preview, print) on its own.
+class Rows {
+public:
+    Rows() = default;
+    static Rows fromDataSet(const DataSet &ds);
+
+    int count() const { return int(m_data.size()); }
+    QVariant value(int row, const QString &field) const;  // null for an unknown field
+    QStringList fields() const { return m_fields; }
+    void append(const QVector<QVariant> &row) { m_data.append(row); }
+    void setFields(const QStringList &fields) { m_fields = fields; }
+
+private:
+    QStringList m_fields;
+    QVector<QVector<QVariant>> m_data;
+};
+
+// The rows a group or the whole report covers: [begin, end).
+struct Range {
+    int begin = 0;
+    int end = 0;
+    bool isEmpty() const { return end <= begin; }
+    int last() const { return end - 1; }
+};
+
+struct Group {
+    std::function<QVariant(int row)> key;  // the group changes where the key changes
+    std::function<Band(Range)> header;     // shown before the group's first row
+    std::function<Band(Range)> footer;     // shown after its last row
+};
+
+struct Report {
+    QPageLayout layout;  // page size, orientation and margins (millimetres)
+    Rows rows;
+    std::function<Band()> title;              // once, at the start
+    std::function<Band(Range)> header;        // the report header
+    bool repeatHeader = false;                // header again at the top of every page
+    std::function<Band(Range)> summary;       // the totals, once at the end
+    QVector<Group> groups;                    // outer to inner
+    std::function<Band(int row)> detail;
+    std::function<Band(int page)> pageFooter; // at the bottom of every page
+};
+
+// A4 with margins of the given millimetres on every side.
+QPageLayout a4(QPageLayout::Orientation orientation, double marginMm);
+
+// Lays the report out and paints it on the device, which keeps its own page layout; answers
+// the number of pages.
+int render(const Report &report, QPagedPaintDevice &device);
+// Gives the device the report's page layout, then renders.
+int renderWithLayout(const Report &report, QPagedPaintDevice &device);
+// Writes the report to a PDF file; false when the file cannot be written.
+bool renderPdf(const Report &report, const QString &file);
+
+}  // namespace report

@@ -1,0 +1,107 @@
+#include "reports/hours_timesheet.h"
+
+#include "reports/report_values.h"
+
+namespace hours_timesheet {
+
+const char Sql[] = R"(select person.s_caption fio,sum(d1) as sd1,sum(d2) as sd2,sum(d3) as sd3,sum(d4) as sd4,
+sum(d5) as sd5,sum(d6) as sd6,sum(d7) as sd7,sum(d8) as sd8,sum(d9) as sd9,
+sum(d10) as sd10,sum(d11) as sd11,sum(d12) as sd12,sum(d13) as sd13,
+sum(d14) as sd14,sum(d15) as sd15,sum(d16) as sd16,sum(d17) as sd17,
+sum(d18) as sd18,sum(d19) as sd19,sum(d20) as sd20,sum(d21) as sd21,
+sum(d22) as sd22,sum(d23) as sd23,sum(d24) as sd24,sum(d25) as sd25,
+sum(d26) as sd26,sum(d27) as sd27,sum(d28) as sd28,sum(d29) as sd29,
+sum(d30) as sd30,sum(d31) as sd31 from accounts_dep.h_tabel, cmn_contractor.person person where
+h_tabel.w_id=person.s_code::t_integer and month=:mnth and
+year=:yea group by fio order by fio)";
+
+QString initialCaption() { return QStringLiteral("Данные за:"); }
+
+QString caption(int month, int year) {
+    static const char *const names[] = {"Январь", "Февраль", "Март",     "Апрель",
+                                        "Май",    "Июнь",    "Июль",     "Август",
+                                        "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
+    const QString name = month >= 1 && month <= 12 ? QString::fromUtf8(names[month - 1]) : QString();
+    return name + QLatin1Char(' ') + QString::number(year) + QStringLiteral(" г.");
+}
+
+namespace {
+
+// Column layout in millimetres across the 277 mm of a landscape A4 page inside its margins.
+constexpr double NameWidth = 60;
+constexpr double DayWidth = 6.5;
+constexpr double TotalWidth = 15;
+constexpr double HeaderHeight = 7;
+constexpr double LineHeight = 5.5;
+
+double dayX(int day) { return NameWidth + (day - 1) * DayWidth; }
+constexpr double TotalX = NameWidth + 31 * DayWidth;
+constexpr double RightEdge = TotalX + TotalWidth;
+
+QFont font(const QString &family, int points, bool bold = false) {
+    QFont f(family, points);
+    f.setBold(bold);
+    return f;
+}
+
+// Dotted lines at both sides of every day box.
+void dayLines(report::Band &band, double height) {
+    for (int d = 1; d <= 32; ++d) band.line(dayX(d), 0, dayX(d), height, Qt::DotLine);
+}
+
+}  // namespace
+
+report::Report build(const report::Rows &rows, const QString &caption) {
+    using namespace report;
+    Report r;
+    r.layout = a4(QPageLayout::Landscape, 10);
+    r.rows = rows;
+    r.repeatHeader = true;
+
+    r.header = [caption](Range) {
+        Band b;
+        b.height = HeaderHeight;
+        const QFont bold = font(QStringLiteral("Arial"), 10, true);
+        b.text(0, 0, NameWidth, HeaderHeight, caption, font(QStringLiteral("Arial"), 10, true),
+               Qt::AlignLeft | Qt::AlignVCenter);
+        for (int d = 1; d <= 31; ++d)
+            b.text(dayX(d), 0, DayWidth, HeaderHeight, QString::number(d), bold);
+        b.text(TotalX, 0, TotalWidth, HeaderHeight, QStringLiteral("Итого"), bold);
+        b.line(0, 0, RightEdge, 0);
+        b.line(0, HeaderHeight, RightEdge, HeaderHeight);
+        dayLines(b, HeaderHeight);
+        return b;
+    };
+
+    r.detail = [rows](int row) {
+        Band b;
+        b.height = LineHeight;
+        const QFont value = font(QStringLiteral("Microsoft Sans Serif"), 9);
+        b.text(0, 0, NameWidth, LineHeight, rows.value(row, QStringLiteral("fio")).toString(),
+               value, Qt::AlignLeft | Qt::AlignVCenter);
+        qlonglong total = 0;  // empty days count as 0
+        for (int d = 1; d <= 31; ++d) {
+            const QVariant v = rows.value(row, QStringLiteral("sd%1").arg(d));
+            if (v.isNull()) continue;
+            total += v.toLongLong();
+            b.text(dayX(d), 0, DayWidth, LineHeight, v.toString(), value);
+        }
+        b.text(TotalX, 0, TotalWidth, LineHeight, QString::number(total),
+               font(QStringLiteral("Microsoft Sans Serif"), 9, true));
+        b.line(0, 0, RightEdge, 0, Qt::DotLine);
+        b.line(0, LineHeight, RightEdge, LineHeight, Qt::DotLine);
+        dayLines(b, LineHeight);
+        return b;
+    };
+
+    r.pageFooter = [](int page) {
+        Band b;
+        b.height = 6;
+        b.text(RightEdge - 30, 0, 30, 6, QString::number(page),
+               font(QStringLiteral("MS Sans Serif"), 10), Qt::AlignRight | Qt::AlignVCenter);
+        return b;
+    };
+    return r;
+}
+
+}  // namespace hours_timesheet

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include "reports/banded_report.h"
+
+// The printed monthly hours timesheet: one line per worker with his hours on each day of the
+// month and their total, on landscape pages.
+namespace hours_timesheet {
+
+// The query H_Tabel: per worker (fio) the day totals sd1 ... sd31 of all his timesheet rows of
+// the month; parameters mnth (1-12) and yea.
+extern const char Sql[];
+
+// The header caption the timesheet starts with until its opener sets the month.
+QString initialCaption();  // "Данные за:"
+
+// The caption of a month: the month's name, a blank, the year and " г." ("Март 2024 г.").
+QString caption(int month, int year);
+
+// The report over the rows of H_Tabel with the given header caption ("Март 2024 г.").
+report::Report build(const report::Rows &rows, const QString &caption);
+
+}  // namespace hours_timesheet

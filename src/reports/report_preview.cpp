@@ -1,0 +1,16 @@
+#include "reports/report_preview.h"
+
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+#include "ui/modal_runner.h"
+
+int previewReport(const report::Report &report, QWidget *parent) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(report.layout);
+    QPrintPreviewDialog preview(&printer, parent);
+    preview.setWindowTitle(QStringLiteral("Предварительный просмотр"));
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [&report](QPrinter *p) { report::render(report, *p); });
+    return runModal(&preview);
+}

@@ -1,0 +1,353 @@
+#include "timesheets/piece_work_timesheet.h"
+
+#include <QComboBox>
+#include <QFont>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+
+#include "data/data_module.h"
+#include "data/dataset.h"
+#include "data/transaction.h"
+#include "production/day_cells.h"
+#include "timesheets/excel_progress.h"
+#include "timesheets/spreadsheet_export.h"
+#include "timesheets/timesheet_grid.h"
+#include "timesheets/timesheet_sql.h"
+#include "timesheets/ui_piece_work_timesheet.h"
+#include "ui/modal_runner.h"
+#include "ui/month_year.h"
+#include "ui/prompter.h"
+#include "ui/wait_cursor.h"
+
+namespace {
+
+constexpr int NightColumn = 1;
+constexpr int RateColumn = 35;
+constexpr int NameWidth = 208;
+
+int dayColumn(int day) { return day + 1; }
+QString dayField(int day) { return QStringLiteral("d") + QString::number(day); }
+
+}  // namespace
+
+TForm27::TForm27(TDataModule6 *dm, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TForm27>()), m_dm(dm) {
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    DBGrid = ui->DBGrid;
+    ComboBox1 = ui->ComboBox1;
+    cb_year = ui->cb_year;
+    Label1 = ui->Label1;
+    Label2 = ui->Label2;
+    Label3 = ui->Label3;
+    Label4 = ui->Label4;
+    DBText1 = ui->DBText1;
+    DBText2 = ui->DBText2;
+    DBText3 = ui->DBText3;
+    DBText4 = ui->DBText4;
+    Button1 = ui->Button1;
+    Button2 = ui->Button2;
+    Button3 = ui->Button3;
+    Button5 = ui->Button5;
+    PB = ui->PB;
+    PB->setVisible(false);
+    today = [] { return QDate::currentDate(); };
+
+    const auto make = [dm, this](const char *name, const QString &text) {
+        auto *d = new DataSet(QString::fromLatin1(name), this);
+        d->setDatabase(dm->ADO_DB);
+        d->setSql(text);
+        return d;
+    };
+    H_Tabel0 = make("H_Tabel0", sql::pieceWorkMonth());
+    H_Tabel7777 = make("H_Tabel7777", sql::hourlyMonth(7777));
+    H_Tabel7778 = make("H_Tabel7778", sql::hourlyMonth(7778));
+    H_Tabel_all = make("H_Tabel_all", sql::generalMonth());
+    price = make("price", QString::fromUtf8(sql::PieceWorkTotal));
+    price7 = make("price7", sql::hourlyTotal(7777));
+    price8 = make("price8", sql::hourlyTotal(7778));
+    all_price = make("all_price", QString::fromUtf8(sql::MonthTotal));
+    q_year = make("q_year", QString::fromUtf8(sql::TimesheetYears));
+    dt = make("dt", QString::fromUtf8(sql::HourlyDayHours));
+    CurrentQuery27 = H_Tabel0;
+
+    const auto centre = Qt::AlignCenter;
+    const auto totals = [](const DataSet &, int, int role) -> QVariant {
+        if (role == Qt::BackgroundRole) return QBrush(timesheet::totalsBackground());
+        return {};
+    };
+    QVector<ColumnSpec> cols;
+    cols.append({QStringLiteral("fio"), QStringLiteral("Фамилия И. О."), NameWidth});
+    cols.append({QStringLiteral("s_night"), QStringLiteral(" "), 30});
+    for (int day = 1; day <= 31; ++day) {
+        ColumnSpec c{dayField(day), QString::number(day), 20, centre};
+        c.style = [this, day](const DataSet &, int, int role) -> QVariant {
+            if (role == Qt::ForegroundRole && m_weekend[day - 1]) return QBrush(Qt::red);
+            return {};
+        };
+        cols.append(c);
+    }
+    ColumnSpec money{QStringLiteral("f_price"), QStringLiteral("Итого (р.)"), 66};
+    money.decimals = 2;
+    money.style = totals;
+    ColumnSpec hours{QStringLiteral("i_time"), QStringLiteral("Итого (ч.)"), 66, centre};
+    hours.style = totals;
+    ColumnSpec rate{QStringLiteral("average_price"), QStringLiteral("Час (р.)"), 66, centre};
+    rate.decimals = 2;
+    rate.style = totals;
+    cols << money << hours << rate;
+    m_model = new TimesheetGridModel(this);
+    m_model->setColumns(cols);
+    m_model->setDataSet(CurrentQuery27);
+    attachGrid(DBGrid, m_model);
+    QFont title = DBGrid->horizontalHeader()->font();
+    title.setFamily(QStringLiteral("Tahoma"));
+    title.setBold(true);
+    DBGrid->horizontalHeader()->setFont(title);
+
+    monthyear::fillMonths(ComboBox1);
+    fillYears(today().year());
+
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_loading) guarded([this] { load(); });
+    });
+    connect(cb_year, &QComboBox::activated, this, [this] { guarded([this] { load(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });
+    connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { Button5Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TForm27::~TForm27() = default;
+
+int TForm27::month() const { return monthyear::chosenMonth(ComboBox1); }
+int TForm27::year() const { return monthyear::chosenYear(cb_year); }
+
+// The years with timesheet rows, and always the current year and the next, so a new year
+// can be chosen before it has any rows.
+void TForm27::fillYears(int selected) {
+    QList<int> years;
+    if (q_year->Active())
+        for (int r = 0; r < q_year->RecordCount(); ++r)
+            years << q_year->value(r, QStringLiteral("year")).toInt();
+    monthyear::fillYears(cb_year, monthyear::yearList(years, today().year(), selected), selected);
+}
+
+void TForm27::applyModeColumns() {
+    int nameWidth = NameWidth;
+    bool nightShown = true, rateShown = true;
+    if (Tag == PieceWork) {
+        nameWidth = 238;
+        nightShown = false;
+    } else if (Tag == General) {
+        nameWidth = 304;
+        nightShown = rateShown = false;
+    }
+    DBGrid->setColumnWidth(0, nameWidth);
+    DBGrid->setColumnHidden(NightColumn, !nightShown);
+    DBGrid->setColumnHidden(RateColumn, !rateShown);
+}
+
+void TForm27::prepare(Mode mode) {
+    Tag = mode;
+    switch (mode) {
+        case PieceWork:
+            setWindowTitle(QStringLiteral("Табель сделка (27)"));
+            CurrentQuery27 = H_Tabel0;
+            break;
+        case Maintenance:
+            setWindowTitle(QStringLiteral("Табель хоз. работы (27)"));
+            CurrentQuery27 = H_Tabel7777;
+            break;
+        case AverageRate:
+            setWindowTitle(QStringLiteral("Табель ср. сдельная (27)"));
+            CurrentQuery27 = H_Tabel7778;
+            break;
+        case General:
+            setWindowTitle(QStringLiteral("Общий табель (27)"));
+            CurrentQuery27 = H_Tabel_all;
+            break;
+    }
+    m_model->setDataSet(CurrentQuery27);
+    attachGrid(DBGrid, m_model);
+    applyModeColumns();
+
+    const QDate now = today();
+    m_loading = true;
+    ComboBox1->setCurrentIndex(now.month() - 1);
+    q_year->Close();
+    q_year->Open();
+    fillYears(now.year());
+    m_loading = false;
+    load();
+}
+
+void TForm27::finish() {
+    if (CurrentQuery27) CurrentQuery27->Close();
+    q_year->Close();
+    if (Tag == PieceWork || Tag == General) {
+        DBGrid->setColumnWidth(0, NameWidth);
+        DBGrid->setColumnHidden(NightColumn, false);
+        DBGrid->setColumnHidden(RateColumn, false);
+    }
+}
+
+void TForm27::open(Mode mode) {
+    prepare(mode);
+    runModal(this);
+    finish();
+}
+
+void TForm27::loadTotals(const QDate &start, const QDate &end) {
+    const std::pair<DataSet *, QLabel *> totals[] = {
+        {price8, DBText1}, {price7, DBText2}, {price, DBText3}, {all_price, DBText4}};
+    for (const auto &[q, text] : totals) {
+        q->Close();
+        q->setParam(QStringLiteral("d_date2"), start);
+        q->setParam(QStringLiteral("d_date4"), start);
+        q->setParam(QStringLiteral("d_date1"), end);
+        q->setParam(QStringLiteral("d_date3"), end);
+        q->Open();
+        text->setText(q->IsEmpty() ? QString()
+                                   : DataSetModel::displayText(q->FieldByName(QStringLiteral(
+                                         "price"))));
+    }
+}
+
+void TForm27::load() {
+    CurrentQuery27->Close();
+    const int m = month(), y = year();
+    if (y <= 0) return;
+    const auto b = monthyear::bounds(m, y);
+    DataSet *q = CurrentQuery27;
+    q->setParam(QStringLiteral("i_month"), m);
+    q->setParam(QStringLiteral("i_year"), y);
+    for (const char *start : {"d_date2", "d_date4", "d_date6", "d_date8"})
+        q->setParam(QString::fromLatin1(start), b.start);
+    for (const char *end : {"d_date1", "d_date3", "d_date5", "d_date7"})
+        q->setParam(QString::fromLatin1(end), b.end);
+    q->Open();
+    loadTotals(b.start, b.end);
+
+    // Weekends in red; the days past the month's end are hidden and give their width to the
+    // name column.
+    const int days = b.start.daysInMonth();
+    for (int day = 1; day <= 31; ++day) {
+        const int col = dayColumn(day);
+        if (day <= days) {
+            m_weekend[day - 1] = timesheet::isWeekend(QDate(y, m, day));
+            m_model->setTitleColor(col, m_weekend[day - 1] ? QColor(Qt::red) : QColor());
+            DBGrid->setColumnHidden(col, false);
+        } else {
+            m_weekend[day - 1] = false;
+            m_model->setTitleColor(col, timesheet::silver());
+            DBGrid->setColumnHidden(col, true);
+            DBGrid->setColumnWidth(0, DBGrid->columnWidth(0) + 20);
+        }
+    }
+}
+
+void TForm27::Button5Click() {
+    if (CurrentQuery27->Active())
+        CurrentQuery27->Reopen();
+    else
+        CurrentQuery27->Open();
+}
+
+// The month's hourly rows built again from the entries: the rows go, then each day's hours of
+// every worker, kind, night flag and group are written into their cells, all in one
+// transaction. Shift rows stay as they are.
+void TForm27::Button3Click() {
+    const int m = month(), y = year();
+    if (y <= 0) return;
+    WaitCursor wait;
+    const int days = QDate(y, m, 1).daysInMonth();
+    CurrentQuery27->Close();
+    dt->Close();
+    PB->setMaximum(days);
+    PB->setValue(1);
+    PB->setVisible(true);
+    try {
+        Transaction tx(m_dm->ADO_DB);
+        tx.lock(QStringLiteral("h_tabel.rebuild.hourly"), {m, y});
+        m_dm->DelSmena->SQL.clear();
+        m_dm->DelSmena->SQL << QStringLiteral("delete from accounts_dep.h_tabel where smena=0 and "
+                                              "month=") +
+                                   QString::number(m) + QStringLiteral(" and year=") +
+                                   QString::number(y);
+        m_dm->DelSmena->ExecSQL();
+        for (int day = 1; day <= days; ++day) {
+            const QDate date(y, m, day);
+            dt->setParam(QStringLiteral("data"), date);
+            dt->Open();
+            for (int r = 0; r < dt->RecordCount(); ++r) {
+                HourlyCell cell;
+                cell.worker = dt->value(r, QStringLiteral("id_p")).toInt();
+                cell.kind = dt->value(r, QStringLiteral("id_o")).toInt();
+                cell.night = dt->value(r, QStringLiteral("i_night")).toInt();
+                cell.group = dt->value(r, QStringLiteral("id_nom")).toLongLong();
+                cell.date = date;
+                daycells::upsert(*m_dm, cell);
+            }
+            PB->setValue(day);
+            PB->repaint();
+            dt->Close();
+        }
+        tx.commit();
+    } catch (...) {
+        dt->Close();
+        PB->setVisible(false);
+        CurrentQuery27->Open();
+        throw;
+    }
+    CurrentQuery27->Open();
+    PB->setVisible(false);
+}
+
+// The shown table, one sheet row per row, in a new workbook of its own.
+void TForm27::Button2Click() {
+    WaitCursor wait;
+    DataSet *q = CurrentQuery27;
+    if (!q->Active()) return;
+    ExcelApp xl;
+    if (OpenWorkbook(xl, QString()) == -1) return;
+    ShowExcel(xl, false);
+    const int n = q->RecordCount();
+    const bool hourly = Tag == Maintenance || Tag == AverageRate;
+    const bool withRate = Tag != General;
+    ExcelProgress progress(Button2, n);
+    WriteCell(xl, 1, 1, 1, monthyear::monthName(month()) + QLatin1Char(' ') +
+                               QString::number(year()),
+              true, true, true);
+    WriteCell(xl, 1, 1, 2, QStringLiteral("Фамилия И.О."), true, true, true);
+    for (int day = 1; day <= 31; ++day)
+        WriteCell(xl, 1, day + 2, 2, QString::number(day), false, true, true);
+    WriteCell(xl, 1, 34, 2, QStringLiteral("Итого (ч.)"), true, true, true);
+    WriteCell(xl, 1, 35, 2, QStringLiteral("Итого (р.)"), true, true, true);
+    if (withRate) WriteCell(xl, 1, 36, 2, QStringLiteral("Час (р.)"), true, true, true);
+    for (int r = 0; r < n; ++r) {
+        const int row = r + 3;
+        const auto text = [q, r](const char *field) {
+            return timesheet::fieldText(q->value(r, QString::fromLatin1(field)));
+        };
+        WriteCell(xl, 1, 1, row, text("fio"), true, true, false);
+        if (hourly) WriteCell(xl, 1, 2, row, text("s_night"), true, true, false);
+        for (int day = 1; day <= 31; ++day)
+            WriteCell(xl, 1, day + 2, row, timesheet::fieldText(q->value(r, dayField(day))), false,
+                      true, false);
+        WriteCell(xl, 1, 34, row, text("i_time"), false, true, false);
+        WriteCell(xl, 1, 35, row, text("f_price"), false, true, false);
+        if (withRate) WriteCell(xl, 1, 36, row, text("average_price"), false, true, false);
+        progress.rowDone();
+    }
+    ShowExcel(xl, true);
+}
+
+void TForm27::hideEvent(QHideEvent *e) {
+    Button2->setText(QStringLiteral("Excel"));
+    QDialog::hideEvent(e);
+}

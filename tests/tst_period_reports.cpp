@@ -1,0 +1,203 @@
+// The four printed period reports against the real database: their statements over a shop's
+// month, the grouping and totals they print, the product kind filter, empty periods.
+#include <QTest>
+
+#include "data/data_module.h"
+#include "data/dataset.h"
+#include "reports/period_reports.h"
+#include "support/fixtures.h"
+#include "support/pdf_text.h"
+#include "support/test_db.h"
+
+using period_reports::Kind;
+
+class TstPeriodReports : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<TDataModule6> dm;
+    const QDate start{2024, 3, 1};
+    const QDate end{2024, 4, 1};
+
+    int insert(const QString &sql) { return sqlValue(*dm, sql + " returning id").toInt(); }
+
+    int group(const QString &name) {
+        return insert(QString("insert into cmn_classifier.item(s_caption) values ('%1')").arg(name));
+    }
+    int product(const QString &mark, int grp, const QString &massa) {
+        return insert(QString("insert into cmn_gds_and_srv.gds_and_srv(s_caption, massa, "
+                              "id_class_item) values ('%1', %2, %3)").arg(mark, massa).arg(grp));
+    }
+    int type(const QString &vid) {
+        return insert(QString("insert into accounts_dep.vid_oper(vid) values ('%1')").arg(vid));
+    }
+    int oper(int t, int naimen, int prod) {
+        return insert(QString("insert into accounts_dep.oper(vid, naimen, i_id) values (%1, %2, %3)")
+                          .arg(t).arg(naimen).arg(prod));
+    }
+    void hourly(int worker, int kind, int grp, const QDate &d, int cnt, const QString &price,
+                int night = 0) {
+        sqlExec(*dm, QString("insert into accounts_dep.fatigue(id_nom, id_o, id_p, d_date, i_mnth, "
+                             "i_year, cnt, price, i_night) values (%1, %2, %3, '%4', %5, %6, %7, "
+                             "%8, %9)").arg(grp).arg(kind).arg(worker)
+                             .arg(d.toString("dd.MM.yyyy")).arg(d.month()).arg(d.year())
+                             .arg(cnt).arg(price).arg(night));
+    }
+
+    // Runs the report's statement over a period, optionally keeping one product kind.
+    QStringList print(Kind kind, const QDate &from, const QDate &to, int naimen = -1) {
+        std::unique_ptr<DataSet> q(period_reports::makeQuery(kind, *dm, nullptr));
+        period_reports::setPeriod(*q, kind, from, to);
+        if (naimen >= 0)
+            q->setFilter([naimen](const DataSet &ds, int row) {
+                return ds.rawValue(row, "naimen").toInt() == naimen;
+            });
+        q->Open();
+        const auto r = period_reports::build(kind, report::Rows::fromDataSet(*q),
+                                             period_reports::title(kind, from, to));
+        return pdftext::lines(pdftext::render(r));
+    }
+
+    static bool has(const QStringList &lines, const QString &line) { return lines.contains(line); }
+
+private slots:
+    void initTestCase() {
+        db = std::make_unique<TestDb>();
+        dm = db->connect();
+        const int g1 = group("Кронштейны"), g2 = group("Рамы");
+        const int p1 = product("КР-1", g1, "0.6"), p2 = product("РМ-2", g2, "2");
+        const int bend = type("Гибка"), paint = type("Покраска");
+        const int o1 = oper(bend, 0, p1), o2 = oper(paint, 1, p2);
+        const int a = fixture::worker(*dm, "Иванов И.И.");
+        const int b = fixture::worker(*dm, "Петров П.П.");
+        const int c = fixture::worker(*dm, "Сидоров С.С.");
+        auto row = [&](int w, int p, int o, QDate d, int qty, int rej, double price, int hours,
+                       int color) {
+            fixture::Row r;
+            r.worker = w; r.product = p; r.operation = o; r.date = d; r.qty = qty;
+            r.rejects = rej; r.price = price; r.hours = hours; r.color = color;
+            fixture::journalRow(*dm, r);
+        };
+        row(a, p1, o1, {2024, 3, 1}, 10, 1, 2.5, 8, 0);    // on the start date: in
+        row(a, p2, o2, {2024, 3, 15}, 4, 0, 10, 4, 1);
+        row(a, p1, o1, {2024, 4, 1}, 100, 0, 1, 8, 0);     // on the end date: out
+        row(b, p2, o2, {2024, 3, 20}, 6, 0, 5, 0, 5);      // no hours
+        row(b, p1, o1, {2024, 2, 29}, 50, 0, 1, 8, 0);     // before: out
+        hourly(a, 7777, g1, {2024, 3, 5}, 3, "10");
+        hourly(a, 7778, g2, {2024, 3, 6}, 2, "12.5", 1);
+        hourly(c, 7777, g1, {2024, 3, 7}, 5, "10");        // hourly work only
+        hourly(a, 7777, g1, {2024, 4, 1}, 100, "100");     // on the end date: out
+    }
+
+    void titles() {
+        QCOMPARE(period_reports::title(Kind::Workers, start, end),
+                 QString("   Отчет по рабочим за период с 01.03.2024 по 01.04.2024"));
+        QCOMPARE(period_reports::title(Kind::ProductDetail, start, end),
+                 QString("   Детальный отчет по продукции за период с 01.03.2024 по 01.04.2024"));
+    }
+
+    // By worker and product group: piece pay, the hourly pay of the product's group per
+    // product, all his hourly pay per worker, all workers' hourly pay in the totals.
+    void workersReport() {
+        const QStringList l = print(Kind::Workers, start, end);
+        QVERIFY2(has(l, "Отчет по рабочим за период с 01.03.2024 по 01.04.2024"), qPrintable(l.join('\n')));
+        QVERIFY(has(l, "Иванов И.И. Сумма без Р/К"));
+        QVERIFY(has(l, "Готовая продукция Гибка 9 22.500"));
+        QVERIFY(has(l, "Хоз.р.: 30 Ср. сд.: 0 9 22.500 18.750"));
+        QVERIFY(has(l, "Итого: 52.500 43.750"));
+        QVERIFY(has(l, "Заготовки Покраска 4 40.000"));
+        QVERIFY(has(l, "Хоз.р.: 0 Ср. сд.: 25 4 40.000 33.333"));
+        QVERIFY(has(l, "Итого: 65.000 54.167"));
+        QVERIFY(has(l, "62.50 52.08"));
+        QVERIFY(has(l, "117.500 97.917"));
+        QVERIFY(has(l, "Петров П.П. Сумма без Р/К"));
+        QVERIFY(has(l, "30.000 25.000"));
+        QVERIFY(has(l, "92.50 77.08"));
+        QVERIFY(has(l, "Хоз.р.: 80.00 66.67"));
+        QVERIFY(has(l, "Ср.сд.: 25.00 20.83"));
+        QVERIFY(has(l, "Итого: 197.50 164.58"));
+        QVERIFY(!l.join('\n').contains("Сидоров"));  // hourly work alone: not listed
+        QVERIFY(!l.join('\n').contains("100"));      // nothing of the end date
+        QCOMPARE(l.last(), QString("1"));
+        // Order: the product footers come before the worker's footer.
+        QVERIFY(l.indexOf("Итого: 65.000 54.167") < l.indexOf("62.50 52.08"));
+    }
+
+    // The kind filter narrows the rows and their sums; the all-worker hourly sums stay.
+    void kindFilterKeepsAllWorkerSums() {
+        const QStringList l = print(Kind::Workers, start, end, 0);
+        QVERIFY2(has(l, "22.50 18.75"), qPrintable(l.join('\n')));
+        QVERIFY(!l.join('\n').contains("Петров"));
+        QVERIFY(!l.join('\n').contains("Заготовки"));
+        QVERIFY(has(l, "Хоз.р.: 80.00 66.67"));
+        QVERIFY(has(l, "Итого: 127.50 106.25"));
+    }
+
+    void productsReport() {
+        const QStringList l = print(Kind::Products, start, end);
+        QVERIFY2(has(l, "Отчет по продукции за период с 01.03.2024 по 01.04.2024") &&
+                     l.at(1) == "Коробки Количество",
+                 qPrintable(l.join('\n')));
+        QVERIFY(has(l, "Готовая продукция Гибка 5.4 9"));
+        QVERIFY(has(l, "Заготовки Покраска (грунт) 8 4"));
+        QVERIFY(has(l, "Заготовки Покраска (RAL: 5) 12 6"));
+        QVERIFY(has(l, "Рамы"));
+        QVERIFY(has(l, "20 10"));
+        QVERIFY(has(l, "Итого: 25 19"));
+    }
+
+    // Per worker: piece work, hourly work by kind and day or night, pay per hour; a worker
+    // without hours gets no pay per hour instead of a division by zero.
+    void workerDetailReport() {
+        const QStringList l = print(Kind::WorkerDetail, start, end);
+        QVERIFY2(has(l, "Иванов И.И. Часы Брак Количество Сумма"), qPrintable(l.join('\n')));
+        QVERIFY(has(l, "КР-1 Гибка Готовая продукция 8 1 10 22.50"));
+        QVERIFY(has(l, "РМ-2 Покраска Заготовки 4 0 4 40.00"));
+        QVERIFY(has(l, "1 14 62.50"));
+        QVERIFY(has(l, "Часы Сумма с р/к (р.) Сумма без р/к (р.)"));
+        QVERIFY(has(l, "Хоз. раб. (дн.) 3 30 25"));
+        QVERIFY(has(l, "Хоз. раб. (нч.) 0 0 0"));
+        QVERIFY(has(l, "Ср. сд. (нч.) 2 25 20.833333"));
+        QVERIFY(has(l, "Сдел. 12 62.50 52.08"));
+        QVERIFY(has(l, "Итого: 17 117.50 97.92"));
+        QVERIFY(has(l, "Цена ср. сд. за 1 ч.: 5.21 4.34"));
+        QVERIFY(has(l, "Итого: 0 30.00 25.00"));
+        QVERIFY(has(l, "Цена ср. сд. за 1 ч.:"));  // Петров: no hours, no figure
+        QVERIFY(!l.join('\n').contains("inf"));
+        QVERIFY(has(l, "20.00 92.50"));
+        QVERIFY(has(l, "Итого: 197.50 164.58"));
+    }
+
+    void productDetailReport() {
+        const QStringList l = print(Kind::ProductDetail, start, end);
+        QVERIFY2(l.at(1) == "Брак Коробки Кол-во Сумма", qPrintable(l.join('\n')));
+        QVERIFY(has(l, "КР-1 Гибка 0 Готовая продукция 1 6 10 22.500"));
+        QVERIFY(has(l, "РМ-2 Покраска 1 Заготовки 0 8 4 40.000"));
+        QVERIFY(has(l, "РМ-2 Покраска 5 Заготовки 0 12 6 30.000"));
+        QVERIFY(has(l, "1 6.00 10 22.50"));
+        QVERIFY(has(l, "0 20.00 10 70.00"));
+        QVERIFY(has(l, "Итого: 1 26 20 92.50"));
+    }
+
+    // An empty period prints the header with its title, zero totals and the page number.
+    void emptyPeriod_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("totals");
+        QTest::newRow("workers") << int(Kind::Workers) << "0.00 0.00";
+        QTest::newRow("products") << int(Kind::Products) << "Итого: 0 0";
+        QTest::newRow("worker detail") << int(Kind::WorkerDetail) << "0.00 0.00";
+        QTest::newRow("product detail") << int(Kind::ProductDetail) << "Итого: 0 0 0 0.00";
+    }
+    void emptyPeriod() {
+        QFETCH(int, kind);
+        QFETCH(QString, totals);
+        const QDate from(2020, 1, 1), to(2020, 2, 1);
+        const QStringList l = print(Kind(kind), from, to);
+        QVERIFY2(l.first().startsWith(period_reports::title(Kind(kind), from, to).trimmed()),
+                 qPrintable(l.join('\n')));
+        QVERIFY2(has(l, totals), qPrintable(l.join('\n')));
+        QCOMPARE(l.last(), QString("1"));
+    }
+};
+
+QTEST_MAIN(TstPeriodReports)
+#include "tst_period_reports.moc"
