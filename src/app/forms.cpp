@@ -7,6 +7,8 @@
 #include "app/main_window.h"
 #include "data/connection.h"
 #include "data/data_module.h"
+#include "maintenance/maintenance_entry.h"
+#include "maintenance/maintenance_list.h"
 #include "production/position_dialog.h"
 #include "production/value_input_dialog.h"
 #include "reference/norm_screen.h"
@@ -30,6 +32,8 @@ Forms::~Forms() {
     // Windows go before the data module whose connection they use.
     Form30.reset();
     Form31.reset();
+    Form25.reset();
+    Form24.reset();
     Form11.reset();
     Form4.reset();
     Form22.reset();
@@ -84,6 +88,24 @@ void wirePositionDialog(Forms &f) {
     };
 }
 
+// The maintenance entry dialog chooses from the worker and group lists; its day list is opened by
+// the main window's "Ср.сд./хоз. работы" on the journal date.
+void wireMaintenance(Forms &f) {
+    HourlyChoosers &c = f.Form24->choosers;
+    c.worker = [&f]() -> std::optional<ChosenItem> {
+        const auto row = f.Form5->choose(24);
+        if (!row) return std::nullopt;
+        return ChosenItem{keyText(row->id).toLongLong(), row->name};
+    };
+    c.group = [&f]() -> std::optional<ChosenItem> {
+        const auto row = f.Form26->choose(24);
+        if (!row) return std::nullopt;
+        return ChosenItem{keyText(row->id).toLongLong(), row->name};
+    };
+    f.Form1->openers.insert(QStringLiteral("Button5"),
+                            [&f] { f.Form25->openOn(f.Form1->DateT->date()); });
+}
+
 // Creates the windows after the login dialog, in their order, and connects each to the
 // buttons and menu items that open it.
 void createScreens(Forms &f) {
@@ -127,6 +149,9 @@ void createScreens(Forms &f) {
     f.Form1->openers.insert(QStringLiteral("N19"), [&f] { f.Form31->openKind(7778); });
     f.Form30 = std::make_unique<TForm30>(dm);
     f.Form1->openers.insert(QStringLiteral("N23"), [&f] { f.Form30->open(); });
+    f.Form24 = std::make_unique<TForm24>(dm);
+    f.Form25 = std::make_unique<TForm25>(dm, f.Form24.get());
+    wireMaintenance(f);
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ class TForm23;
 class TForm132;
 class TForm30;
 class TForm31;
+class TForm24;
+class TForm25;
 
 // The windows of the program, each created once at start and reused until the end.
 struct Forms {
@@ -42,6 +44,8 @@ struct Forms {
     std::unique_ptr<TForm4> Form4;
     std::unique_ptr<TForm31> Form31;
     std::unique_ptr<TForm30> Form30;
+    std::unique_ptr<TForm24> Form24;
+    std::unique_ptr<TForm25> Form25;
 
     Forms();
     ~Forms();

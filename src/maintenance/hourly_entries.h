@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <optional>
+
+#include "data/decimal.h"
+#include "production/day_cells.h"
+
+class TDataModule6;
+
+// Kinds of hourly work: maintenance works and work paid at the worker's average piece rate.
+inline constexpr int KindMaintenance = 7777;
+inline constexpr int KindAverageRate = 7778;
+
+// One entry of hourly work (a row of accounts_dep.fatigue): hours of a worker on a day, of one
+// kind, booked to a nomenclature group, priced by the hour.
+struct HourlyEntry {
+    qint64 group = 0;
+    int kind = KindMaintenance;
+    int worker = 0;
+    QDate date;
+    int shift = 1;
+    qint64 hours = 0;
+    Decimal price;
+    bool holiday = false;
+    bool night = false;
+
+    HourlyCell cell() const { return {worker, kind, night ? 1 : 0, group, date}; }
+};
+
+// Price of one hour: the norm price, doubled on a day off, 1.2 times at night (both: 2.4 times).
+Decimal hourPrice(const Decimal &norm, bool dayOff, bool night);
+
+// Writes an entry with its timesheet day cell in one transaction: changedId 0 inserts, otherwise
+// updates that entry (its date, month, year and shift stay). movedFrom is the cell the changed
+// entry had; when the entry moved to another worker, kind, group or night flag, that cell is
+// recomputed as well.
+void writeHourlyEntry(TDataModule6 &dm, const HourlyEntry &e, int changedId,
+                      std::optional<HourlyCell> movedFrom = std::nullopt);
+
+// Deletes an entry and recomputes the day cell it counted in, in one transaction.
+void deleteHourlyEntry(TDataModule6 &dm, int id, const HourlyCell &cell);
+
+// The statement that prices every average-rate entry of a month from the worker's own piece
+// work of that month (night entries 1.2 times, day-off entries twice), and running it.
+QString averageRateStatement(int month, int year);
+void calculateAverageRate(TDataModule6 &dm, int month, int year);

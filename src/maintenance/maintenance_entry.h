@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QDate>
+#include <QDialog>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "production/day_cells.h"
+
+class DataSet;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class TDataModule6;
+namespace Ui {
+class TForm24;
+}
+
+// What the entry dialog takes from the day list that opens it: the list (its current row is the
+// entry to change; it is reopened after a save), its date, its day-off box and its shift value.
+struct HourlyListContext {
+    DataSet *list = nullptr;
+    QDate date;
+    bool dayOff = false;
+    int shift = 1;
+};
+
+// A worker or a nomenclature group chosen in its list.
+struct ChosenItem {
+    qint64 id = 0;
+    QString name;
+};
+
+// The lists the entry dialog chooses from, wired by the window registry.
+struct HourlyChoosers {
+    std::function<std::optional<ChosenItem>()> worker;  // worker list, choice mode 24
+    std::function<std::optional<ChosenItem>()> group;   // group list, choice mode 24
+};
+
+// Maintenance work entry: the hours one worker spent on a day on maintenance works or on work
+// paid at his average piece rate, booked to a nomenclature group, day or night; written with
+// its timesheet day cell.
+class TForm24 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm24(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~TForm24() override;
+
+    HourlyChoosers choosers;
+
+    // Openings from the day list: a new entry, or the entry under the list's cursor. Each opens
+    // the kind list type_work; the opener closes it after the dialog.
+    void prepareAdd(const HourlyListContext &ctx);
+    void prepareChange(const HourlyListContext &ctx);
+
+    int Tag = 0;  // 0 add, 1 change
+    qint64 sel_id_p = 0;
+    qint64 sel_id_nom = 0;
+    DataSet *type_work;  // the two kinds with the norm price of one hour
+
+    QLineEdit *Edit1, *Edit2, *Edit6, *DBEdit1, *DBEdit2;
+    QComboBox *cb_type_work;
+    QCheckBox *CBox1;
+    QPushButton *Button1, *Button3, *Button4, *Button6;
+
+    // The kind chosen in the combo box (the id of type_work's current row; 0 when none).
+    int kind() const;
+    void setKind(int kind);
+
+    // Handlers.
+    void Button3Click();  // worker
+    void Button4Click();  // group
+    bool Button1Click();  // Записать; true when the entry was written
+
+private:
+    void fillKinds();
+    void showPrice();
+
+    std::unique_ptr<Ui::TForm24> ui;
+    TDataModule6 *m_dm;
+    HourlyListContext m_ctx;
+    int m_entryId = 0;
+    std::optional<HourlyCell> m_openedCell;  // the cell the changed entry counted in
+};

@@ -1,0 +1,150 @@
+#include "maintenance/maintenance_list.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableView>
+
+#include "data/data_module.h"
+#include "maintenance/hourly_entries.h"
+#include "maintenance/ui_maintenance_list.h"
+#include "ui/dataset_model.h"
+#include "ui/modal_runner.h"
+#include "ui/prompter.h"
+
+namespace {
+
+const char *const FatigueSql =
+    "select distinct vo.vid, p.fio, i.s_caption, (f.cnt*f.price) as summ,  f.*, case when "
+    "f.i_holiday=0 then '' else '+' end as s_holiday, case when f.i_night=0 then '' else '+' end "
+    "as s_night\n"
+    "from accounts_dep.fatigue f, cmn_classifier.item i, accounts_dep.person "
+    "p,accounts_dep.vid_oper vo, accounts_dep.oper o \n"
+    "where f.id_nom =i.id and p.id=f.id_p and vo.id = f.id_o and o.i_id >=7777 and o.vid >=7777 "
+    "and f.d_date = :d_date\n"
+    "order by p.fio, f.id";
+
+qint64 key(const QVariant &v) {
+    return v.toString().trimmed().toLongLong();
+}
+
+}  // namespace
+
+TForm25::TForm25(TDataModule6 *dm, TForm24 *entry, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TForm25>()), m_dm(dm), m_entry(entry) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("Form25"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+    DBGrid1 = ui->DBGrid1;
+    Button1 = ui->Button1;
+    Button5 = ui->Button5;
+    Button6 = ui->Button6;
+    Button7 = ui->Button7;
+    Button8 = ui->Button8;
+    DTPcker1 = ui->DTPcker1;
+    CBox1 = ui->CBox1;
+
+    fatigue = new DataSet(QStringLiteral("fatigue"), this);
+    fatigue->setDatabase(dm->ADO_DB);
+    fatigue->setSql(QString::fromUtf8(FatigueSql));
+    m_model = new DataSetModel(this);
+    m_model->setDataSet(fatigue);
+    const auto right = Qt::AlignRight | Qt::AlignVCenter;
+    m_model->setColumns({{QStringLiteral("fio"), QStringLiteral("ФИО"), 300},
+                         {QStringLiteral("s_caption"), QStringLiteral("Номенклатура"), 267},
+                         {QStringLiteral("vid"), QStringLiteral("Работа"), 156},
+                         {QStringLiteral("price"), QStringLiteral("Цена"), 80, right, true, 2},
+                         {QStringLiteral("cnt"), QStringLiteral("Кол-во"), -1, right},
+                         {QStringLiteral("summ"), QStringLiteral("Итого"), 80, right, true, 2},
+                         {QStringLiteral("s_holiday"), QStringLiteral("Вых."), 33, Qt::AlignCenter},
+                         {QStringLiteral("s_night"), QStringLiteral("Ноч."), 33, Qt::AlignCenter}});
+    attachGrid(DBGrid1, m_model);
+
+    connect(DTPcker1, &QDateEdit::dateChanged, this,
+            [this] { guarded([this] { DTPcker1Change(); }); });
+    connect(CBox1, &QCheckBox::toggled, this, [this] { CBox1Click(); });
+    connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { Button5Click(); }); });
+    connect(Button6, &QPushButton::clicked, this, [this] { guarded([this] { Button6Click(); }); });
+    connect(DBGrid1, &QTableView::doubleClicked, this,
+            [this] { guarded([this] { Button6Click(); }); });
+    connect(Button7, &QPushButton::clicked, this, [this] { guarded([this] { Button7Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(Button8, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TForm25::~TForm25() = default;
+
+void TForm25::openOn(const QDate &date) {
+    {
+        // Only a day the user chooses here decides the day-off box.
+        const QSignalBlocker block(DTPcker1);
+        DTPcker1->setDate(date);
+    }
+    runModal(this);
+}
+
+void TForm25::showEvent(QShowEvent *e) {
+    QDialog::showEvent(e);
+    guarded([this] { FormActivate(); });
+}
+
+void TForm25::openList() {
+    fatigue->Close();
+    fatigue->setParam(QStringLiteral("d_date"), DTPcker1->date());
+    fatigue->Open();
+}
+
+void TForm25::FormActivate() {
+    openList();
+    cur_smena = 1;
+}
+
+void TForm25::DTPcker1Change() {
+    CBox1->setChecked(DTPcker1->date().dayOfWeek() >= 6);
+    openList();
+}
+
+void TForm25::CBox1Click() {
+    CBox1->setStyleSheet(
+        CBox1->isChecked() ? QStringLiteral("background-color: rgb(255, 0, 0); font-weight: bold;")
+                           : QString());
+}
+
+HourlyListContext TForm25::context() const {
+    return {fatigue, DTPcker1->date(), CBox1->isChecked(), cur_smena};
+}
+
+void TForm25::Button5Click() {
+    m_entry->prepareAdd(context());
+    runModal(m_entry);
+    m_entry->type_work->Close();
+}
+
+void TForm25::Button6Click() {
+    if (fatigue->IsEmpty())
+        return;
+    m_entry->prepareChange(context());
+    runModal(m_entry);
+    m_entry->type_work->Close();
+}
+
+void TForm25::Button7Click() {
+    if (fatigue->IsEmpty())
+        return;
+    if (!Prompter::current().askYesNo(QStringLiteral("Удаление"),
+                                      QStringLiteral("Удалить позицию из списка?")))
+        return;
+    const HourlyCell cell{int(key(fatigue->FieldByName(QStringLiteral("id_p")))),
+                          int(key(fatigue->FieldByName(QStringLiteral("id_o")))),
+                          fatigue->FieldByName(QStringLiteral("i_night")).toInt() != 0 ? 1 : 0,
+                          key(fatigue->FieldByName(QStringLiteral("id_nom"))), DTPcker1->date()};
+    deleteHourlyEntry(*m_dm, fatigue->FieldByName(QStringLiteral("id")).toInt(), cell);
+    fatigue->Reopen();
+}
+
+void TForm25::Button1Click() {
+    const QDate d = DTPcker1->date();
+    calculateAverageRate(*m_dm, d.month(), d.year());
+    fatigue->Reopen();
+}

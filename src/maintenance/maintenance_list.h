@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDate>
+#include <QDialog>
+#include <memory>
+
+#include "maintenance/maintenance_entry.h"
+
+class DataSet;
+class DataSetModel;
+class QCheckBox;
+class QDateEdit;
+class QPushButton;
+class QTableView;
+class TDataModule6;
+class TForm24;
+namespace Ui {
+class TForm25;
+}
+
+// Maintenance works list: the hourly entries of one day (maintenance works and average-rate
+// work of all workers), where they are added, changed and deleted, and the monthly calculation
+// of the average piece-rate price.
+class TForm25 : public QDialog {
+    Q_OBJECT
+public:
+    TForm25(TDataModule6 *dm, TForm24 *entry, QWidget *parent = nullptr);
+    ~TForm25() override;
+
+    // Opening from the main window: the day shown is the journal date.
+    void openOn(const QDate &date);
+
+    DataSet *fatigue;  // the entries of the day
+    int cur_smena = 1;
+
+    QTableView *DBGrid1;
+    QPushButton *Button1, *Button5, *Button6, *Button7, *Button8;
+    QDateEdit *DTPcker1;
+    QCheckBox *CBox1;
+
+    // What the entry dialog reads from here.
+    HourlyListContext context() const;
+
+    // Handlers.
+    void FormActivate();
+    void DTPcker1Change();  // the user chose another day
+    void CBox1Click();
+    void Button5Click();  // Добавить
+    void Button6Click();  // Изменить; also the grid's double click
+    void Button7Click();  // Удалить
+    void Button1Click();  // Расчитать ср.сд.
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void openList();
+
+    std::unique_ptr<Ui::TForm25> ui;
+    TDataModule6 *m_dm;
+    TForm24 *m_entry;
+    DataSetModel *m_model;
+};

@@ -1,0 +1,468 @@
+// Maintenance works: the entry dialog's checks and prices, the day list with its day-off box,
+// entries added, changed and deleted with their timesheet day cells, the monthly average
+// piece rate, and the main window's button that opens the list.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableView>
+#include <QTest>
+
+#include "app/forms.h"
+#include "app/main_window.h"
+#include "data/data_module.h"
+#include "maintenance/hourly_entries.h"
+#include "maintenance/maintenance_entry.h"
+#include "maintenance/maintenance_list.h"
+#include "support/fixtures.h"
+#include "support/scripted.h"
+#include "support/test_db.h"
+#include "ui/dataset_model.h"
+
+namespace {
+const QDate Wednesday(2026, 3, 11), Saturday(2026, 3, 14), Sunday(2026, 3, 15);
+}
+
+class TstMaintenanceWorks : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<TDataModule6> dm;
+    std::unique_ptr<TForm24> form24;
+    std::unique_ptr<TForm25> form25;
+    int ivanov = 0, petrov = 0;
+    qint64 chairs = 0, tables = 0;
+    std::optional<ChosenItem> nextWorker, nextGroup;
+
+    // The day list as it stands after opening on a day (the opener sets the date, the list
+    // reads it when it becomes active).
+    void showDay(const QDate &d, bool dayOff = false) {
+        {
+            const QSignalBlocker block(form25->DTPcker1);
+            form25->DTPcker1->setDate(d);
+        }
+        form25->CBox1->setChecked(dayOff);
+        form25->FormActivate();
+    }
+    // One entry through the dialog, as a user makes it; answers whether it was written.
+    bool enter(int worker, qint64 group, int kind, const QString &hours, bool night = false) {
+        ScriptedRunner runner;
+        bool written = false;
+        runner.steps << [&](QDialog *d) {
+            if (d != form24.get()) return int(QDialog::Rejected);
+            form24->setResult(-1);  // as when it is shown: not closed yet
+            if (worker) {
+                nextWorker = ChosenItem{worker, worker == ivanov ? "Иванов И.И." : "Петров П.П."};
+                form24->Button3Click();
+            }
+            if (group) {
+                nextGroup = ChosenItem{group, group == chairs ? "Стулья" : "Столы"};
+                form24->Button4Click();
+            }
+            form24->setKind(kind);
+            form24->Edit6->setText(hours);
+            form24->CBox1->setChecked(night);
+            written = form24->Button1Click();
+            return form24->result();
+        };
+        form25->Button5Click();
+        return written;
+    }
+    QVariant cell(int worker, int kind, qint64 group, int night, const QDate &d) {
+        return sqlValue(*dm, QString("select d%1 from accounts_dep.h_tabel where w_id=%2 and "
+                                     "i_type=%3 and id_nom=%4 and i_night=%5 and month=%6 and "
+                                     "year=%7 and smena=0")
+                                 .arg(d.day()).arg(worker).arg(kind).arg(group).arg(night)
+                                 .arg(d.month()).arg(d.year()));
+    }
+    int rows(const QString &table, const QString &where = "true") {
+        return sqlValue(*dm, "select count(*) from accounts_dep." + table + " where " + where).toInt();
+    }
+    QString priceOf(int id) {
+        return sqlValue(*dm, QString("select price::numeric(10,2)::text from accounts_dep.fatigue where id=%1").arg(id))
+            .toString();
+    }
+    int entry(int worker, int kind, const QDate &d, bool night = false, bool holiday = false,
+              qint64 group = 0, int hours = 8) {
+        return sqlValue(*dm, QString("insert into accounts_dep.fatigue(id_nom, id_o, id_p, d_date, "
+                                     "i_mnth, i_year, i_smena, cnt, price, i_holiday, i_night) "
+                                     "values (%1, %2, %3, '%4', %5, %6, 1, %7, 1, %8, %9) returning id")
+                                 .arg(group ? group : chairs).arg(kind).arg(worker)
+                                 .arg(d.toString("dd.MM.yyyy")).arg(d.month()).arg(d.year())
+                                 .arg(hours).arg(holiday ? 1 : 0).arg(night ? 1 : 0))
+            .toInt();
+    }
+
+private slots:
+    void initTestCase() {
+        db = std::make_unique<TestDb>();
+        dm = db->connect();
+        ivanov = fixture::worker(*dm, "Иванов И.И.");
+        petrov = fixture::worker(*dm, "Петров П.П.");
+        chairs = sqlValue(*dm, "insert into cmn_classifier.item(s_caption) values ('Стулья') returning id").toLongLong();
+        tables = sqlValue(*dm, "insert into cmn_classifier.item(s_caption) values ('Столы') returning id").toLongLong();
+        sqlExec(*dm, "update accounts_dep.norm set price=100 where o_id=7777");
+        form24 = std::make_unique<TForm24>(dm.get());
+        form25 = std::make_unique<TForm25>(dm.get(), form24.get());
+        form24->choosers.worker = [this] { auto w = nextWorker; nextWorker.reset(); return w; };
+        form24->choosers.group = [this] { auto g = nextGroup; nextGroup.reset(); return g; };
+    }
+    void cleanupTestCase() {
+        form25.reset();
+        form24.reset();
+        dm.reset();
+        db.reset();
+    }
+    void init() {
+        sqlExec(*dm, "delete from accounts_dep.fatigue; delete from accounts_dep.h_tabel; "
+                     "delete from accounts_dep.smena");
+    }
+
+    void screens() {
+        QCOMPARE(form25->windowTitle(), QStringLiteral("Хоз. работы (25)"));
+        QCOMPARE(form24->windowTitle(), QStringLiteral("Хоз. работы/среднесдельная (24)"));
+        auto *m = form25->DBGrid1->model();
+        QStringList titles;
+        for (int c = 0; c < m->columnCount(); ++c) titles << m->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(titles, (QStringList{"ФИО", "Номенклатура", "Работа", "Цена", "Кол-во", "Итого", "Вых.", "Ноч."}));
+        const QList<int> widths{300, 267, 156, 80, DefaultColumnWidth, 80, 33, 33};
+        for (int c = 0; c < widths.size(); ++c) QCOMPARE(form25->DBGrid1->columnWidth(c), widths[c]);
+        QStringList captions;
+        for (QPushButton *b : {form25->Button5, form25->Button6, form25->Button7, form25->Button1, form25->Button8})
+            captions << b->text();
+        QCOMPARE(captions, (QStringList{"Добавить", "Изменить", "Удалить", "Расчитать ср.сд.", "Выход"}));
+        QCOMPARE(form24->Button1->text(), QStringLiteral("Записать"));
+        QVERIFY(form24->Button1->isDefault());
+    }
+
+    // A new entry starts empty with maintenance works at the norm price; a night entry on a day
+    // off with a norm of 100 costs 240 an hour.
+    void nightOnDayOff() {
+        showDay(Saturday, true);
+        ScriptedRunner runner;
+        QStringList seen;
+        runner.steps << [&](QDialog *) {
+            seen << form24->Edit1->text() << form24->Edit2->text() << form24->Edit6->text()
+                 << QString::number(form24->CBox1->isChecked()) << QString::number(form24->CBox1->isEnabled())
+                 << QString::number(form24->kind()) << form24->cb_type_work->currentText()
+                 << form24->DBEdit1->text();
+            form24->Edit6->setText("3");
+            seen << form24->DBEdit2->text();
+            // Choosing the other kind shows its price.
+            form24->cb_type_work->setCurrentIndex(form24->cb_type_work->findText("ср. сдельная"));
+            seen << QString::number(form24->kind()) << form24->DBEdit1->text();
+            return int(QDialog::Rejected);
+        };
+        form25->Button5Click();
+        QCOMPARE(seen, (QStringList{"", "", "0", "0", "1", "7777", "хоз. работы", "100", "300", "7778", "320"}));
+        QVERIFY(!form24->type_work->Active());
+
+        QVERIFY(enter(ivanov, chairs, KindMaintenance, "6", true));
+        QCOMPARE(rows("fatigue", QString("id_p=%1 and id_o=7777 and id_nom=%2 and d_date='14.03.2026' "
+                                         "and i_mnth=3 and i_year=2026 and i_smena=1 and cnt=6 and "
+                                         "price=240 and i_holiday=1 and i_night=1").arg(ivanov).arg(chairs)), 1);
+        QCOMPARE(form24->result(), int(QDialog::Accepted));
+        // The list shows the entry with its marks.
+        QCOMPARE(form25->fatigue->RecordCount(), 1);
+        auto *m = form25->DBGrid1->model();
+        QCOMPARE(m->index(0, 0).data().toString(), QStringLiteral("Иванов И.И."));
+        QCOMPARE(m->index(0, 1).data().toString(), QStringLiteral("Стулья"));
+        QCOMPARE(m->index(0, 2).data().toString(), QStringLiteral("хоз. работы"));
+        QCOMPARE(m->index(0, 3).data().toString(), QStringLiteral("240.00"));
+        QCOMPARE(m->index(0, 5).data().toString(), QStringLiteral("1440.00"));
+        QCOMPARE(m->index(0, 6).data().toString(), QStringLiteral("+"));
+        QCOMPARE(m->index(0, 7).data().toString(), QStringLiteral("+"));
+
+        // Weekday, day work: the norm price as it is.
+        showDay(Wednesday);
+        QVERIFY(enter(petrov, tables, KindAverageRate, "4"));
+        QCOMPARE(rows("fatigue", QString("id_p=%1 and price=320 and i_holiday=0 and i_night=0").arg(petrov)), 1);
+        QCOMPARE(form25->DBGrid1->model()->index(0, 6).data().toString(), QString());
+    }
+
+    void refusals_data() {
+        QTest::addColumn<bool>("worker");
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<QString>("hours");
+        QTest::addColumn<QString>("message");
+        const QString all = "Все поля должны быть заполнены!", hours = "Нужно завести количество!";
+        QTest::newRow("no worker") << false << true << "5" << all;
+        QTest::newRow("no group") << true << false << "5" << all;
+        QTest::newRow("hours left at 0") << true << true << "0" << hours;
+        QTest::newRow("no hours") << true << true << "" << hours;
+    }
+    void refusals() {
+        QFETCH(bool, worker);
+        QFETCH(bool, group);
+        QFETCH(QString, hours);
+        QFETCH(QString, message);
+        ScriptedPrompter p;
+        showDay(Wednesday);
+        QVERIFY(!enter(worker ? ivanov : 0, group ? chairs : 0, KindMaintenance, hours));
+        QCOMPARE(p.texts(), QStringList{message});
+        QCOMPARE(p.shown[0].caption, QStringLiteral("Ошибка"));
+        QCOMPARE(p.shown[0].icon, Prompter::Icon::Error);
+        QCOMPARE(form24->result(), -1);  // still open until the user leaves
+        QCOMPARE(rows("fatigue"), 0);
+        QCOMPARE(rows("h_tabel"), 0);
+    }
+
+    void hoursTakeDigitsOnly() {
+        form24->Edit6->clear();
+        QTest::keyClicks(form24->Edit6, "1a2;'3");
+        QCOMPARE(form24->Edit6->text(), QStringLiteral("123"));
+    }
+
+    // The first entry of a key in a month creates its row with only that day; a second entry of
+    // the key on the day sums; night work and another group are rows of their own.
+    void dayCells() {
+        showDay(Wednesday);
+        QVERIFY(enter(ivanov, chairs, KindMaintenance, "3"));
+        QCOMPARE(cell(ivanov, 7777, chairs, 0, Wednesday).toInt(), 3);
+        QCOMPARE(sqlValue(*dm, QString("select num_nonnulls(d1,d2,d3,d4,d5,d6,d7,d8,d9,d10,d11,d12,d13,d14,"
+                                       "d15,d16,d17,d18,d19,d20,d21,d22,d23,d24,d25,d26,d27,d28,d29,d30,d31) "
+                                       "from accounts_dep.h_tabel where w_id=%1").arg(ivanov)).toInt(), 1);
+        QVERIFY(enter(ivanov, chairs, KindMaintenance, "4"));
+        QCOMPARE(rows("h_tabel"), 1);
+        QCOMPARE(cell(ivanov, 7777, chairs, 0, Wednesday).toInt(), 7);
+        QVERIFY(enter(ivanov, chairs, KindMaintenance, "2", true));
+        QVERIFY(enter(ivanov, tables, KindMaintenance, "5"));
+        QVERIFY(enter(ivanov, chairs, KindAverageRate, "1"));
+        QCOMPARE(rows("h_tabel"), 4);
+        QCOMPARE(cell(ivanov, 7777, chairs, 0, Wednesday).toInt(), 7);
+        QCOMPARE(cell(ivanov, 7777, chairs, 1, Wednesday).toInt(), 2);
+        QCOMPARE(cell(ivanov, 7777, tables, 0, Wednesday).toInt(), 5);
+        QCOMPARE(cell(ivanov, 7778, chairs, 0, Wednesday).toInt(), 1);
+    }
+
+    // Change mode: filled from the row, night flag shown but fixed, the cell recomputed from all
+    // entries of the key; day-off state and price taken afresh; a move recomputes the old cell.
+    void change() {
+        showDay(Wednesday);
+        QVERIFY(enter(ivanov, chairs, KindMaintenance, "3", true));
+        QVERIFY(enter(petrov, chairs, KindMaintenance, "2", true));
+        QVERIFY(enter(ivanov, chairs, KindMaintenance, "5", true));
+        // Rows by name, then by id: Иванов 3, Иванов 5, Петров 2.
+        form25->fatigue->setRecNo(2);
+        const int id = form25->fatigue->FieldByName("id").toInt();
+        form25->CBox1->setChecked(true);  // a holiday on a weekday
+        ScriptedRunner runner;
+        QStringList seen;
+        runner.steps << [&](QDialog *) {
+            seen << form24->Edit1->text() << form24->Edit2->text() << form24->Edit6->text()
+                 << QString::number(form24->sel_id_p - ivanov) << QString::number(form24->sel_id_nom - chairs)
+                 << QString::number(form24->kind()) << QString::number(form24->CBox1->isChecked())
+                 << QString::number(form24->CBox1->isEnabled());
+            form24->Edit6->setText("1");
+            form24->Button1Click();
+            return form24->result();
+        };
+        form25->Button6Click();
+        QCOMPARE(seen, (QStringList{"Иванов И.И.", "Стулья", "5", "0", "0", "7777", "1", "0"}));
+        QCOMPARE(rows("fatigue", QString("id=%1 and cnt=1 and price=240 and i_holiday=1 and i_night=1 "
+                                         "and d_date='11.03.2026'").arg(id)), 1);
+        QCOMPARE(cell(ivanov, 7777, chairs, 1, Wednesday).toInt(), 4);  // 3 + 1, not 8 - 4
+        QCOMPARE(form25->fatigue->RecNo(), 2);  // back on the same row
+
+        // Moving the entry to another worker and group: the old cell keeps only what is left.
+        form25->CBox1->setChecked(false);
+        form25->fatigue->setRecNo(2);
+        runner.steps << [&](QDialog *) {
+            nextWorker = ChosenItem{petrov, "Петров П.П."};
+            form24->Button3Click();
+            nextGroup = ChosenItem{tables, "Столы"};
+            form24->Button4Click();
+            form24->Button1Click();
+            return form24->result();
+        };
+        form25->Button6Click();
+        QCOMPARE(rows("fatigue", QString("id=%1 and id_p=%2 and id_nom=%3 and price=120").arg(id).arg(petrov).arg(tables)), 1);
+        QCOMPARE(cell(ivanov, 7777, chairs, 1, Wednesday).toInt(), 3);
+        QCOMPARE(cell(petrov, 7777, tables, 1, Wednesday).toInt(), 1);
+        QCOMPARE(cell(petrov, 7777, chairs, 1, Wednesday).toInt(), 2);
+
+        // Moving the last entry of a key away leaves no hours in its cell.
+        form25->fatigue->setRecNo(1);
+        QCOMPARE(form25->fatigue->FieldByName("fio").toString(), QStringLiteral("Иванов И.И."));
+        runner.steps << [&](QDialog *) {
+            form24->setKind(KindAverageRate);
+            form24->Button1Click();
+            return form24->result();
+        };
+        form25->Button6Click();
+        QVERIFY(cell(ivanov, 7777, chairs, 1, Wednesday).isNull());
+        QCOMPARE(cell(ivanov, 7778, chairs, 1, Wednesday).toInt(), 3);
+    }
+
+    // The entry and its day cell are written together or not at all.
+    void entryAndCellTogether() {
+        ScriptedPrompter p;
+        showDay(Wednesday);
+        sqlExec(*dm, "create function pg_temp.refuse() returns trigger language plpgsql as "
+                     "$f$ begin raise exception 'refused'; end $f$; "
+                     "create trigger refuse before insert on accounts_dep.h_tabel "
+                     "for each row execute function pg_temp.refuse()");
+        ScriptedRunner runner;
+        runner.steps << [&](QDialog *) {
+            form24->setResult(-1);
+            nextWorker = ChosenItem{ivanov, "Иванов И.И."};
+            form24->Button3Click();
+            nextGroup = ChosenItem{chairs, "Стулья"};
+            form24->Button4Click();
+            form24->Edit6->setText("3");
+            form24->Button1->click();
+            return form24->result();
+        };
+        form25->Button5Click();
+        sqlExec(*dm, "drop trigger refuse on accounts_dep.h_tabel");
+        QCOMPARE(p.shown.size(), 1);
+        QVERIFY(p.shown[0].text.contains("refused"));
+        QCOMPARE(form24->result(), -1);
+        QCOMPARE(rows("fatigue"), 0);
+        QCOMPARE(rows("h_tabel"), 0);
+    }
+
+    // Deleting one of two entries of a key leaves the other's hours; deleting the last clears the
+    // one cell and keeps the other days; another group's row stays as it was.
+    void deletion() {
+        ScriptedPrompter p;
+        const QDate other(2026, 3, 2);
+        showDay(other);
+        QVERIFY(enter(ivanov, chairs, KindMaintenance, "6"));
+        showDay(Wednesday);
+        QVERIFY(enter(ivanov, chairs, KindMaintenance, "3"));
+        QVERIFY(enter(ivanov, chairs, KindMaintenance, "5"));
+        QVERIFY(enter(ivanov, tables, KindMaintenance, "2"));
+        QCOMPARE(cell(ivanov, 7777, chairs, 0, Wednesday).toInt(), 8);
+
+        // No: nothing happens.
+        form25->fatigue->setRecNo(1);
+        form25->Button7Click();
+        QCOMPARE(p.shown.size(), 1);
+        QCOMPARE(p.shown[0].caption, QStringLiteral("Удаление"));
+        QCOMPARE(p.shown[0].text, QStringLiteral("Удалить позицию из списка?"));
+        QVERIFY(p.shown[0].question);
+        QCOMPARE(rows("fatigue"), 4);
+
+        p.answers << true << true;
+        form25->fatigue->setRecNo(1);
+        form25->Button7Click();
+        QCOMPARE(rows("fatigue"), 3);
+        QCOMPARE(cell(ivanov, 7777, chairs, 0, Wednesday).toInt(), 5);
+        QCOMPARE(form25->fatigue->RecNo(), 1);
+        QCOMPARE(form25->fatigue->FieldByName("cnt").toInt(), 5);
+        form25->Button7Click();
+        QVERIFY(cell(ivanov, 7777, chairs, 0, Wednesday).isNull());
+        QCOMPARE(cell(ivanov, 7777, chairs, 0, other).toInt(), 6);
+        QCOMPARE(cell(ivanov, 7777, tables, 0, Wednesday).toInt(), 2);
+        QCOMPARE(form25->fatigue->RecordCount(), 1);
+
+        // An empty list asks nothing.
+        showDay(Sunday);
+        p.clear();
+        form25->Button7Click();
+        form25->Button6Click();
+        QVERIFY(p.shown.isEmpty());
+    }
+
+    // Choosing a Saturday or Sunday ticks "Выходной" in red; a weekday clears it; opening on a
+    // Sunday leaves it as it was.
+    void dayOffBox() {
+        showDay(Wednesday);
+        form25->DTPcker1->setDate(Saturday);
+        QVERIFY(form25->CBox1->isChecked());
+        QVERIFY(form25->CBox1->styleSheet().contains("rgb(255, 0, 0)"));
+        QVERIFY(form25->CBox1->styleSheet().contains("bold"));
+        form25->DTPcker1->setDate(Wednesday);
+        QVERIFY(!form25->CBox1->isChecked());
+        QVERIFY(form25->CBox1->styleSheet().isEmpty());
+        QCOMPARE(form25->fatigue->param("d_date").toDate(), Wednesday);
+        // Ticked by hand on a weekday: a holiday.
+        form25->CBox1->setChecked(true);
+        QVERIFY(form25->CBox1->styleSheet().contains("rgb(255, 0, 0)"));
+        form25->CBox1->setChecked(false);
+
+        ScriptedRunner runner;
+        runner.steps << [&](QDialog *d) {
+            form25->FormActivate();
+            return d == form25.get() ? int(QDialog::Rejected) : -1;
+        };
+        form25->cur_smena = 7;
+        form25->openOn(Sunday);
+        QCOMPARE(runner.ran, (QList<QDialog *>{form25.get()}));
+        QCOMPARE(form25->DTPcker1->date(), Sunday);
+        QVERIFY(!form25->CBox1->isChecked());
+        QCOMPARE(form25->fatigue->param("d_date").toDate(), Sunday);
+        QCOMPARE(form25->cur_smena, 1);
+    }
+
+    // 10 pieces at 5.00 in 4 hours and 20 pieces (2 rejected) at 3.00 in 4 hours: 13.00 an hour;
+    // 15.60 at night; 31.20 at night on a holiday. Maintenance entries keep their price.
+    void averageRate() {
+        int product = 0;
+        const int op = fixture::operation(*dm, "Шкаф", 5, &product);
+        const QDate march(2026, 3, 5);
+        fixture::journalRow(*dm, {ivanov, product, op, march, 1, 4, 10, 0, "no", 5.0});
+        fixture::journalRow(*dm, {ivanov, product, op, QDate(2026, 3, 31), 2, 4, 20, 2, "no", 3.0});
+        fixture::journalRow(*dm, {ivanov, product, op, QDate(2026, 4, 1), 1, 4, 100, 0, "no", 9.0});
+        fixture::journalRow(*dm, {ivanov, product, op, QDate(2026, 2, 28), 1, 4, 100, 0, "no", 9.0});
+        const int day = entry(ivanov, 7778, march);
+        const int night = entry(ivanov, 7778, QDate(2026, 3, 20), true);
+        const int holiday = entry(ivanov, 7778, QDate(2026, 3, 21), true, true);
+        const int maintenance = entry(ivanov, 7777, march);
+        const int nobody = entry(petrov, 7778, march);
+        const int april = entry(ivanov, 7778, QDate(2026, 4, 1));
+        showDay(march);
+        form25->fatigue->setRecNo(2);
+        form25->Button1Click();
+        QCOMPARE(priceOf(day), QStringLiteral("13.00"));
+        QCOMPARE(priceOf(night), QStringLiteral("15.60"));
+        QCOMPARE(priceOf(holiday), QStringLiteral("31.20"));
+        QCOMPARE(priceOf(maintenance), QStringLiteral("1.00"));
+        QCOMPARE(priceOf(nobody), QStringLiteral("0.00"));
+        QCOMPARE(priceOf(april), QStringLiteral("1.00"));
+        QCOMPARE(rows("h_tabel"), 0);
+        QCOMPARE(form25->fatigue->RecNo(), 2);
+        QCOMPARE(Decimal::fromVariant(form25->fatigue->value(0, "price")).toString(2), QStringLiteral("13.00"));
+    }
+
+    // December takes the records from 1 December to 1 January of the next year.
+    void averageRateInDecember() {
+        QVERIFY(averageRateStatement(12, 2026).contains("s.data<'01.1.2027' and s.data>='01.12.2026'"));
+        QVERIFY(averageRateStatement(3, 2026).contains("s.data<'01.4.2026' and s.data>='01.3.2026'"));
+        QVERIFY(averageRateStatement(3, 2026).endsWith("where i_mnth = 3 and i_year = 2026 and id_o =7778"));
+        int product = 0;
+        const int op = fixture::operation(*dm, "Полка", 5, &product);
+        fixture::journalRow(*dm, {petrov, product, op, QDate(2026, 12, 1), 1, 2, 10, 0, "no", 3.0});
+        fixture::journalRow(*dm, {petrov, product, op, QDate(2026, 12, 31), 1, 2, 10, 0, "no", 5.0});
+        fixture::journalRow(*dm, {petrov, product, op, QDate(2027, 1, 1), 1, 2, 10, 0, "no", 50.0});
+        fixture::journalRow(*dm, {petrov, product, op, QDate(2026, 11, 30), 1, 2, 10, 0, "no", 50.0});
+        const int dec = entry(petrov, 7778, QDate(2026, 12, 10));
+        const int decBefore = entry(petrov, 7778, QDate(2025, 12, 10));
+        showDay(QDate(2026, 12, 31));
+        form25->Button1Click();
+        QCOMPARE(priceOf(dec), QStringLiteral("20.00"));
+        QCOMPARE(priceOf(decBefore), QStringLiteral("1.00"));
+    }
+
+    // "Ср.сд./хоз. работы" opens the list on the journal date.
+    void openedFromMainWindow() {
+        Forms forms;
+        QVERIFY(startProgram({db->name(), db->host()}, forms));
+        forms.Form1->DateT->setDate(Sunday);
+        forms.Form25->CBox1->setChecked(false);
+        ScriptedRunner runner;
+        QDate shownDate;
+        runner.steps << [&](QDialog *d) {
+            shownDate = d == forms.Form25.get() ? forms.Form25->DTPcker1->date() : QDate();
+            return int(QDialog::Rejected);
+        };
+        forms.Form1->Button5->click();
+        QCOMPARE(shownDate, Sunday);
+        QVERIFY(!forms.Form25->CBox1->isChecked());
+    }
+};
+
+QTEST_MAIN(TstMaintenanceWorks)
+#include "tst_maintenance_works.moc"
