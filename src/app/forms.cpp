@@ -9,6 +9,8 @@
 #include "data/data_module.h"
 #include "maintenance/maintenance_entry.h"
 #include "maintenance/maintenance_list.h"
+#include "production/operation_choice.h"
+#include "production/operator_dialog.h"
 #include "production/position_dialog.h"
 #include "production/value_input_dialog.h"
 #include "reference/norm_screen.h"
@@ -32,6 +34,8 @@ Forms::~Forms() {
     // Windows go before the data module whose connection they use.
     Form30.reset();
     Form31.reset();
+    Form33.reset();
+    Form134.reset();
     Form25.reset();
     Form24.reset();
     Form11.reset();
@@ -106,6 +110,23 @@ void wireMaintenance(Forms &f) {
                             [&f] { f.Form25->openOn(f.Form1->DateT->date()); });
 }
 
+// The operator dialog chooses its operator from the worker list; "Покраска" opens it for the
+// painting operator, "Бригада" for the auxiliary worker of a brigade.
+void wireOperatorDialog(Forms &f) {
+    f.Form33->chooseOperator = [&f]() -> std::optional<ChosenWorker> {
+        const auto row = f.Form5->choose(33);
+        if (!row) return std::nullopt;
+        return ChosenWorker{row->id.toInt(), row->name, 0};
+    };
+    const auto opener = [&f](OperatorMode mode) {
+        return [&f, mode] {
+            f.Form33->open(mode, OperatorContext{f.Form1->DateT->date(), f.Form1->CurrentShift});
+        };
+    };
+    f.Form1->openers.insert(QStringLiteral("Button6"), opener(OperatorMode::Painting));
+    f.Form1->openers.insert(QStringLiteral("Button7"), opener(OperatorMode::Auxiliary));
+}
+
 // Creates the windows after the login dialog, in their order, and connects each to the
 // buttons and menu items that open it.
 void createScreens(Forms &f) {
@@ -152,6 +173,9 @@ void createScreens(Forms &f) {
     f.Form24 = std::make_unique<TForm24>(dm);
     f.Form25 = std::make_unique<TForm25>(dm, f.Form24.get());
     wireMaintenance(f);
+    f.Form134 = std::make_unique<TForm134>(dm);
+    f.Form33 = std::make_unique<TForm33>(dm, f.Form134.get());
+    wireOperatorDialog(f);
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ class TForm30;
 class TForm31;
 class TForm24;
 class TForm25;
+class TForm33;
+class TForm134;
 
 // The windows of the program, each created once at start and reused until the end.
 struct Forms {
@@ -46,6 +48,8 @@ struct Forms {
     std::unique_ptr<TForm30> Form30;
     std::unique_ptr<TForm24> Form24;
     std::unique_ptr<TForm25> Form25;
+    std::unique_ptr<TForm33> Form33;
+    std::unique_ptr<TForm134> Form134;
 
     Forms();
     ~Forms();

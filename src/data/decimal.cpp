@@ -1,6 +1,7 @@
 #include "data/decimal.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -108,4 +109,17 @@ std::optional<Decimal> Decimal::divide(Decimal a, Decimal b) {
         d = -d;
     }
     return fromUnits(std::int64_t(divRoundHalfEven(n, d)));
+}
+
+std::optional<Decimal> Decimal::divide(Decimal a, Decimal b, int decimals) {
+    if (b.m_units == 0) return std::nullopt;
+    decimals = std::clamp(decimals, 0, Scale);
+    const std::int64_t step = pow10(Scale - decimals);
+    i128 n = i128(a.m_units) * pow10(decimals);
+    i128 d = b.m_units;
+    if (d < 0) {
+        n = -n;
+        d = -d;
+    }
+    return fromUnits(std::int64_t(divRoundHalfEven(n, d) * step));
 }

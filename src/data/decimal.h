@@ -40,6 +40,8 @@ public:
     friend Decimal operator*(Decimal a, Decimal b);
     // Division by zero has no value: nullopt.
     static std::optional<Decimal> divide(Decimal a, Decimal b);
+    // The quotient rounded once, half to even, to the given decimals (0..Scale).
+    static std::optional<Decimal> divide(Decimal a, Decimal b, int decimals);
     friend auto operator<=>(Decimal a, Decimal b) = default;
 
 private:
