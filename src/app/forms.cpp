@@ -24,6 +24,7 @@
 #include "reference/product_list.h"
 #include "reference/worker_dialog.h"
 #include "reference/worker_list.h"
+#include "reports/report_dialog.h"
 #include "timesheets/group_timesheet.h"
 #include "timesheets/payroll_summary.h"
 #include "ui/prompter.h"
@@ -32,6 +33,7 @@ Forms::Forms() = default;
 
 Forms::~Forms() {
     // Windows go before the data module whose connection they use.
+    Form18.reset();
     Form30.reset();
     Form31.reset();
     Form33.reset();
@@ -163,6 +165,10 @@ void createScreens(Forms &f) {
     };
     f.Form11 = std::make_unique<TForm11>(dm);
     wirePositionDialog(f);
+    // Summary reports of a period, from the menu "Отчеты".
+    f.Form18 = std::make_unique<TForm18>(dm);
+    f.Form1->openers.insert(QStringLiteral("N10"),
+                            [&f] { f.Form18->openFromMenu(f.Form1->today()); });
     // Timesheets by nomenclature group (maintenance works, average piece rate) and the payroll
     // summary, from the menu "Табель".
     f.Form31 = std::make_unique<TForm31>(dm);

@@ -25,6 +25,7 @@ class TForm24;
 class TForm25;
 class TForm33;
 class TForm134;
+class TForm18;
 
 // The windows of the program, each created once at start and reused until the end.
 struct Forms {
@@ -50,6 +51,7 @@ struct Forms {
     std::unique_ptr<TForm25> Form25;
     std::unique_ptr<TForm33> Form33;
     std::unique_ptr<TForm134> Form134;
+    std::unique_ptr<TForm18> Form18;
 
     Forms();
     ~Forms();
