@@ -25,6 +25,9 @@
 #include "reference/worker_dialog.h"
 #include "reference/worker_list.h"
 #include "reports/report_dialog.h"
+#include "reports/hours_timesheet_print.h"
+#include "timesheets/piece_work_timesheet.h"
+#include "timesheets/shift_timesheet.h"
 #include "timesheets/group_timesheet.h"
 #include "timesheets/payroll_summary.h"
 #include "ui/prompter.h"
@@ -33,6 +36,8 @@ Forms::Forms() = default;
 
 Forms::~Forms() {
     // Windows go before the data module whose connection they use.
+    Form27.reset();
+    Form19.reset();
     Form18.reset();
     Form30.reset();
     Form31.reset();
@@ -169,6 +174,19 @@ void createScreens(Forms &f) {
     f.Form18 = std::make_unique<TForm18>(dm);
     f.Form1->openers.insert(QStringLiteral("N10"),
                             [&f] { f.Form18->openFromMenu(f.Form1->today()); });
+    // The timesheet by shifts opens on the journal date's month and prints the month's hours
+    // timesheet; the piece-work timesheet serves four items of the menu "Табель".
+    f.Form19 = std::make_unique<TForm19>(dm);
+    f.Form19->printTimesheet = [&f](int month, int year) {
+        printHoursTimesheet(*f.DataModule6, month, year, f.Form19.get());
+    };
+    f.Form1->openers.insert(QStringLiteral("N13"),
+                            [&f] { f.Form19->open(f.Form1->DateT->date()); });
+    f.Form27 = std::make_unique<TForm27>(dm);
+    f.Form1->openers.insert(QStringLiteral("N9"), [&f] { f.Form27->open(TForm27::PieceWork); });
+    f.Form1->openers.insert(QStringLiteral("N20"), [&f] { f.Form27->open(TForm27::Maintenance); });
+    f.Form1->openers.insert(QStringLiteral("N18"), [&f] { f.Form27->open(TForm27::AverageRate); });
+    f.Form1->openers.insert(QStringLiteral("N17"), [&f] { f.Form27->open(TForm27::General); });
     // Timesheets by nomenclature group (maintenance works, average piece rate) and the payroll
     // summary, from the menu "Табель".
     f.Form31 = std::make_unique<TForm31>(dm);

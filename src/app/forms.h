@@ -26,6 +26,8 @@ class TForm25;
 class TForm33;
 class TForm134;
 class TForm18;
+class TForm19;
+class TForm27;
 
 // The windows of the program, each created once at start and reused until the end.
 struct Forms {
@@ -52,6 +54,8 @@ struct Forms {
     std::unique_ptr<TForm33> Form33;
     std::unique_ptr<TForm134> Form134;
     std::unique_ptr<TForm18> Form18;
+    std::unique_ptr<TForm19> Form19;
+    std::unique_ptr<TForm27> Form27;
 
     Forms();
     ~Forms();
