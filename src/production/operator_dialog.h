@@ -55,9 +55,6 @@ public:
     QTableView *DBGrid1;
     QPushButton *Button1, *Button2, *Button3, *Button5, *Button7;
 
-    // The pay shown under "Цена часса (р.):" and "ИТОГО:"; nothing while there is no work.
-    std::optional<OperatorPay> pay() const { return m_pay; }
-
     // Handlers.
     void FormActivate();
     void Button3Click();  // "..." choose the operator
@@ -78,5 +75,5 @@ private:
     TForm134 *m_chooser;
     OperatorContext m_ctx;
     DataSetModel *m_model;
-    std::optional<OperatorPay> m_pay;
+    std::optional<OperatorPay> m_pay;  // the pay the labels show; nothing while there is no work
 };
