@@ -82,7 +82,8 @@ TForm27::TForm27(TDataModule6 *dm, QWidget *parent)
     };
     QVector<ColumnSpec> cols;
     cols.append({QStringLiteral("fio"), QStringLiteral("Фамилия И. О."), NameWidth});
-    cols.append({QStringLiteral("s_night"), QStringLiteral(" "), 30});
+    // Wide enough for "ноч." in this grid's font.
+    cols.append({QStringLiteral("s_night"), QStringLiteral(" "), 40});
     for (int day = 1; day <= 31; ++day) {
         ColumnSpec c{dayField(day), QString::number(day), 20, centre};
         c.style = [this, day](const DataSet &, int, int role) -> QVariant {
