@@ -3,6 +3,7 @@
 // the timesheet by shifts reaches the printed hours timesheet.
 #include <QComboBox>
 #include <QDateEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "app/forms.h"
@@ -40,10 +41,17 @@ private slots:
                 QCOMPARE(f->ComboBox2->currentText(), QString("2025"));
                 QVERIFY(forms->DataModule6->H_Tabel_1->Active());
             }();
+            f->Button6->click();  // Печать: the month's hours timesheet in the preview
+            return int(QDialog::Rejected);
+        };
+        QString previewTitle;
+        runner.steps << [&](QDialog *d) {
+            previewTitle = d->windowTitle();
             return int(QDialog::Rejected);
         };
         forms->Form1->openers.value("N13")();
         QVERIFY(seen);
+        QCOMPARE(previewTitle, QString("Предварительный просмотр"));
         QVERIFY(!forms->DataModule6->H_Tabel_1->Active());
     }
 
