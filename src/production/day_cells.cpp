@@ -1,6 +1,7 @@
 #include "production/day_cells.h"
 
 #include "data/data_module.h"
+#include "data/dataset.h"
 #include "data/transaction.h"
 
 namespace {
@@ -95,9 +96,66 @@ void recomputeCell(TDataModule6 &dm, const CellStatements &st, const QDate &date
     tx.commit();
 }
 
+// Deletes the month's rows matching `family`, then upserts the cell of every key dayQuery lists
+// for each day.
+void rebuildMonth(TDataModule6 &dm, int month, int year, const QString &family, DataSet &dayQuery,
+                  const std::function<void(TDataModule6 &, const DataSet &, int row, QDate)> &upsertRow,
+                  const std::function<void(int)> &progress) {
+    const int days = QDate(year, month, 1).daysInMonth();
+    dayQuery.Close();
+    Transaction tx(dm.ADO_DB);
+    tx.lock(QStringLiteral("h_tabel.rebuild.") + family, {month, year});
+    dm.DelSmena->SQL.clear();
+    dm.DelSmena->SQL << QStringLiteral("delete from accounts_dep.h_tabel where %1 and month=%2 and year=%3")
+                            .arg(family)
+                            .arg(month)
+                            .arg(year);
+    dm.DelSmena->ExecSQL();
+    try {
+        for (int day = 1; day <= days; ++day) {
+            const QDate date(year, month, day);
+            dayQuery.setParam(QStringLiteral("data"), date);
+            dayQuery.Open();
+            for (int r = 0; r < dayQuery.RecordCount(); ++r) upsertRow(dm, dayQuery, r, date);
+            dayQuery.Close();
+            if (progress) progress(day);
+        }
+    } catch (...) {
+        dayQuery.Close();
+        throw;
+    }
+    tx.commit();
+}
+
 }  // namespace
 
 namespace daycells {
+
+void rebuildShiftMonth(TDataModule6 &dm, int month, int year, DataSet &dayQuery,
+                       const std::function<void(int)> &progress) {
+    rebuildMonth(dm, month, year, QStringLiteral("smena>0"), dayQuery,
+                 [](TDataModule6 &d, const DataSet &q, int r, QDate date) {
+                     upsert(d, ShiftCell{q.value(r, QStringLiteral("w_id")).toInt(),
+                                         q.value(r, QStringLiteral("smena")).toInt(), date});
+                 },
+                 progress);
+}
+
+void rebuildHourlyMonth(TDataModule6 &dm, int month, int year, DataSet &dayQuery,
+                        const std::function<void(int)> &progress) {
+    rebuildMonth(dm, month, year, QStringLiteral("smena=0"), dayQuery,
+                 [](TDataModule6 &d, const DataSet &q, int r, QDate date) {
+                     HourlyCell cell;
+                     cell.worker = q.value(r, QStringLiteral("id_p")).toInt();
+                     cell.kind = q.value(r, QStringLiteral("id_o")).toInt();
+                     cell.night = q.value(r, QStringLiteral("i_night")).toInt();
+                     cell.group = q.value(r, QStringLiteral("id_nom")).toLongLong();
+                     cell.date = date;
+                     upsert(d, cell);
+                 },
+                 progress);
+}
+
 
 void upsert(TDataModule6 &dm, const ShiftCell &c) { upsertCell(dm, statements(c), c.date); }
 void upsert(TDataModule6 &dm, const HourlyCell &c) { upsertCell(dm, statements(c), c.date); }

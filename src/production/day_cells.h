@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDate>
+#include <functional>
 
+class DataSet;
 class TDataModule6;
 
 // The day cell of the monthly hours timesheet (accounts_dep.h_tabel, columns d1..d31) kept in
@@ -41,5 +43,14 @@ void recompute(TDataModule6 &dm, const HourlyCell &cell);
 // Day totals as the cells take them (0 when there is no record).
 int dayTotal(TDataModule6 &dm, const ShiftCell &cell);
 int dayTotal(TDataModule6 &dm, const HourlyCell &cell);
+
+// Month rebuilds: the month's rows of one family (shift rows, or the hourly rows of shift 0) are
+// deleted, then for each day dayQuery (parameter "data") lists the keys worked that day and each
+// cell is upserted from the records. One transaction under a lock on the month: a failure leaves
+// the month as it was. progress(day) follows each day.
+void rebuildShiftMonth(TDataModule6 &dm, int month, int year, DataSet &dayQuery,
+                       const std::function<void(int day)> &progress = {});
+void rebuildHourlyMonth(TDataModule6 &dm, int month, int year, DataSet &dayQuery,
+                        const std::function<void(int day)> &progress = {});
 
 }  // namespace daycells

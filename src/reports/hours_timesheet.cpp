@@ -1,6 +1,7 @@
 #include "reports/hours_timesheet.h"
 
 #include "reports/report_values.h"
+#include "ui/month_year.h"
 
 namespace hours_timesheet {
 
@@ -18,11 +19,7 @@ year=:yea group by fio order by fio)";
 QString initialCaption() { return QStringLiteral("Данные за:"); }
 
 QString caption(int month, int year) {
-    static const char *const names[] = {"Январь", "Февраль", "Март",     "Апрель",
-                                        "Май",    "Июнь",    "Июль",     "Август",
-                                        "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
-    const QString name = month >= 1 && month <= 12 ? QString::fromUtf8(names[month - 1]) : QString();
-    return name + QLatin1Char(' ') + QString::number(year) + QStringLiteral(" г.");
+    return monthyear::monthName(month) + QLatin1Char(' ') + QString::number(year) + QStringLiteral(" г.");
 }
 
 namespace {

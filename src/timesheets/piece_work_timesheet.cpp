@@ -266,41 +266,16 @@ void TForm27::Button3Click() {
     const int m = month(), y = year();
     if (y <= 0) return;
     WaitCursor wait;
-    const int days = QDate(y, m, 1).daysInMonth();
     CurrentQuery27->Close();
-    dt->Close();
-    PB->setMaximum(days);
+    PB->setMaximum(QDate(y, m, 1).daysInMonth());
     PB->setValue(1);
     PB->setVisible(true);
     try {
-        Transaction tx(m_dm->ADO_DB);
-        tx.lock(QStringLiteral("h_tabel.rebuild.hourly"), {m, y});
-        m_dm->DelSmena->SQL.clear();
-        m_dm->DelSmena->SQL << QStringLiteral("delete from accounts_dep.h_tabel where smena=0 and "
-                                              "month=") +
-                                   QString::number(m) + QStringLiteral(" and year=") +
-                                   QString::number(y);
-        m_dm->DelSmena->ExecSQL();
-        for (int day = 1; day <= days; ++day) {
-            const QDate date(y, m, day);
-            dt->setParam(QStringLiteral("data"), date);
-            dt->Open();
-            for (int r = 0; r < dt->RecordCount(); ++r) {
-                HourlyCell cell;
-                cell.worker = dt->value(r, QStringLiteral("id_p")).toInt();
-                cell.kind = dt->value(r, QStringLiteral("id_o")).toInt();
-                cell.night = dt->value(r, QStringLiteral("i_night")).toInt();
-                cell.group = dt->value(r, QStringLiteral("id_nom")).toLongLong();
-                cell.date = date;
-                daycells::upsert(*m_dm, cell);
-            }
+        daycells::rebuildHourlyMonth(*m_dm, m, y, *dt, [this](int day) {
             PB->setValue(day);
             PB->repaint();
-            dt->Close();
-        }
-        tx.commit();
+        });
     } catch (...) {
-        dt->Close();
         PB->setVisible(false);
         CurrentQuery27->Open();
         throw;

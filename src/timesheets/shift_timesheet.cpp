@@ -219,37 +219,16 @@ void TForm19::Button1Click() {
     const int m = month(), y = year();
     if (y <= 0) return;
     WaitCursor wait;
-    const int days = QDate(y, m, 1).daysInMonth();
     closeShifts();
-    dt->Close();
-    PB->setMaximum(days);
+    PB->setMaximum(QDate(y, m, 1).daysInMonth());
     PB->setValue(1);
     PB->setVisible(true);
     try {
-        Transaction tx(m_dm->ADO_DB);
-        tx.lock(QStringLiteral("h_tabel.rebuild.shift"), {m, y});
-        m_dm->DelSmena->SQL.clear();
-        m_dm->DelSmena->SQL << QStringLiteral("delete from accounts_dep.h_tabel where smena>0 and "
-                                              "month=") +
-                                   QString::number(m) + QStringLiteral(" and year=") +
-                                   QString::number(y);
-        m_dm->DelSmena->ExecSQL();
-        for (int day = 1; day <= days; ++day) {
-            const QDate date(y, m, day);
-            dt->setParam(QStringLiteral("data"), date);
-            dt->Open();
-            for (int r = 0; r < dt->RecordCount(); ++r) {
-                const ShiftCell cell{dt->value(r, QStringLiteral("w_id")).toInt(),
-                                     dt->value(r, QStringLiteral("smena")).toInt(), date};
-                daycells::upsert(*m_dm, cell);
-            }
+        daycells::rebuildShiftMonth(*m_dm, m, y, *dt, [this](int day) {
             PB->setValue(day);
             PB->repaint();
-            dt->Close();
-        }
-        tx.commit();
+        });
     } catch (...) {
-        dt->Close();
         PB->setVisible(false);
         load();
         throw;

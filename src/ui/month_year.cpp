@@ -1,7 +1,5 @@
 #include "ui/month_year.h"
 
-#include <QComboBox>
-#include <QSignalBlocker>
 #include <algorithm>
 
 namespace monthyear {
@@ -19,14 +17,6 @@ QString monthName(int month) {
     return month >= 1 && month <= 12 ? monthNames().at(month - 1) : QString();
 }
 
-void fillMonths(QComboBox *box) {
-    const QSignalBlocker quiet(box);
-    box->clear();
-    box->addItems(monthNames());
-}
-
-int chosenMonth(const QComboBox *box) { return std::max(0, box->currentIndex()) + 1; }
-
 QList<int> yearList(const QList<int> &years, int currentYear, int selected) {
     QList<int> all = years;
     all << currentYear << currentYear + 1;
@@ -34,17 +24,6 @@ QList<int> yearList(const QList<int> &years, int currentYear, int selected) {
     std::sort(all.begin(), all.end());
     all.erase(std::unique(all.begin(), all.end()), all.end());
     return all;
-}
-
-void fillYears(QComboBox *box, const QList<int> &years, int selected) {
-    const QSignalBlocker quiet(box);
-    box->clear();
-    for (int y : years) box->addItem(QString::number(y), y);
-    box->setCurrentIndex(box->findData(selected));
-}
-
-int chosenYear(const QComboBox *box) {
-    return box->currentIndex() < 0 ? 0 : box->currentData().toInt();
 }
 
 MonthBounds bounds(int month, int year) {
