@@ -10,7 +10,6 @@
 
 #include "data/data_module.h"
 #include "data/dataset.h"
-#include "data/transaction.h"
 #include "production/day_cells.h"
 #include "timesheets/excel_progress.h"
 #include "timesheets/spreadsheet_export.h"

@@ -12,7 +12,6 @@
 
 #include "data/data_module.h"
 #include "data/dataset.h"
-#include "data/transaction.h"
 #include "production/day_cells.h"
 #include "reports/hours_timesheet.h"
 #include "timesheets/excel_progress.h"
