@@ -10,6 +10,7 @@
 #include "data/dataset.h"
 #include "data/decimal.h"
 #include "timesheets/excel_progress.h"
+#include "timesheets/grouped_export.h"
 #include "timesheets/grouped_grid.h"
 #include "timesheets/spreadsheet_export.h"
 #include "ui/modal_runner.h"
@@ -219,47 +220,31 @@ void TForm31::Button2Click() {
     title(36, 2, QStringLiteral("Итого (р.)"));
     title(37, 2, QStringLiteral("Час (р.)"));
 
-    const int rows = q->Active() ? q->RecordCount() : 0;
     const auto field = [q](int r, const char *name) {
         return q->value(r, QString::fromLatin1(name));
     };
-    int r = 3;
-    QVariant group;
-    if (rows > 0) {
-        title(1, r, text(field(0, "s_nom")));
-        group = field(0, "id_nom");
-    }
-    ++r;
     Decimal grand;
     QVariant groupMoney;  // f_price_nom of the last row written
-    const auto groupTotal = [&] {
-        const Decimal money = Decimal::fromVariant(groupMoney);
-        title(2, r, QStringLiteral("ИТОГО:"));
-        WriteCell(xl, 1, 36, r, money.toString(), false, true, true);
-        grand = grand + money;
-    };
-    for (int i = 0; i < rows; ++i) {
-        if (field(i, "id_nom") != group) {
-            groupTotal();
-            ++r;
-            title(1, r, text(field(i, "s_nom")));
-            group = field(i, "id_nom");
-            ++r;
-        }
-        const auto plain = [&](int col, const QVariant &v) {
-            WriteCell(xl, 1, col, r, text(v), false, true, false);
-        };
-        WriteCell(xl, 1, 2, r, text(field(i, "fio")), true, true, false);
-        WriteCell(xl, 1, 3, r, text(field(i, "s_night")), true, true, false);
-        for (int d = 1; d <= 31; ++d) plain(d + 3, q->value(i, QStringLiteral("d%1").arg(d)));
-        plain(35, field(i, "i_time"));
-        plain(36, field(i, "f_price"));
-        plain(37, field(i, "average_price"));
-        groupMoney = field(i, "f_price_nom");
-        ++r;
-        progress.show(r - 3);
-    }
-    groupTotal();
+    const int r = writeGroupedRows(
+        xl, *q, progress,
+        [&](int i, int row) {
+            const auto plain = [&](int col, const QVariant &v) {
+                WriteCell(xl, 1, col, row, text(v), false, true, false);
+            };
+            WriteCell(xl, 1, 2, row, text(field(i, "fio")), true, true, false);
+            WriteCell(xl, 1, 3, row, text(field(i, "s_night")), true, true, false);
+            for (int d = 1; d <= 31; ++d) plain(d + 3, q->value(i, QStringLiteral("d%1").arg(d)));
+            plain(35, field(i, "i_time"));
+            plain(36, field(i, "f_price"));
+            plain(37, field(i, "average_price"));
+            groupMoney = field(i, "f_price_nom");
+        },
+        [&](int row) {
+            const Decimal money = Decimal::fromVariant(groupMoney);
+            title(2, row, QStringLiteral("ИТОГО:"));
+            WriteCell(xl, 1, 36, row, money.toString(), false, true, true);
+            grand = grand + money;
+        });
     title(1, r + 1, QStringLiteral("ИТОГО:"));
     WriteCell(xl, 1, 36, r + 1, grand.toString(), false, true, true);
     ShowExcel(xl, true);

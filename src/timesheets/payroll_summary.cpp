@@ -10,6 +10,7 @@
 #include "data/dataset.h"
 #include "data/decimal.h"
 #include "timesheets/excel_progress.h"
+#include "timesheets/grouped_export.h"
 #include "timesheets/grouped_grid.h"
 #include "timesheets/spreadsheet_export.h"
 #include "ui/modal_runner.h"
@@ -179,44 +180,28 @@ void TForm30::Button2Click() {
     title(3, 2, QStringLiteral("Сумма (р.)"));
     title(4, 2, QStringLiteral("Сумма без РК (р.)"));
 
-    const int rows = q->Active() ? q->RecordCount() : 0;
     const auto field = [q](int r, const char *name) {
         return q->value(r, QString::fromLatin1(name));
     };
-    int r = 3;
-    QVariant group;
-    if (rows > 0) {
-        title(1, r, text(field(0, "s_nom")));
-        group = field(0, "id_nom");
-    }
-    ++r;
     // Totals are added in decimal: the shown amounts have two decimals and so do their sums.
     Decimal sum, sum12, grand, grand12;
-    const auto groupTotal = [&] {
-        title(2, r, QStringLiteral("ИТОГО:"));
-        WriteCell(xl, 1, 3, r, sum.toString(), false, true, true);
-        WriteCell(xl, 1, 4, r, sum12.toString(), false, true, true);
-        grand = grand + sum;
-        grand12 = grand12 + sum12;
-    };
-    for (int i = 0; i < rows; ++i) {
-        if (field(i, "id_nom") != group) {
-            groupTotal();
-            ++r;
-            title(1, r, text(field(i, "s_nom")));
-            group = field(i, "id_nom");
+    const int r = writeGroupedRows(
+        xl, *q, progress,
+        [&](int i, int row) {
+            WriteCell(xl, 1, 2, row, text(field(i, "fio")), true, true, false);
+            WriteCell(xl, 1, 3, row, text(field(i, "sum_all")), false, true, false);
+            WriteCell(xl, 1, 4, row, text(field(i, "sum_all_12")), false, true, false);
+            sum = sum + Decimal::fromVariant(field(i, "sum_all"));
+            sum12 = sum12 + Decimal::fromVariant(field(i, "sum_all_12"));
+        },
+        [&](int row) {
+            title(2, row, QStringLiteral("ИТОГО:"));
+            WriteCell(xl, 1, 3, row, sum.toString(), false, true, true);
+            WriteCell(xl, 1, 4, row, sum12.toString(), false, true, true);
+            grand = grand + sum;
+            grand12 = grand12 + sum12;
             sum = sum12 = Decimal();
-            ++r;
-        }
-        WriteCell(xl, 1, 2, r, text(field(i, "fio")), true, true, false);
-        WriteCell(xl, 1, 3, r, text(field(i, "sum_all")), false, true, false);
-        WriteCell(xl, 1, 4, r, text(field(i, "sum_all_12")), false, true, false);
-        sum = sum + Decimal::fromVariant(field(i, "sum_all"));
-        sum12 = sum12 + Decimal::fromVariant(field(i, "sum_all_12"));
-        ++r;
-        progress.show(r - 3);
-    }
-    groupTotal();
+        });
     title(1, r + 1, QStringLiteral("ИТОГО:"));
     WriteCell(xl, 1, 3, r + 1, grand.toString(), false, true, true);
     WriteCell(xl, 1, 4, r + 1, grand12.toString(), false, true, true);
