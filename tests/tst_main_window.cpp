@@ -211,6 +211,33 @@ private slots:
         f->openPosition = nullptr;
     }
 
+    // Every button and menu item opens its screen (the first window shown modally).
+    void everyItemOpensItsScreen_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("screen");
+        const QList<QPair<const char *, const char *>> items{
+            {"N1", "TForm5"},     {"N3", "TForm3"},      {"N4", "TForm4"},   {"N6", "TForm8"},
+            {"N8", "TForm26"},    {"N9", "TForm27"},     {"N13", "TForm19"}, {"N17", "TForm27"},
+            {"N18", "TForm27"},   {"N19", "TForm31"},    {"N20", "TForm27"}, {"N22", "TForm31"},
+            {"N23", "TForm30"},   {"N10", "TForm18"},    {"Button5", "TForm25"},
+            {"Button6", "TForm33"}, {"Button7", "TForm33"}};
+        for (const auto &[item, screen] : items) QTest::newRow(item) << item << screen;
+    }
+    void everyItemOpensItsScreen() {
+        QFETCH(QString, item);
+        QFETCH(QString, screen);
+        ScriptedPrompter p;
+        ScriptedRunner runner;
+        QString shown;
+        runner.steps << [&](QDialog *d) {
+            shown = QString::fromLatin1(d->metaObject()->className());
+            return int(QDialog::Rejected);
+        };
+        QVERIFY(f->openers.contains(item));
+        f->openers.value(item)();
+        QCOMPARE(shown, screen);
+    }
+
     // "Обновить" shows rows written elsewhere.
     void refresh() {
         const QDate d(2026, 10, 20);
