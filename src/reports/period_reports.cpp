@@ -124,6 +124,20 @@ struct Totals {
         band.text(c.x, 0.5 + line * lineH + 0.5, c.w, lineH - 1, text, sans(11, true),
                   Qt::AlignCenter, TotalsValueGrey);
     }
+    // Lines 1 to 3: maintenance works, average piece rate and the whole, in full and without
+    // the regional coefficient.
+    void hourlyLines(Col cap, Col full, Col without, Decimal pieceWork, Decimal maintenance,
+                     Decimal averageRate) {
+        const Decimal total = pieceWork + maintenance + averageRate;
+        const QList<QPair<QString, Decimal>> lines{{QStringLiteral("Хоз.р.:"), maintenance},
+                                                   {QStringLiteral("Ср.сд.:"), averageRate},
+                                                   {QStringLiteral("Итого:"), total}};
+        for (int i = 0; i < lines.size(); ++i) {
+            caption(i + 1, cap, lines[i].first);
+            value(i + 1, full, masked(lines[i].second, 2));
+            value(i + 1, without, masked(withoutCoefficient(lines[i].second), 2));
+        }
+    }
 };
 
 Band pageFooter(int page) {
@@ -225,15 +239,7 @@ Report workers(const Rows &rows, const QString &titleText) {
         const Decimal f8 = lastOf(rows, all, "f_sum8_all");
         t.value(0, summa, masked(s, 2));
         t.value(0, summa12, masked(sum(rows, all, summa12Of), 2));
-        t.caption(1, caption, QStringLiteral("Хоз.р.:"));
-        t.value(1, summa, masked(f7, 2));
-        t.value(1, summa12, masked(withoutCoefficient(f7), 2));
-        t.caption(2, caption, QStringLiteral("Ср.сд.:"));
-        t.value(2, summa, masked(f8, 2));
-        t.value(2, summa12, masked(withoutCoefficient(f8), 2));
-        t.caption(3, caption, QStringLiteral("Итого:"));
-        t.value(3, summa, masked(s + f7 + f8, 2));
-        t.value(3, summa12, masked(withoutCoefficient(s + f7 + f8), 2));
+        t.hourlyLines(caption, summa, summa12, s, f7, f8);
         return t.band;
     };
     return r;
@@ -376,15 +382,7 @@ Report workerDetail(const Rows &rows, const QString &titleText) {
         const Decimal f8 = lastOf(rows, all, "f_sum8_all");
         t.value(0, kolvo, masked(sum(rows, all, QStringLiteral("kolvo")), 2));
         t.value(0, summa, masked(s, 2));
-        t.caption(1, cap, QStringLiteral("Хоз.р.:"));
-        t.value(1, value, masked(f7, 2));
-        t.value(1, value12, masked(withoutCoefficient(f7), 2));
-        t.caption(2, cap, QStringLiteral("Ср.сд.:"));
-        t.value(2, value, masked(f8, 2));
-        t.value(2, value12, masked(withoutCoefficient(f8), 2));
-        t.caption(3, cap, QStringLiteral("Итого:"));
-        t.value(3, value, masked(s + f7 + f8, 2));
-        t.value(3, value12, masked(withoutCoefficient(s + f7 + f8), 2));
+        t.hourlyLines(cap, value, value12, s, f7, f8);
         return t.band;
     };
     return r;
