@@ -48,11 +48,7 @@ void TForm8::openList() {
     m_dm->Vid_oper->clearFilter();
     m_dm->Vid_oper->Close();
     m_dm->Vid_oper->Open();
-    Button2->setDefault(false);
-    Button1->setDefault(true);
-    Button2->setText(QStringLiteral("Изменить"));
-    Button1->setVisible(true);
-    Button3->setVisible(true);
+    showListButtons(Button1, Button2, Button3);
     runList();
     m_dm->Vid_oper->Close();
 }
@@ -63,11 +59,7 @@ std::optional<ChosenRow> TForm8::choose(int mode) {
     m_dm->Vid_oper->clearFilter();
     m_dm->Vid_oper->Close();
     m_dm->Vid_oper->Open();
-    Button2->setText(QStringLiteral("Выбрать"));
-    Button1->setVisible(false);
-    Button3->setVisible(false);
-    Button1->setDefault(false);
-    Button2->setDefault(true);
+    showChoiceButtons(Button1, Button2, Button3);
     Edit1->setVisible(true);
     const auto row = runList();
     Button2->setDefault(false);

@@ -82,11 +82,7 @@ void TForm3::openList() {
     m_dm->Izdel->Close();
     m_dm->Izdel->Open();
     applySearch();
-    Button2->setDefault(false);
-    Button1->setDefault(true);
-    Button2->setText(QStringLiteral("Изменить"));
-    Button1->setVisible(true);
-    Button3->setVisible(true);
+    showListButtons(Button1, Button2, Button3);
     Edit1->setVisible(true);
     runList();
     m_dm->Izdel->Close();
@@ -96,11 +92,7 @@ std::optional<ChosenRow> TForm3::choose(int mode) {
     Tag = mode;
     m_dm->Izdel->Close();
     m_dm->Izdel->Open();
-    Button2->setText(QStringLiteral("Выбрать"));
-    Button1->setVisible(false);
-    Button3->setVisible(false);
-    Button1->setDefault(false);
-    Button2->setDefault(true);
+    showChoiceButtons(Button1, Button2, Button3);
     Edit1->setVisible(true);
     Edit1->clear();
     applySearch();

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 
 #include "data/dataset.h"
@@ -27,6 +28,22 @@ void ReferenceList::setupList(QTableView *grid, DataSet *ds, const QVector<Colum
 void ReferenceList::applySearch() {
     if (m_searchBox)
         m_searchBox->apply();
+}
+
+void ReferenceList::showListButtons(QPushButton *add, QPushButton *change, QPushButton *del) {
+    change->setDefault(false);
+    add->setDefault(true);
+    change->setText(QStringLiteral("Изменить"));
+    add->setVisible(true);
+    del->setVisible(true);
+}
+
+void ReferenceList::showChoiceButtons(QPushButton *add, QPushButton *change, QPushButton *del) {
+    change->setText(QStringLiteral("Выбрать"));
+    add->setVisible(false);
+    del->setVisible(false);
+    add->setDefault(false);
+    change->setDefault(true);
 }
 
 void ReferenceList::FormActivate() {

@@ -9,6 +9,7 @@
 
 class DataSet;
 class QLineEdit;
+class QPushButton;
 class QTableView;
 
 // A row a reference list hands back to the dialog that opened it for a choice; the opener fills
@@ -46,6 +47,11 @@ protected:
                    QLineEdit *search, const QString &searchField, SearchKeys keys);
     // Applies the search box's text to the data set again (after it was opened).
     void applySearch();
+    // List mode: "Добавить" the default button, "Изменить" on the change button, adding and
+    // deleting shown.
+    static void showListButtons(QPushButton *add, QPushButton *change, QPushButton *del);
+    // Choice mode: "Выбрать" the default button, adding and deleting hidden.
+    static void showChoiceButtons(QPushButton *add, QPushButton *change, QPushButton *del);
 
     // Shows the window modally; answers the row chosen during this showing, if any.
     std::optional<ChosenRow> runList();

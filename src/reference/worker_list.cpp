@@ -42,11 +42,7 @@ void TForm5::openList() {
     m_dm->Workers->Close();
     m_dm->Workers->Open();
     applySearch();
-    Button2->setDefault(false);
-    Button1->setDefault(true);
-    Button2->setText(QStringLiteral("Изменить"));
-    Button1->setVisible(true);
-    Button3->setVisible(true);
+    showListButtons(Button1, Button2, Button3);
     runList();
     m_dm->Workers->Close();
 }
@@ -55,11 +51,8 @@ std::optional<ChosenRow> TForm5::choose(int mode) {
     Tag = mode;
     m_dm->Workers->Close();
     m_dm->Workers->Open();
-    Button2->setText(QStringLiteral("Выбрать"));
-    Button1->setDefault(false);
-    Button2->setDefault(true);
+    showChoiceButtons(Button1, Button2, Button3);
     Button2->setVisible(true);
-    Button3->setVisible(false);
     Button1->setVisible(mode == 11);
     Edit1->setVisible(true);
     Edit1->clear();
