@@ -310,13 +310,13 @@ private slots:
         r.date = Day;
         r.shift = 2;
         Transaction tx(dm->ADO_DB);
-        QVERIFY(writePosition(*dm, r, 0).has_value());
+        QVERIFY(writePosition(*dm, r).has_value());
         std::optional<int> other = 1;
         bool done = false;
         std::thread t([&] {
             TDataModule6 second;
             second.connectTo(db->connectionString());
-            other = writePosition(second, r, 0);
+            other = writePosition(second, r);
             done = true;
         });
         QTest::qSleep(300);

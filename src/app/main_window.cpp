@@ -16,9 +16,9 @@
 
 #include "app/ui_main_window.h"
 #include "data/data_module.h"
-#include "data/transaction.h"
 #include "data/version_check.h"
 #include "production/day_cells.h"
+#include "production/position_writer.h"
 #include "ui/access_role.h"
 #include "ui/dataset_model.h"
 #include "ui/prompter.h"
@@ -100,9 +100,6 @@ TForm1::TForm1(TDataModule6 *dm, QWidget *parent)
     today = [] { return QDate::currentDate(); };
     CurrentQuery = m_dm->Smena1;
 
-    updtOK = new DataSet(QStringLiteral("updtOK"), this);
-    updtOK->setDatabase(m_dm->ADO_DB);
-    updtOK->setSql(QStringLiteral("update accounts_dep.smena set ok=:ok where id=:id"));
 
     buildMenus();
     buildGridSources();
@@ -301,9 +298,12 @@ void TForm1::DBGrid2DblClick() {
     CurrentQuery = m_dm->smenaQuery(CurrentShift);
     if (CurrentQuery->IsEmpty()) return;
     const bool confirmed = isConfirmed(CurrentQuery->FieldByName(QStringLiteral("ok")));
-    updtOK->setParam(QStringLiteral("ok"), confirmed ? QStringLiteral("no") : QStringLiteral("ok"));
-    updtOK->setParam(QStringLiteral("id"), CurrentQuery->FieldByName(QStringLiteral("id")).toInt());
-    updtOK->ExecSQL();
+    // Confirmed over the row as shown: a row another workstation changed, confirmed or deleted
+    // meanwhile is left alone and the journal shows it afresh.
+    rereadOnStale(CurrentQuery, [&] {
+        setPositionMark(*m_dm, journalImage(*CurrentQuery),
+                        confirmed ? QStringLiteral("no") : QStringLiteral("ok"));
+    });
     CurrentQuery->Reopen();
 }
 
@@ -329,24 +329,14 @@ void TForm1::N21Click() {
 }
 
 void TForm1::Button3Click() {
-    const QDate date = DateT->date();
     DataSet *q = m_dm->smenaQuery(CurrentShift);
     if (q->IsEmpty() || q->FieldByName(QStringLiteral("id")).isNull()) return;
-    const int id = q->FieldByName(QStringLiteral("id")).toInt();
+    const RowImage row = journalImage(*q);
     if (!Prompter::current().askYesNo(QStringLiteral("Удаление"),
                                       QStringLiteral("Удалить позицию из списка?")))
         return;
-    const int worker = q->FieldByName(QStringLiteral("w_id")).toInt();
-    {
-        // The row and its day cell go together or not at all.
-        Transaction tx(m_dm->ADO_DB);
-        m_dm->DelSmena->SQL.clear();
-        m_dm->DelSmena->SQL << QStringLiteral("delete from accounts_dep.smena where id=") +
-                                   QString::number(id);
-        m_dm->DelSmena->ExecSQL();
-        daycells::recompute(*m_dm, ShiftCell{worker, CurrentShift, date});
-        tx.commit();
-    }
+    // The row goes with the day cell of its own worker, shift and date, as read.
+    rereadOnStale(q, [&] { deletePosition(*m_dm, row); });
     q->Reopen();
 }
 

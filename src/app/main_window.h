@@ -49,7 +49,6 @@ public:
     QMenu *PopupMenu1;
     QAction *N21;  // Копия
     QTimer *Timer1;  // re-runs the version check every 30 seconds
-    DataSet *updtOK;
 
     int CurrentShift = 1;
     DataSet *CurrentQuery;

@@ -5,6 +5,7 @@
 
 #include "data/connection.h"
 #include "data/db_error.h"
+#include "data/session.h"
 #include "data/shared_sql.h"
 #include "ui/prompter.h"
 
@@ -70,11 +71,9 @@ void TDataModule6::connectTo(const QString &connectionString) {
         const QString err = ADO_DB.lastError().text();
         throw DbError(err, QStringLiteral("connect"));
     }
-    QSqlQuery q(ADO_DB);
-    for (const char *s : {"SET datestyle = 'ISO, DMY'", "SET client_encoding = 'UTF8'"}) {
-        if (!q.exec(QString::fromLatin1(s)))
-            throw DbError(q.lastError().databaseText(), QString::fromLatin1(s));
-    }
+    session::setStartStatements(ADO_DB, {QStringLiteral("SET datestyle = 'ISO, DMY'"),
+                                         QStringLiteral("SET client_encoding = 'UTF8'")});
+    session::runStartStatements(ADO_DB);
 }
 
 void TDataModule6::disconnect() { ADO_DB.close(); }

@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "data/db_error.h"
+#include "data/session.h"
+#include "data/transaction.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ QStringList placeholderNames(const QString &sql) {
 QString errorText(const QSqlError &e) {
     QString t = e.databaseText().trimmed();
     if (t.isEmpty()) t = e.text().trimmed();
+    if (t.isEmpty()) t = QStringLiteral("Ошибка выполнения запроса к базе данных.");
     return t;
 }
 
@@ -42,7 +45,8 @@ void DataSet::setParam(const QString &name, const QVariant &value) {
     m_params.insert(name, value);
 }
 
-static void runQuery(QSqlQuery &q, const QString &sql, const QHash<QString, QVariant> &params) {
+static void runQuery(const QSqlDatabase &db, QSqlQuery &q, const QString &sql,
+                     const QHash<QString, QVariant> &params) {
     const QStringList names = placeholderNames(sql);
     bool ok;
     if (names.isEmpty()) {
@@ -54,16 +58,25 @@ static void runQuery(QSqlQuery &q, const QString &sql, const QHash<QString, QVar
             ok = q.exec();
         }
     }
-    if (!ok) throw DbError(errorText(q.lastError()), sql);
+    if (!ok) {
+        if (session::lost(db)) throw ConnectionLost(sql);
+        throw DbError(errorText(q.lastError()), sql, q.lastError().nativeErrorCode());
+    }
+}
+
+// Outside a transaction a connection the server dropped is made again before the statement.
+static void prepareConnection(QSqlDatabase &db) {
+    if (!Transaction::isOpen(db)) session::ensureConnected(db);
 }
 
 void DataSet::Open() {
     if (m_active) return;
     const QString sql = sqlText();
+    prepareConnection(m_db);
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    runQuery(q, sql, m_params);
+    runQuery(m_db, q, sql, m_params);
 
     m_fields.clear();
     m_rows.clear();
@@ -92,8 +105,9 @@ void DataSet::Close() {
 
 int DataSet::ExecSQL() {
     const QString sql = sqlText();
+    prepareConnection(m_db);
     QSqlQuery q(m_db);
-    runQuery(q, sql, m_params);
+    runQuery(m_db, q, sql, m_params);
     return q.numRowsAffected();
 }
 

@@ -3,16 +3,69 @@
 #include <QString>
 #include <stdexcept>
 
-// A statement the server refused: the server's message and the statement that was sent.
+// A statement the server refused: the server's message, the statement that was sent and the
+// server's SQLSTATE code (empty when the server gave none).
 class DbError : public std::runtime_error {
 public:
-    DbError(const QString &message, const QString &statement)
-        : std::runtime_error(message.toStdString()), m_message(message), m_statement(statement) {}
+    DbError(const QString &message, const QString &statement, const QString &sqlState = {})
+        : std::runtime_error(message.toStdString()),
+          m_message(message),
+          m_statement(statement),
+          m_sqlState(sqlState) {}
 
     QString message() const { return m_message; }
     QString statement() const { return m_statement; }
+    QString sqlState() const { return m_sqlState; }
+
+    // What the user is told when work kept colliding with another workstation's.
+    static QString busyText() {
+        return QStringLiteral(
+            "Данные одновременно изменяются на другом рабочем месте. Повторите действие.");
+    }
+
+    // A deadlock or a serialization failure: the action may simply be run again.
+    bool retryable() const {
+        return m_sqlState == QLatin1String("40P01") || m_sqlState == QLatin1String("40001");
+    }
 
 private:
     QString m_message;
     QString m_statement;
+    QString m_sqlState;
+};
+
+// The connection to the server is gone; the next action connects again by itself.
+class ConnectionLost : public DbError {
+public:
+    explicit ConnectionLost(const QString &statement)
+        : DbError(text(), statement, QStringLiteral("08006")) {}
+    static QString text() { return QStringLiteral("Нет связи с сервером базы данных."); }
+};
+
+// An action the program refuses after rolling back whatever it had begun: the text is shown to
+// the user in an error box and nothing is written. Thrown from inside a transaction, it leaves
+// the transaction (and every lock it held) before anybody is asked anything.
+class Refusal : public std::runtime_error {
+public:
+    explicit Refusal(const QString &text)
+        : std::runtime_error(text.toStdString()), m_text(text) {}
+    QString text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// A row changed or deleted by another workstation since this one read it.
+class StaleRow : public Refusal {
+public:
+    explicit StaleRow(bool deleted) : Refusal(textFor(deleted)), m_deleted(deleted) {}
+    bool deleted() const { return m_deleted; }
+    static QString textFor(bool deleted) {
+        return deleted ? QStringLiteral("Запись удалена другим пользователем.")
+                       : QStringLiteral(
+                             "Запись изменена другим пользователем. Обновите данные и повторите.");
+    }
+
+private:
+    bool m_deleted;
 };

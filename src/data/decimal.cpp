@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <climits>
+
+#include "data/db_error.h"
 
 namespace {
 
@@ -18,6 +21,12 @@ i128 divRoundHalfEven(i128 n, i128 d) {
     bool up = twice > d || (twice == d && (q % 2 != 0));
     if (up) q += neg ? -1 : 1;
     return q;
+}
+
+// A value in units, or Refusal when it leaves the range.
+Decimal checked(i128 units) {
+    if (units > i128(INT64_MAX) || units < -i128(INT64_MAX)) throw Refusal(Decimal::overflowText());
+    return Decimal::fromUnits(std::int64_t(units));
 }
 
 std::int64_t pow10(int n) {
@@ -55,6 +64,8 @@ std::optional<Decimal> Decimal::parse(const QString &text) {
     return fromUnits(std::int64_t(units));
 }
 
+Decimal Decimal::fromInteger(std::int64_t v) { return checked(i128(v) * One); }
+
 Decimal Decimal::fromVariant(const QVariant &v) {
     if (v.isNull() || !v.isValid()) return {};
     if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
@@ -64,7 +75,7 @@ Decimal Decimal::fromVariant(const QVariant &v) {
         // Shortest text that reads back as the same double, then exact decimal.
         return parse(QString::number(v.toDouble(), 'g', 15)).value_or(Decimal());
     }
-    return fromUnits(v.toLongLong() * One);
+    return checked(i128(v.toLongLong()) * One);
 }
 
 Decimal Decimal::round(int decimals) const {
@@ -95,9 +106,15 @@ QString Decimal::toString() const {
     return s;
 }
 
+QString Decimal::overflowText() {
+    return QStringLiteral("Слишком большое число: результат расчета выходит за допустимые пределы.");
+}
+
+Decimal operator+(Decimal a, Decimal b) { return checked(i128(a.m_units) + b.m_units); }
+Decimal operator-(Decimal a, Decimal b) { return checked(i128(a.m_units) - b.m_units); }
+
 Decimal operator*(Decimal a, Decimal b) {
-    return Decimal::fromUnits(
-        std::int64_t(divRoundHalfEven(i128(a.m_units) * b.m_units, Decimal::One)));
+    return checked(divRoundHalfEven(i128(a.m_units) * b.m_units, Decimal::One));
 }
 
 std::optional<Decimal> Decimal::divide(Decimal a, Decimal b) {
@@ -108,7 +125,7 @@ std::optional<Decimal> Decimal::divide(Decimal a, Decimal b) {
         n = -n;
         d = -d;
     }
-    return fromUnits(std::int64_t(divRoundHalfEven(n, d)));
+    return checked(divRoundHalfEven(n, d));
 }
 
 std::optional<Decimal> Decimal::divide(Decimal a, Decimal b, int decimals) {
@@ -121,5 +138,5 @@ std::optional<Decimal> Decimal::divide(Decimal a, Decimal b, int decimals) {
         n = -n;
         d = -d;
     }
-    return fromUnits(std::int64_t(divRoundHalfEven(n, d) * step));
+    return checked(divRoundHalfEven(n, d) * step);
 }

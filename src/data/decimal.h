@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-// Exact decimal number for money, prices and rates: a fixed-point value with six decimals.
+// Exact decimal number for money, prices and rates: a fixed-point value with six decimals
+// (up to about 9.2 million million).
 // Products and quotients are rounded to six decimals half to even; round() rounds to fewer
 // decimals half to even, as the pay rules require.
 class Decimal {
@@ -20,6 +21,8 @@ public:
     static std::optional<Decimal> parse(const QString &text);
     // Reads a database value: NUMERIC arrives as text, others as numbers; null reads as 0.
     static Decimal fromVariant(const QVariant &v);
+    // A whole number; Refusal when it leaves the range.
+    static Decimal fromInteger(std::int64_t v);
     static Decimal fromUnits(std::int64_t units) {
         Decimal d;
         d.m_units = units;
@@ -35,9 +38,12 @@ public:
     double toDouble() const { return double(m_units) / One; }
     bool isZero() const { return m_units == 0; }
 
-    friend Decimal operator+(Decimal a, Decimal b) { return fromUnits(a.m_units + b.m_units); }
-    friend Decimal operator-(Decimal a, Decimal b) { return fromUnits(a.m_units - b.m_units); }
+    // Sums, differences and products that leave the range never wrap: they throw Refusal
+    // ("Слишком большое число...") and the action writes nothing.
+    friend Decimal operator+(Decimal a, Decimal b);
+    friend Decimal operator-(Decimal a, Decimal b);
     friend Decimal operator*(Decimal a, Decimal b);
+    static QString overflowText();
     // Division by zero has no value: nullopt.
     static std::optional<Decimal> divide(Decimal a, Decimal b);
     // The quotient rounded once, half to even, to the given decimals (0..Scale).

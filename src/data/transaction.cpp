@@ -2,25 +2,42 @@
 
 #include <QCryptographicHash>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QtEndian>
 
 #include "data/db_error.h"
+#include "data/session.h"
 
 namespace {
-// Depth of open guards per connection name: only the outermost begins and ends.
+// Depth of open guards per connection name: only the outermost begins and ends. Connections
+// live in the thread that made them, and so do their depths.
 QHash<QString, int> &depths() {
-    static QHash<QString, int> d;
+    thread_local QHash<QString, int> d;
     return d;
 }
+
+qint64 lockKey(const QString &scope, const QVariantList &key) {
+    QByteArray text = scope.toUtf8();
+    for (const QVariant &v : key) text += '\x1f' + v.toString().toUtf8();
+    const QByteArray hash = QCryptographicHash::hash(text, QCryptographicHash::Sha1);
+    return qFromBigEndian<qint64>(hash.constData());
+}
+
+constexpr int kAttempts = 5;
 }  // namespace
 
 Transaction::Transaction(QSqlDatabase db) : m_db(db) {
     int &depth = depths()[m_db.connectionName()];
     if (depth == 0) {
-        if (!m_db.transaction())
-            throw DbError(m_db.lastError().text(), QStringLiteral("BEGIN"));
+        session::ensureConnected(m_db);
+        if (!m_db.transaction()) {
+            if (session::lost(m_db)) throw ConnectionLost(QStringLiteral("BEGIN"));
+            throw DbError(m_db.lastError().text(), QStringLiteral("BEGIN"),
+                          m_db.lastError().nativeErrorCode());
+        }
         m_owner = true;
     }
     ++depth;
@@ -31,19 +48,62 @@ Transaction::~Transaction() {
     if (m_owner && !m_done) m_db.rollback();
 }
 
+static void takeLock(QSqlDatabase &db, const char *function, qint64 key) {
+    QSqlQuery q(db);
+    const QString sql = QStringLiteral("select %1(%2)").arg(QLatin1String(function)).arg(key);
+    if (!q.exec(sql)) {
+        if (session::lost(db)) throw ConnectionLost(sql);
+        throw DbError(q.lastError().databaseText(), sql, q.lastError().nativeErrorCode());
+    }
+}
+
 void Transaction::lock(const QString &scope, const QVariantList &key) {
-    QByteArray text = scope.toUtf8();
-    for (const QVariant &v : key) text += '\x1f' + v.toString().toUtf8();
-    const QByteArray hash = QCryptographicHash::hash(text, QCryptographicHash::Sha1);
-    const qint64 k = qFromBigEndian<qint64>(hash.constData());
-    QSqlQuery q(m_db);
-    const QString sql = QStringLiteral("select pg_advisory_xact_lock(%1)").arg(k);
-    if (!q.exec(sql)) throw DbError(q.lastError().databaseText(), sql);
+    takeLock(m_db, "pg_advisory_xact_lock", lockKey(scope, key));
+}
+
+void Transaction::lockShared(const QString &scope, const QVariantList &key) {
+    takeLock(m_db, "pg_advisory_xact_lock_shared", lockKey(scope, key));
 }
 
 void Transaction::commit() {
     if (m_done) return;
     m_done = true;
-    if (m_owner && !m_db.commit())
-        throw DbError(m_db.lastError().text(), QStringLiteral("COMMIT"));
+    if (m_owner && !m_db.commit()) {
+        if (session::lost(m_db)) throw ConnectionLost(QStringLiteral("COMMIT"));
+        throw DbError(m_db.lastError().text(), QStringLiteral("COMMIT"),
+                      m_db.lastError().nativeErrorCode());
+    }
 }
+
+bool Transaction::isOpen(const QSqlDatabase &db) {
+    return depths().value(db.connectionName()) > 0;
+}
+
+bool Transaction::anyOpen() {
+    const auto &d = depths();
+    for (auto it = d.cbegin(); it != d.cend(); ++it)
+        if (it.value() > 0) return true;
+    return false;
+}
+
+namespace txdetail {
+
+void runAtomically(QSqlDatabase db, const std::function<void(Transaction &)> &action) {
+    const bool nested = Transaction::isOpen(db);
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Transaction tx(db);
+            action(tx);
+            tx.commit();
+            return;
+        } catch (const DbError &e) {
+            if (nested || !e.retryable()) throw;
+            if (attempt >= kAttempts)
+                throw Refusal(DbError::busyText());
+        }
+        // A short random pause lets the other workstation finish first.
+        QThread::msleep(20 * attempt + QRandomGenerator::global()->bounded(30));
+    }
+}
+
+}  // namespace txdetail

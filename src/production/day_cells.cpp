@@ -66,6 +66,15 @@ CellStatements statements(const HourlyCell &c) {
     return st;
 }
 
+// Set while a month rebuild holds its month exclusively: no other writer can touch its cells,
+// so the cells need no lock of their own (and a large month does not run out of locks).
+thread_local int exclusiveMonths = 0;
+
+void lockCell(Transaction &tx, const CellStatements &st, const QDate &date) {
+    daycells::lockMonth(tx, date);
+    if (exclusiveMonths == 0) tx.lock(st.lockScope, st.lockKey);
+}
+
 int total(TDataModule6 &dm, const CellStatements &st) {
     return dm.lookup(st.total, QStringLiteral("tim")).toInt();
 }
@@ -78,7 +87,7 @@ void write(TDataModule6 &dm, const QString &sql) {
 
 void upsertCell(TDataModule6 &dm, const CellStatements &st, const QDate &date) {
     Transaction tx(dm.ADO_DB);
-    tx.lock(st.lockScope, st.lockKey);
+    lockCell(tx, st, date);
     const int count = dm.lookup(st.count, QStringLiteral("cnt")).toInt();
     const int t = total(dm, st);
     const QString day = QString::number(date.day());
@@ -88,7 +97,7 @@ void upsertCell(TDataModule6 &dm, const CellStatements &st, const QDate &date) {
 
 void recomputeCell(TDataModule6 &dm, const CellStatements &st, const QDate &date) {
     Transaction tx(dm.ADO_DB);
-    tx.lock(st.lockScope, st.lockKey);
+    lockCell(tx, st, date);
     const int t = total(dm, st);
     // A day without records left shows no hours: the one cell is cleared.
     const QString value = t == 0 ? QStringLiteral("null") : QString::number(t);
@@ -104,7 +113,13 @@ void rebuildMonth(TDataModule6 &dm, int month, int year, const QString &family, 
     const int days = QDate(year, month, 1).daysInMonth();
     dayQuery.Close();
     Transaction tx(dm.ADO_DB);
-    tx.lock(QStringLiteral("h_tabel.rebuild.") + family, {month, year});
+    // Every writer of a cell of this month holds the month shared: the rebuild waits for the
+    // saves under way and the saves that come meanwhile wait for the rebuild.
+    daycells::lockMonth(tx, QDate(year, month, 1), true);
+    ++exclusiveMonths;
+    struct Release {
+        ~Release() { --exclusiveMonths; }
+    } release;
     dm.DelSmena->SQL.clear();
     dm.DelSmena->SQL << QStringLiteral("delete from accounts_dep.h_tabel where %1 and month=%2 and year=%3")
                             .arg(family)
@@ -130,6 +145,14 @@ void rebuildMonth(TDataModule6 &dm, int month, int year, const QString &family, 
 }  // namespace
 
 namespace daycells {
+
+void lockMonth(Transaction &tx, const QDate &date, bool exclusive) {
+    const QVariantList key{date.year(), date.month()};
+    if (exclusive)
+        tx.lock(QStringLiteral("h_tabel.month"), key);
+    else
+        tx.lockShared(QStringLiteral("h_tabel.month"), key);
+}
 
 void rebuildShiftMonth(TDataModule6 &dm, int month, int year, DataSet &dayQuery,
                        const std::function<void(int)> &progress) {

@@ -5,6 +5,7 @@
 
 class DataSet;
 class TDataModule6;
+class Transaction;
 
 // The day cell of the monthly hours timesheet (accounts_dep.h_tabel, columns d1..d31) kept in
 // step with the records: the cell holds the day's total hours of its key.
@@ -12,7 +13,8 @@ class TDataModule6;
 // Shift cells are keyed by worker and shift (1..4) and summed from the journal; hourly cells of
 // maintenance and average-rate hours by worker, kind (7777/7778), night flag and group, summed
 // from accounts_dep.fatigue. Each operation runs in one transaction under an advisory lock on
-// the row's key, so two workstations never create two rows of one key; called inside an outer
+// the row's key (and the month's shared lock), so two workstations never create two rows of one
+// key and a rebuild never runs between a save's record and its cell; called inside an outer
 // transaction it joins it.
 struct ShiftCell {
     int worker = 0;
@@ -29,6 +31,12 @@ struct HourlyCell {
 };
 
 namespace daycells {
+
+// The timesheet month of a date: every writer of a day cell holds it shared until its
+// transaction ends, a month rebuild holds it exclusive. An action that writes records and then
+// their cells takes it right after its reference-row locks (the program's lock order); the cell
+// operations below take it themselves as well.
+void lockMonth(Transaction &tx, const QDate &date, bool exclusive = false);
 
 // After a record was added or changed: the cell ends up holding the day total; the row of the
 // key is created, with only this day set, when the month has none yet.

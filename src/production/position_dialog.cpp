@@ -11,6 +11,7 @@
 #include <QTableView>
 
 #include "data/data_module.h"
+#include "data/db_error.h"
 #include "data/transaction.h"
 #include "production/position_writer.h"
 #include "production/ui_position_dialog.h"
@@ -112,8 +113,8 @@ TForm11::TForm11(TDataModule6 *dm, QWidget *parent)
     on(Button7, &TForm11::Button7Click);
     on(Button6, &TForm11::Button6Click);
     connect(CheckBox1, &QCheckBox::clicked, this, [this] { guarded([this] { CheckBox1Click(); }); });
-    connect(Edit3, &QLineEdit::editingFinished, this, [this] { recalcPrices(); });
-    connect(Edit6, &QLineEdit::editingFinished, this, [this] { recalcPrices(); });
+    connect(Edit3, &QLineEdit::editingFinished, this, [this] { guarded([this] { recalcPrices(); }); });
+    connect(Edit6, &QLineEdit::editingFinished, this, [this] { guarded([this] { recalcPrices(); }); });
 }
 
 TForm11::~TForm11() = default;
@@ -138,7 +139,7 @@ void TForm11::prepareAdd(const JournalContext &ctx) {
     setWindowTitle(QStringLiteral("Заведение новой позиции (11)"));
     Tag = ModeAdd;
     PosRowId = 0;
-    m_openedWorker = 0;
+    m_changed = RowImage();
 }
 
 void TForm11::prepareChange(const JournalContext &ctx, bool copy) {
@@ -171,9 +172,8 @@ void TForm11::prepareChange(const JournalContext &ctx, bool copy) {
         setColourEnabled(false);
     }
     if (!copy) PosRowId = row->FieldByName(QStringLiteral("id")).toInt();
-    m_openedWorker = PosWorkerId;
-    m_openedShift = ctx.shift;
-    m_openedDate = DTimeP->date();
+    // A change is saved over the row as it was read here.
+    m_changed = copy ? RowImage() : journalImage(*row);
 }
 
 void TForm11::openAdd(const JournalContext &ctx) {
@@ -248,7 +248,7 @@ void TForm11::recalcPrices() {
     if (Edit3->text().trimmed().isEmpty()) Edit3->setText(QStringLiteral("0"));
     Edit7->setText(shown(PosPrice));
     Edit8->setText(shown(PosBasePrice));
-    Edit9->setText(shown(Decimal(int(whole(Edit3).value_or(0))) * PosPrice));
+    Edit9->setText(shown(Decimal::fromInteger(whole(Edit3).value_or(0)) * PosPrice));
 }
 
 bool TForm11::Button1Click() {
@@ -271,29 +271,38 @@ bool TForm11::Button1Click() {
     }
     PosColor = blank(Edit5) ? 0 : int(whole(Edit5).value_or(0));
     PositionRecord rec;
+    rec.quantity = *qty;
+    rec.rejects = *rejects;
+    rec.hours = *hours;
+    if (const QString limit = positionLimitError(rec); !limit.isEmpty()) {
+        showError(limit);
+        return false;
+    }
     rec.worker = PosWorkerId;
     rec.product = PosProductId;
     rec.operation = PosOperId;
     rec.price = PosPrice;
-    rec.quantity = *qty;
-    rec.rejects = *rejects;
-    rec.hours = *hours;
     rec.date = DTimeP->date();
     rec.shift = m_ctx.shift;
     rec.color = PosColor;
     const bool inserting = Tag == ModeAdd || Tag == ModeCopy;
-    std::optional<ShiftCell> movedFrom;
-    if (!inserting && m_openedWorker)
-        movedFrom = ShiftCell{m_openedWorker, m_openedShift, m_openedDate};
-    const auto id = writePosition(*m_dm, rec, inserting ? 0 : PosRowId, movedFrom);
+    DataSet *journal = m_ctx.journal;
+    std::optional<int> id;
+    try {
+        id = writePosition(*m_dm, rec, inserting ? RowImage() : m_changed);
+    } catch (const StaleRow &e) {
+        // Nothing was written and what was typed stays. The journal shows the row afresh; a
+        // row changed meanwhile is taken as it is now, so "Запись" once more saves over it.
+        if (journal) journal->Reopen();
+        if (!e.deleted()) {
+            if (const auto now = m_changed.reread(m_dm->ADO_DB)) m_changed = *now;
+        }
+        throw;
+    }
     if (!id) return false;
     PosRowId = *id;
-    DataSet *journal = m_ctx.journal;
-    const int shift = rec.shift;
-    const QDate date = rec.date;
-    m_openedWorker = PosWorkerId;
-    m_openedShift = shift;
-    m_openedDate = date;
+    m_changed = journalImage(PosRowId, rec, inserting ? QVariant(QStringLiteral("no"))
+                                                      : m_changed.value(QStringLiteral("ok")));
 
     if (journal) journal->Reopen();
     for (DataSet *q : {m_dm->H_Tabel_1, m_dm->H_Tabel_2, m_dm->H_Tabel_3}) q->Close();
@@ -426,7 +435,7 @@ void TForm11::clearForNew() {
     Tag = ModeAdd;
     PosWorkerId = PosOperId = PosProductId = AuxWorkerId = PosRowId = PosColor = AuxHours = 0;
     PosPrice = AuxRate = PosBasePrice = Decimal();
-    m_openedWorker = 0;
+    m_changed = RowImage();
     FormActivate();
 }
 

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <memory>
 
+#include "data/row_image.h"
 #include "production/position_context.h"
 
 class DataSet;
@@ -91,9 +92,6 @@ private:
     TDataModule6 *m_dm;
     JournalContext m_ctx;
     DataSetModel *m_personModel;
-    // The row as it was opened in change mode: its old cell is recomputed when it moves.
-    int m_openedWorker = 0;
-    int m_openedShift = 0;
-    QDate m_openedDate;
+    RowImage m_changed;  // the journal row being changed, as read; null when adding
     bool m_savingFromNew = false;
 };

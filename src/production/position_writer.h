@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QDate>
+#include <QString>
+#include <QVariant>
 #include <optional>
 
 #include "data/decimal.h"
+#include "data/row_image.h"
 #include "production/day_cells.h"
 
+class DataSet;
 class TDataModule6;
 
 // One journal row as the position dialog writes it.
@@ -22,11 +26,33 @@ struct PositionRecord {
     int color = 0;
 };
 
+// The largest values one journal row may hold: a shift's hours fit in a day, rejects in their
+// column, and a quantity keeps the row's pay within what the timesheets add up.
+inline constexpr qint64 MaxRowHours = 24;
+inline constexpr qint64 MaxRowQuantity = 999999;
+inline constexpr qint64 MaxRowRejects = 32767;
+
+// The message for a value out of those bounds, naming its field; empty when all are within.
+QString positionLimitError(const PositionRecord &r);
+
+// A journal row as the shift journal shows it (its current row) / as just written: the values a
+// change, a confirmation or a deletion is made over.
+RowImage journalImage(const DataSet &journal);
+RowImage journalImage(int id, const PositionRecord &r, const QVariant &ok);
+
 // Writes a journal row with its timesheet day cell in one transaction. The duplicate check
 // (same worker, operation, product, date, shift and colour; another row than the one changed)
 // and the write are serialized per key across workstations; a duplicate shows "Позиция с
-// такими параметрами уже заведена!" and writes nothing. changedId 0 inserts, otherwise updates
-// that row (its mark stays); movedFrom is the old cell of a changed row that moved to another
-// worker, shift or date. Answers the row's id, or nothing for a duplicate.
-std::optional<int> writePosition(TDataModule6 &dm, const PositionRecord &r, int changedId,
-                                 std::optional<ShiftCell> movedFrom = std::nullopt);
+// такими параметрами уже заведена!" once the transaction has ended and writes nothing.
+// changed is null to insert; otherwise the row as it was read, which is updated only when it is
+// still as read (StaleRow otherwise; its mark stays) and whose old cell is recomputed when the
+// row moved to another worker, shift or date. The worker, product and operation must still
+// exist (Refusal otherwise): deletions of them wait for the save and then see its row.
+// Answers the row's id, or nothing for a duplicate.
+std::optional<int> writePosition(TDataModule6 &dm, const PositionRecord &r,
+                                 const RowImage &changed = RowImage());
+
+// Deletes the journal row as read with the day cell it counted in / confirms or unconfirms it,
+// each in one transaction; StaleRow when it was changed or deleted meanwhile.
+void deletePosition(TDataModule6 &dm, const RowImage &row);
+void setPositionMark(TDataModule6 &dm, const RowImage &row, const QString &mark);

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "data/transaction.h"
+
 namespace {
 
 class ExecRunner : public ModalRunner {
@@ -14,5 +16,9 @@ ModalRunner *installed = nullptr;
 
 }  // namespace
 
-ModalRunner &ModalRunner::current() { return installed ? *installed : execRunner; }
+ModalRunner &ModalRunner::current() {
+    Q_ASSERT_X(!Transaction::anyOpen(), "ModalRunner::current",
+               "a window shown modally while a transaction is open");
+    return installed ? *installed : execRunner;
+}
 void ModalRunner::install(ModalRunner *runner) { installed = runner; }

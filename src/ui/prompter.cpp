@@ -3,6 +3,8 @@
 #include <QTextStream>
 #include <cstdio>
 
+#include "data/transaction.h"
+
 namespace {
 
 class PlainPrompter : public Prompter {
@@ -21,8 +23,17 @@ Prompter *installed = nullptr;
 
 }  // namespace
 
-Prompter &Prompter::current() { return installed ? *installed : plain; }
+Prompter &Prompter::current() {
+    Q_ASSERT_X(!Transaction::anyOpen(), "Prompter::current",
+               "a message or question shown while a transaction is open");
+    return installed ? *installed : plain;
+}
 void Prompter::install(Prompter *p) { installed = p; }
+
+QString userText(const DbError &e) {
+    if (e.retryable()) return DbError::busyText();
+    return e.message();
+}
 
 void showUnexpectedError(const QString &text) {
     Prompter::current().message(QStringLiteral("Ошибка"), text, Prompter::Icon::Error);

@@ -21,6 +21,8 @@ public:
     }
 
     // The prompter in use; a plain one that writes to standard error until one is installed.
+    // Nobody is asked anything while a transaction is open (its locks would keep the other
+    // workstations waiting for as long as the box is open): debug builds assert it here.
     static Prompter &current();
     // Installs p (not owned); nullptr goes back to the plain one.
     static void install(Prompter *p);
@@ -29,14 +31,20 @@ public:
 // Shows an error that reached a handler in the standard error box.
 void showUnexpectedError(const QString &text);
 
+// The text shown for a database error: the system's own words for a lost connection and for
+// work that kept colliding with another workstation's, the server's message otherwise.
+QString userText(const DbError &e);
+
 // Runs a handler's body; an exception is shown as the standard error box does and never
-// escapes the slot.
+// escapes the slot. By the time it is shown every transaction of the body has rolled back.
 template <typename F>
 void guarded(F &&f) {
     try {
         f();
+    } catch (const Refusal &e) {
+        showUnexpectedError(e.text());
     } catch (const DbError &e) {
-        showUnexpectedError(e.message());
+        showUnexpectedError(userText(e));
     } catch (const std::exception &e) {
         showUnexpectedError(QString::fromUtf8(e.what()));
     }

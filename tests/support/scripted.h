@@ -7,6 +7,10 @@
 #include "ui/modal_runner.h"
 #include "ui/prompter.h"
 
+// Fails the running test when anybody is asked anything while a transaction is open: its locks
+// would keep the other workstations waiting for as long as the box is open.
+void failInsideTransaction(const QString &what);
+
 // A prompter that records every message and answers questions from a queue (No when empty).
 // Installed for its lifetime.
 class ScriptedPrompter : public Prompter {
@@ -22,9 +26,11 @@ public:
     ~ScriptedPrompter() override { Prompter::install(nullptr); }
 
     void message(const QString &caption, const QString &text, Icon icon) override {
+        failInsideTransaction(text);
         shown.append({caption, text, icon, false});
     }
     bool askYesNo(const QString &caption, const QString &text) override {
+        failInsideTransaction(text);
         shown.append({caption, text, Icon::Question, true});
         return answers.isEmpty() ? false : answers.takeFirst();
     }

@@ -1,0 +1,77 @@
+#include "data/session.h"
+
+#include <QHash>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <libpq-fe.h>
+
+#include "data/db_error.h"
+
+namespace {
+
+QHash<QString, QStringList> &startStatements() {
+    static QHash<QString, QStringList> s;
+    return s;
+}
+
+PGconn *handleOf(const QSqlDatabase &db) {
+    if (!db.isValid() || !db.driver()) return nullptr;
+    const QVariant v = db.driver()->handle();
+    // The driver names the handle's type after libpq's struct.
+    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 &&
+                         qstrcmp(v.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(v.constData());
+}
+
+}  // namespace
+
+namespace session {
+
+void setStartStatements(const QSqlDatabase &db, const QStringList &statements) {
+    startStatements().insert(db.connectionName(), statements);
+}
+
+void runStartStatements(QSqlDatabase &db) {
+    QSqlQuery q(db);
+    for (const QString &s : startStatements().value(db.connectionName())) {
+        if (!q.exec(s)) {
+            if (lost(db)) throw ConnectionLost(s);
+            throw DbError(q.lastError().databaseText(), s, q.lastError().nativeErrorCode());
+        }
+    }
+}
+
+bool lost(const QSqlDatabase &db) {
+    PGconn *conn = handleOf(db);
+    return db.isOpen() && conn && PQstatus(conn) == CONNECTION_BAD;
+}
+
+void ensureConnected(QSqlDatabase &db) {
+    // Only a connection that was made once and remembers how it starts is brought back.
+    if (!startStatements().contains(db.connectionName())) return;
+    PGconn *conn = handleOf(db);
+    if (conn && db.isOpen()) {
+        // Reads what the server may have sent meanwhile without waiting: a server that
+        // closed the connection (restart, administrator) marks it bad here.
+        PQconsumeInput(conn);
+        if (PQstatus(conn) != CONNECTION_BAD) return;
+    }
+    if (!reconnect(db)) throw ConnectionLost(QStringLiteral("connect"));
+}
+
+bool reconnect(QSqlDatabase &db) {
+    db.close();
+    if (!db.open()) return false;
+    try {
+        runStartStatements(db);
+    } catch (const DbError &) {
+        db.close();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace session

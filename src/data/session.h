@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QStringList>
+
+// The life of the program's connection: the statements every new connection starts with, and
+// connecting again after the server went away (a restart, a network break). Nothing is retried
+// inside a transaction: a transaction cut off by a lost connection is reported, and the next
+// action connects again.
+namespace session {
+
+// Remembers the statements run right after every connect of db (date style, encoding).
+void setStartStatements(const QSqlDatabase &db, const QStringList &statements);
+void runStartStatements(QSqlDatabase &db);
+
+// Before a statement outside any transaction: when the server has closed the connection since
+// the last statement, connects again. Throws ConnectionLost when the server is still away.
+void ensureConnected(QSqlDatabase &db);
+
+// After a failed statement: the failure was the loss of the connection.
+bool lost(const QSqlDatabase &db);
+
+// Closes the dead connection and opens it again with the same settings and start statements;
+// false when the server cannot be reached.
+bool reconnect(QSqlDatabase &db);
+
+}  // namespace session
