@@ -1,6 +1,7 @@
 // Spreadsheet export: the workbook written, its handing to the spreadsheet program, the
 // messages of its failures, and the progress caption of the "Excel" buttons.
 #include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -200,6 +201,63 @@ private slots:
         const SheetContent s = readSheet(calc.waitForFile());
         QCOMPARE(s.cells.keys(), QStringList{"B2"});
         QCOMPARE(readSheet(first).value("A1"), QStringLiteral("первая"));
+    }
+
+    // The disk fills up while the workbook is written: the error box, and neither the part
+    // written nor its folder stays. The workbook file is made a link to /dev/full, which takes
+    // the file open and then refuses every write, even for root.
+    void failedWriteLeavesNothing() {
+        QVERIFY2(QFileInfo(QStringLiteral("/dev/full")).exists(), "needs /dev/full");
+        ScriptedPrompter p;
+        FakeSpreadsheetProgram calc;
+        const QStringList before = tmpEntries();
+        ExcelApp app;
+        QCOMPARE(OpenWorkbook(app, QString()), 1);
+        const QStringList opened = tmpEntries();
+        QCOMPARE(opened.size(), before.size() + 1);
+        QString folder;
+        for (const QString &e : opened) {
+            if (!before.contains(e)) folder = tmp.filePath(e);
+        }
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), folder + QStringLiteral("/tabel.xlsx")));
+        // Enough rows that the writes fail part way, not only at the end.
+        for (int row = 1; row <= 500; ++row)
+            QCOMPARE(WriteCell(app, 1, 1, row, QStringLiteral("Строка %1").arg(row)), 1);
+        QCOMPARE(ShowExcel(app, true), 1);
+        QCOMPARE(p.texts(), QStringList{"Ошибка открытия файла Microsoft Excel."});
+        QCOMPARE(tmpEntries(), before);
+        QVERIFY(!app.hasWorkbook());
+        QVERIFY(app.lastFile().isEmpty());
+        QTest::qWait(100);
+        QVERIFY(!calc.started());
+    }
+
+    // An export the caller gives up (after a failed cell, say) leaves nothing once its app is
+    // destroyed or opens the next workbook.
+    void abandonedWorkbookLeavesNothing() {
+        ScriptedPrompter p;
+        FakeSpreadsheetProgram calc;
+        const QStringList before = tmpEntries();
+        {
+            ExcelApp app;
+            QCOMPARE(OpenWorkbook(app, QString()), 1);
+            QCOMPARE(WriteCell(app, 1, 1, 1, "начало"), 1);
+            QCOMPARE(WriteCell(app, 1, 0, 2, "мимо"), -1);
+            QCOMPARE(tmpEntries().size(), before.size() + 1);
+        }
+        QCOMPARE(tmpEntries(), before);
+
+        ExcelApp app;
+        QCOMPARE(OpenWorkbook(app, QString()), 1);
+        QCOMPARE(WriteCell(app, 1, 1, 1, "брошенная"), 1);
+        const QStringList first = tmpEntries();
+        QCOMPARE(OpenWorkbook(app, QString()), 1);
+        const QStringList second = tmpEntries();
+        QCOMPARE(second.size(), first.size());
+        QVERIFY(second != first);
+        QCOMPARE(WriteCell(app, 1, 2, 2, "новая"), 1);
+        QCOMPARE(ShowExcel(app, true), 1);
+        QCOMPARE(readSheet(calc.waitForFile()).cells.keys(), QStringList{"B2"});
     }
 
     void progressCaption() {

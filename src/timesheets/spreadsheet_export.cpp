@@ -77,12 +77,19 @@ struct ExcelApp::Impl {
         return formats[i];
     }
 
+    // Drops an unfinished workbook without writing it, and its folder.
     void discard() {
         if (!wb) return;
-        workbook_close(wb);
-        QFile::remove(file);
-        QDir().rmdir(folder);
+        lxw_workbook_free(wb);
+        removeFiles();
         reset();
+    }
+
+    // Removes the workbook file, whole or partly written, and the folder made for it. Only
+    // that file goes: anything else found in the folder keeps the folder.
+    void removeFiles() const {
+        if (!file.isEmpty()) QFile::remove(file);
+        if (!folder.isEmpty()) QDir().rmdir(folder);
     }
 
     void reset() {
@@ -94,7 +101,8 @@ struct ExcelApp::Impl {
         columns.clear();
     }
 
-    // Sets the fitted widths and writes the file; false when it could not be written.
+    // Sets the fitted widths and writes the file; false when it could not be written, and then
+    // nothing of it is left.
     bool finish() {
         for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
             if (!it->fit) continue;
@@ -103,6 +111,7 @@ struct ExcelApp::Impl {
         }
         const lxw_error err = workbook_close(wb);
         const QString written = file;
+        if (err != LXW_NO_ERROR) removeFiles();
         reset();
         if (err != LXW_NO_ERROR) return false;
         lastFile = written;
