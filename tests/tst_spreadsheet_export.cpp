@@ -1,10 +1,12 @@
 // Spreadsheet export: the workbook written, its handing to the spreadsheet program, the
 // messages of its failures, and the progress caption of the "Excel" buttons.
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <utime.h>
 
 #include "support/scripted.h"
 #include "support/workbook.h"
@@ -19,6 +21,11 @@ class TstSpreadsheetExport : public QObject {
 
     QStringList tmpEntries() const {
         return QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+
+    static void setModified(const QString &path, const QDateTime &when) {
+        const utimbuf times{time_t(when.toSecsSinceEpoch()), time_t(when.toSecsSinceEpoch())};
+        QVERIFY2(::utime(QFile::encodeName(path).constData(), &times) == 0, qPrintable(path));
     }
 
 private slots:
@@ -258,6 +265,68 @@ private slots:
         QCOMPARE(WriteCell(app, 1, 2, 2, "новая"), 1);
         QCOMPARE(ShowExcel(app, true), 1);
         QCOMPARE(readSheet(calc.waitForFile()).cells.keys(), QStringList{"B2"});
+    }
+
+    // At start, old workbook folders holding only the workbook go; everything else stays.
+    void removesOldWorkbookFoldersOnly() {
+        QTemporaryDir root;
+        QDir dir(root.path());
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime old = now.addSecs(-25 * 3600);
+        struct Case { const char *folder; QStringList files; QDateTime modified; bool removed; };
+        const Case cases[] = {
+            {"tabel-a1B2c3", {"tabel.xlsx"}, old, true},
+            {"tabel-EMPTY0", {}, old, true},
+            {"tabel-fresh0", {"tabel.xlsx"}, now.addSecs(-23 * 3600), false},
+            {"tabel-extra0", {"tabel.xlsx", "notes.txt"}, old, false},
+            {"tabel-hidden", {"tabel.xlsx", ".~lock.tabel.xlsx#"}, old, false},
+            {"tabel-other0", {"other.xlsx"}, old, false},
+            {"tabel-subdir", {"tabel.xlsx/"}, old, false},
+            {"tabel-seven00", {"tabel.xlsx"}, old, false},
+            {"tabel-test-pg.Ab12Cd", {}, old, false},
+            {"Tabel-upper0", {"tabel.xlsx"}, old, false},
+            {"report-abcdef", {"tabel.xlsx"}, old, false},
+        };
+        for (const Case &c : cases) {
+            QVERIFY(dir.mkdir(c.folder));
+            for (const QString &f : c.files) {
+                const QString path = dir.filePath(c.folder) + QLatin1Char('/') + f;
+                if (f.endsWith(QLatin1Char('/'))) {
+                    QVERIFY(QDir().mkdir(path));
+                } else {
+                    QFile file(path);
+                    QVERIFY(file.open(QIODevice::WriteOnly));
+                    file.write("PK");
+                }
+            }
+            setModified(dir.filePath(c.folder), c.modified);
+        }
+        // A file named like a folder, and a link to an old folder elsewhere, are not folders of
+        // the program.
+        QFile plain(dir.filePath("tabel-file00"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        setModified(plain.fileName(), old);
+        QTemporaryDir elsewhere;
+        QFile kept(elsewhere.filePath("tabel.xlsx"));
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.close();
+        setModified(elsewhere.path(), old);
+        QVERIFY(QFile::link(elsewhere.path(), dir.filePath("tabel-link00")));
+
+        QCOMPARE(spreadsheet::removeOldWorkbookFolders(root.path(), now), 2);
+        for (const Case &c : cases) {
+            QVERIFY2(dir.exists(c.folder) != c.removed, c.folder);
+            for (const QString &f : c.files) {
+                const QString path = dir.filePath(c.folder) + QLatin1Char('/') + f;
+                QVERIFY2(QFileInfo::exists(path) != c.removed, qPrintable(path));
+            }
+        }
+        QVERIFY(QFileInfo::exists(plain.fileName()));
+        QVERIFY(QFileInfo::exists(elsewhere.filePath("tabel.xlsx")));
+        QVERIFY(QFileInfo(dir.filePath("tabel-link00")).isSymLink());
+        // A temporary folder that is not there is passed over quietly.
+        QCOMPARE(spreadsheet::removeOldWorkbookFolders(root.filePath("missing"), now), 0);
     }
 
     void progressCaption() {
