@@ -1,9 +1,12 @@
 // Spreadsheet export: the workbook written, its handing to the spreadsheet program, the
 // messages of its failures, and the progress caption of the "Excel" buttons.
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <utime.h>
 
 #include "support/scripted.h"
 #include "support/workbook.h"
@@ -18,6 +21,11 @@ class TstSpreadsheetExport : public QObject {
 
     QStringList tmpEntries() const {
         return QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+
+    static void setModified(const QString &path, const QDateTime &when) {
+        const utimbuf times{time_t(when.toSecsSinceEpoch()), time_t(when.toSecsSinceEpoch())};
+        QVERIFY2(::utime(QFile::encodeName(path).constData(), &times) == 0, qPrintable(path));
     }
 
 private slots:
@@ -200,6 +208,125 @@ private slots:
         const SheetContent s = readSheet(calc.waitForFile());
         QCOMPARE(s.cells.keys(), QStringList{"B2"});
         QCOMPARE(readSheet(first).value("A1"), QStringLiteral("первая"));
+    }
+
+    // The disk fills up while the workbook is written: the error box, and neither the part
+    // written nor its folder stays. The workbook file is made a link to /dev/full, which takes
+    // the file open and then refuses every write, even for root.
+    void failedWriteLeavesNothing() {
+        QVERIFY2(QFileInfo(QStringLiteral("/dev/full")).exists(), "needs /dev/full");
+        ScriptedPrompter p;
+        FakeSpreadsheetProgram calc;
+        const QStringList before = tmpEntries();
+        ExcelApp app;
+        QCOMPARE(OpenWorkbook(app, QString()), 1);
+        const QStringList opened = tmpEntries();
+        QCOMPARE(opened.size(), before.size() + 1);
+        QString folder;
+        for (const QString &e : opened) {
+            if (!before.contains(e)) folder = tmp.filePath(e);
+        }
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), folder + QStringLiteral("/tabel.xlsx")));
+        // Enough rows that the writes fail part way, not only at the end.
+        for (int row = 1; row <= 500; ++row)
+            QCOMPARE(WriteCell(app, 1, 1, row, QStringLiteral("Строка %1").arg(row)), 1);
+        QCOMPARE(ShowExcel(app, true), 1);
+        QCOMPARE(p.texts(), QStringList{"Ошибка открытия файла Microsoft Excel."});
+        QCOMPARE(tmpEntries(), before);
+        QVERIFY(!app.hasWorkbook());
+        QVERIFY(app.lastFile().isEmpty());
+        QTest::qWait(100);
+        QVERIFY(!calc.started());
+    }
+
+    // An export the caller gives up (after a failed cell, say) leaves nothing once its app is
+    // destroyed or opens the next workbook.
+    void abandonedWorkbookLeavesNothing() {
+        ScriptedPrompter p;
+        FakeSpreadsheetProgram calc;
+        const QStringList before = tmpEntries();
+        {
+            ExcelApp app;
+            QCOMPARE(OpenWorkbook(app, QString()), 1);
+            QCOMPARE(WriteCell(app, 1, 1, 1, "начало"), 1);
+            QCOMPARE(WriteCell(app, 1, 0, 2, "мимо"), -1);
+            QCOMPARE(tmpEntries().size(), before.size() + 1);
+        }
+        QCOMPARE(tmpEntries(), before);
+
+        ExcelApp app;
+        QCOMPARE(OpenWorkbook(app, QString()), 1);
+        QCOMPARE(WriteCell(app, 1, 1, 1, "брошенная"), 1);
+        const QStringList first = tmpEntries();
+        QCOMPARE(OpenWorkbook(app, QString()), 1);
+        const QStringList second = tmpEntries();
+        QCOMPARE(second.size(), first.size());
+        QVERIFY(second != first);
+        QCOMPARE(WriteCell(app, 1, 2, 2, "новая"), 1);
+        QCOMPARE(ShowExcel(app, true), 1);
+        QCOMPARE(readSheet(calc.waitForFile()).cells.keys(), QStringList{"B2"});
+    }
+
+    // At start, old workbook folders holding only the workbook go; everything else stays.
+    void removesOldWorkbookFoldersOnly() {
+        QTemporaryDir root;
+        QDir dir(root.path());
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime old = now.addSecs(-25 * 3600);
+        struct Case { const char *folder; QStringList files; QDateTime modified; bool removed; };
+        const Case cases[] = {
+            {"tabel-a1B2c3", {"tabel.xlsx"}, old, true},
+            {"tabel-EMPTY0", {}, old, true},
+            {"tabel-fresh0", {"tabel.xlsx"}, now.addSecs(-23 * 3600), false},
+            {"tabel-extra0", {"tabel.xlsx", "notes.txt"}, old, false},
+            {"tabel-hidden", {"tabel.xlsx", ".~lock.tabel.xlsx#"}, old, false},
+            {"tabel-other0", {"other.xlsx"}, old, false},
+            {"tabel-subdir", {"tabel.xlsx/"}, old, false},
+            {"tabel-seven00", {"tabel.xlsx"}, old, false},
+            {"tabel-test-pg.Ab12Cd", {}, old, false},
+            {"Tabel-upper0", {"tabel.xlsx"}, old, false},
+            {"report-abcdef", {"tabel.xlsx"}, old, false},
+        };
+        for (const Case &c : cases) {
+            QVERIFY(dir.mkdir(c.folder));
+            for (const QString &f : c.files) {
+                const QString path = dir.filePath(c.folder) + QLatin1Char('/') + f;
+                if (f.endsWith(QLatin1Char('/'))) {
+                    QVERIFY(QDir().mkdir(path));
+                } else {
+                    QFile file(path);
+                    QVERIFY(file.open(QIODevice::WriteOnly));
+                    file.write("PK");
+                }
+            }
+            setModified(dir.filePath(c.folder), c.modified);
+        }
+        // A file named like a folder, and a link to an old folder elsewhere, are not folders of
+        // the program.
+        QFile plain(dir.filePath("tabel-file00"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        setModified(plain.fileName(), old);
+        QTemporaryDir elsewhere;
+        QFile kept(elsewhere.filePath("tabel.xlsx"));
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.close();
+        setModified(elsewhere.path(), old);
+        QVERIFY(QFile::link(elsewhere.path(), dir.filePath("tabel-link00")));
+
+        QCOMPARE(spreadsheet::removeOldWorkbookFolders(root.path(), now), 2);
+        for (const Case &c : cases) {
+            QVERIFY2(dir.exists(c.folder) != c.removed, c.folder);
+            for (const QString &f : c.files) {
+                const QString path = dir.filePath(c.folder) + QLatin1Char('/') + f;
+                QVERIFY2(QFileInfo::exists(path) != c.removed, qPrintable(path));
+            }
+        }
+        QVERIFY(QFileInfo::exists(plain.fileName()));
+        QVERIFY(QFileInfo::exists(elsewhere.filePath("tabel.xlsx")));
+        QVERIFY(QFileInfo(dir.filePath("tabel-link00")).isSymLink());
+        // A temporary folder that is not there is passed over quietly.
+        QCOMPARE(spreadsheet::removeOldWorkbookFolders(root.filePath("missing"), now), 0);
     }
 
     void progressCaption() {

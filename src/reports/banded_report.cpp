@@ -5,6 +5,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 
 #include "data/dataset.h"
 
@@ -202,10 +203,18 @@ int renderWithLayout(const Report &report, QPagedPaintDevice &device) {
 }
 
 bool renderPdf(const Report &report, const QString &file) {
-    QPdfWriter writer(file);
-    writer.setResolution(600);
-    writer.setCreator(QStringLiteral("Tabel"));
-    return renderWithLayout(report, writer) > 0;
+    // The PDF is written aside and takes the file's name only when complete: a report that
+    // fails part way (a full disk, an error in a band) leaves neither a partial PDF nor a
+    // damaged earlier file of that name.
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    {
+        QPdfWriter writer(&out);
+        writer.setResolution(600);
+        writer.setCreator(QStringLiteral("Tabel"));
+        if (renderWithLayout(report, writer) <= 0) return false;
+    }
+    return out.commit();
 }
 
 }  // namespace report

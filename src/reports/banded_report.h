@@ -100,7 +100,8 @@ QPageLayout a4(QPageLayout::Orientation orientation, double marginMm);
 int render(const Report &report, QPagedPaintDevice &device);
 // Gives the device the report's page layout, then renders.
 int renderWithLayout(const Report &report, QPagedPaintDevice &device);
-// Writes the report to a PDF file; false when the file cannot be written.
+// Writes the report to a PDF file; false when the file cannot be written, and then nothing of
+// it is left.
 bool renderPdf(const Report &report, const QString &file);
 
 }  // namespace report

@@ -1,13 +1,19 @@
 #include "timesheets/spreadsheet_export.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <xlsxwriter.h>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 #include "ui/prompter.h"
 
@@ -21,6 +27,13 @@ const QString kCellError = QStringLiteral("Ошибка Microsoft Excel");
 
 // A new workbook has this many sheets; every caller writes to sheet 1.
 constexpr int kSheets = 1;
+
+// Each workbook is written as kWorkbookName into a folder of its own in the temporary folder;
+// folders left there longer than kOldFolderSecs are removed at the next start.
+const QString kFolderTemplate = QStringLiteral("/tabel-XXXXXX");
+const QString kFolderPattern = QStringLiteral("tabel-??????");
+const QString kWorkbookName = QStringLiteral("tabel.xlsx");
+constexpr qint64 kOldFolderSecs = 24 * 60 * 60;
 
 // The spreadsheet programs tried, in order: LibreOffice Calc, then the desktop's choice.
 QString findProgram(const QString &name) { return QStandardPaths::findExecutable(name); }
@@ -77,12 +90,19 @@ struct ExcelApp::Impl {
         return formats[i];
     }
 
+    // Drops an unfinished workbook without writing it, and its folder.
     void discard() {
         if (!wb) return;
-        workbook_close(wb);
-        QFile::remove(file);
-        QDir().rmdir(folder);
+        lxw_workbook_free(wb);
+        removeFiles();
         reset();
+    }
+
+    // Removes the workbook file, whole or partly written, and the folder made for it. Only
+    // that file goes: anything else found in the folder keeps the folder.
+    void removeFiles() const {
+        if (!file.isEmpty()) QFile::remove(file);
+        if (!folder.isEmpty()) QDir().rmdir(folder);
     }
 
     void reset() {
@@ -94,7 +114,8 @@ struct ExcelApp::Impl {
         columns.clear();
     }
 
-    // Sets the fitted widths and writes the file; false when it could not be written.
+    // Sets the fitted widths and writes the file; false when it could not be written, and then
+    // nothing of it is left.
     bool finish() {
         for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
             if (!it->fit) continue;
@@ -103,6 +124,7 @@ struct ExcelApp::Impl {
         }
         const lxw_error err = workbook_close(wb);
         const QString written = file;
+        if (err != LXW_NO_ERROR) removeFiles();
         reset();
         if (err != LXW_NO_ERROR) return false;
         lastFile = written;
@@ -124,6 +146,36 @@ QString spreadsheet::cellErrorText(int sheet, int column, int row) {
         .arg(row);
 }
 
+int spreadsheet::removeOldWorkbookFolders(const QString &tempDir,
+                                          const QDateTime &now) noexcept {
+    int removed = 0;
+    try {
+        const QDir temp(tempDir);
+        const QFileInfoList folders = temp.entryInfoList(
+            {kFolderPattern}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks |
+                                  QDir::CaseSensitive);
+        for (const QFileInfo &fi : folders) {
+            if (fi.lastModified().secsTo(now) <= kOldFolderSecs) continue;
+#ifdef Q_OS_UNIX
+            if (fi.ownerId() != ::geteuid()) continue;
+#endif
+            const QDir folder(fi.filePath());
+            const QFileInfoList inside = folder.entryInfoList(
+                QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+            if (inside.size() > 1) continue;
+            if (inside.size() == 1) {
+                const QFileInfo &f = inside.first();
+                if (f.fileName() != kWorkbookName || f.isSymLink() || !f.isFile()) continue;
+                if (!QFile::remove(f.filePath())) continue;
+            }
+            if (temp.rmdir(fi.fileName())) ++removed;
+        }
+    } catch (...) {
+        // Clearing old folders is a courtesy at start: nothing here may stop the program.
+    }
+    return removed;
+}
+
 int OpenWorkbook(ExcelApp &app, const QString &path) {
     ExcelApp::Impl &d = *app.d;
     // A workbook left unfinished by an earlier export is dropped.
@@ -136,11 +188,11 @@ int OpenWorkbook(ExcelApp &app, const QString &path) {
     // Only new workbooks are written; an existing workbook file is never opened or overwritten.
     bool opened = false;
     if (d.attached && path.isEmpty()) {
-        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/tabel-XXXXXX"));
+        QTemporaryDir dir(QDir::tempPath() + kFolderTemplate);
         if (dir.isValid()) {
             dir.setAutoRemove(false);
             d.folder = dir.path();
-            d.file = dir.filePath(QStringLiteral("tabel.xlsx"));
+            d.file = dir.filePath(kWorkbookName);
             const QByteArray name = QFile::encodeName(d.file);
             d.wb = workbook_new(name.constData());
             if (d.wb) d.ws = workbook_add_worksheet(d.wb, nullptr);

@@ -3,6 +3,8 @@
 #include <QString>
 #include <memory>
 
+class QDateTime;
+
 // Writing tables into a new workbook and handing it to the spreadsheet program.
 //
 // Every "Excel" button goes through these three operations: OpenWorkbook starts a new workbook,
@@ -62,4 +64,10 @@ int WriteCell(ExcelApp &app, int sheet, int column, int row, const QString &valu
 namespace spreadsheet {
 // The error text of a cell: "Ошибка при записи: лист 1, столбец 2, строка 3".
 QString cellErrorText(int sheet, int column, int row);
+
+// Removes the workbook folders the program left in tempDir (the system's temporary folder) that
+// are older than a day at now: folders "tabel-" plus six characters, owned by this user, holding
+// nothing but the workbook file "tabel.xlsx" (or nothing at all). A folder holding anything
+// else is kept. Called at start; failures are ignored. Answers the number removed.
+int removeOldWorkbookFolders(const QString &tempDir, const QDateTime &now) noexcept;
 }  // namespace spreadsheet
