@@ -19,13 +19,16 @@ QHash<QString, int> &depths() {
     return d;
 }
 
-qint64 lockKey(const QString &scope, const QVariantList &key) {
+}  // namespace
+
+qint64 advisoryKey(const QString &scope, const QVariantList &key) {
     QByteArray text = scope.toUtf8();
     for (const QVariant &v : key) text += '\x1f' + v.toString().toUtf8();
     const QByteArray hash = QCryptographicHash::hash(text, QCryptographicHash::Sha1);
     return qFromBigEndian<qint64>(hash.constData());
 }
 
+namespace {
 constexpr int kAttempts = 5;
 }  // namespace
 
@@ -58,11 +61,11 @@ static void takeLock(QSqlDatabase &db, const char *function, qint64 key) {
 }
 
 void Transaction::lock(const QString &scope, const QVariantList &key) {
-    takeLock(m_db, "pg_advisory_xact_lock", lockKey(scope, key));
+    takeLock(m_db, "pg_advisory_xact_lock", advisoryKey(scope, key));
 }
 
 void Transaction::lockShared(const QString &scope, const QVariantList &key) {
-    takeLock(m_db, "pg_advisory_xact_lock_shared", lockKey(scope, key));
+    takeLock(m_db, "pg_advisory_xact_lock_shared", advisoryKey(scope, key));
 }
 
 void Transaction::commit() {

@@ -47,6 +47,9 @@ inline const QString OperationType = QStringLiteral("ref.operation_type");
 inline const QString Group = QStringLiteral("ref.group");
 }  // namespace lockscope
 
+// The 64-bit advisory-lock key of a scope and key values (the same for every workstation).
+qint64 advisoryKey(const QString &scope, const QVariantList &key);
+
 namespace txdetail {
 void runAtomically(QSqlDatabase db, const std::function<void(Transaction &)> &action);
 }

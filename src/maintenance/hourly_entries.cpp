@@ -1,6 +1,7 @@
 #include "maintenance/hourly_entries.h"
 
 #include "data/data_module.h"
+#include "data/db_error.h"
 #include "data/transaction.h"
 
 namespace {
@@ -34,11 +35,28 @@ Decimal hourPrice(const Decimal &norm, bool dayOff, bool night) {
     return price;
 }
 
-void writeHourlyEntry(TDataModule6 &dm, const HourlyEntry &e, int changedId,
-                      std::optional<HourlyCell> movedFrom) {
+RowImage entryImage(const DataSet &list) {
+    return RowImage::fromDataSet(
+        QStringLiteral("accounts_dep.fatigue"), QStringLiteral("id"), list,
+        {QStringLiteral("id_nom"), QStringLiteral("id_o"), QStringLiteral("id_p"),
+         QStringLiteral("d_date"), QStringLiteral("i_smena"), QStringLiteral("cnt"),
+         QStringLiteral("price"), QStringLiteral("i_holiday"), QStringLiteral("i_night")});
+}
+
+HourlyCell cellOf(const RowImage &entry) {
+    const auto key = [&](const char *c) {
+        return entry.value(QLatin1String(c)).toString().trimmed().toLongLong();
+    };
+    return {int(key("id_p")), int(key("id_o")), key("i_night") != 0 ? 1 : 0, key("id_nom"),
+            entry.value(QStringLiteral("d_date")).toDate()};
+}
+
+void writeHourlyEntry(TDataModule6 &dm, const HourlyEntry &e, const RowImage &changed) {
+    if (e.hours > MaxEntryHours)
+        throw Refusal(QStringLiteral("Время не может превышать %1 ч!").arg(MaxEntryHours));
     const QString price = e.price.toString();
     QString sql;
-    if (changedId == 0) {
+    if (changed.isNull()) {
         sql = QStringLiteral(
                   "INSERT INTO accounts_dep.fatigue(id_nom, id_o, id_p, d_date, i_mnth, i_year, "
                   "i_smena, cnt, price, i_holiday, i_night)VALUES(") +
@@ -54,22 +72,46 @@ void writeHourlyEntry(TDataModule6 &dm, const HourlyEntry &e, int changedId,
               QStringLiteral(", id_o=") + num(e.kind) + QStringLiteral(", id_p=") + num(e.worker) +
               QStringLiteral(", cnt=") + num(e.hours) + QStringLiteral(", price=") + price +
               QStringLiteral(", i_holiday=") + flag(e.holiday) + QStringLiteral(", i_night=") +
-              flag(e.night) + QStringLiteral(" where id=") + num(changedId);
+              flag(e.night) + QStringLiteral(" where id=") + num(changed.key().toInt());
     }
-    Transaction tx(dm.ADO_DB);
-    exec(dm, sql);
-    const HourlyCell cell = e.cell();
-    daycells::upsert(dm, cell);
-    if (movedFrom && !sameKey(*movedFrom, cell))
-        daycells::recompute(dm, *movedFrom);
-    tx.commit();
+    atomically(dm.ADO_DB, [&](Transaction &tx) {
+        tx.lockShared(lockscope::Worker, {e.worker});
+        tx.lockShared(lockscope::Group, {e.group});
+        // A changed entry keeps its date: its old and new cells lie on the same day.
+        const std::optional<HourlyCell> old =
+            changed.isNull() ? std::nullopt : std::optional<HourlyCell>(cellOf(changed));
+        HourlyCell cell = e.cell();
+        if (old) cell.date = old->date;
+        daycells::lockMonth(tx, cell.date);
+        const QVariant refs = dm.lookup(
+            QStringLiteral("select (select count(*) from accounts_dep.person where id=%1) * 10 + "
+                           "(select count(*) from cmn_classifier.item where id=%2) as cnt")
+                .arg(e.worker)
+                .arg(e.group),
+            QStringLiteral("cnt"));
+        if (refs.toInt() / 10 == 0)
+            throw Refusal(QStringLiteral("Работник удален другим пользователем."));
+        if (refs.toInt() % 10 == 0)
+            throw Refusal(QStringLiteral("Номенклатурная группа удалена другим пользователем."));
+        dm.SQL_exec->SQL = QStringList{sql};
+        if (changed.isNull())
+            dm.SQL_exec->ExecSQL();
+        else
+            execOver(*dm.SQL_exec, changed);
+        daycells::upsert(dm, cell);
+        if (old && !sameKey(*old, cell)) daycells::recompute(dm, *old);
+    });
 }
 
-void deleteHourlyEntry(TDataModule6 &dm, int id, const HourlyCell &cell) {
-    Transaction tx(dm.ADO_DB);
-    exec(dm, QStringLiteral("delete from accounts_dep.fatigue where id=") + num(id));
-    daycells::recompute(dm, cell);
-    tx.commit();
+void deleteHourlyEntry(TDataModule6 &dm, const RowImage &entry) {
+    atomically(dm.ADO_DB, [&](Transaction &tx) {
+        const HourlyCell cell = cellOf(entry);
+        daycells::lockMonth(tx, cell.date);
+        dm.SQL_exec->SQL = QStringList{QStringLiteral("delete from accounts_dep.fatigue where id=") +
+                                       num(entry.key().toInt())};
+        execOver(*dm.SQL_exec, entry);
+        daycells::recompute(dm, cell);
+    });
 }
 
 QString averageRateStatement(int month, int year) {
@@ -94,5 +136,5 @@ QString averageRateStatement(int month, int year) {
 }
 
 void calculateAverageRate(TDataModule6 &dm, int month, int year) {
-    exec(dm, averageRateStatement(month, year));
+    atomically(dm.ADO_DB, [&](Transaction &) { exec(dm, averageRateStatement(month, year)); });
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "data/decimal.h"
+#include "data/row_image.h"
 #include "production/day_cells.h"
 
 class TDataModule6;
@@ -32,15 +33,24 @@ struct HourlyEntry {
 // Price of one hour: the norm price, doubled on a day off, 1.2 times at night (both: 2.4 times).
 Decimal hourPrice(const Decimal &norm, bool dayOff, bool night);
 
-// Writes an entry with its timesheet day cell in one transaction: changedId 0 inserts, otherwise
-// updates that entry (its date, month, year and shift stay). movedFrom is the cell the changed
-// entry had; when the entry moved to another worker, kind, group or night flag, that cell is
-// recomputed as well.
-void writeHourlyEntry(TDataModule6 &dm, const HourlyEntry &e, int changedId,
-                      std::optional<HourlyCell> movedFrom = std::nullopt);
+// The most hours one entry may hold: a day.
+inline constexpr qint64 MaxEntryHours = 24;
 
-// Deletes an entry and recomputes the day cell it counted in, in one transaction.
-void deleteHourlyEntry(TDataModule6 &dm, int id, const HourlyCell &cell);
+// An entry as the day list shows it (its current row): the values a change or a deletion is
+// made over, and the cell it counts in.
+RowImage entryImage(const DataSet &list);
+HourlyCell cellOf(const RowImage &entry);
+
+// Writes an entry with its timesheet day cell in one transaction. changed is null to insert;
+// otherwise the entry as read, which is updated only when it is still as read (StaleRow
+// otherwise; its date, month, year and shift stay); when it moved to another worker, kind, group
+// or night flag, its old cell is recomputed as well. The worker and the group must still exist
+// (Refusal otherwise); hours above a day are refused.
+void writeHourlyEntry(TDataModule6 &dm, const HourlyEntry &e, const RowImage &changed = RowImage());
+
+// Deletes an entry as read and recomputes the day cell it counted in, in one transaction;
+// StaleRow when it was changed or deleted meanwhile.
+void deleteHourlyEntry(TDataModule6 &dm, const RowImage &entry);
 
 // The statement that prices every average-rate entry of a month from the worker's own piece
 // work of that month (night entries 1.2 times, day-off entries twice), and running it.

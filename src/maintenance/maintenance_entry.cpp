@@ -95,7 +95,11 @@ void TForm24::showPrice() {
     const Decimal price = Decimal::fromVariant(type_work->FieldByName(QStringLiteral("price")));
     const qint64 hours = Edit6->text().trimmed().toLongLong();
     DBEdit1->setText(shown(price));
-    DBEdit2->setText(shown(price * Decimal(int(hours))));
+    // Hours beyond a day are refused on saving; the sum shows nothing for them.
+    if (hours < 0 || hours > MaxEntryHours)
+        DBEdit2->clear();
+    else
+        DBEdit2->setText(shown(price * Decimal::fromInteger(hours)));
 }
 
 int TForm24::kind() const {
@@ -120,7 +124,7 @@ void TForm24::prepareAdd(const HourlyListContext &ctx) {
     sel_id_p = 0;
     setKind(KindMaintenance);
     m_entryId = 0;
-    m_openedCell.reset();
+    m_changed = RowImage();
 }
 
 void TForm24::prepareChange(const HourlyListContext &ctx) {
@@ -140,8 +144,8 @@ void TForm24::prepareChange(const HourlyListContext &ctx) {
     CBox1->setChecked(night != 0);
     CBox1->setEnabled(false);  // the night flag of an entry stays as it was entered
     m_entryId = row->FieldByName(QStringLiteral("id")).toInt();
-    m_openedCell = HourlyCell{int(sel_id_p), k, night != 0 ? 1 : 0, sel_id_nom,
-                              row->FieldByName(QStringLiteral("d_date")).toDate()};
+    // A change is saved over the entry as it was read here.
+    m_changed = entryImage(*row);
 }
 
 void TForm24::Button3Click() {
@@ -173,6 +177,10 @@ bool TForm24::Button1Click() {
         showError(QStringLiteral("Нужно завести количество!"));
         return false;
     }
+    if (hours > MaxEntryHours) {
+        showError(QStringLiteral("Время не может превышать %1 ч!").arg(MaxEntryHours));
+        return false;
+    }
     HourlyEntry e;
     e.group = sel_id_nom;
     e.kind = kind();
@@ -184,7 +192,8 @@ bool TForm24::Button1Click() {
     e.night = CBox1->isChecked();
     e.price = hourPrice(Decimal::fromVariant(type_work->FieldByName(QStringLiteral("price"))),
                         e.holiday, e.night);
-    writeHourlyEntry(*m_dm, e, Tag == 1 ? m_entryId : 0, Tag == 1 ? m_openedCell : std::nullopt);
+    rereadOnStale(m_ctx.list,
+                  [&] { writeHourlyEntry(*m_dm, e, Tag == 1 ? m_changed : RowImage()); });
     if (m_ctx.list)
         m_ctx.list->Reopen();
     accept();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "data/row_image.h"
 #include "production/day_cells.h"
 
 class DataSet;
@@ -82,5 +83,5 @@ private:
     TDataModule6 *m_dm;
     HourlyListContext m_ctx;
     int m_entryId = 0;
-    std::optional<HourlyCell> m_openedCell;  // the cell the changed entry counted in
+    RowImage m_changed;  // the entry being changed, as read; null when adding
 };

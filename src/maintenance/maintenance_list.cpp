@@ -25,9 +25,6 @@ const char *const FatigueSql =
     "and f.d_date = :d_date\n"
     "order by p.fio, f.id";
 
-qint64 key(const QVariant &v) {
-    return v.toString().trimmed().toLongLong();
-}
 
 }  // namespace
 
@@ -135,11 +132,9 @@ void TForm25::Button7Click() {
     if (!Prompter::current().askYesNo(QStringLiteral("Удаление"),
                                       QStringLiteral("Удалить позицию из списка?")))
         return;
-    const HourlyCell cell{int(key(fatigue->FieldByName(QStringLiteral("id_p")))),
-                          int(key(fatigue->FieldByName(QStringLiteral("id_o")))),
-                          fatigue->FieldByName(QStringLiteral("i_night")).toInt() != 0 ? 1 : 0,
-                          key(fatigue->FieldByName(QStringLiteral("id_nom"))), DTPcker1->date()};
-    deleteHourlyEntry(*m_dm, fatigue->FieldByName(QStringLiteral("id")).toInt(), cell);
+    // The entry goes, as it was read, with the cell of its own day.
+    const RowImage entry = entryImage(*fatigue);
+    rereadOnStale(fatigue, [&] { deleteHourlyEntry(*m_dm, entry); });
     fatigue->Reopen();
 }
 

@@ -112,34 +112,36 @@ void rebuildMonth(TDataModule6 &dm, int month, int year, const QString &family, 
                   const std::function<void(int)> &progress) {
     const int days = QDate(year, month, 1).daysInMonth();
     dayQuery.Close();
-    Transaction tx(dm.ADO_DB);
-    // Every writer of a cell of this month holds the month shared: the rebuild waits for the
-    // saves under way and the saves that come meanwhile wait for the rebuild.
-    daycells::lockMonth(tx, QDate(year, month, 1), true);
-    ++exclusiveMonths;
-    struct Release {
-        ~Release() { --exclusiveMonths; }
-    } release;
-    dm.DelSmena->SQL.clear();
-    dm.DelSmena->SQL << QStringLiteral("delete from accounts_dep.h_tabel where %1 and month=%2 and year=%3")
-                            .arg(family)
-                            .arg(month)
-                            .arg(year);
-    dm.DelSmena->ExecSQL();
-    try {
-        for (int day = 1; day <= days; ++day) {
-            const QDate date(year, month, day);
-            dayQuery.setParam(QStringLiteral("data"), date);
-            dayQuery.Open();
-            for (int r = 0; r < dayQuery.RecordCount(); ++r) upsertRow(dm, dayQuery, r, date);
+    atomically(dm.ADO_DB, [&](Transaction &tx) {
+        // Every writer of a cell of this month holds the month shared: the rebuild waits for
+        // the saves under way and the saves that come meanwhile wait for the rebuild.
+        daycells::lockMonth(tx, QDate(year, month, 1), true);
+        ++exclusiveMonths;
+        struct Release {
+            ~Release() { --exclusiveMonths; }
+        } release;
+        dm.DelSmena->SQL.clear();
+        dm.DelSmena->SQL << QStringLiteral(
+                                "delete from accounts_dep.h_tabel where %1 and month=%2 and "
+                                "year=%3")
+                                .arg(family)
+                                .arg(month)
+                                .arg(year);
+        dm.DelSmena->ExecSQL();
+        try {
+            for (int day = 1; day <= days; ++day) {
+                const QDate date(year, month, day);
+                dayQuery.setParam(QStringLiteral("data"), date);
+                dayQuery.Open();
+                for (int r = 0; r < dayQuery.RecordCount(); ++r) upsertRow(dm, dayQuery, r, date);
+                dayQuery.Close();
+                if (progress) progress(day);
+            }
+        } catch (...) {
             dayQuery.Close();
-            if (progress) progress(day);
+            throw;
         }
-    } catch (...) {
-        dayQuery.Close();
-        throw;
-    }
-    tx.commit();
+    });
 }
 
 }  // namespace

@@ -20,10 +20,11 @@ const char *const ListSql =
     "SELECT p.s_caption w_fio, pt.id_p, pt.id, vo.vid, pt.color, pt.f_time, "
     "(pt.f_count*pt.f_time)::t_money f_count FROM accounts_dep.painting_temp pt,"
     "cmn_contractor.person p, accounts_dep.vid_oper vo where p.id=pt.id_w and vo.id=pt.v_id and "
-    "pt.id_p =:p_id";
+    "pt.id_p =:p_id and pt.id = any(:own::integer[])";
 const char *const SumSql =
     "SELECT pt.id_p, sum(pt.f_count*pt.f_time)::t_money f_count,sum(pt.f_time)::t_money f_time "
-    "FROM accounts_dep.painting_temp pt where pt.id_p =:p_id group by pt.id_p;";
+    "FROM accounts_dep.painting_temp pt where pt.id_p =:p_id and pt.id = any(:own::integer[]) "
+    "group by pt.id_p;";
 
 // A number as the labels show it: its shortest text, the locale's decimal separator.
 QString shown(const Decimal &d) {
@@ -62,6 +63,7 @@ TForm33::TForm33(TDataModule6 *dm, TForm134 *chooser, QWidget *parent)
     painting_temp->setDatabase(dm->ADO_DB);
     painting_temp->setSql(QString::fromUtf8(ListSql));
     painting_temp->setParam(QStringLiteral("p_id"), 0);
+    painting_temp->setParam(QStringLiteral("own"), QStringLiteral("{}"));
     painting_temp_sum = new DataSet(QStringLiteral("painting_temp_sum"), this);
     painting_temp_sum->setDatabase(dm->ADO_DB);
     painting_temp_sum->setSql(QString::fromUtf8(SumSql));
@@ -123,6 +125,8 @@ void TForm33::readList() {
     for (DataSet *q : {painting_temp, painting_temp_sum}) {
         q->Close();
         q->setParam(QStringLiteral("p_id"), OperatorId);
+        // Only the rows this workstation added: another one may work on the same operator.
+        q->setParam(QStringLiteral("own"), m_list.ownRows());
         q->Open();
     }
     recalc();
@@ -140,8 +144,10 @@ void TForm33::recalc() {
     if (open) {
         bool ok = false;
         const qint64 worked = Edit2->text().trimmed().toLongLong(&ok);
-        m_pay = operatorPay(Decimal::fromVariant(money), Decimal::fromVariant(hours),
-                            ok ? worked : 0, Mode);
+        // Hours beyond a day are refused on saving; no pay is worked out for them.
+        if (worked <= MaxOperatorHours)
+            m_pay = operatorPay(Decimal::fromVariant(money), Decimal::fromVariant(hours),
+                                ok ? worked : 0, Mode);
     }
     Label5->setText(m_pay ? shown(m_pay->hourPrice) : QStringLiteral("0"));
     Label7->setText(m_pay ? shown(m_pay->total) : QStringLiteral("0"));
@@ -154,12 +160,10 @@ void TForm33::Button3Click() {
     if (!chosen)
         return;  // the list was left without a choice: everything stays as it was
     // A working list lives while its operator is chosen here: the one of an operator chosen
-    // before goes, and the new operator's list starts empty (whatever an earlier use left).
-    if (OperatorId != 0 && OperatorId != chosen->id)
-        dropWorkingList(*m_dm, OperatorId);
+    // before goes, and the new operator's list starts empty.
+    m_list.begin(*m_dm, chosen->id);
     OperatorId = chosen->id;
     Edit1->setText(chosen->fio.trimmed());
-    dropWorkingList(*m_dm, OperatorId);
     readList();
     FormActivate();
 }
@@ -173,7 +177,7 @@ void TForm33::Button5Click() {
     const auto rate = groupRate(group->money, group->hours);
     if (!rate)
         return;  // groups without hours are never offered
-    addWorkGroup(*m_dm, OperatorId, group->worker, group->type, *rate, group->hours, group->color);
+    m_list.add(*m_dm, group->worker, group->type, *rate, group->hours, group->color);
     readList();
     painting_temp->Last();
 }
@@ -184,10 +188,7 @@ void TForm33::Button7Click() {
     if (!Prompter::current().askYesNo(QStringLiteral("Удаление"),
                                       QStringLiteral("Удалить позицию из списка?")))
         return;
-    m_dm->SQL_exec->setSql(
-        QStringLiteral("DELETE FROM accounts_dep.painting_temp WHERE id=") +
-        QString::number(painting_temp->FieldByName(QStringLiteral("id")).toLongLong()));
-    m_dm->SQL_exec->ExecSQL();
+    m_list.remove(*m_dm, painting_temp->FieldByName(QStringLiteral("id")).toLongLong());
     const int recNo = painting_temp->RecNo();
     readList();
     painting_temp->setRecNo(recNo);
@@ -202,6 +203,12 @@ void TForm33::Button1Click() {
                                       QStringLiteral("Все поля должны быть заполнены!"));
             return;
         }
+        if (worked > MaxOperatorHours) {
+            Prompter::current().error(
+                QStringLiteral("Ошибка"),
+                QStringLiteral("Время не может превышать %1 ч!").arg(MaxOperatorHours));
+            return;
+        }
         OperatorRecord r;
         r.operatorId = painting_temp->FieldByName(QStringLiteral("id_p")).toInt();
         r.mode = Mode;
@@ -209,7 +216,8 @@ void TForm33::Button1Click() {
         r.hours = worked;
         r.date = m_ctx.date;
         r.shift = m_ctx.shift;
-        writeOperatorPay(*m_dm, r);
+        writeOperatorPay(*m_dm, r, m_list);
+        m_list.forget(*m_dm);
         painting_temp_sum->Close();
     }
     accept();
@@ -217,8 +225,8 @@ void TForm33::Button1Click() {
 
 void TForm33::done(int r) {
     // Whatever way the dialog closes, the operator's working list goes.
-    if (OperatorId != 0)
-        guarded([this] { dropWorkingList(*m_dm, OperatorId); });
+    if (m_list.operatorId() != 0)
+        guarded([this] { m_list.drop(*m_dm); });
     painting_temp->Close();
     painting_temp_sum->Close();
     recalc();

@@ -76,4 +76,5 @@ private:
     OperatorContext m_ctx;
     DataSetModel *m_model;
     std::optional<OperatorPay> m_pay;  // the pay the labels show; nothing while there is no work
+    WorkingList m_list;                // this workstation's groups of the chosen operator
 };

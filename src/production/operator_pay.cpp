@@ -1,7 +1,9 @@
 #include "production/operator_pay.h"
 
 #include "data/data_module.h"
+#include "data/db_error.h"
 #include "data/transaction.h"
+#include "production/day_cells.h"
 
 namespace {
 
@@ -37,30 +39,94 @@ std::optional<OperatorPay> operatorPay(const Decimal &money, const Decimal &hour
                                        OperatorMode mode) {
     const Decimal f = operatorFactor(mode);
     const auto price = Decimal::divide(money * f, hours, 2);
-    const auto total = Decimal::divide(money * f * Decimal(int(worked)), hours, 2);
+    const auto total = Decimal::divide(money * f * Decimal::fromInteger(worked), hours, 2);
     if (!price || !total)
         return std::nullopt;
     return OperatorPay{*price, *total};
 }
 
-void addWorkGroup(TDataModule6 &dm, int operatorId, int worker, int type, const Decimal &rate,
-                  const Decimal &hours, qint64 color) {
-    exec(dm, QStringLiteral("insert into accounts_dep.painting_temp(id_p, id_w, v_id, f_count, "
-                            "f_time, color) values(") +
-                 num(operatorId) + QStringLiteral(", ") + num(worker) + QStringLiteral(", ") +
-                 num(type) + QStringLiteral(", ") + rate.toString() + QStringLiteral(", ") +
-                 hours.toString() + QStringLiteral(", ") + num(color) + QStringLiteral(")"));
+namespace {
+
+QString operatorLock(int operatorId) {
+    return QString::number(advisoryKey(QStringLiteral("painting_temp.operator"), {operatorId}));
 }
 
-void dropWorkingList(TDataModule6 &dm, int operatorId) {
-    exec(dm,
-         QStringLiteral("DELETE FROM accounts_dep.painting_temp WHERE id_p=") + num(operatorId));
+// Session-level advisory lock calls: they outlive transactions and end with the connection.
+bool sessionLock(TDataModule6 &dm, const char *function, int operatorId) {
+    return dm.lookup(QStringLiteral("select %1(%2) as r")
+                         .arg(QLatin1String(function), operatorLock(operatorId)),
+                     QStringLiteral("r"))
+        .toBool();
 }
 
-void writeOperatorPay(TDataModule6 &dm, const OperatorRecord &r) {
+}  // namespace
+
+void WorkingList::begin(TDataModule6 &dm, int operatorId) {
+    if (m_operator != 0) drop(dm);
+    // Nobody else works on the operator: what an earlier use left behind goes.
+    if (sessionLock(dm, "pg_try_advisory_lock", operatorId)) {
+        exec(dm, QStringLiteral("DELETE FROM accounts_dep.painting_temp WHERE id_p=") +
+                     num(operatorId));
+        sessionLock(dm, "pg_advisory_unlock", operatorId);
+    }
+    sessionLock(dm, "pg_advisory_lock_shared", operatorId);
+    m_operator = operatorId;
+    m_rows.clear();
+}
+
+QString WorkingList::ownRows() const {
+    QStringList ids;
+    for (qint64 id : m_rows) ids << num(id);
+    return QLatin1Char('{') + ids.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+void WorkingList::add(TDataModule6 &dm, int worker, int type, const Decimal &rate,
+                      const Decimal &hours, qint64 color) {
+    const QVariant id = dm.lookup(
+        QStringLiteral("insert into accounts_dep.painting_temp(id_p, id_w, v_id, f_count, "
+                       "f_time, color) values(") +
+            num(m_operator) + QStringLiteral(", ") + num(worker) + QStringLiteral(", ") +
+            num(type) + QStringLiteral(", ") + rate.toString() + QStringLiteral(", ") +
+            hours.toString() + QStringLiteral(", ") + num(color) +
+            QStringLiteral(") returning id"),
+        QStringLiteral("id"));
+    m_rows.append(id.toLongLong());
+}
+
+void WorkingList::remove(TDataModule6 &dm, qint64 rowId) {
+    if (!m_rows.contains(rowId)) return;
+    exec(dm, QStringLiteral("DELETE FROM accounts_dep.painting_temp WHERE id=") + num(rowId));
+    m_rows.removeAll(rowId);
+}
+
+void WorkingList::drop(TDataModule6 &dm) {
+    if (!m_rows.isEmpty())
+        exec(dm, QStringLiteral("DELETE FROM accounts_dep.painting_temp WHERE id_p=") +
+                     num(m_operator) + QStringLiteral(" and id = any('") + ownRows() +
+                     QStringLiteral("'::integer[])"));
+    forget(dm);
+}
+
+void WorkingList::forget(TDataModule6 &dm) {
+    if (m_operator != 0) sessionLock(dm, "pg_advisory_unlock_shared", m_operator);
+    m_operator = 0;
+    m_rows.clear();
+}
+
+void writeOperatorPay(TDataModule6 &dm, const OperatorRecord &r, const WorkingList &list) {
+    if (r.hours > MaxOperatorHours)
+        throw Refusal(QStringLiteral("Время не может превышать %1 ч!").arg(MaxOperatorHours));
     const QString k = num(operatorKey(r.mode));
-    Transaction tx(dm.ADO_DB);
-    exec(dm, QStringLiteral("insert into accounts_dep.SMENA(w_id, i_id, o_id, cena, kol_vo, brak, "
+    atomically(dm.ADO_DB, [&](Transaction &tx) {
+        tx.lockShared(lockscope::Worker, {r.operatorId});
+        daycells::lockMonth(tx, r.date);
+        if (dm.lookup(QStringLiteral("select count(*) as cnt from accounts_dep.person where id=") +
+                          num(r.operatorId),
+                      QStringLiteral("cnt"))
+                .toInt() == 0)
+            throw Refusal(QStringLiteral("Работник удален другим пользователем."));
+        exec(dm,
+             QStringLiteral("insert into accounts_dep.SMENA(w_id, i_id, o_id, cena, kol_vo, brak, "
                             "data, smena, color, time, vvod,ok, prize, id_doc, id_doc_item, "
                             "f_gds_qty_use, id_gds_use, id_cons_use) values(") +
                  num(r.operatorId) + QStringLiteral(", ") + k + QStringLiteral(", ") + k +
@@ -69,6 +135,8 @@ void writeOperatorPay(TDataModule6 &dm, const OperatorRecord &r) {
                  QStringLiteral(", ") + k + QStringLiteral(",") + num(r.hours) +
                  QStringLiteral(", '") + dmy(QDate::currentDate()) +
                  QStringLiteral("', 'no', 0, 0, 0, 0, 0, 0)"));
-    dropWorkingList(dm, r.operatorId);
-    tx.commit();
+        exec(dm, QStringLiteral("DELETE FROM accounts_dep.painting_temp WHERE id_p=") +
+                     num(r.operatorId) + QStringLiteral(" and id = any('") + list.ownRows() +
+                     QStringLiteral("'::integer[])"));
+    });
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDate>
+#include <QList>
+#include <QString>
 #include <optional>
 
 #include "data/decimal.h"
@@ -40,10 +42,36 @@ struct OperatorRecord {
     int shift = 1;
 };
 
-// Adds a work group to the operator's working list (accounts_dep.painting_temp).
-void addWorkGroup(TDataModule6 &dm, int operatorId, int worker, int type, const Decimal &rate,
-                  const Decimal &hours, qint64 color);
-// Drops the operator's working list.
-void dropWorkingList(TDataModule6 &dm, int operatorId);
-// Writes the pay record and drops the working list, in one transaction.
-void writeOperatorPay(TDataModule6 &dm, const OperatorRecord &r);
+// The most hours an operator's pay record may hold: a day.
+inline constexpr qint64 MaxOperatorHours = 24;
+
+// This workstation's working list of one operator (rows of accounts_dep.painting_temp): the rows
+// it added, told apart by their ids from the list another workstation keeps for the same
+// operator at the same time. While a list is begun the workstation holds the operator's
+// session lock shared; rows an earlier use left behind (a program that ended without closing
+// the dialog) are dropped when a list begins and nobody else works on that operator.
+class WorkingList {
+public:
+    void begin(TDataModule6 &dm, int operatorId);
+    int operatorId() const { return m_operator; }
+    // The ids of the rows as a parameter of "pt.id = any(:own::integer[])".
+    QString ownRows() const;
+    bool isEmpty() const { return m_rows.isEmpty(); }
+
+    // Adds a work group; removes one row of the list.
+    void add(TDataModule6 &dm, int worker, int type, const Decimal &rate, const Decimal &hours,
+             qint64 color);
+    void remove(TDataModule6 &dm, qint64 rowId);
+    // Drops the list's rows and lets the operator go.
+    void drop(TDataModule6 &dm);
+    // The list's rows were dropped with the pay record: only the operator is let go.
+    void forget(TDataModule6 &dm);
+
+private:
+    int m_operator = 0;
+    QList<qint64> m_rows;
+};
+
+// Writes the pay record and drops the working list's rows, in one transaction. The operator
+// must still exist (Refusal otherwise); hours above a day are refused.
+void writeOperatorPay(TDataModule6 &dm, const OperatorRecord &r, const WorkingList &list);

@@ -334,6 +334,10 @@ void TForm11::Button5Click() {
     if (!choosers.helper) return;
     const auto h = choosers.helper();
     if (!h) return;
+    if (h->hours > MaxRowHours) {
+        showError(QStringLiteral("Время не может превышать %1 ч!").arg(MaxRowHours));
+        return;
+    }
     AuxWorkerId = h->id;
     AuxHours = h->hours;
     const Decimal q = Decimal::parse(Edit3->text().trimmed()).value_or(Decimal());
