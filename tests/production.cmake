@@ -1,2 +1,3 @@
 add_tabel_test(tst_day_cells)
 add_tabel_test(tst_position_dialog)
+add_tabel_test(tst_workstations)

@@ -1,6 +1,10 @@
 #include "production/day_cells.h"
 
+#include <climits>
+#include <optional>
+
 #include "data/data_module.h"
+#include "data/db_error.h"
 #include "data/dataset.h"
 #include "data/transaction.h"
 
@@ -75,8 +79,26 @@ void lockCell(Transaction &tx, const CellStatements &st, const QDate &date) {
     if (exclusiveMonths == 0) tx.lock(st.lockScope, st.lockKey);
 }
 
-int total(TDataModule6 &dm, const CellStatements &st) {
-    return dm.lookup(st.total, QStringLiteral("tim")).toInt();
+// The day's total hours of the key; nothing when the day has no record at all.
+std::optional<int> total(TDataModule6 &dm, const CellStatements &st) {
+    const QVariant v = dm.lookup(st.total, QStringLiteral("tim"));
+    if (v.isNull()) return std::nullopt;
+    bool ok = false;
+    const qint64 t = v.toString().toLongLong(&ok);
+    // The cell holds an integer: a total beyond it is refused, never written cut.
+    if (!ok || t > INT_MAX || t < INT_MIN)
+        throw Refusal(QStringLiteral("Сумма часов за день слишком велика для табеля."));
+    return int(t);
+}
+
+// The statement that drops the key's row of the month once none of its cells holds hours.
+QString dropEmptyRow(const CellStatements &st) {
+    QString where = st.update.mid(st.update.indexOf(QStringLiteral(" where ")));
+    QStringList days;
+    for (int d = 1; d <= 31; ++d) days << QStringLiteral("d%1").arg(d);
+    return QStringLiteral("delete from accounts_dep.h_tabel") + where +
+           QStringLiteral(" and num_nonnulls(") + days.join(QLatin1Char(',')) +
+           QStringLiteral(")=0");
 }
 
 void write(TDataModule6 &dm, const QString &sql) {
@@ -89,7 +111,7 @@ void upsertCell(TDataModule6 &dm, const CellStatements &st, const QDate &date) {
     Transaction tx(dm.ADO_DB);
     lockCell(tx, st, date);
     const int count = dm.lookup(st.count, QStringLiteral("cnt")).toInt();
-    const int t = total(dm, st);
+    const int t = total(dm, st).value_or(0);
     const QString day = QString::number(date.day());
     write(dm, (count != 0 ? st.update : st.insert).arg(day, QString::number(t)));
     tx.commit();
@@ -98,10 +120,12 @@ void upsertCell(TDataModule6 &dm, const CellStatements &st, const QDate &date) {
 void recomputeCell(TDataModule6 &dm, const CellStatements &st, const QDate &date) {
     Transaction tx(dm.ADO_DB);
     lockCell(tx, st, date);
-    const int t = total(dm, st);
-    // A day without records left shows no hours: the one cell is cleared.
-    const QString value = t == 0 ? QStringLiteral("null") : QString::number(t);
-    write(dm, st.update.arg(QString::number(date.day()), value));
+    const std::optional<int> t = total(dm, st);
+    // A day without records left shows no hours: the one cell is cleared, and a row left
+    // without any cell goes, as a rebuild would leave it.
+    write(dm, st.update.arg(QString::number(date.day()),
+                            t ? QString::number(*t) : QStringLiteral("null")));
+    if (!t) write(dm, dropEmptyRow(st));
     tx.commit();
 }
 
@@ -186,7 +210,9 @@ void upsert(TDataModule6 &dm, const ShiftCell &c) { upsertCell(dm, statements(c)
 void upsert(TDataModule6 &dm, const HourlyCell &c) { upsertCell(dm, statements(c), c.date); }
 void recompute(TDataModule6 &dm, const ShiftCell &c) { recomputeCell(dm, statements(c), c.date); }
 void recompute(TDataModule6 &dm, const HourlyCell &c) { recomputeCell(dm, statements(c), c.date); }
-int dayTotal(TDataModule6 &dm, const ShiftCell &c) { return total(dm, statements(c)); }
-int dayTotal(TDataModule6 &dm, const HourlyCell &c) { return total(dm, statements(c)); }
+int dayTotal(TDataModule6 &dm, const ShiftCell &c) { return total(dm, statements(c)).value_or(0); }
+int dayTotal(TDataModule6 &dm, const HourlyCell &c) {
+    return total(dm, statements(c)).value_or(0);
+}
 
 }  // namespace daycells

@@ -44,7 +44,8 @@ void upsert(TDataModule6 &dm, const ShiftCell &cell);
 void upsert(TDataModule6 &dm, const HourlyCell &cell);
 
 // After a record was deleted or moved away: the cell is set to the day total, or cleared
-// (null) when the day has no records left; the other days of the row stay.
+// (null) when the day has no records left; the other days of the row stay, and a row left
+// without any cell is deleted.
 void recompute(TDataModule6 &dm, const ShiftCell &cell);
 void recompute(TDataModule6 &dm, const HourlyCell &cell);
 

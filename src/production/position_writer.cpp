@@ -53,6 +53,9 @@ QString positionLimitError(const PositionRecord &r) {
         return QStringLiteral("Брак не может превышать %1!").arg(MaxRowRejects);
     if (r.hours > MaxRowHours)
         return QStringLiteral("Время не может превышать %1 ч!").arg(MaxRowHours);
+    // The pay of the row: worked out exactly (a product past the range is refused as such).
+    if (Decimal::fromInteger(r.quantity - r.rejects) * r.price > MaxRowPay)
+        return QStringLiteral("Сумма позиции не может превышать 9999999,99!");
     return {};
 }
 

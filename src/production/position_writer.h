@@ -31,6 +31,7 @@ struct PositionRecord {
 inline constexpr qint64 MaxRowHours = 24;
 inline constexpr qint64 MaxRowQuantity = 999999;
 inline constexpr qint64 MaxRowRejects = 32767;
+inline const Decimal MaxRowPay = Decimal::fromUnits(9'999'999'990'000);
 
 // The message for a value out of those bounds, naming its field; empty when all are within.
 QString positionLimitError(const PositionRecord &r);
