@@ -16,6 +16,7 @@
 
 #include "app/ui_main_window.h"
 #include "data/data_module.h"
+#include "data/db_error.h"
 #include "data/version_check.h"
 #include "production/day_cells.h"
 #include "production/position_writer.h"
@@ -108,7 +109,16 @@ TForm1::TForm1(TDataModule6 *dm, QWidget *parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(30000);
-    connect(Timer1, &QTimer::timeout, this, [this] { guarded([this] { CheckVersion(); }); });
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        guarded([this] {
+            try {
+                CheckVersion();
+            } catch (const ConnectionLost &) {
+                // While the server is away the check waits for the next tick: the user hears
+                // of it from the action he takes, not from a box every half minute.
+            }
+        });
+    });
     Timer1->start();
 
     const std::array<QRadioButton *, 4> radios{RadioButton1, RadioButton2, RadioButton3,

@@ -55,8 +55,10 @@ void ensureConnected(QSqlDatabase &db) {
     PGconn *conn = handleOf(db);
     if (conn && db.isOpen()) {
         // Reads what the server may have sent meanwhile without waiting: a server that
-        // closed the connection (restart, administrator) marks it bad here.
-        PQconsumeInput(conn);
+        // closed the connection (restart, administrator) marks it bad here. Its farewell
+        // message comes first and the end of the connection with the next read.
+        for (int i = 0; i < 3 && PQstatus(conn) != CONNECTION_BAD; ++i)
+            if (!PQconsumeInput(conn)) break;
         if (PQstatus(conn) != CONNECTION_BAD) return;
     }
     if (!reconnect(db)) throw ConnectionLost(QStringLiteral("connect"));

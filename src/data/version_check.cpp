@@ -6,6 +6,8 @@
 
 #include "data/data_module.h"
 #include "data/db_error.h"
+#include "data/session.h"
+#include "data/transaction.h"
 
 namespace {
 
@@ -16,13 +18,17 @@ struct VersionRow {
     QString delim;
 };
 
-void run(QSqlQuery &q, const QString &sql) {
-    if (!q.exec(sql)) throw DbError(q.lastError().databaseText(), sql);
+void run(const QSqlDatabase &db, QSqlQuery &q, const QString &sql) {
+    if (!q.exec(sql)) {
+        if (session::lost(db)) throw ConnectionLost(sql);
+        throw DbError(q.lastError().databaseText(), sql, q.lastError().nativeErrorCode());
+    }
 }
 
 VersionRow readRow(QSqlDatabase db) {
+    if (!Transaction::isOpen(db)) session::ensureConnected(db);
     QSqlQuery q(db);
-    run(q, QStringLiteral("select d, t, delim from accounts_dep.ver limit 1"));
+    run(db, q, QStringLiteral("select d, t, delim from accounts_dep.ver limit 1"));
     VersionRow r;
     if (q.next()) {
         r.exists = true;
@@ -47,7 +53,7 @@ bool buildIsOlderThanStamp(TDataModule6 &dm, BuildStamp build) {
                 ? QStringLiteral("update accounts_dep.ver set d=%1, t=%2 where ctid = "
                                  "(select ctid from accounts_dep.ver limit 1)")
                 : QStringLiteral("insert into accounts_dep.ver(d, t) values (%1, %2)");
-        run(q, sql.arg(build.date).arg(build.time));
+        run(dm.ADO_DB, q, sql.arg(build.date).arg(build.time));
         row = readRow(dm.ADO_DB);
     }
     return less(build.date, build.time, row.d, row.t);
