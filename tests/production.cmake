@@ -1,6 +1,7 @@
 add_tabel_test(tst_day_cells)
 add_tabel_test(tst_position_dialog)
 add_tabel_test(tst_workstations)
+add_tabel_test(tst_workstations_random)
 # Stops and starts the test server: runs alone.
 add_tabel_test(tst_reconnect)
 target_compile_definitions(tst_reconnect PRIVATE TABEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
