@@ -22,7 +22,7 @@ namespace {
 
 const int Month = 11, Year = 2026;
 constexpr int kWorkstations = 4;
-constexpr int kActions = 120;
+constexpr int kActions = 150;
 
 // Messages of all workstations, counted (duplicates are expected now and then).
 class CountingPrompter : public Prompter {
@@ -72,7 +72,8 @@ class TstWorkstationsRandom : public QObject {
     void work(TDataModule6 &d, quint32 seed, std::atomic<int> &done, QString &error) {
         QRandomGenerator rnd(seed);
         const auto pick = [&](int n) { return int(rnd.bounded(n)); };
-        const auto day = [&] { return QDate(Year, Month, 1 + pick(30)); };
+        // A few days and workers only, so that the workstations keep meeting on the same cells.
+        const auto day = [&] { return QDate(Year, Month, 1 + pick(3)); };
         DataSet rows(QStringLiteral("rows"));
         rows.setDatabase(d.ADO_DB);
         rows.setSql(QStringLiteral("select * from accounts_dep.smena where o_id=%1 order by "
@@ -153,7 +154,7 @@ private slots:
         group = sqlValue(*dm, QString("select id_class_item from accounts_dep.izdel where id=%1")
                                   .arg(product))
                     .toInt();
-        for (int i = 0; i < 6; ++i) workers << fixture::worker(*dm, QString("Работник %1").arg(i));
+        for (int i = 0; i < 3; ++i) workers << fixture::worker(*dm, QString("Работник %1").arg(i));
     }
     void cleanupTestCase() {
         dm.reset();
