@@ -97,6 +97,21 @@ std::optional<int> writePosition(TDataModule6 &dm, const PositionRecord &r,
     if (changedId) dup += QStringLiteral(" and id<>%1").arg(changedId);
     dup += QStringLiteral(" and color=%1").arg(r.color);
 
+    // The row's values in the order both statements name them (%1 to %11).
+    const auto withValues = [&](const QString &text) {
+        return text.arg(r.worker)
+            .arg(r.product)
+            .arg(r.operation)
+            .arg(price)
+            .arg(r.quantity)
+            .arg(r.rejects)
+            .arg(dmy(r.date))
+            .arg(r.shift)
+            .arg(r.color)
+            .arg(r.hours)
+            .arg(today);
+    };
+
     bool duplicate = false;
     const int id = atomically(dm.ADO_DB, [&](Transaction &tx) {
         duplicate = false;
@@ -122,18 +137,8 @@ std::optional<int> writePosition(TDataModule6 &dm, const PositionRecord &r,
                            "f_gds_qty_use, id_gds_use, id_cons_use) values(%1, %2, %3, %4,%5, "
                            "%6, to_date('%7', 'DD.MM.YYYY HH24:MI:SS'), %8, %9, %10, "
                            "to_date('%11', 'DD.MM.YYYY'), 'no', 0, 0, 0, 0, 0, 0) returning id "
-                           "as cur_id")
-                           .arg(r.worker)
-                           .arg(r.product)
-                           .arg(r.operation)
-                           .arg(price)
-                           .arg(r.quantity)
-                           .arg(r.rejects)
-                           .arg(dmy(r.date))
-                           .arg(r.shift)
-                           .arg(r.color)
-                           .arg(r.hours)
-                           .arg(today);
+                           "as cur_id");
+            ins.SQL.last() = withValues(ins.SQL.last());
             ins.Open();
             rowId = ins.FieldByName(QStringLiteral("cur_id")).toInt();
         } else {
@@ -144,19 +149,8 @@ std::optional<int> writePosition(TDataModule6 &dm, const PositionRecord &r,
                            "kol_vo=%5, brak=%6, data=to_date('%7', 'DD.MM.YYYY'), smena=%8, "
                            "color=%9, time=%10, vvod=to_date('%11', 'DD.MM.YYYY'), prize=0, "
                            "id_doc=0, id_doc_item=0, f_gds_qty_use=0, id_gds_use=0, "
-                           "id_cons_use=0 where id=%12")
-                           .arg(r.worker)
-                           .arg(r.product)
-                           .arg(r.operation)
-                           .arg(price)
-                           .arg(r.quantity)
-                           .arg(r.rejects)
-                           .arg(dmy(r.date))
-                           .arg(r.shift)
-                           .arg(r.color)
-                           .arg(r.hours)
-                           .arg(today)
-                           .arg(changedId);
+                           "id_cons_use=0 where id=%12");
+            upd.SQL.last() = withValues(upd.SQL.last()).arg(changedId);
             execOver(upd, changed);
         }
         const ShiftCell cell{r.worker, r.shift, r.date};
