@@ -561,8 +561,9 @@ private slots:
         };
         form5->openList();
         QCOMPARE(other.get(), QString());
-        QCOMPARE(p.texts(), QStringList({"Удалить работника?",
-                                         "Работник используется в 2 записях. Удаление невозможно."}));
+        QCOMPARE(p.texts(),
+                 QStringList({"Удалить работника?",
+                              "Работник используется в 2 записях. Удаление невозможно."}));
         QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.person").toInt(), 1);
     }
 
@@ -578,10 +579,11 @@ private slots:
         r.price = *Decimal::parse("10");
         r.quantity = 1;
         r.date = QDate(2024, 3, 5);
+        std::future<QString> other;  // outlives the deletion's transaction, whatever happens
         Transaction deletion(dm->ADO_DB);
         deleteUnused(*dm, workerDeletion(*dm, worker));
-        auto other = fixture::otherWorkstation(db->connectionString(),
-                                               [&](TDataModule6 &dm2) { writePosition(dm2, r); });
+        other = fixture::otherWorkstation(db->connectionString(),
+                                          [&](TDataModule6 &dm2) { writePosition(dm2, r); });
         QVERIFY(fixture::waitForLockWaiter(*dm));
         deletion.commit();
         QCOMPARE(other.get(), QStringLiteral("Работник удален другим пользователем."));

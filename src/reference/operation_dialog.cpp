@@ -88,10 +88,11 @@ void TForm10::Button1Click() {
                 *m_dm,
                 QStringLiteral("select count(*) as cnt from accounts_dep.izdel where id=") + iId,
                 QStringLiteral("Изделие удалено другим пользователем."));
-            requireRow(
-                *m_dm,
-                QStringLiteral("select count(*) as cnt from accounts_dep.vid_oper where id=") + vid,
-                QStringLiteral("Вид операции удален другим пользователем."));
+            requireRow(*m_dm,
+                       QStringLiteral("select count(*) as cnt from accounts_dep.vid_oper "
+                                      "where id=") +
+                           vid,
+                       QStringLiteral("Вид операции удален другим пользователем."));
             tx.lock(QStringLiteral("accounts_dep.oper"), {productId});
             duplicate = countOf(*m_dm, check) > 0;
             if (duplicate)

@@ -121,7 +121,8 @@ void TForm8::Button3Click() {
                                                   "where vid=") +
                                        key));
     };
-    deletion.cleanup = {QStringLiteral("delete from accounts_dep.painting_temp where v_id=") + key};
+    deletion.cleanup = {QStringLiteral("delete from accounts_dep.painting_temp where v_id=") +
+                        key};
     deletion.refuseIfUsed();
     if (!Prompter::current().askYesNo(QStringLiteral("Удаление"),
                                       QStringLiteral("Удалить вид операции?")))

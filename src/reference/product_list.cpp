@@ -266,7 +266,8 @@ void TForm3::deleteProductRows(int product, const RowImage &image, const Product
 
         DataSet *cmd = m_dm->DelSmena;
         if (deleteProduct) {
-            cmd->setSql(QStringLiteral("delete from cmn_gds_and_srv.gds_and_srv  where id=") + key);
+            cmd->setSql(QStringLiteral("delete from cmn_gds_and_srv.gds_and_srv  where id=") +
+                        key);
             execOver(*cmd, image);
         } else if (!image.reread(m_dm->ADO_DB)) {
             throw StaleRow(true);

@@ -15,7 +15,8 @@
 
 RowImage workerImage(const DataSet &workers) {
     return RowImage::fromDataSet(QStringLiteral("accounts_dep.person"), QStringLiteral("id"),
-                                 workers, {QStringLiteral("fio"), QStringLiteral("s_staffpos_hl")});
+                                 workers,
+                                 {QStringLiteral("fio"), QStringLiteral("s_staffpos_hl")});
 }
 
 RowDeletion workerDeletion(TDataModule6 &dm, const RowImage &worker) {
@@ -28,10 +29,10 @@ RowDeletion workerDeletion(TDataModule6 &dm, const RowImage &worker) {
     d.refuseIfUsed = [&dm, id] {
         refuseInUse(QStringLiteral("Работник"),
                     countOf(dm, QStringLiteral(
-                                    "select (select count(*) from accounts_dep.smena where w_id=%1)"
-                                    " + (select count(*) from accounts_dep.fatigue where id_p=%1)"
-                                    " + (select count(*) from accounts_dep.h_tabel where w_id=%1)"
-                                    " as cnt")
+                                    "select (select count(*) from accounts_dep.smena "
+                                    "where w_id=%1) + (select count(*) from accounts_dep.fatigue "
+                                    "where id_p=%1) + (select count(*) from accounts_dep.h_tabel "
+                                    "where w_id=%1) as cnt")
                                     .arg(id)));
     };
     d.cleanup = {
