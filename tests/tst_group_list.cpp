@@ -25,6 +25,7 @@ class TstGroupList : public QObject {
     // Groups besides the fixed one: names, and which are not used.
     void groups(const QStringList &names, const QStringList &excluded = {}) {
         sqlExec(*dm, "delete from accounts_dep.fatigue");
+        sqlExec(*dm, "delete from accounts_dep.h_tabel");
         sqlExec(*dm, "delete from cmn_gds_and_srv.gds_and_srv where id >= 10000");
         sqlExec(*dm, "delete from cmn_classifier.item where id <> 1");
         for (QString n : names)
@@ -149,6 +150,10 @@ private slots:
             << "insert into accounts_dep.fatigue(id_nom, id_o, id_p, d_date, cnt) "
                "values (:g, 7777, 1, '2024-03-01', 8)"
             << true << "В номенклатурной группе есть операции." << 3;
+        QTest::newRow("with timesheet rows")
+            << "insert into accounts_dep.h_tabel(w_id, month, year, i_type, id_nom, d1) values "
+               "(1, 3, 2024, 7777, :g, 8), (2, 3, 2024, 7777, :g, 8)"
+            << true << "Номенклатурная группа используется в 2 записях. Удаление невозможно." << 3;
         QTest::newRow("empty group, yes") << "" << true << "Удалить позицию из списка?" << 2;
         QTest::newRow("empty group, no") << "" << false << "Удалить позицию из списка?" << 3;
     }
@@ -178,6 +183,55 @@ private slots:
         QCOMPARE(sqlValue(*dm, "select count(*) from cmn_classifier.item").toInt(), left);
         // The cursor stays on row 2: the next group after a deletion.
         QCOMPARE(current, (left == 2 ? "Шкафы" : "Столы") + QString("|2"));
+    }
+
+    // A change is saved over the group as the list read it. Deleted or changed on another
+    // workstation meanwhile: nothing is written, the user is told, the dialog closes and the list
+    // shows the groups afresh.
+    void changeOverRowAsRead_data() {
+        QTest::addColumn<QString>("other");  // what the other workstation does first, :g
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("after");  // shown
+        QTest::newRow("deleted") << "delete from cmn_classifier.item where id=:g"
+                                 << "Запись удалена другим пользователем."
+                                 << QStringList{"Общецеховые работы|"};
+        QTest::newRow("marked not used")
+            << "update cmn_classifier.item set b_excluded=1 where id=:g"
+            << "Запись изменена другим пользователем. Обновите данные и повторите."
+            << QStringList{"Общецеховые работы|", "Столы |V"};
+    }
+    void changeOverRowAsRead() {
+        QFETCH(QString, other);
+        QFETCH(QString, message);
+        QFETCH(QStringList, after);
+        groups({"Столы "});
+        const int id = groupId("Столы ");
+        TDataModule6 second;
+        second.connectTo(db->connectionString());
+        ScriptedPrompter p;
+        ScriptedRunner runner;
+        QStringList listed;
+        runner.steps << [&](QDialog *) {
+            form26->item->Locate("id", id);
+            form26->Button3Click();
+            return int(QDialog::Rejected);
+        };
+        int result = -1;
+        runner.steps << [&](QDialog *) {
+            sqlExec(second, QString(other).replace(":g", QString::number(id)));
+            form29->Edit1->setText("Стулья");
+            form29->Button1->click();
+            result = form29->result();
+            listed = shown();
+            return result;
+        };
+        form26->openList();
+        QCOMPARE(p.texts(), QStringList{message});
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(listed, after);
+        QCOMPARE(sqlValue(*dm, "select count(*) from cmn_classifier.item where s_caption='Стулья'")
+                     .toInt(),
+                 0);
     }
 
     // The fixed group of the fixed products can never be deleted.
@@ -235,7 +289,7 @@ private slots:
 
         // The dialog in change mode without a group sends nothing.
         form29->Tag = 2;
-        form29->GroupId = QVariant();
+        form29->Group = RowImage();
         form29->Edit1->setText("Никакая");
         form29->Button1Click();
         QCOMPARE(

@@ -166,6 +166,80 @@ private slots:
             2);
     }
 
+    // A type that operations of the price list use is not deleted, and nobody is asked.
+    void deleteRefusedWhileUsed() {
+        sqlExec(*dm, "delete from accounts_dep.vid_oper where id >= 10000");
+        const int type =
+            sqlValue(*dm, "insert into accounts_dep.vid_oper(vid) values ('Резка') returning id")
+                .toInt();
+        sqlExec(*dm, QString("insert into accounts_dep.oper(vid, naimen, i_id) values "
+                             "(%1, 0, 7777), (%1, 1, 7777)")
+                         .arg(type));
+        ScriptedPrompter p;
+        p.answers << true;
+        ScriptedRunner runner;
+        runner.steps << [&](QDialog *) {
+            form8->dataSet()->Locate("id", type);
+            form8->Button3->click();
+            return int(QDialog::Rejected);
+        };
+        form8->openList();
+        QCOMPARE(p.texts(),
+                 QStringList{"Вид операции используется в 2 записях. Удаление невозможно."});
+        QCOMPARE(stored(), QStringList{"Резка"});
+        sqlExec(*dm, QString("delete from accounts_dep.oper where vid=%1").arg(type));
+    }
+
+    // A rename is saved over the type as the list read it. Deleted or renamed on another
+    // workstation meanwhile: nothing is written, the user is told, the dialog closes and the
+    // list shows the types afresh.
+    void renameOverRowAsRead_data() {
+        QTest::addColumn<QString>("other");  // what the other workstation does first, :t
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("deleted") << "delete from accounts_dep.vid_oper where id=:t"
+                                 << "Запись удалена другим пользователем." << QStringList{};
+        QTest::newRow("renamed")
+            << "update accounts_dep.vid_oper set vid='Резка 2' where id=:t"
+            << "Запись изменена другим пользователем. Обновите данные и повторите."
+            << QStringList{"Резка 2"};
+    }
+    void renameOverRowAsRead() {
+        QFETCH(QString, other);
+        QFETCH(QString, message);
+        QFETCH(QStringList, after);
+        sqlExec(*dm, "delete from accounts_dep.vid_oper where id >= 10000");
+        const int type =
+            sqlValue(*dm, "insert into accounts_dep.vid_oper(vid) values ('Резка ') returning id")
+                .toInt();
+        TDataModule6 second;
+        second.connectTo(db->connectionString());
+        ScriptedPrompter p;
+        ScriptedRunner runner;
+        QStringList listed;
+        runner.steps << [&](QDialog *) {
+            form8->dataSet()->Locate("id", type);
+            form8->Button2Click();
+            for (int r = 0; r < form8->model()->rowCount(); ++r)
+                listed << form8->model()->index(r, 0).data().toString();
+            return int(QDialog::Rejected);
+        };
+        int result = -1;
+        runner.steps << [&](QDialog *) {
+            sqlExec(second, QString(other).replace(":t", QString::number(type)));
+            form9->Edit1->setText("Раскрой");
+            form9->Button1->click();
+            result = form9->result();
+            return result;
+        };
+        form8->openList();
+        QCOMPARE(p.texts(), QStringList{message});
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(stored(), after);
+        QCOMPARE(listed.contains("Резка 2"), !after.isEmpty());
+        QVERIFY(!listed.contains("Резка "));
+    }
+
     // The menu items open their lists in list mode.
     void menuOpensLists() {
         ScriptedRunner runner;

@@ -383,6 +383,163 @@ private slots:
         QCOMPARE(TForm22::priceText(12.3456).size(), QStringLiteral("12.346").size());
     }
 
+    // An operation that journal rows name is not deleted, and nobody is asked.
+    void deleteRefusedWhileUsed() {
+        ScriptedPrompter p;
+        const int prod = product(*dm, "Занятая");
+        const int op = addOper(*dm, tBend, 0, prod);
+        norm(*dm, op, 1, "1");
+        for (int day = 1; day <= 3; ++day)
+            sqlExec(*dm, QString("insert into accounts_dep.smena(w_id, i_id, o_id, data, smena, "
+                                 "kol_vo, cena) values (1, %1, %2, '2024-03-0%3', 1, 1, 1)")
+                             .arg(prod)
+                             .arg(op)
+                             .arg(day));
+        oper()->Reopen();
+        go(op);
+        p.answers << true;
+        f4->Button3->click();
+        QCOMPARE(p.texts(), QStringList{"Операция используется в 3 записях. Удаление невозможно."});
+        QCOMPARE(count(*dm, QString("select count(*) from accounts_dep.oper where id=%1").arg(op)),
+                 1);
+        sqlExec(*dm, QString("delete from accounts_dep.smena where o_id=%1").arg(op));
+    }
+
+    // A change is saved over the operation as the list read it; the product and the type written
+    // must still be there. Otherwise nothing is written and the user is told; a stale operation
+    // closes the dialog and the list is read afresh.
+    void operationOverRowAsRead_data() {
+        QTest::addColumn<bool>("change");
+        QTest::addColumn<QString>("other");  // what the other workstation does first, :o :p :t
+        QTest::addColumn<QString>("message");
+        QTest::newRow("operation deleted")
+            << true << "delete from accounts_dep.oper where id=:o"
+            << "Запись удалена другим пользователем.";
+        QTest::newRow("operation changed")
+            << true << "update accounts_dep.oper set naimen=1 where id=:o"
+            << "Запись изменена другим пользователем. Обновите данные и повторите.";
+        QTest::newRow("product deleted")
+            << false << "delete from cmn_gds_and_srv.gds_and_srv where id=:p"
+            << "Изделие удалено другим пользователем.";
+        QTest::newRow("type deleted") << false << "delete from accounts_dep.vid_oper where id=:t"
+                                      << "Вид операции удален другим пользователем.";
+    }
+    void operationOverRowAsRead() {
+        QFETCH(bool, change);
+        QFETCH(QString, other);
+        QFETCH(QString, message);
+        ScriptedPrompter p;
+        ScriptedRunner runner;
+        const int prod = product(*dm, "Сменная");
+        const int type = opType(*dm, "Сменный вид");
+        const int op = addOper(*dm, type, 0, prod);
+        norm(*dm, op, 1, "1");
+        oper()->Reopen();
+        go(op);
+        TDataModule6 second;
+        second.connectTo(db->connectionString());
+        f10->chooseProduct = [&] { return std::optional<TForm10::Product>({prod, "Сменная"}); };
+        f10->chooseOperationType = [&] {
+            return std::optional<TForm10::OperationType>({type, "Сменный вид"});
+        };
+        int result = -1;
+        int listedKind = -1;
+        runner.steps << [&](QDialog *d) {
+            f10->Button3Click();
+            f10->Button4Click();
+            f10->ComboBox1->setCurrentIndex(1);
+            sqlExec(second, QString(other)
+                                .replace(":o", QString::number(op))
+                                .replace(":p", QString::number(prod))
+                                .replace(":t", QString::number(type)));
+            f10->setResult(0);
+            f10->Button1->click();
+            result = d->result();
+            if (oper()->Locate("id", op))
+                listedKind = oper()->FieldByName("NAIMEN").toInt();
+            return result;
+        };
+        change ? f4->Button2Click() : f4->Button1Click();
+        QCOMPARE(p.texts(), QStringList{message});
+        QCOMPARE(result, change ? int(QDialog::Rejected) : 0);
+        if (change)  // the list read afresh
+            QCOMPARE(listedKind, message.contains("удалена") ? -1 : 1);
+        // Nothing of the dialog's was written: a blank of the type and product is only the other
+        // workstation's change.
+        QCOMPARE(count(*dm, QString("select count(*) from accounts_dep.oper where vid=%1 and "
+                                    "i_id=%2 and naimen=1")
+                                .arg(type)
+                                .arg(prod)),
+                 message.contains("изменена") ? 1 : 0);
+        sqlExec(*dm, QString("delete from accounts_dep.oper where id=%1").arg(op));
+    }
+
+    // Norm rows are changed and deleted over the row as read, and a new one is added only while
+    // its operation is there; otherwise nothing is written, the user is told and the rows are
+    // read afresh.
+    void normsOverRowAsRead_data() {
+        QTest::addColumn<QString>("act");    // change, delete or add
+        QTest::addColumn<QString>("other");  // what the other workstation does first, :n :o
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("after");  // norm:price of the operation's rows
+        QTest::newRow("change, deleted")
+            << "change" << "delete from accounts_dep.norm where id=:n"
+            << "Запись удалена другим пользователем." << "7:8";
+        QTest::newRow("change, changed")
+            << "change" << "update accounts_dep.norm set price=9.5 where id=:n"
+            << "Запись изменена другим пользователем. Обновите данные и повторите."
+            << "5:9.5,7:8";
+        QTest::newRow("delete, changed")
+            << "delete" << "update accounts_dep.norm set norma=6 where id=:n"
+            << "Запись изменена другим пользователем. Обновите данные и повторите."
+            << "6:9,7:8";
+        QTest::newRow("add, operation deleted")
+            << "add" << "delete from accounts_dep.oper where id=:o"
+            << "Операция удалена другим пользователем." << "5:9,7:8";
+    }
+    void normsOverRowAsRead() {
+        QFETCH(QString, act);
+        QFETCH(QString, other);
+        QFETCH(QString, message);
+        QFETCH(QString, after);
+        ScriptedPrompter p;
+        const int prod = product(*dm, "Нормы-2");
+        const int op = addOper(*dm, tBend, 0, prod);
+        norm(*dm, op, 5, "9");
+        norm(*dm, op, 7, "8");
+        f22->openFor(op);
+        const int first = f22->norm->value(0, "id").toInt();
+        TDataModule6 second;
+        second.connectTo(db->connectionString());
+        sqlExec(second, QString(other)
+                            .replace(":n", QString::number(first))
+                            .replace(":o", QString::number(op)));
+        QAbstractItemModel *m = f22->DBGrid1->model();
+        if (act == "delete") {
+            f22->DBGrid1->setCurrentIndex(m->index(0, 0));
+            f22->Button2->click();
+        } else {
+            const int row = act == "add" ? 2 : 0;
+            f22->DBGrid1->setCurrentIndex(m->index(row, 0));
+            QVERIFY(m->setData(m->index(row, 1), 4.5, Qt::EditRole));
+            f22->DBGrid1->setCurrentIndex(m->index(row, 2));  // leaving the column saves
+        }
+        QCOMPARE(p.texts(), QStringList{message});
+        const QString rows = sqlValue(*dm, QString("select string_agg(norma || ':' || price, ',' "
+                                                   "order by norma) from accounts_dep.norm "
+                                                   "where o_id=%1")
+                                               .arg(op))
+                                 .toString();
+        QCOMPARE(rows, after);
+        QStringList shown;
+        for (int r = 0; r < f22->norm->RecordCount(); ++r)
+            shown << f22->norm->value(r, "norma").toString() + ":" +
+                         f22->norm->value(r, "price").toString();
+        QCOMPARE(shown.join(","), after);  // read afresh
+        sqlExec(*dm, QString("delete from accounts_dep.norm where o_id=%1").arg(op));
+        sqlExec(*dm, QString("delete from accounts_dep.oper where id=%1").arg(op));
+    }
+
     // Two digits find every mark that holds them anywhere; a quote is only text.
     void searchAnywhere() {
         f4->Edit1->setText("25");

@@ -9,8 +9,11 @@
 #include <QTest>
 
 #include "data/data_module.h"
+#include "data/transaction.h"
+#include "production/position_writer.h"
 #include "reference/product_dialog.h"
 #include "reference/product_list.h"
+#include "support/fixtures.h"
 #include "support/scripted.h"
 #include "support/test_db.h"
 
@@ -278,6 +281,12 @@ private slots:
                                       << QStringList{opQ, longQ} << "0 0 0";
         QTest::newRow("records, no")
             << false << "2024-03-01" << QList<bool>{false} << QStringList{longQ} << "0 1 1";
+        // Operations are not deleted from under the records that stay.
+        QTest::newRow("records kept, operations yes")
+            << true << "2024-03-01" << QList<bool>{true, false}
+            << QStringList{opQ, longQ,
+                           "Расценки изделия используются в 1 записи. Удаление невозможно."}
+            << "1 1 1";
         QTest::newRow("records of 2000")
             << false << "2000-12-31" << QList<bool>{false} << QStringList{longQ} << "0 1 1";
         QTest::newRow("records before 2000")
@@ -291,17 +300,20 @@ private slots:
         QFETCH(QString, left);
         products({"Стол", "Шкаф", "Этажерка"});
         const int id = productId("Шкаф");
+        int op = 7777;
         if (oper)
-            sqlExec(*dm, QString("insert into accounts_dep.oper(vid, naimen, i_id, cena_new) "
-                                 "values (2, 0, %1, 10)")
-                             .arg(id));
+            op = sqlValue(*dm, QString("insert into accounts_dep.oper(vid, naimen, i_id, "
+                                       "cena_new) values (2, 0, %1, 10) returning id")
+                                   .arg(id))
+                     .toInt();
         if (!recordDate.isEmpty())
             sqlExec(*dm,
                     QString("insert into accounts_dep.smena(w_id, i_id, o_id, data, smena, "
-                            "kol_vo, brak, cena, \"time\") values (1, %1, 7777, '%2', 1, 1, 0, "
+                            "kol_vo, brak, cena, \"time\") values (1, %1, %3, '%2', 1, 1, 0, "
                             "1, 8)")
                         .arg(id)
-                        .arg(recordDate));
+                        .arg(recordDate)
+                        .arg(op));
         ScriptedPrompter p;
         p.answers = answers;
         QString current;
@@ -311,7 +323,8 @@ private slots:
             current = form3->dataSet()->FieldByName("marka").toString();
         });
         QCOMPARE(p.texts(), questions);
-        for (const auto &s : p.shown) QCOMPARE(s.caption, QStringLiteral("Удаление"));
+        for (const auto &s : p.shown)
+            QCOMPARE(s.caption, s.question ? QStringLiteral("Удаление") : QStringLiteral("Ошибка"));
         const QString counts =
             sqlValue(
                 *dm,
@@ -343,6 +356,114 @@ private slots:
         });
         QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.smena").toInt(), 0);
         QVERIFY(sqlValue(*dm, "select d5 from accounts_dep.h_tabel").isNull());
+    }
+
+    // A change is saved over the product as the list read it, into a group still there.
+    // Deleted or changed on another workstation meanwhile: nothing is written, the user is told,
+    // the dialog closes and the list shows the products afresh; a group deleted meanwhile is
+    // refused and the dialog stays open.
+    void changeOverRowAsRead_data() {
+        QTest::addColumn<QString>("other");  // what the other workstation does first, :p, :g
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("after");  // the product's mark|massa, empty when gone
+        QTest::addColumn<int>("result");
+        QTest::newRow("nobody else") << "" << "" << "Шкаф 2|2.500000" << int(QDialog::Accepted);
+        QTest::newRow("deleted") << "delete from cmn_gds_and_srv.gds_and_srv where id=:p"
+                                 << "Запись удалена другим пользователем." << ""
+                                 << int(QDialog::Rejected);
+        QTest::newRow("changed")
+            << "update cmn_gds_and_srv.gds_and_srv set massa=3 where id=:p"
+            << "Запись изменена другим пользователем. Обновите данные и повторите."
+            << " Шкаф |3.000000" << int(QDialog::Rejected);
+        QTest::newRow("group deleted")
+            << "delete from cmn_classifier.item where id=:g"
+            << "Номенклатурная группа удалена другим пользователем." << " Шкаф |2.500000"
+            << -1;
+    }
+    void changeOverRowAsRead() {
+        QFETCH(QString, other);
+        QFETCH(QString, message);
+        QFETCH(QString, after);
+        QFETCH(int, result);
+        products({" Шкаф "});
+        const int group = sqlValue(*dm, "insert into cmn_classifier.item(s_caption) values "
+                                        "('Временная') returning id")
+                              .toInt();
+        const int id = productId(" Шкаф ");
+        sqlExec(*dm, QString("update cmn_gds_and_srv.gds_and_srv set id_class_item=%1 where id=%2")
+                         .arg(group)
+                         .arg(id));
+        TDataModule6 second;
+        second.connectTo(db->connectionString());
+        ScriptedPrompter p;
+        int closed = 0;
+        bool listed = false;
+        inList(
+            [&] {
+                form3->dataSet()->Locate("id", id);
+                form3->Button2Click();
+            },
+            {[&](QDialog *) {
+                if (!other.isEmpty())
+                    sqlExec(second, other.replace(":p", QString::number(id))
+                                        .replace(":g", QString::number(group)));
+                form7->Edit1->setText("Шкаф 2");
+                form7->setResult(0);
+                form7->Button1->click();
+                closed = form7->result();
+                listed = form3->dataSet()->Locate("id", id);
+                return -1;
+            }});
+        QCOMPARE(p.texts().join(""), message);
+        QCOMPARE(closed, result == -1 ? 0 : result);
+        QCOMPARE(sqlValue(*dm, QString("select marka || '|' || massa from accounts_dep.izdel "
+                                       "where id=%1")
+                                   .arg(id))
+                     .toString(),
+                 after);
+        QCOMPARE(listed, !after.isEmpty());
+    }
+
+    // A deletion asked about while another workstation saves a record of the product waits for
+    // that save, finds the record, writes nothing and asks again about what is there now; on
+    // Yes everything goes, the record's day cell with it.
+    void deletionAsksAgainAfterSave() {
+        products({});
+        PositionRecord r;
+        r.worker = 1;
+        r.operation = fixture::operation(*dm, "Комод", 2, &r.product);
+        r.price = *Decimal::parse("10");
+        r.quantity = 1;
+        r.hours = 8;
+        r.date = QDate(2024, 3, 5);
+        std::promise<void> saved;
+        auto other = fixture::otherWorkstation(db->connectionString(), [&](TDataModule6 &dm2) {
+            Transaction tx(dm2.ADO_DB);
+            writePosition(dm2, r);
+            saved.set_value();
+            if (fixture::waitForLockWaiter(dm2))  // the deletion waits for this save
+                tx.commit();
+        });
+        QVERIFY(saved.get_future().wait_for(std::chrono::seconds(10)) ==
+                std::future_status::ready);
+        ScriptedPrompter p;
+        p.answers << true << true << true << true;
+        inList([&] {
+            form3->dataSet()->Locate("id", r.product);
+            form3->Button3->click();
+        });
+        QCOMPARE(other.get(), QString());
+        const QString opQ = "По изделию есть расценки они будут удалены!!!";
+        QCOMPARE(p.texts(), QStringList({opQ, "Удалить изделие? ", opQ,
+                                         "По изделию есть операции в текущем, предыдущем месяцах "
+                                         "и ранее, они будут удалены. Удалить изделие? "}));
+        QCOMPARE(sqlValue(*dm, QString("select (select count(*) from accounts_dep.izdel where "
+                                       "id=%1) + (select count(*) from accounts_dep.oper where "
+                                       "i_id=%1) + (select count(*) from accounts_dep.smena)")
+                                   .arg(r.product))
+                     .toInt(),
+                 0);
+        QVERIFY(fixture::shiftCell(*dm, 1, 1, r.date).isNull());
     }
 };
 

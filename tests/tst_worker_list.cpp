@@ -12,9 +12,12 @@
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "data/data_module.h"
+#include "data/transaction.h"
+#include "production/position_writer.h"
 #include "production/value_input_dialog.h"
 #include "reference/worker_dialog.h"
 #include "reference/worker_list.h"
+#include "support/fixtures.h"
 #include "support/scripted.h"
 #include "support/test_db.h"
 
@@ -43,7 +46,8 @@ class TstWorkerList : public QObject {
     std::unique_ptr<TForm132> form132;
 
     void workers(const QStringList &names) {
-        sqlExec(*dm, "delete from accounts_dep.person");
+        for (const char *table : {"smena", "fatigue", "h_tabel", "person"})
+            sqlExec(*dm, QStringLiteral("delete from accounts_dep.%1").arg(table));
         for (QString n : names)
             sqlExec(*dm, "insert into accounts_dep.person(fio, s_staffpos_hl) values ('" +
                              n.replace("'", "''") + "', 'Цех')");
@@ -409,18 +413,30 @@ private slots:
                  QStringLiteral("Удаление|Удалить работника?"));
     }
 
-    // A database that refuses to delete a worker with journal rows: the user sees its error,
-    // the worker stays.
-    void deleteRefusedByDatabase() {
+    // A worker that records name is not deleted, and nobody is asked: the message says how many
+    // records hold him.
+    void deleteRefusedWhileUsed_data() {
+        QTest::addColumn<QString>("records");  // statements, :w the worker
+        QTest::addColumn<QString>("message");
+        QTest::newRow("journal row")
+            << "insert into accounts_dep.smena(w_id, i_id, o_id, data, smena, kol_vo, cena) "
+               "values (:w, 7777, 7777, '2024-03-01', 1, 1, 1)"
+            << "Работник используется в 1 записи. Удаление невозможно.";
+        QTest::newRow("hourly entries")
+            << "insert into accounts_dep.fatigue(id_nom, id_o, id_p, d_date, cnt) values "
+               "(1, 7777, :w, '2024-03-01', 8), (1, 7777, :w, '2024-03-02', 8)"
+            << "Работник используется в 2 записях. Удаление невозможно.";
+        QTest::newRow("timesheet row")
+            << "insert into accounts_dep.h_tabel(w_id, month, year, smena, d1) "
+               "values (:w, 3, 2024, 1, 8)"
+            << "Работник используется в 1 записи. Удаление невозможно.";
+    }
+    void deleteRefusedWhileUsed() {
+        QFETCH(QString, records);
+        QFETCH(QString, message);
         workers({"Иванов И.И."});
         const int id = sqlValue(*dm, "select id from accounts_dep.person").toInt();
-        sqlExec(*dm,
-                QString("insert into accounts_dep.smena(w_id, i_id, o_id, data, smena, kol_vo, "
-                        "brak, cena, ok) values (%1, 7777, 7777, '2024-03-01', 1, 1, 0, 1, 'no')")
-                    .arg(id));
-        sqlExec(*dm,
-                "alter table accounts_dep.smena add constraint smena_worker_fk "
-                "foreign key (w_id) references accounts_dep.person(id)");
+        sqlExec(*dm, records.replace(":w", QString::number(id)));
         ScriptedPrompter p;
         p.answers << true;
         ScriptedRunner runner;
@@ -429,12 +445,153 @@ private slots:
             return int(QDialog::Rejected);
         };
         form5->openList();
-        sqlExec(*dm, "alter table accounts_dep.smena drop constraint smena_worker_fk");
-        sqlExec(*dm, "delete from accounts_dep.smena");
-        QCOMPARE(p.shown.size(), 2);
-        QVERIFY2(p.shown[1].text.contains("smena_worker_fk"), qPrintable(p.shown[1].text));
-        QCOMPARE(p.shown[1].icon, Prompter::Icon::Error);
+        QCOMPARE(p.texts(), QStringList{message});
+        QCOMPARE(p.shown[0].icon, Prompter::Icon::Error);
         QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.person").toInt(), 1);
+    }
+
+    // The worker's helper and operator working lists are no records: they go with him.
+    void deleteClearsWorkingLists() {
+        workers({"Иванов И.И."});
+        const int id = sqlValue(*dm, "select id from accounts_dep.person").toInt();
+        sqlExec(*dm, QString("insert into accounts_dep.person_temp(id_smena, id_person, f_count, "
+                             "f_time) values (1, %1, 10, 2)")
+                         .arg(id));
+        sqlExec(*dm, QString("insert into accounts_dep.painting_temp(id_p, id_w, v_id, f_count, "
+                             "f_time, color) values (%1, 0, 2, 10, 2, 1)")
+                         .arg(id));
+        ScriptedPrompter p;
+        p.answers << true;
+        ScriptedRunner runner;
+        runner.steps << [&](QDialog *) {
+            form5->Button3->click();
+            return int(QDialog::Rejected);
+        };
+        form5->openList();
+        QCOMPARE(p.texts(), QStringList{"Удалить работника?"});
+        QCOMPARE(sqlValue(*dm, "select (select count(*) from accounts_dep.person) + (select "
+                               "count(*) from accounts_dep.person_temp) + (select count(*) from "
+                               "accounts_dep.painting_temp)")
+                     .toInt(),
+                 0);
+    }
+
+    // A change is saved over the worker as the list read him (his name as stored, blanks and
+    // all). Deleted or changed on another workstation meanwhile: nothing is written, the user is
+    // told, the dialog closes and the list shows the worker afresh.
+    void changeOverRowAsRead_data() {
+        QTest::addColumn<QString>("other");  // what the other workstation does first, :w
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("after");  // stored and shown
+        QTest::newRow("nobody else") << "" << ""
+                                     << QStringList{"Иванов И.И.|Цех", "Петрова П.П.|Цех"};
+        QTest::newRow("deleted")
+            << "delete from accounts_dep.person where id=:w"
+            << "Запись удалена другим пользователем." << QStringList{"Иванов И.И.|Цех"};
+        QTest::newRow("changed")
+            << "update accounts_dep.person set s_staffpos_hl='Склад' where id=:w"
+            << "Запись изменена другим пользователем. Обновите данные и повторите."
+            << QStringList{"  Петров П.П. |Склад", "Иванов И.И.|Цех"};
+    }
+    void changeOverRowAsRead() {
+        QFETCH(QString, other);
+        QFETCH(QString, message);
+        QFETCH(QStringList, after);
+        workers({"  Петров П.П. ", "Иванов И.И."});
+        const int id =
+            sqlValue(*dm, "select id from accounts_dep.person where fio like '%Петров%'").toInt();
+        TDataModule6 second;
+        second.connectTo(db->connectionString());
+        ScriptedPrompter p;
+        ScriptedRunner runner;
+        QStringList shown;
+        runner.steps << [&](QDialog *) {
+            form5->dataSet()->Locate("id", id);
+            form5->Button2Click();
+            for (int r = 0; r < form5->model()->rowCount(); ++r)
+                shown << form5->model()->index(r, 0).data().toString() + "|" +
+                             form5->model()->index(r, 1).data().toString();
+            return int(QDialog::Rejected);
+        };
+        int result = -1;
+        runner.steps << [&](QDialog *) {
+            if (!other.isEmpty())
+                sqlExec(second, QString(other).replace(":w", QString::number(id)));
+            form2->Edit1->setText("Петрова П.П.");
+            form2->Button1->click();
+            result = form2->result();
+            return result;
+        };
+        form5->openList();
+        QCOMPARE(p.texts().join(""), message);
+        QCOMPARE(result, int(message.isEmpty() ? QDialog::Accepted : QDialog::Rejected));
+        QCOMPARE(stored(), after);
+        if (!message.isEmpty())
+            QCOMPARE(shown, after);  // read afresh before the message
+    }
+
+    // A deletion waits for a save of a record of the worker that another workstation has under
+    // way, then counts its journal row and timesheet row and refuses.
+    void deletionWaitsForSave() {
+        workers({"Иванов И.И."});
+        const int id = sqlValue(*dm, "select id from accounts_dep.person").toInt();
+        PositionRecord r;
+        r.worker = id;
+        r.operation = fixture::operation(*dm, "Стол", 2, &r.product);
+        r.price = *Decimal::parse("10");
+        r.quantity = 1;
+        r.hours = 8;
+        r.date = QDate(2024, 3, 5);
+        std::promise<void> saved;
+        auto other = fixture::otherWorkstation(db->connectionString(), [&](TDataModule6 &dm2) {
+            Transaction tx(dm2.ADO_DB);
+            writePosition(dm2, r);
+            saved.set_value();
+            if (fixture::waitForLockWaiter(dm2))  // the deletion waits for this save
+                tx.commit();
+        });
+        QVERIFY(saved.get_future().wait_for(std::chrono::seconds(10)) ==
+                std::future_status::ready);
+        ScriptedPrompter p;
+        p.answers << true;
+        ScriptedRunner runner;
+        runner.steps << [&](QDialog *) {
+            form5->Button3->click();
+            return int(QDialog::Rejected);
+        };
+        form5->openList();
+        QCOMPARE(other.get(), QString());
+        QCOMPARE(p.texts(),
+                 QStringList({"Удалить работника?",
+                              "Работник используется в 2 записях. Удаление невозможно."}));
+        QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.person").toInt(), 1);
+    }
+
+    // A save of a record of a worker whose deletion holds him waits for it, then refuses.
+    void saveWaitsForDeletion() {
+        workers({"Иванов И.И."});
+        dm->Workers->Close();
+        dm->Workers->Open();
+        const RowImage worker = workerImage(*dm->Workers);
+        PositionRecord r;
+        r.worker = worker.key().toInt();
+        r.operation = fixture::operation(*dm, "Шкаф", 2, &r.product);
+        r.price = *Decimal::parse("10");
+        r.quantity = 1;
+        r.date = QDate(2024, 3, 5);
+        std::future<QString> other;  // outlives the deletion's transaction, whatever happens
+        Transaction deletion(dm->ADO_DB);
+        deleteUnused(*dm, workerDeletion(*dm, worker));
+        other = fixture::otherWorkstation(db->connectionString(),
+                                          [&](TDataModule6 &dm2) { writePosition(dm2, r); });
+        QVERIFY(fixture::waitForLockWaiter(*dm));
+        deletion.commit();
+        QCOMPARE(other.get(), QStringLiteral("Работник удален другим пользователем."));
+        QCOMPARE(sqlValue(*dm, "select (select count(*) from accounts_dep.person) + "
+                               "(select count(*) from accounts_dep.smena)")
+                     .toInt(),
+                 0);
+        dm->Workers->Close();
     }
 
     // In change mode the department box starts on the department the worker holds; the wheel

@@ -33,16 +33,18 @@ TForm29::~TForm29() = default;
 
 void TForm29::Button1Click() {
     const QString excluded = CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    DataSet *cmd = m_dm->SQL_exec;
+    cmd->setParam(QStringLiteral("caption"), Edit1->text().trimmed());
     if (Tag == 1) {
-        m_dm->SQL_exec->setSql(QString::fromUtf8(InsertGroup).arg(excluded));
+        cmd->setSql(QString::fromUtf8(InsertGroup).arg(excluded));
+        cmd->ExecSQL();
     } else {
         // No group to change (the list was empty): nothing is sent.
-        if (GroupId.isNull() || !GroupId.isValid())
+        if (Group.isNull())
             return reject();
-        m_dm->SQL_exec->setSql(QString::fromUtf8(UpdateGroup).arg(excluded, keyText(GroupId)));
+        cmd->setSql(QString::fromUtf8(UpdateGroup).arg(excluded, keyText(Group.key())));
+        saveOverImage(this, m_groups, [&] { execOver(*cmd, Group); });
     }
-    m_dm->SQL_exec->setParam(QStringLiteral("caption"), Edit1->text().trimmed());
-    m_dm->SQL_exec->ExecSQL();
     m_groups->Close();
     m_groups->Open();
     accept();

@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <memory>
 
+#include "data/row_image.h"
+
 class DataSet;
 class QCheckBox;
 class QLineEdit;
@@ -26,8 +28,9 @@ public:
     QPushButton *Button1;  // Записать
     QPushButton *Button6;  // Выход
 
-    int Tag = 1;       // 1 add, 2 change
-    QVariant GroupId;  // the group being changed
+    int Tag = 1;  // 1 add, 2 change
+    // The group being changed, as the list read it: the change is saved only over that.
+    RowImage Group;
 
     void Button1Click();
 

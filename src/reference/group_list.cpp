@@ -6,7 +6,9 @@
 #include <QTableView>
 
 #include "data/data_module.h"
+#include "data/transaction.h"
 #include "reference/group_dialog.h"
+#include "reference/reference_rows.h"
 #include "reference/ui_group_list.h"
 #include "ui/modal_runner.h"
 #include "ui/prompter.h"
@@ -21,6 +23,8 @@ const char *const ItemGdsSql =
     "(select count(f.*) cnt_f from accounts_dep.fatigue f where f.id_nom = :id_nom1),\n"
     "(select count(s.*) cnt_s from accounts_dep.smena s,cmn_gds_and_srv.gds_and_srv gds where "
     "gds.id = s.i_id and gds.id_class_item = :id_nom2)";
+const char *const ItemTabelSql =
+    "select count(*) as cnt from accounts_dep.h_tabel where id_nom = %1";
 const int ListWidth = 585;
 const int ChoiceWidth = 460;
 }  // namespace
@@ -100,7 +104,7 @@ void TForm26::Button2Click() {
     const int recNo = item->RecNo();
     m_dialog->Edit1->clear();
     m_dialog->Tag = 1;
-    m_dialog->GroupId = QVariant();
+    m_dialog->Group = RowImage();
     runModal(m_dialog);
     if (!item->Active())
         item->Open();
@@ -114,7 +118,9 @@ void TForm26::Button3Click() {
     const int recNo = item->RecNo();
     if (Tag == 0) {
         m_dialog->Tag = 2;
-        m_dialog->GroupId = item->FieldByName(QStringLiteral("id"));
+        m_dialog->Group = RowImage::fromDataSet(
+            QStringLiteral("cmn_classifier.item"), QStringLiteral("id"), *item,
+            {QStringLiteral("s_caption"), QStringLiteral("b_excluded")});
         m_dialog->Edit1->setText(
             item->FieldByName(QStringLiteral("s_caption")).toString().trimmed());
         m_dialog->CheckBox1->setChecked(item->FieldByName(QStringLiteral("b_excluded")).toInt() !=
@@ -135,31 +141,42 @@ void TForm26::Button3Click() {
 void TForm26::Button1Click() {
     if (item->IsEmpty())
         return;
-    const QVariant id = item->FieldByName(QStringLiteral("id"));
-    const qlonglong key = keyText(id).toLongLong();
-    item_gds->Close();
-    for (const char *p : {"id_nom1", "id_nom2", "id_nom3"})
-        item_gds->setParam(QString::fromLatin1(p), key);
-    item_gds->Open();
-    const int products = item_gds->FieldByName(QStringLiteral("cnt_gds")).toInt();
-    const int hourly = item_gds->FieldByName(QStringLiteral("cnt_f")).toInt();
-    const int pieceWork = item_gds->FieldByName(QStringLiteral("cnt_s")).toInt();
-    item_gds->Close();
-    if (products > 0) {
-        Prompter::current().error(QStringLiteral("Удаление"),
-                                  QStringLiteral("В номенклатурной группе есть изделия."));
+    const QString key = keyText(item->FieldByName(QStringLiteral("id")));
+    RowDeletion deletion;
+    deletion.lockScope = lockscope::Group;
+    deletion.key = key.toInt();
+    deletion.row =
+        RowImage::fromDataSet(QStringLiteral("cmn_classifier.item"), QStringLiteral("id"), *item,
+                              {QStringLiteral("s_caption"), QStringLiteral("b_excluded")});
+    deletion.deleteStatement = QStringLiteral("DELETE FROM cmn_classifier.item WHERE id=") + key;
+    // Products of the group, its hourly entries and the piece work on its products, and the
+    // timesheet rows of its hours.
+    deletion.refuseIfUsed = [this, key] {
+        item_gds->Close();
+        for (const char *p : {"id_nom1", "id_nom2", "id_nom3"})
+            item_gds->setParam(QString::fromLatin1(p), key.toLongLong());
+        item_gds->Open();
+        const int products = item_gds->FieldByName(QStringLiteral("cnt_gds")).toInt();
+        const int hourly = item_gds->FieldByName(QStringLiteral("cnt_f")).toInt();
+        const int pieceWork = item_gds->FieldByName(QStringLiteral("cnt_s")).toInt();
+        item_gds->Close();
+        if (products > 0)
+            throw InUse(QStringLiteral("В номенклатурной группе есть изделия."));
+        if (hourly > 0 || pieceWork > 0)
+            throw InUse(QStringLiteral("В номенклатурной группе есть операции."));
+        refuseInUse(QStringLiteral("Номенклатурная группа"),
+                    countOf(*m_dm, QString::fromUtf8(ItemTabelSql).arg(key)));
+    };
+    // A refusal is told in a box captioned "Удаление", before any question or once the
+    // deletion's transaction has ended.
+    try {
+        deletion.refuseIfUsed();
+        if (Prompter::current().askYesNo(QStringLiteral("Удаление"),
+                                         QStringLiteral("Удалить позицию из списка?")))
+            rereadOnStale(item, [&] { deleteUnused(*m_dm, deletion); });
+    } catch (const InUse &e) {
+        Prompter::current().error(QStringLiteral("Удаление"), e.text());
         return;
-    }
-    if (hourly > 0 || pieceWork > 0) {
-        Prompter::current().error(QStringLiteral("Удаление"),
-                                  QStringLiteral("В номенклатурной группе есть операции."));
-        return;
-    }
-    if (Prompter::current().askYesNo(QStringLiteral("Удаление"),
-                                     QStringLiteral("Удалить позицию из списка?"))) {
-        m_dm->DelSmena->setSql(QStringLiteral("DELETE FROM cmn_classifier.item WHERE id=") +
-                               keyText(id));
-        m_dm->DelSmena->ExecSQL();
     }
     reopenAt(item->RecNo());
 }

@@ -14,6 +14,9 @@
 
 #include "data/data_module.h"
 #include "data/dataset.h"
+#include "data/row_image.h"
+#include "data/transaction.h"
+#include "reference/reference_rows.h"
 #include "reference/ui_norm_screen.h"
 #include "ui/prompter.h"
 
@@ -35,6 +38,15 @@ const NormColumn Columns[] = {
 };
 
 bool isPrice(int column) { return column == 1; }
+
+// A stored norm row as the screen read it.
+RowImage normImage(const DataSet &norm, int row) {
+    RowImage image(QStringLiteral("accounts_dep.norm"), QStringLiteral("id"),
+                   norm.value(row, QStringLiteral("id")).toInt());
+    for (const NormColumn &c : Columns)
+        image.add(QLatin1String(c.field), norm.value(row, QLatin1String(c.field)));
+    return image;
+}
 
 }  // namespace
 
@@ -222,6 +234,7 @@ void TForm22::savePending() {
     const int row = m_model->pendingRow();
     const bool isNew = row >= m_model->storedRows();
     m_write->Close();
+    RowImage stored;
     if (isNew) {
         m_write->setSql(QStringLiteral(
             "insert into accounts_dep.norm(o_id, norma, price, prize) "
@@ -229,10 +242,11 @@ void TForm22::savePending() {
             ":prize::integer)"));
         m_write->setParam(QStringLiteral("o_id"), m_operId);
     } else {
+        stored = normImage(*norm, row);
         m_write->setSql(QStringLiteral(
             "update accounts_dep.norm set norma=:norma::integer, "
             "price=:price::double precision, prize=:prize::integer where id=:id::integer"));
-        m_write->setParam(QStringLiteral("id"), norm->value(row, QStringLiteral("id")).toInt());
+        m_write->setParam(QStringLiteral("id"), stored.key());
     }
     for (int c = 0; c < 3; ++c) {
         const QVariant v = m_model->value(row, c);
@@ -242,7 +256,21 @@ void TForm22::savePending() {
                                      : v);
     }
     m_model->clearPending();
-    m_write->ExecSQL();
+    // A change is saved over the row as read; a new row only while its operation is there.
+    rereadOnStale(norm, [&] {
+        atomically(m_dm->ADO_DB, [&](Transaction &tx) {
+            if (!isNew) {
+                execOver(*m_write, stored);
+                return;
+            }
+            tx.lockShared(lockscope::Operation, {m_operId});
+            requireRow(*m_dm,
+                       QStringLiteral("select count(*) as cnt from accounts_dep.oper where id=") +
+                           QString::number(m_operId),
+                       QStringLiteral("Операция удалена другим пользователем."));
+            m_write->ExecSQL();
+        });
+    });
     norm->Reopen();
 }
 
@@ -252,9 +280,19 @@ void TForm22::Button2Click() {
     if (row < 0 || row >= m_model->storedRows()) return;
     m_model->clearPending();
     m_write->Close();
+    const RowImage stored = normImage(*norm, row);
     m_write->setSql(QStringLiteral("delete from accounts_dep.norm where id=:id::integer"));
-    m_write->setParam(QStringLiteral("id"), norm->value(row, QStringLiteral("id")).toInt());
-    m_write->ExecSQL();
+    m_write->setParam(QStringLiteral("id"), stored.key());
+    // The last norm row of the operation stays, also when two workstations delete at once.
+    rereadOnStale(norm, [&] {
+        atomically(m_dm->ADO_DB, [&](Transaction &tx) {
+            tx.lock(QStringLiteral("accounts_dep.norm"), {m_operId});
+            if (countOf(*m_dm, QStringLiteral("select count(*) as cnt from accounts_dep.norm "
+                                              "where o_id=") +
+                                   QString::number(m_operId)) > 1)
+                execOver(*m_write, stored);
+        });
+    });
     norm->Reopen();
     m_moving = true;
     DBGrid1->setCurrentIndex(m_model->index(std::min(row, m_model->storedRows() - 1),

@@ -6,6 +6,8 @@
 
 #include "data/data_module.h"
 #include "data/transaction.h"
+#include "reference/reference_list.h"
+#include "reference/reference_rows.h"
 #include "reference/ui_operation_dialog.h"
 #include "ui/prompter.h"
 
@@ -61,40 +63,61 @@ void TForm10::Button1Click() {
                                   QStringLiteral("Все поля должны быть заполнены!"));
         return;
     }
+    if (Tag == 2 && Operation.isNull())
+        return reject();
     const QString vid = QString::number(typeId);
     const QString naimen = QString::number(kind);
     const QString iId = QString::number(productId);
-    const QString duplicate = QStringLiteral("Операция с такими параметрами уже заведена!");
+    QString check =
+        (Tag == 2 ? QStringLiteral("select count(*) as cnt from accounts_dep.OPER where vid=")
+                  : QStringLiteral("select count(ID) as cnt from accounts_dep.OPER where vid=")) +
+        vid + QStringLiteral(" and naimen=") + naimen + QStringLiteral(" and i_id=") + iId;
+    if (Tag == 2)
+        check += QStringLiteral(" and id<>") + keyText(Operation.key());
 
-    // The check and the write run as one, serialized on the product, so two workstations
-    // cannot both add the same operation.
-    Transaction tx(m_dm->ADO_DB);
-    tx.lock(QStringLiteral("accounts_dep.oper"), {productId});
-    if (Tag == 2) {
-        const QString id = QString::number(operId);
-        if (m_dm->CheckCount(
-                QStringLiteral("select count(*) as cnt from accounts_dep.OPER where vid=") + vid +
-                    QStringLiteral(" and naimen=") + naimen + QStringLiteral(" and i_id=") + iId +
-                    QStringLiteral(" and id<>") + id,
-                duplicate))
-            return;
-        m_dm->Oper_ed->setSql(QStringLiteral("update accounts_dep.oper set vid=") + vid +
-                              QStringLiteral(", naimen=") + naimen + QStringLiteral(",  i_id=") +
-                              iId + QStringLiteral(" where id=") + id);
-        m_dm->Oper_ed->ExecSQL();
-    } else {
-        if (m_dm->CheckCount(
-                QStringLiteral("select count(ID) as cnt from accounts_dep.OPER where vid=") + vid +
-                    QStringLiteral(" and naimen=") + naimen + QStringLiteral(" and i_id=") + iId,
-                duplicate))
-            return;
-        m_dm->Oper_ins->setSql(
-            QStringLiteral("insert into accounts_dep.oper(vid, naimen, i_id, cena_new)values (") +
-            vid + QStringLiteral(", ") + naimen + QStringLiteral(", ") + iId +
-            QStringLiteral(", 0)"));
-        m_dm->Oper_ins->ExecSQL();
+    // The product and the type are held while the operation is written on them, and must still
+    // be there; the duplicate check and the write are serialized on the product, so two
+    // workstations cannot both add the same operation. A duplicate is told once the transaction
+    // has ended.
+    bool duplicate = false;
+    saveOverImage(this, m_dm->Oper, [&] {
+        atomically(m_dm->ADO_DB, [&](Transaction &tx) {
+            tx.lockShared(lockscope::Product, {productId});
+            tx.lockShared(lockscope::OperationType, {typeId});
+            requireRow(
+                *m_dm,
+                QStringLiteral("select count(*) as cnt from accounts_dep.izdel where id=") + iId,
+                QStringLiteral("Изделие удалено другим пользователем."));
+            requireRow(*m_dm,
+                       QStringLiteral("select count(*) as cnt from accounts_dep.vid_oper "
+                                      "where id=") +
+                           vid,
+                       QStringLiteral("Вид операции удален другим пользователем."));
+            tx.lock(QStringLiteral("accounts_dep.oper"), {productId});
+            duplicate = countOf(*m_dm, check) > 0;
+            if (duplicate)
+                return;
+            if (Tag == 2) {
+                m_dm->Oper_ed->setSql(QStringLiteral("update accounts_dep.oper set vid=") + vid +
+                                      QStringLiteral(", naimen=") + naimen +
+                                      QStringLiteral(",  i_id=") + iId +
+                                      QStringLiteral(" where id=") + keyText(Operation.key()));
+                execOver(*m_dm->Oper_ed, Operation);
+            } else {
+                m_dm->Oper_ins->setSql(
+                    QStringLiteral(
+                        "insert into accounts_dep.oper(vid, naimen, i_id, cena_new)values (") +
+                    vid + QStringLiteral(", ") + naimen + QStringLiteral(", ") + iId +
+                    QStringLiteral(", 0)"));
+                m_dm->Oper_ins->ExecSQL();
+            }
+        });
+    });
+    if (duplicate) {
+        Prompter::current().error(QStringLiteral("Ошибка"),
+                                  QStringLiteral("Операция с такими параметрами уже заведена!"));
+        return;
     }
-    tx.commit();
     m_dm->Oper->Reopen();
     accept();
 }

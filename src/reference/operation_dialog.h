@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include "data/row_image.h"
+
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -32,8 +34,9 @@ public:
     // The chosen product and operation type; kept from one showing to the next.
     int productId = 0;
     int typeId = 0;
-    // Change mode: the operation being changed (the price list's current row).
-    int operId = 0;
+    // Change mode: the operation being changed, as the price list read it (its current row):
+    // the change is saved only over that.
+    RowImage Operation;
 
     // The product list and the operation-type list in choice mode, wired by the window
     // registry: each shows its list and answers the chosen row, or nothing when cancelled.
@@ -57,7 +60,6 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    void save();
     std::unique_ptr<Ui::TForm10> ui;
     TDataModule6 *m_dm;
 };

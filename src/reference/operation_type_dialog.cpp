@@ -6,6 +6,7 @@
 #include "data/data_module.h"
 #include "data/transaction.h"
 #include "reference/reference_list.h"
+#include "reference/reference_rows.h"
 #include "reference/ui_operation_type_dialog.h"
 #include "ui/prompter.h"
 
@@ -43,25 +44,39 @@ void TForm9::Button1Click() {
         return;
     }
     const bool change = Tag == 2;
-    if (change && (TypeId.isNull() || !TypeId.isValid()))
+    if (change && Type.isNull())
         return reject();
 
-    Transaction tx(m_dm->ADO_DB);
     const QString upper = name.toUpper();
-    tx.lock(QStringLiteral("vid_oper.vid"), {upper});
-    m_dm->Control->setParam(QStringLiteral("vid"), upper);
     QString check = QString::fromUtf8(DuplicateType);
     if (change)
-        check += QStringLiteral(" and id<>") + keyText(TypeId);
-    if (m_dm->CheckCount(check, QStringLiteral("Такая операция уже заведена!")))
-        return;
-
+        check += QStringLiteral(" and id<>") + keyText(Type.key());
     DataSet *cmd = m_dm->SQL_exec;
-    cmd->setSql(change ? QString::fromUtf8(UpdateType).arg(keyText(TypeId))
+    cmd->setSql(change ? QString::fromUtf8(UpdateType).arg(keyText(Type.key()))
                        : QString::fromUtf8(InsertType));
     cmd->setParam(QStringLiteral("vid"), name);
-    cmd->ExecSQL();
-    tx.commit();
+
+    // The duplicate check and the write are serialized per name; a duplicate is told once the
+    // transaction has ended.
+    bool duplicate = false;
+    saveOverImage(this, m_dm->Vid_oper, [&] {
+        atomically(m_dm->ADO_DB, [&](Transaction &tx) {
+            tx.lock(QStringLiteral("vid_oper.vid"), {upper});
+            m_dm->Control->setParam(QStringLiteral("vid"), upper);
+            duplicate = countOf(*m_dm, check) > 0;
+            if (duplicate)
+                return;
+            if (change)
+                execOver(*cmd, Type);
+            else
+                cmd->ExecSQL();
+        });
+    });
+    if (duplicate) {
+        Prompter::current().error(QStringLiteral("Ошибка"),
+                                  QStringLiteral("Такая операция уже заведена!"));
+        return;
+    }
     m_dm->Vid_oper->Reopen();
     accept();
 }

@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <memory>
 
+#include "data/row_image.h"
+
 class QLineEdit;
 class QPushButton;
 class TDataModule6;
@@ -22,8 +24,9 @@ public:
     QPushButton *Button1;  // Записать
     QPushButton *Button2;  // Отмена
 
-    int Tag = 1;      // 1 add, 2 change
-    QVariant TypeId;  // the type being renamed
+    int Tag = 1;  // 1 add, 2 change
+    // The type being renamed, as the list read it: the change is saved only over that.
+    RowImage Type;
 
     void Button1Click();
 

@@ -5,7 +5,9 @@
 #include <QTableView>
 
 #include "data/data_module.h"
+#include "data/transaction.h"
 #include "reference/operation_type_dialog.h"
+#include "reference/reference_rows.h"
 #include "reference/ui_operation_type_list.h"
 #include "ui/modal_runner.h"
 #include "ui/prompter.h"
@@ -14,6 +16,12 @@ namespace {
 bool fixedType(const QVariant &id) {
     const QString k = keyText(id);
     return k == QLatin1String("7777") || k == QLatin1String("7778");
+}
+
+// The type of the list's current row as read.
+RowImage typeImage(const DataSet &types) {
+    return RowImage::fromDataSet(QStringLiteral("accounts_dep.vid_oper"), QStringLiteral("id"),
+                                 types, {QStringLiteral("vid")});
 }
 }  // namespace
 
@@ -72,7 +80,7 @@ void TForm8::Button1Click() {
     m_dialog->Edit1->clear();
     m_dialog->setWindowTitle(QStringLiteral("Заведение нового вида операций"));
     m_dialog->Tag = 1;
-    m_dialog->TypeId = QVariant();
+    m_dialog->Type = RowImage();
     runModal(m_dialog);
 }
 
@@ -88,7 +96,7 @@ void TForm8::Button2Click() {
         return handOver({id, name, {}});
     m_dialog->setWindowTitle(QStringLiteral("Изменение данных вида операции"));
     m_dialog->Tag = 2;
-    m_dialog->TypeId = id;
+    m_dialog->Type = typeImage(*types);
     m_dialog->Edit1->setText(name);
     runModal(m_dialog);
 }
@@ -100,11 +108,25 @@ void TForm8::Button3Click() {
     const QVariant id = types->FieldByName(QStringLiteral("id"));
     if (fixedType(id))
         return;
+    const QString key = keyText(id);
+    RowDeletion deletion;
+    deletion.lockScope = lockscope::OperationType;
+    deletion.key = key.toInt();
+    deletion.row = typeImage(*types);
+    deletion.deleteStatement = QStringLiteral("delete from accounts_dep.vid_oper where id=") + key;
+    // Operations of the price list are of the type; the operator's working list is no record.
+    deletion.refuseIfUsed = [this, key] {
+        refuseInUse(QStringLiteral("Вид операции"),
+                    countOf(*m_dm, QStringLiteral("select count(*) as cnt from accounts_dep.oper "
+                                                  "where vid=") +
+                                       key));
+    };
+    deletion.cleanup = {QStringLiteral("delete from accounts_dep.painting_temp where v_id=") +
+                        key};
+    deletion.refuseIfUsed();
     if (!Prompter::current().askYesNo(QStringLiteral("Удаление"),
                                       QStringLiteral("Удалить вид операции?")))
         return;
-    m_dm->SQL_exec->setSql(QStringLiteral("delete from accounts_dep.vid_oper where id=") +
-                           keyText(id));
-    m_dm->SQL_exec->ExecSQL();
+    rereadOnStale(types, [&] { deleteUnused(*m_dm, deletion); });
     types->Reopen();
 }

@@ -9,8 +9,10 @@
 
 #include "data/data_module.h"
 #include "data/dataset.h"
+#include "data/transaction.h"
 #include "reference/norm_screen.h"
 #include "reference/operation_dialog.h"
+#include "reference/reference_rows.h"
 #include "reference/ui_price_list.h"
 #include "timesheets/spreadsheet_export.h"
 #include "ui/dataset_model.h"
@@ -31,6 +33,13 @@ const char *const XlsRepSql =
 
 QString kindText(int naimen) {
     return naimen == 0 ? QStringLiteral("Готовая продукция") : QStringLiteral("Заготовки");
+}
+
+// The operation of the list's current row as read: its type, kind and product.
+RowImage operationImage(const DataSet &oper) {
+    return RowImage::fromDataSet(
+        QStringLiteral("accounts_dep.oper"), QStringLiteral("id"), oper,
+        {QStringLiteral("vid=oper_vid"), QStringLiteral("naimen"), QStringLiteral("i_id")});
 }
 
 }  // namespace
@@ -198,19 +207,30 @@ void TForm4::Button2Click() {
         oper->FieldByName(QStringLiteral("NAIMEN")).toInt() == 1 ? 1 : 0);
     m_form10->productId = oper->FieldByName(QStringLiteral("i_id")).toInt();
     m_form10->typeId = oper->FieldByName(QStringLiteral("oper_vid")).toInt();
-    m_form10->operId = oper->FieldByName(QStringLiteral("id")).toInt();
+    m_form10->Operation = operationImage(*oper);
     runModal(m_form10);
 }
 
 void TForm4::Button3Click() {
     if (fixedRow()) return;
     DataSet *oper = m_dm->Oper;
+    const int id = oper->FieldByName(QStringLiteral("id")).toInt();
+    RowDeletion deletion;
+    deletion.lockScope = lockscope::Operation;
+    deletion.key = id;
+    deletion.row = operationImage(*oper);
+    deletion.deleteStatement = QStringLiteral("delete from accounts_dep.oper where id=%1").arg(id);
+    // Journal rows name the operation; its norm rows stay, as they always did.
+    deletion.refuseIfUsed = [this, id] {
+        refuseInUse(QStringLiteral("Операция"),
+                    countOf(*m_dm, QStringLiteral("select count(*) as cnt from accounts_dep.smena "
+                                                  "where o_id=%1")
+                                       .arg(id)));
+    };
+    deletion.refuseIfUsed();
     if (Prompter::current().askYesNo(QStringLiteral("Удаление"),
-                                     QStringLiteral("Удалить операцию?"))) {
-        m_dm->Oper_del->setParam(QStringLiteral("id"),
-                                 oper->FieldByName(QStringLiteral("id")).toInt());
-        m_dm->Oper_del->ExecSQL();
-    }
+                                     QStringLiteral("Удалить операцию?")))
+        rereadOnStale(oper, [&] { deleteUnused(*m_dm, deletion); });
     oper->Reopen();
 }
 

@@ -9,6 +9,7 @@
 #include "data/decimal.h"
 #include "data/transaction.h"
 #include "reference/reference_list.h"
+#include "reference/reference_rows.h"
 #include "reference/ui_product_dialog.h"
 #include "ui/prompter.h"
 
@@ -17,6 +18,7 @@ const char *const GroupsSql =
     "select * from cmn_classifier.item where id_level=2 and b_excluded=0 order by s_caption";
 const char *const DuplicateMark =
     "select count(*) as cnt from accounts_dep.izdel where upper(marka)=:mark";
+const char *const GroupExists = "select count(*) as cnt from cmn_classifier.item where id=%1";
 const char *const InsertProduct =
     "INSERT INTO cmn_gds_and_srv.gds_and_srv(s_caption, s_description, id_msm_bs, massa, "
     "id_class_item)VALUES(:marka, '', 6, :massa::numeric, %1)";
@@ -94,29 +96,46 @@ void TForm7::Button1Click() {
         return;
     }
     const bool change = Tag == 2;
-    if (change && (ProductId.isNull() || !ProductId.isValid()))
+    if (change && Product.isNull())
         return reject();
 
-    Transaction tx(m_dm->ADO_DB);
     const QString upper = mark.toUpper();
-    tx.lock(QStringLiteral("izdel.marka"), {upper});
-    m_dm->Control->setParam(QStringLiteral("mark"), upper);
+    const QString group = keyText(GroupKey);
     QString check = QString::fromUtf8(DuplicateMark);
     if (change)
-        check += QStringLiteral(" and id<>") + keyText(ProductId);
-    if (m_dm->CheckCount(check, QStringLiteral("Такая марка изделия уже заведена!")))
-        return;
-
-    const QString group = keyText(GroupKey);
+        check += QStringLiteral(" and id<>") + keyText(Product.key());
     DataSet *cmd = m_dm->SQL_exec;
     if (change)
-        cmd->setSql(QString::fromUtf8(UpdateProduct).arg(group, keyText(ProductId)));
+        cmd->setSql(QString::fromUtf8(UpdateProduct).arg(group, keyText(Product.key())));
     else
         cmd->setSql(QString::fromUtf8(InsertProduct).arg(group));
     cmd->setParam(QStringLiteral("marka"), mark);
     cmd->setParam(QStringLiteral("massa"), massa->toString());
-    cmd->ExecSQL();
-    tx.commit();
+
+    // The group is held while the product is written into it; the duplicate check and the write
+    // are serialized per mark. A duplicate is told once the transaction has ended.
+    bool duplicate = false;
+    saveOverImage(this, m_dm->Izdel, [&] {
+        atomically(m_dm->ADO_DB, [&](Transaction &tx) {
+            tx.lockShared(lockscope::Group, {group.toInt()});
+            tx.lock(QStringLiteral("izdel.marka"), {upper});
+            requireRow(*m_dm, QString::fromUtf8(GroupExists).arg(group),
+                       QStringLiteral("Номенклатурная группа удалена другим пользователем."));
+            m_dm->Control->setParam(QStringLiteral("mark"), upper);
+            duplicate = countOf(*m_dm, check) > 0;
+            if (duplicate)
+                return;
+            if (change)
+                execOver(*cmd, Product);
+            else
+                cmd->ExecSQL();
+        });
+    });
+    if (duplicate) {
+        Prompter::current().error(QStringLiteral("Ошибка"),
+                                  QStringLiteral("Такая марка изделия уже заведена!"));
+        return;
+    }
     m_dm->Izdel->Reopen();
     accept();
 }

@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <memory>
 
+#include "data/row_image.h"
+
 class DataSet;
 class QComboBox;
 class QLineEdit;
@@ -26,8 +28,10 @@ public:
     QPushButton *Button1;  // Записать
     QPushButton *Button2;  // Отмена
 
-    int Tag = 1;         // 1 add, 2 change
-    QVariant ProductId;  // the product being changed
+    int Tag = 1;  // 1 add, 2 change
+    // The product being changed, as the list read it (the goods row with its mark, number and
+    // group): the change is saved only over that.
+    RowImage Product;
     // The chosen group; kept when the box cannot show it (a group no longer in use), and from
     // one showing to the next.
     QVariant GroupKey;

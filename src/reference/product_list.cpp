@@ -12,9 +12,18 @@
 #include "data/transaction.h"
 #include "production/day_cells.h"
 #include "reference/product_dialog.h"
+#include "reference/reference_rows.h"
 #include "reference/ui_product_list.h"
 #include "ui/modal_runner.h"
 #include "ui/prompter.h"
+
+// What the questions of a product's deletion are about: its piece-work records from the year
+// 2000 on and its operations.
+struct ProductUses {
+    int records = 0;
+    int operations = 0;
+    bool operator==(const ProductUses &) const = default;
+};
 
 namespace {
 const char *const IzdelSmenaSql =
@@ -22,7 +31,18 @@ const char *const IzdelSmenaSql =
 const char *const IiOperSql =
     "select count(*) as cnt from accounts_dep.oper o where o.i_id =:id_ii";
 const char *const SmenaCellsSql =
-    "select distinct w_id, smena, data from accounts_dep.smena where i_id =%1";
+    "select distinct w_id, smena, data from accounts_dep.smena where i_id =%1 order by data";
+const char *const ProductOpersSql = "select id from accounts_dep.oper where i_id =%1 order by id";
+const char *const OperRecordsSql =
+    "select count(*) as cnt from accounts_dep.smena s where s.o_id in "
+    "(select o.id from accounts_dep.oper o where o.i_id =%1)";
+
+// Thrown inside the deletion's transaction when a record or an operation of the product was
+// saved (or removed) since the user was asked: the transaction rolls back and the user is asked
+// again about what is there now.
+struct UsesChanged {
+    ProductUses now;
+};
 
 bool fixedProduct(const QVariant &id) {
     const QString k = keyText(id);
@@ -40,6 +60,13 @@ public:
     }
 };
 }  // namespace
+
+RowImage productImage(const DataSet &products) {
+    return RowImage::fromDataSet(QStringLiteral("cmn_gds_and_srv.gds_and_srv"),
+                                 QStringLiteral("id"), products,
+                                 {QStringLiteral("s_caption=marka"), QStringLiteral("massa"),
+                                  QStringLiteral("id_class_item")});
+}
 
 TForm3::TForm3(TDataModule6 *dm, TForm7 *dialog, QWidget *parent)
     : ReferenceList(parent), ui(std::make_unique<Ui::TForm3>()), m_dm(dm), m_dialog(dialog) {
@@ -109,7 +136,7 @@ void TForm3::Button1Click() {
     m_dialog->Edit2->clear();
     m_dialog->setWindowTitle(QStringLiteral("Заведение нового изделия (7)"));
     m_dialog->Tag = 1;
-    m_dialog->ProductId = QVariant();
+    m_dialog->Product = RowImage();
     m_dialog->openGroups();
     runModal(m_dialog);
     m_dialog->closeGroups();
@@ -129,7 +156,7 @@ void TForm3::Button2Click() {
     if (Tag == 0) {
         m_dialog->setWindowTitle(QStringLiteral("Изменение данных изделия (7)"));
         m_dialog->Tag = 2;
-        m_dialog->ProductId = id;
+        m_dialog->Product = productImage(*izdel);
         m_dialog->Edit1->setText(mark);
         const QVariant massa = izdel->FieldByName(QStringLiteral("massa"));
         m_dialog->Edit2->setText(massa.isNull() ? QString()
@@ -146,6 +173,26 @@ void TForm3::Button2Click() {
         izdel->setRecNo(recNo);
 }
 
+ProductUses TForm3::countUses(int product) {
+    // Records from the first day of the previous month in the year 2000 on.
+    int month = QDate::currentDate().month();
+    if (month == 1)
+        month = 13;
+    ProductUses uses;
+    Izdel_Smena->Close();
+    Izdel_Smena->setParam(QStringLiteral("id_ii"), product);
+    Izdel_Smena->setParam(QStringLiteral("dt"), QDateTime(QDate(2000, month - 1, 1), QTime(0, 0)));
+    Izdel_Smena->Open();
+    uses.records = Izdel_Smena->FieldByName(QStringLiteral("cnt")).toInt();
+    Izdel_Smena->Close();
+    ii_oper->Close();
+    ii_oper->setParam(QStringLiteral("id_ii"), product);
+    ii_oper->Open();
+    uses.operations = ii_oper->FieldByName(QStringLiteral("cnt")).toInt();
+    ii_oper->Close();
+    return uses;
+}
+
 void TForm3::Button3Click() {
     DataSet *izdel = m_dm->Izdel;
     if (izdel->IsEmpty())
@@ -154,66 +201,98 @@ void TForm3::Button3Click() {
     if (fixedProduct(id))
         return;
     const QString key = keyText(id);
-
-    // Records from the first day of the previous month in the year 2000 on.
-    int month = QDate::currentDate().month();
-    if (month == 1)
-        month = 13;
-    Izdel_Smena->Close();
-    Izdel_Smena->setParam(QStringLiteral("id_ii"), key.toInt());
-    Izdel_Smena->setParam(QStringLiteral("dt"), QDateTime(QDate(2000, month - 1, 1), QTime(0, 0)));
-    Izdel_Smena->Open();
-    const int records = Izdel_Smena->FieldByName(QStringLiteral("cnt")).toInt();
-    Izdel_Smena->Close();
-    ii_oper->Close();
-    ii_oper->setParam(QStringLiteral("id_ii"), key.toInt());
-    ii_oper->Open();
-    const int operations = ii_oper->FieldByName(QStringLiteral("cnt")).toInt();
-    ii_oper->Close();
+    const int product = key.toInt();
+    const RowImage image = productImage(*izdel);
 
     Prompter &ask = Prompter::current();
     const QString caption = QStringLiteral("Удаление");
-    bool deleteOperations = false;
-    bool deleteRecords = false;
-    bool deleteProduct = false;
-    if (operations > 0)
-        deleteOperations =
-            ask.askYesNo(caption, QStringLiteral("По изделию есть расценки они будут удалены!!!"));
-    if (records > 0) {
-        deleteRecords = deleteProduct = ask.askYesNo(
-            caption, QStringLiteral("По изделию есть операции в текущем, предыдущем месяцах и "
-                                    "ранее, они будут удалены. Удалить изделие? "));
-    } else {
-        deleteProduct = ask.askYesNo(caption, QStringLiteral("Удалить изделие? "));
+    ProductUses asked = countUses(product);
+    for (;;) {
+        bool deleteOperations = false;
+        bool deleteRecords = false;
+        bool deleteProduct = false;
+        if (asked.operations > 0)
+            deleteOperations = ask.askYesNo(
+                caption, QStringLiteral("По изделию есть расценки они будут удалены!!!"));
+        if (asked.records > 0) {
+            deleteRecords = deleteProduct = ask.askYesNo(
+                caption, QStringLiteral("По изделию есть операции в текущем, предыдущем месяцах и "
+                                        "ранее, они будут удалены. Удалить изделие? "));
+        } else {
+            deleteProduct = ask.askYesNo(caption, QStringLiteral("Удалить изделие? "));
+        }
+        if (!deleteOperations && !deleteProduct)
+            break;
+        try {
+            rereadOnStale(izdel, [&] {
+                deleteProductRows(product, image, asked, deleteOperations, deleteRecords,
+                                  deleteProduct);
+            });
+            break;
+        } catch (const UsesChanged &changed) {
+            asked = changed.now;  // asked again about what is there now
+        }
     }
+    izdel->Reopen();
+}
 
-    if (deleteOperations || deleteProduct) {
-        // The answers taken, the statements run as one: all of them or none.
-        Transaction tx(m_dm->ADO_DB);
+void TForm3::deleteProductRows(int product, const RowImage &image, const ProductUses &asked,
+                               bool deleteOperations, bool deleteRecords, bool deleteProduct) {
+    const QString key = QString::number(product);
+    // The answers taken, the statements run as one: all of them or none.
+    atomically(m_dm->ADO_DB, [&](Transaction &tx) {
+        // No save can now refer to the product or its operations; one under way has ended.
+        tx.lock(lockscope::Product, {product});
+        DataSet opers(QStringLiteral("opers"));
+        opers.setDatabase(m_dm->ADO_DB);
+        opers.setSql(QString::fromUtf8(ProductOpersSql).arg(key));
+        opers.Open();
+        for (int r = 0; r < opers.RecordCount(); ++r)
+            tx.lock(lockscope::Operation, {opers.value(r, QStringLiteral("id")).toInt()});
+        DataSet cells(QStringLiteral("cells"));
+        cells.setDatabase(m_dm->ADO_DB);
+        if (deleteRecords) {
+            cells.setSql(QString::fromUtf8(SmenaCellsSql).arg(key));
+            cells.Open();
+            QDate locked;
+            for (int r = 0; r < cells.RecordCount(); ++r) {
+                const QDate d = cells.value(r, QStringLiteral("data")).toDate();
+                const QDate month(d.year(), d.month(), 1);
+                if (month != locked)
+                    daycells::lockMonth(tx, month);
+                locked = month;
+            }
+        }
+
         DataSet *cmd = m_dm->DelSmena;
+        if (deleteProduct) {
+            cmd->setSql(QStringLiteral("delete from cmn_gds_and_srv.gds_and_srv  where id=") +
+                        key);
+            execOver(*cmd, image);
+        } else if (!image.reread(m_dm->ADO_DB)) {
+            throw StaleRow(true);
+        }
+        const ProductUses now = countUses(product);
+        if (now != asked)
+            throw UsesChanged{now};
+        // Operations that kept records still use are not deleted from under them.
+        if (deleteOperations && !deleteRecords)
+            refuseInUse(QStringLiteral("Расценки изделия"),
+                        countOf(*m_dm, QString::fromUtf8(OperRecordsSql).arg(key)), true);
+
         if (deleteOperations) {
             cmd->setSql(QStringLiteral("delete from accounts_dep.oper o where o.i_id =") + key);
             cmd->ExecSQL();
         }
         if (deleteRecords) {
-            // The timesheet cells of the deleted records' days are brought up to date.
-            DataSet cells(QStringLiteral("cells"));
-            cells.setDatabase(m_dm->ADO_DB);
-            cells.setSql(QString::fromUtf8(SmenaCellsSql).arg(key));
-            cells.Open();
             cmd->setSql(QStringLiteral("delete from accounts_dep.smena s where s.i_id =") + key);
             cmd->ExecSQL();
+            // The timesheet cells of the deleted records' days are brought up to date.
             for (int r = 0; r < cells.RecordCount(); ++r)
                 daycells::recompute(*m_dm,
                                     ShiftCell{cells.value(r, QStringLiteral("w_id")).toInt(),
                                               cells.value(r, QStringLiteral("smena")).toInt(),
                                               cells.value(r, QStringLiteral("data")).toDate()});
         }
-        if (deleteProduct) {
-            cmd->setSql(QStringLiteral("delete from cmn_gds_and_srv.gds_and_srv  where id=") + key);
-            cmd->ExecSQL();
-        }
-        tx.commit();
-    }
-    izdel->Reopen();
+    });
 }

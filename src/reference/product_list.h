@@ -10,6 +10,7 @@ class QPushButton;
 class QTableView;
 class TDataModule6;
 class TForm7;
+struct ProductUses;
 namespace Ui {
 class TForm3;
 }
@@ -38,7 +39,16 @@ public:
     void Button3Click();  // Удалить
 
 private:
+    // The product's records from the year 2000 on and its operations, as the questions count them.
+    ProductUses countUses(int product);
+    // The deletion as answered, in one transaction under the product's lock.
+    void deleteProductRows(int product, const RowImage &image, const ProductUses &asked,
+                           bool deleteOperations, bool deleteRecords, bool deleteProduct);
     std::unique_ptr<Ui::TForm3> ui;
     TDataModule6 *m_dm;
     TForm7 *m_dialog;
 };
+
+// The product of a list's current row as read: the goods row with its mark, number and group,
+// over which a change or a deletion is made.
+RowImage productImage(const DataSet &products);

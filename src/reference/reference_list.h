@@ -4,7 +4,9 @@
 #include <QString>
 #include <QVariant>
 #include <optional>
+#include <utility>
 
+#include "data/row_image.h"
 #include "ui/dataset_model.h"
 
 class DataSet;
@@ -76,3 +78,16 @@ private:
 
 // Integer text of a key as the statements take it (keys may arrive as NUMERIC text).
 QString keyText(const QVariant &id);
+
+// Runs the save of an edit dialog that changes a row over its image. When another workstation
+// changed or deleted the row meanwhile nothing is written: the list is read afresh, the dialog
+// closes (what it shows is out of date) and the refusal goes on to be shown.
+template <typename F>
+void saveOverImage(QDialog *dialog, DataSet *list, F &&save) {
+    try {
+        rereadOnStale(list, std::forward<F>(save));
+    } catch (const StaleRow &) {
+        dialog->reject();
+        throw;
+    }
+}

@@ -9,6 +9,7 @@
 
 #include "data/data_module.h"
 #include "data/dataset.h"
+#include "reference/reference_list.h"
 #include "reference/ui_worker_dialog.h"
 #include "ui/prompter.h"
 
@@ -107,16 +108,16 @@ void TForm2::Button1Click() {
         LCB_department->currentIndex() >= 0 ? LCB_department->currentText() : QString();
     if (Tag == 2 && LCB_department->currentIndex() < 0)
         position = StoredPosition;
-    if (Tag == 1) {
-        cmd_person->setSql(QString::fromUtf8(InsertPerson));
-    } else {
-        if (!PersonId.isValid() || PersonId.isNull())
-            return;  // no worker to change
-        cmd_person->setSql(
-            QString::fromUtf8(UpdatePerson).arg(QString::number(PersonId.toLongLong())));
-    }
+    if (Tag != 1 && Worker.isNull())
+        return;  // no worker to change
     cmd_person->setParam(QStringLiteral("fio"), fio);
     cmd_person->setParam(QStringLiteral("pos"), position);
-    cmd_person->ExecSQL();
+    if (Tag == 1) {
+        cmd_person->setSql(QString::fromUtf8(InsertPerson));
+        cmd_person->ExecSQL();
+    } else {
+        cmd_person->setSql(QString::fromUtf8(UpdatePerson).arg(keyText(Worker.key())));
+        saveOverImage(this, m_dm->Workers, [this] { execOver(*cmd_person, Worker); });
+    }
     accept();
 }

@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <memory>
 
+#include "data/row_image.h"
+
 class DataSet;
 class QComboBox;
 class QLineEdit;
@@ -27,8 +29,9 @@ public:
     QPushButton *Button1;  // Записать
     QPushButton *Button2;  // Отмена
 
-    int Tag = 1;        // 1 add, 2 change
-    QVariant PersonId;  // the worker being changed
+    int Tag = 1;  // 1 add, 2 change
+    // The worker being changed, as the list read him: the change is saved only over that.
+    RowImage Worker;
     // The position held as stored for the worker being changed; kept when no department is
     // chosen in the box.
     QString StoredPosition;

@@ -6,11 +6,40 @@
 #include <QTableView>
 
 #include "data/data_module.h"
+#include "data/transaction.h"
 #include "production/value_input_dialog.h"
 #include "reference/ui_worker_list.h"
 #include "reference/worker_dialog.h"
 #include "ui/modal_runner.h"
 #include "ui/prompter.h"
+
+RowImage workerImage(const DataSet &workers) {
+    return RowImage::fromDataSet(QStringLiteral("accounts_dep.person"), QStringLiteral("id"),
+                                 workers,
+                                 {QStringLiteral("fio"), QStringLiteral("s_staffpos_hl")});
+}
+
+RowDeletion workerDeletion(TDataModule6 &dm, const RowImage &worker) {
+    const QString id = keyText(worker.key());
+    RowDeletion d;
+    d.lockScope = lockscope::Worker;
+    d.key = id.toInt();
+    d.row = worker;
+    d.deleteStatement = QStringLiteral("delete from accounts_dep.person where id =") + id;
+    d.refuseIfUsed = [&dm, id] {
+        refuseInUse(QStringLiteral("Работник"),
+                    countOf(dm, QStringLiteral(
+                                    "select (select count(*) from accounts_dep.smena "
+                                    "where w_id=%1) + (select count(*) from accounts_dep.fatigue "
+                                    "where id_p=%1) + (select count(*) from accounts_dep.h_tabel "
+                                    "where w_id=%1) as cnt")
+                                    .arg(id)));
+    };
+    d.cleanup = {
+        QStringLiteral("delete from accounts_dep.person_temp where id_person=") + id,
+        QStringLiteral("delete from accounts_dep.painting_temp where id_p=%1 or id_w=%1").arg(id)};
+    return d;
+}
 
 TForm5::TForm5(TDataModule6 *dm, TForm2 *dialog, QWidget *parent)
     : ReferenceList(parent), ui(std::make_unique<Ui::TForm5>()), m_dm(dm), m_dialog(dialog) {
@@ -71,7 +100,7 @@ void TForm5::Button1Click() {
     m_dialog->Edit1->clear();
     m_dialog->setWindowTitle(QStringLiteral("Заведение данных нового работника"));
     m_dialog->Tag = 1;
-    m_dialog->PersonId = QVariant();
+    m_dialog->Worker = RowImage();
     m_dialog->StoredPosition.clear();
     m_dialog->reopenLookups();
     runModal(m_dialog);
@@ -92,7 +121,7 @@ void TForm5::Button2Click() {
         case 0:
             m_dialog->setWindowTitle(QStringLiteral("Изменение данных работника"));
             m_dialog->Tag = 2;
-            m_dialog->PersonId = id;
+            m_dialog->Worker = workerImage(*w);
             m_dialog->StoredPosition = w->FieldByName(QStringLiteral("s_staffpos_hl")).toString();
             m_dialog->reopenLookups();
             m_dialog->Edit1->setText(fio.trimmed());
@@ -127,12 +156,14 @@ void TForm5::Button3Click() {
     DataSet *w = m_dm->Workers;
     if (w->IsEmpty())
         return;
+    const RowDeletion deletion = workerDeletion(*m_dm, workerImage(*w));
+    // A worker whose records are there is refused before anybody is asked; the deletion counts
+    // again under the worker's lock, after a save still under way.
+    deletion.refuseIfUsed();
     if (!Prompter::current().askYesNo(QStringLiteral("Удаление"),
                                       QStringLiteral("Удалить работника?")))
         return;
     const int recNo = w->RecNo();
-    m_dm->SQL_exec->setSql(QStringLiteral("delete from accounts_dep.person where id =") +
-                           keyText(w->FieldByName(QStringLiteral("id"))));
-    m_dm->SQL_exec->ExecSQL();
+    rereadOnStale(w, [&] { deleteUnused(*m_dm, deletion); });
     reopenAt(recNo);
 }

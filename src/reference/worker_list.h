@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "reference/reference_list.h"
+#include "reference/reference_rows.h"
 
 class QLineEdit;
 class QPushButton;
@@ -48,3 +49,9 @@ private:
     TForm2 *m_dialog;
     TForm132 *m_valueInput = nullptr;
 };
+
+// The worker of a list's current row as read: what a change or a deletion is made over.
+RowImage workerImage(const DataSet &workers);
+// The deletion of a worker: refused while journal rows, hourly entries or timesheet rows name
+// him; he leaves the working lists of helpers and operators with him.
+RowDeletion workerDeletion(TDataModule6 &dm, const RowImage &worker);
