@@ -170,6 +170,35 @@ private slots:
         QCOMPARE(ds.RecNo(), 0);
     }
 
+    // A parameterised query run again is prepared once and runs with its new values; a new text
+    // prepares afresh, a failed run is prepared again, and the data set's end frees it.
+    void preparedStatementsAreKept() {
+        const auto prepared = [&] {
+            return sqlValue(*dm, "select count(*) from pg_prepared_statements").toInt();
+        };
+        const int before = prepared();
+        {
+            DataSet ds("kept");
+            ds.setDatabase(dm->ADO_DB);
+            ds.setSql("select :v::integer * 2 as x");
+            for (int v : {1, 2, 3}) {
+                ds.setParam("v", v);
+                ds.Open();
+                QCOMPARE(ds.FieldByName("x").toInt(), v * 2);
+                ds.Close();
+            }
+            QCOMPARE(prepared(), before + 1);
+            ds.setParam("v", "x");  // fails on the server
+            QVERIFY_THROWS_EXCEPTION(DbError, ds.Open());
+            ds.setParam("v", 5);
+            ds.setSql("select :v::integer + 1 as x");
+            ds.Open();
+            QCOMPARE(ds.FieldByName("x").toInt(), 6);
+            QCOMPARE(prepared(), before + 1);
+        }
+        QCOMPARE(prepared(), before);
+    }
+
     void transactionRollsBackUnlessCommitted() {
         sqlExec(*dm, "create table tmp_tx(id int)");
         {

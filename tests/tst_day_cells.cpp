@@ -1,13 +1,17 @@
 // Timesheet day cells follow the records: first row of a month, sums, zero hours, the last day
-// of the month, clearing one cell, moved rows, hourly keys, and two workstations racing.
+// of the month, clearing one cell, moved rows, hourly keys, and two workstations racing. The
+// month rebuilds give exactly the timesheet that the day-by-day statements of old give.
 #include <QTest>
 #include <thread>
 
 #include "data/data_module.h"
+#include "data/dataset.h"
+#include "data/db_error.h"
 #include "data/transaction.h"
 #include "production/day_cells.h"
 #include "support/fixtures.h"
 #include "support/test_db.h"
+#include "timesheets/timesheet_sql.h"
 
 using fixture::shiftCell;
 
@@ -22,6 +26,58 @@ class TstDayCells : public QObject {
     }
     int rowsOf(int worker) {
         return sqlValue(*dm, QString("select count(*) from accounts_dep.h_tabel where w_id=%1").arg(worker)).toInt();
+    }
+
+
+    // The month rebuilds as they were first written: day by day the day query lists the keys
+    // with records, and each key's row is counted, then updated or inserted, statement by
+    // statement. The reference the set-based rebuilds are held to.
+    void dayByDayRebuild(int m, int y, bool hourly) {
+        const QString M = QString::number(m), Y = QString::number(y);
+        sqlExec(*dm, QString("delete from accounts_dep.h_tabel where smena%1 and month=%2 and "
+                             "year=%3").arg(hourly ? "=0" : ">0", M, Y));
+        DataSet dt("dt");
+        dt.setDatabase(dm->ADO_DB);
+        dt.setSql(QString::fromUtf8(hourly ? sql::HourlyDayHours : sql::ShiftDayHours));
+        for (int i = 1; i <= QDate(y, m, 1).daysInMonth(); ++i) {
+            dt.setParam("data", QDate(y, m, i));
+            dt.Open();
+            for (int r = 0; r < dt.RecordCount(); ++r) {
+                const auto v = [&](const char *f) { return dt.value(r, f).toString(); };
+                const QString I = QString::number(i), t = v("tim");
+                QString key, insert;
+                if (hourly) {
+                    key = " where w_id=" + v("id_p") + " and i_type=" + v("id_o") +
+                          " and i_night=" + v("i_night") + " and month=" + M + " and year=" + Y +
+                          " and id_nom=" + v("id_nom");
+                    insert = "insert into accounts_dep.h_tabel(i_type, w_id, i_night, month, "
+                             "year, d" + I + ", id_nom) values(" + v("id_o") + ", " + v("id_p") +
+                             ", " + v("i_night") + ", " + M + ", " + Y + ", " + t + "," +
+                             v("id_nom") + ")";
+                } else {
+                    key = " where w_id=" + v("w_id") + " and smena=" + v("smena") +
+                          " and month=" + M + " and year=" + Y;
+                    insert = "insert into accounts_dep.h_tabel(smena, w_id, month, year, d" + I +
+                             ") values(" + v("smena") + ", " + v("w_id") + ", " + M + ", " + Y +
+                             ", " + t + ")";
+                }
+                const int cnt = sqlValue(*dm, "select count(w_id) as cnt from "
+                                              "accounts_dep.h_tabel h_tabel" + key).toInt();
+                sqlExec(*dm, cnt != 0 ? "update accounts_dep.h_tabel set d" + I + "='" + t +
+                                            "'" + key
+                                      : insert);
+            }
+            dt.Close();
+        }
+    }
+    // The whole timesheet as text, one line per row without its key column, in a fixed order.
+    QString timesheet() {
+        QStringList days;
+        for (int d = 1; d <= 31; ++d) days << QString("coalesce(d%1::text, '-')").arg(d);
+        return sqlValue(*dm, "select string_agg(line, E'\\n' order by line) from (select "
+                             "concat_ws(' ', smena, w_id, i_type, i_night, id_nom, month, year, " +
+                                 days.join(", ") + ") as line from accounts_dep.h_tabel) t")
+            .toString();
     }
 
 private slots:
@@ -136,6 +192,70 @@ private slots:
         daycells::upsert(*dm, ShiftCell{w2, 3, d});
         QVERIFY(shiftCell(*dm, w1, 3, d).isNull());
         QCOMPARE(shiftCell(*dm, w2, 3, d).toInt(), 6);
+    }
+
+    // On one month with the edge cases (sums of a day, zero hours, day 1 and 31, overtime,
+    // night work, groups, stale and foreign rows, neighbouring months) both rebuilds leave the
+    // timesheet row for row as the day-by-day statements leave it.
+    void rebuildsMatchDayByDay() {
+        sqlExec(*dm, "delete from accounts_dep.h_tabel");
+        const int a = fixture::worker(*dm, "Сверка А."), b = fixture::worker(*dm, "Сверка Б.");
+        const QDate first(2027, 1, 1), last(2027, 1, 31);
+        row(a, 1, first, 5);
+        row(a, 1, first, 3);
+        row(a, 2, first.addDays(9), 0);
+        row(a, 4, last, 2);
+        row(b, 1, last, 7);
+        row(b, 3, first.addDays(14), 11);
+        row(b, 1, QDate(2026, 12, 31), 4);  // month before
+        row(a, 1, QDate(2027, 2, 1), 6);    // month after
+        const auto entry = [&](int w, int kind, int night, int group, QDate d, int cnt) {
+            sqlExec(*dm, QString("insert into accounts_dep.fatigue(id_nom, id_o, id_p, d_date, "
+                                 "i_mnth, i_year, cnt, price, i_night) values (%1, %2, %3, "
+                                 "'%4', %5, %6, %7, 100, %8)")
+                             .arg(group).arg(kind).arg(w).arg(d.toString("dd.MM.yyyy"))
+                             .arg(d.month()).arg(d.year()).arg(cnt).arg(night));
+        };
+        entry(a, 7777, 0, 11, first, 3);
+        entry(a, 7777, 0, 11, first, 2);
+        entry(a, 7777, 1, 11, first, 4);
+        entry(a, 7778, 0, 12, last, 0);
+        entry(b, 7777, 0, 12, first.addDays(3), 8);
+        entry(b, 7777, 0, 12, QDate(2027, 2, 1), 1);
+        const auto staleRows = [&] {
+            sqlExec(*dm, QString("insert into accounts_dep.h_tabel(smena, w_id, month, year, d9) "
+                                 "values (3, %1, 1, 2027, 6), (1, %1, 12, 2026, 1)").arg(a));
+            sqlExec(*dm, QString("insert into accounts_dep.h_tabel(i_type, w_id, month, year, "
+                                 "id_nom, d2) values (7778, %1, 1, 2027, 12, 9)").arg(b));
+        };
+        staleRows();
+        dayByDayRebuild(1, 2027, false);
+        dayByDayRebuild(1, 2027, true);
+        const QString expected = timesheet();
+        QVERIFY(expected.count('\n') >= 6);
+        sqlExec(*dm, "delete from accounts_dep.h_tabel");
+        staleRows();
+        daycells::rebuildShiftMonth(*dm, 1, 2027);
+        daycells::rebuildHourlyMonth(*dm, 1, 2027);
+        QCOMPARE(timesheet(), expected);
+    }
+
+    // A day total past the cell's integer is refused and the month stays as it was.
+    void rebuildRefusesTotalPastInteger() {
+        const int w = fixture::worker(*dm, "Переполнение");
+        const QDate d(2027, 3, 5);
+        row(w, 1, d, 2000000000);
+        row(w, 1, d, 2000000000);
+        sqlExec(*dm, QString("insert into accounts_dep.h_tabel(smena, w_id, month, year, d1) "
+                             "values (1, %1, 3, 2027, 4)").arg(w));
+        try {
+            daycells::rebuildShiftMonth(*dm, 3, 2027);
+            QFAIL("no refusal");
+        } catch (const Refusal &r) {
+            QVERIFY(r.text().contains("слишком велика"));
+        }
+        QCOMPARE(sqlValue(*dm, QString("select d1 from accounts_dep.h_tabel where w_id=%1")
+                                   .arg(w)).toInt(), 4);
     }
 
     // Two workstations saving the first rows of one key at the same moment create one row.

@@ -19,7 +19,6 @@
 #include "support/fixtures.h"
 #include "support/scripted.h"
 #include "support/test_db.h"
-#include "timesheets/timesheet_sql.h"
 
 namespace {
 
@@ -95,16 +94,10 @@ class TstWorkstations : public QObject {
         return r;
     }
     void rebuildShifts(TDataModule6 &d, QDate date = Day) {
-        DataSet dayQuery("dt");
-        dayQuery.setDatabase(d.ADO_DB);
-        dayQuery.setSql(QString::fromUtf8(sql::ShiftDayHours));
-        daycells::rebuildShiftMonth(d, date.month(), date.year(), dayQuery);
+        daycells::rebuildShiftMonth(d, date.month(), date.year());
     }
     void rebuildHours(TDataModule6 &d, QDate date = Day) {
-        DataSet dayQuery("dt");
-        dayQuery.setDatabase(d.ADO_DB);
-        dayQuery.setSql(QString::fromUtf8(sql::HourlyDayHours));
-        daycells::rebuildHourlyMonth(d, date.month(), date.year(), dayQuery);
+        daycells::rebuildHourlyMonth(d, date.month(), date.year());
     }
     int rowsOf(int worker) {
         return sqlValue(*dm, QString("select count(*) from accounts_dep.h_tabel where w_id=%1")

@@ -15,7 +15,6 @@
 #include "production/position_writer.h"
 #include "support/fixtures.h"
 #include "support/test_db.h"
-#include "timesheets/timesheet_sql.h"
 #include "ui/prompter.h"
 
 namespace {
@@ -33,13 +32,10 @@ public:
 };
 
 void rebuild(TDataModule6 &dm, bool hourly) {
-    DataSet dayQuery(QStringLiteral("dt"));
-    dayQuery.setDatabase(dm.ADO_DB);
-    dayQuery.setSql(QString::fromUtf8(hourly ? sql::HourlyDayHours : sql::ShiftDayHours));
     if (hourly)
-        daycells::rebuildHourlyMonth(dm, Month, Year, dayQuery);
+        daycells::rebuildHourlyMonth(dm, Month, Year);
     else
-        daycells::rebuildShiftMonth(dm, Month, Year, dayQuery);
+        daycells::rebuildShiftMonth(dm, Month, Year);
 }
 
 // The month's timesheet as text, one line per row key with its cells, in a fixed order.

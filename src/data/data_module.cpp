@@ -53,6 +53,7 @@ TDataModule6::~TDataModule6() {
     if (DataModule6 == this) DataModule6 = nullptr;
     const auto children = findChildren<DataSet *>();
     for (DataSet *d : children) d->setDatabase(QSqlDatabase());
+    DataSet::releasePrepared(ADO_DB);
     ADO_DB = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
 }
@@ -65,6 +66,7 @@ DataSet *TDataModule6::make(const QString &name, const QString &text) {
 }
 
 void TDataModule6::connectTo(const QString &connectionString) {
+    DataSet::releasePrepared(ADO_DB);
     ADO_DB.close();
     connection::configure(ADO_DB, connectionString);
     if (!ADO_DB.open()) {
@@ -76,7 +78,10 @@ void TDataModule6::connectTo(const QString &connectionString) {
     session::runStartStatements(ADO_DB);
 }
 
-void TDataModule6::disconnect() { ADO_DB.close(); }
+void TDataModule6::disconnect() {
+    DataSet::releasePrepared(ADO_DB);
+    ADO_DB.close();
+}
 
 DataSet *TDataModule6::smenaQuery(int shift) const {
     switch (shift) {

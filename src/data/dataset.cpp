@@ -5,6 +5,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <mutex>
+#include <set>
 
 #include "data/db_error.h"
 #include "data/session.h"
@@ -23,6 +25,10 @@ QStringList placeholderNames(const QString &sql) {
     }
     return names;
 }
+
+// Data sets holding a prepared statement, so that a connection about to close can drop them.
+std::mutex holdersMutex;
+std::set<DataSet *> holders;
 
 QString errorText(const QSqlError &e) {
     QString t = e.databaseText().trimmed();
@@ -45,23 +51,70 @@ void DataSet::setParam(const QString &name, const QVariant &value) {
     m_params.insert(name, value);
 }
 
-static void runQuery(const QSqlDatabase &db, QSqlQuery &q, const QString &sql,
-                     const QHash<QString, QVariant> &params) {
+[[noreturn]] static void fail(const QSqlDatabase &db, const QSqlQuery &q, const QString &sql) {
+    if (session::lost(db)) throw ConnectionLost(sql);
+    throw DbError(errorText(q.lastError()), sql, q.lastError().nativeErrorCode());
+}
+
+DataSet::~DataSet() { dropPrepared(); }
+
+void DataSet::setDatabase(const QSqlDatabase &db) {
+    dropPrepared();
+    m_db = db;
+}
+
+void DataSet::dropPrepared() {
+    if (!m_prepared) return;
+    {
+        std::lock_guard<std::mutex> lock(holdersMutex);
+        holders.erase(this);
+    }
+    m_prepared.reset();
+    m_preparedSql.clear();
+}
+
+void DataSet::releasePrepared(const QSqlDatabase &db) {
+    std::set<DataSet *> of;
+    {
+        std::lock_guard<std::mutex> lock(holdersMutex);
+        for (DataSet *d : holders)
+            if (d->m_db.connectionName() == db.connectionName()) of.insert(d);
+    }
+    for (DataSet *d : of) d->dropPrepared();
+}
+
+// Runs the statement: as it stands when it names no parameter, otherwise prepared (once per
+// text) with the parameters bound.
+QSqlQuery &DataSet::run(const QString &sql) {
     const QStringList names = placeholderNames(sql);
-    bool ok;
-    if (names.isEmpty()) {
-        ok = q.exec(sql);
-    } else {
-        ok = q.prepare(sql);
-        if (ok) {
-            for (const QString &n : names) q.bindValue(QLatin1Char(':') + n, params.value(n));
-            ok = q.exec();
+    const bool keep = !names.isEmpty();
+    if (!keep || !m_prepared || m_preparedSql != sql) {
+        dropPrepared();
+        auto q = std::make_unique<QSqlQuery>(m_db);
+        q->setForwardOnly(true);
+        q->setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!keep) {
+            // A statement without parameters is not kept: its result is read and let go.
+            if (!q->exec(sql)) fail(m_db, *q, sql);
+            m_prepared = std::move(q);
+            return *m_prepared;
         }
+        if (!q->prepare(sql)) fail(m_db, *q, sql);
+        m_prepared = std::move(q);
+        m_preparedSql = sql;
+        std::lock_guard<std::mutex> lock(holdersMutex);
+        holders.insert(this);
     }
-    if (!ok) {
-        if (session::lost(db)) throw ConnectionLost(sql);
-        throw DbError(errorText(q.lastError()), sql, q.lastError().nativeErrorCode());
+    for (const QString &n : names) m_prepared->bindValue(QLatin1Char(':') + n, m_params.value(n));
+    if (!m_prepared->exec()) {
+        const QSqlError e = m_prepared->lastError();
+        const bool lost = session::lost(m_db);
+        // Prepared afresh next time: the failure may be the statement's own (a table changed).
+        dropPrepared();
+        if (lost) throw ConnectionLost(sql);
+        throw DbError(errorText(e), sql, e.nativeErrorCode());
     }
+    return *m_prepared;
 }
 
 // Outside a transaction a connection the server dropped is made again before the statement.
@@ -73,10 +126,7 @@ void DataSet::Open() {
     if (m_active) return;
     const QString sql = sqlText();
     prepareConnection(m_db);
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    runQuery(m_db, q, sql, m_params);
+    QSqlQuery &q = run(sql);
 
     m_fields.clear();
     m_rows.clear();
@@ -88,9 +138,18 @@ void DataSet::Open() {
         for (int i = 0; i < n; ++i) row[i] = q.value(i);
         m_rows.push_back(std::move(row));
     }
+    finishRun();
     m_active = true;
     applyFilter();
     emit opened();
+}
+
+// The result read: a kept statement lets its result go, a plain one goes altogether.
+void DataSet::finishRun() {
+    if (m_preparedSql.isEmpty())
+        m_prepared.reset();
+    else if (m_prepared)
+        m_prepared->finish();
 }
 
 void DataSet::Close() {
@@ -106,9 +165,9 @@ void DataSet::Close() {
 int DataSet::ExecSQL() {
     const QString sql = sqlText();
     prepareConnection(m_db);
-    QSqlQuery q(m_db);
-    runQuery(m_db, q, sql, m_params);
-    return q.numRowsAffected();
+    const int affected = run(sql).numRowsAffected();
+    finishRun();
+    return affected;
 }
 
 void DataSet::Reopen() {

@@ -7,20 +7,29 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <memory>
+
+class QSqlQuery;
 
 // A query or command on the shared connection, in the way every screen uses one: SQL lines,
 // named parameters, Open/Close, a 1-based record cursor over rows fetched at once, and a
 // client-side filter. Statements without parameters are sent as they stand; with parameters
-// they are prepared and the values bound, so typed text never becomes SQL.
+// they are prepared and the values bound, so typed text never becomes SQL. A prepared statement
+// is kept and run again while its text stays the same (one round trip per run instead of
+// three); it goes with a change of text or connection.
 class DataSet : public QObject {
     Q_OBJECT
 public:
     using RowFilter = std::function<bool(const DataSet &, int row)>;
 
     explicit DataSet(const QString &name, QObject *parent = nullptr);
+    ~DataSet() override;
 
     // The connection the data set runs on; set by the data module.
-    void setDatabase(const QSqlDatabase &db) { m_db = db; }
+    void setDatabase(const QSqlDatabase &db);
+    // Drops the prepared statements kept on the connection: before it is closed or made again
+    // (they live in the server's session) and before it is removed.
+    static void releasePrepared(const QSqlDatabase &db);
     QSqlDatabase database() const { return m_db; }
 
     // SQL text as lines, sent joined by line breaks.
@@ -84,6 +93,12 @@ signals:
 private:
     void applyFilter();
     QVariant rowValue(int visibleRow, int field) const;
+    QSqlQuery &run(const QString &sql);
+    void finishRun();
+    void dropPrepared();
+
+    std::unique_ptr<QSqlQuery> m_prepared;
+    QString m_preparedSql;
 
     QString m_name;
     QSqlDatabase m_db;

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <libpq-fe.h>
 
+#include "data/dataset.h"
 #include "data/db_error.h"
 
 namespace {
@@ -65,6 +66,8 @@ void ensureConnected(QSqlDatabase &db) {
 }
 
 bool reconnect(QSqlDatabase &db) {
+    // Statements prepared on the old connection do not exist on the new one.
+    DataSet::releasePrepared(db);
     db.close();
     if (!db.open()) return false;
     try {

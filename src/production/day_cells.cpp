@@ -70,13 +70,9 @@ CellStatements statements(const HourlyCell &c) {
     return st;
 }
 
-// Set while a month rebuild holds its month exclusively: no other writer can touch its cells,
-// so the cells need no lock of their own (and a large month does not run out of locks).
-thread_local int exclusiveMonths = 0;
-
 void lockCell(Transaction &tx, const CellStatements &st, const QDate &date) {
     daycells::lockMonth(tx, date);
-    if (exclusiveMonths == 0) tx.lock(st.lockScope, st.lockKey);
+    tx.lock(st.lockScope, st.lockKey);
 }
 
 // The day's total hours of the key; nothing when the day has no record at all.
@@ -129,21 +125,34 @@ void recomputeCell(TDataModule6 &dm, const CellStatements &st, const QDate &date
     tx.commit();
 }
 
-// Deletes the month's rows matching `family`, then upserts the cell of every key dayQuery lists
-// for each day.
-void rebuildMonth(TDataModule6 &dm, int month, int year, const QString &family, DataSet &dayQuery,
-                  const std::function<void(TDataModule6 &, const DataSet &, int row, QDate)> &upsertRow,
+// The day columns of a timesheet row, "d1, d2, ..., d31".
+QString dayColumns() {
+    QStringList days;
+    for (int d = 1; d <= 31; ++d) days << QStringLiteral("d%1").arg(d);
+    return days.join(QStringLiteral(", "));
+}
+
+// The 31 cells of a key from its day totals `days` (day, tim): the day's total where the day
+// has records (0 when their hours are empty), null where it has none.
+QString dayCells() {
+    QStringList cells;
+    for (int d = 1; d <= 31; ++d)
+        cells << QStringLiteral("max(coalesce(tim, 0)) filter (where day = %1)::integer").arg(d);
+    return cells.join(QStringLiteral(",\n       "));
+}
+
+// A month rebuild in two statements under the month's exclusive lock: the month's rows of one
+// family go, then one row per key is inserted with all its cells, from the records' day totals
+// grouped at once. `totals` selects (key columns..., day, tim) of the month's records from
+// :first to :next.
+void rebuildMonth(TDataModule6 &dm, int month, int year, const QString &family,
+                  const QString &keyColumns, const QString &insertColumns, const QString &totals,
                   const std::function<void(int)> &progress) {
-    const int days = QDate(year, month, 1).daysInMonth();
-    dayQuery.Close();
+    const QDate first(year, month, 1);
     atomically(dm.ADO_DB, [&](Transaction &tx) {
         // Every writer of a cell of this month holds the month shared: the rebuild waits for
         // the saves under way and the saves that come meanwhile wait for the rebuild.
-        daycells::lockMonth(tx, QDate(year, month, 1), true);
-        ++exclusiveMonths;
-        struct Release {
-            ~Release() { --exclusiveMonths; }
-        } release;
+        daycells::lockMonth(tx, first, true);
         dm.DelSmena->SQL.clear();
         dm.DelSmena->SQL << QStringLiteral(
                                 "delete from accounts_dep.h_tabel where %1 and month=%2 and "
@@ -152,19 +161,27 @@ void rebuildMonth(TDataModule6 &dm, int month, int year, const QString &family, 
                                 .arg(month)
                                 .arg(year);
         dm.DelSmena->ExecSQL();
+        DataSet &ins = *dm.H_Tabel_ins;
+        ins.SQL.clear();
+        ins.SQL << QStringLiteral("insert into accounts_dep.h_tabel(%1, month, year, %2)")
+                       .arg(insertColumns, dayColumns())
+                << QStringLiteral("select %1, :m::integer, :y::integer,").arg(keyColumns)
+                << QStringLiteral("       ") + dayCells()
+                << QStringLiteral("from (") + totals + QStringLiteral(") t")
+                << QStringLiteral("group by %1").arg(keyColumns);
+        ins.setParam(QStringLiteral("m"), month);
+        ins.setParam(QStringLiteral("y"), year);
+        ins.setParam(QStringLiteral("first"), first);
+        ins.setParam(QStringLiteral("next"), first.addMonths(1));
         try {
-            for (int day = 1; day <= days; ++day) {
-                const QDate date(year, month, day);
-                dayQuery.setParam(QStringLiteral("data"), date);
-                dayQuery.Open();
-                for (int r = 0; r < dayQuery.RecordCount(); ++r) upsertRow(dm, dayQuery, r, date);
-                dayQuery.Close();
-                if (progress) progress(day);
-            }
-        } catch (...) {
-            dayQuery.Close();
+            ins.ExecSQL();
+        } catch (const DbError &e) {
+            // A day total past the cell's integer is refused, never written cut.
+            if (e.sqlState() == QLatin1String("22003"))
+                throw Refusal(QStringLiteral("Сумма часов за день слишком велика для табеля."));
             throw;
         }
+        if (progress) progress(first.daysInMonth());
     });
 }
 
@@ -180,31 +197,34 @@ void lockMonth(Transaction &tx, const QDate &date, bool exclusive) {
         tx.lockShared(QStringLiteral("h_tabel.month"), key);
 }
 
-void rebuildShiftMonth(TDataModule6 &dm, int month, int year, DataSet &dayQuery,
+// Shift rows from the journal: one row per shift and worker with records in the month.
+void rebuildShiftMonth(TDataModule6 &dm, int month, int year,
                        const std::function<void(int)> &progress) {
-    rebuildMonth(dm, month, year, QStringLiteral("smena>0"), dayQuery,
-                 [](TDataModule6 &d, const DataSet &q, int r, QDate date) {
-                     upsert(d, ShiftCell{q.value(r, QStringLiteral("w_id")).toInt(),
-                                         q.value(r, QStringLiteral("smena")).toInt(), date});
-                 },
+    rebuildMonth(dm, month, year, QStringLiteral("smena>0"), QStringLiteral("smena, w_id"),
+                 QStringLiteral("smena, w_id"),
+                 QStringLiteral("select smena, w_id, extract(day from data)::integer as day, "
+                                "sum(\"time\") as tim from accounts_dep.smena "
+                                "where data >= :first and data < :next and smena > 0 "
+                                "and w_id is not null group by smena, w_id, data"),
                  progress);
 }
 
-void rebuildHourlyMonth(TDataModule6 &dm, int month, int year, DataSet &dayQuery,
+// Hourly rows from the maintenance and average-rate entries: one row per worker, kind, night
+// flag and group with entries in the month.
+void rebuildHourlyMonth(TDataModule6 &dm, int month, int year,
                         const std::function<void(int)> &progress) {
-    rebuildMonth(dm, month, year, QStringLiteral("smena=0"), dayQuery,
-                 [](TDataModule6 &d, const DataSet &q, int r, QDate date) {
-                     HourlyCell cell;
-                     cell.worker = q.value(r, QStringLiteral("id_p")).toInt();
-                     cell.kind = q.value(r, QStringLiteral("id_o")).toInt();
-                     cell.night = q.value(r, QStringLiteral("i_night")).toInt();
-                     cell.group = q.value(r, QStringLiteral("id_nom")).toLongLong();
-                     cell.date = date;
-                     upsert(d, cell);
-                 },
+    rebuildMonth(dm, month, year, QStringLiteral("smena=0"),
+                 QStringLiteral("id_o, id_p, i_night, id_nom"),
+                 QStringLiteral("i_type, w_id, i_night, id_nom"),
+                 QStringLiteral("select f.id_p, f.id_o, f.i_night, f.id_nom, "
+                                "extract(day from f.d_date)::integer as day, sum(f.cnt) as tim "
+                                "from accounts_dep.fatigue f "
+                                "where f.d_date >= :first and f.d_date < :next "
+                                "and f.id_p is not null and f.id_o is not null "
+                                "and f.i_night is not null and f.id_nom is not null "
+                                "group by f.id_p, f.id_o, f.i_night, f.id_nom, f.d_date"),
                  progress);
 }
-
 
 void upsert(TDataModule6 &dm, const ShiftCell &c) { upsertCell(dm, statements(c), c.date); }
 void upsert(TDataModule6 &dm, const HourlyCell &c) { upsertCell(dm, statements(c), c.date); }

@@ -3,7 +3,6 @@
 #include <QDate>
 #include <functional>
 
-class DataSet;
 class TDataModule6;
 class Transaction;
 
@@ -54,12 +53,14 @@ int dayTotal(TDataModule6 &dm, const ShiftCell &cell);
 int dayTotal(TDataModule6 &dm, const HourlyCell &cell);
 
 // Month rebuilds: the month's rows of one family (shift rows, or the hourly rows of shift 0) are
-// deleted, then for each day dayQuery (parameter "data") lists the keys worked that day and each
-// cell is upserted from the records. One transaction under a lock on the month: a failure leaves
-// the month as it was. progress(day) follows each day.
-void rebuildShiftMonth(TDataModule6 &dm, int month, int year, DataSet &dayQuery,
+// deleted and inserted again from the records, a few statements whatever the size of the shop,
+// in one transaction under the month's exclusive lock: a failure leaves the month as it was.
+// Afterwards the month holds one row per key with records, each day cell holding the day's
+// total (0 when its records have no hours) and days without records empty. progress(days)
+// reports the end.
+void rebuildShiftMonth(TDataModule6 &dm, int month, int year,
                        const std::function<void(int day)> &progress = {});
-void rebuildHourlyMonth(TDataModule6 &dm, int month, int year, DataSet &dayQuery,
+void rebuildHourlyMonth(TDataModule6 &dm, int month, int year,
                         const std::function<void(int day)> &progress = {});
 
 }  // namespace daycells

@@ -270,7 +270,7 @@ void TForm27::Button3Click() {
     PB->setValue(1);
     PB->setVisible(true);
     try {
-        daycells::rebuildHourlyMonth(*m_dm, m, y, *dt, [this](int day) {
+        daycells::rebuildHourlyMonth(*m_dm, m, y, [this](int day) {
             PB->setValue(day);
             PB->repaint();
         });

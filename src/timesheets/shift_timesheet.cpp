@@ -223,7 +223,7 @@ void TForm19::Button1Click() {
     PB->setValue(1);
     PB->setVisible(true);
     try {
-        daycells::rebuildShiftMonth(*m_dm, m, y, *dt, [this](int day) {
+        daycells::rebuildShiftMonth(*m_dm, m, y, [this](int day) {
             PB->setValue(day);
             PB->repaint();
         });
