@@ -10,6 +10,7 @@
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "support/fixtures.h"
+#include "support/same_rows.h"
 #include "support/scripted.h"
 #include "support/test_db.h"
 #include "support/workbook.h"
@@ -52,6 +53,29 @@ void sheet(TDataModule6 &dm, int kind, int nom, int worker, int year, int month,
     }
     sqlExec(dm, QString("insert into accounts_dep.h_tabel(%1) values (%2)")
                     .arg(cols.join(','), vals.join(',')));
+}
+
+// The month statement of a kind as it was first written: a subquery per row and figure.
+QString firstMonthStatement(int kind) {
+    QStringList days;
+    for (int d = 1; d <= 31; ++d) days << QString("sum(h.d%1) as d%1").arg(d);
+    QString sql = QString(R"(
+select distinct Trim(i.s_caption) as s_nom, Trim(p.s_caption) as fio, h.id_nom, 
+case when h.i_night=0 then 'дн.' else 'ноч.' end as s_night, h.i_night,
+(select sum(f.cnt) from accounts_dep.fatigue f where f.d_date<:d_date1 and f.d_date>=:d_date2 and f.id_p=p.id and f.id_o=KIND and f.i_night=h.i_night and f.id_nom=h.id_nom) i_time,
+(select sum(f.cnt*f.price)::numeric(10,2) from accounts_dep.fatigue f where f.d_date<:d_date3 and f.d_date>=:d_date4 and f.id_p=p.id and f.id_o=KIND and f.i_night=h.i_night and f.id_nom=h.id_nom) f_price,
+(select case when coalesce(sum(f.cnt),0)::numeric(10,2)=0 then 0 else coalesce(sum((f.cnt*f.price))/sum(f.cnt),0)::numeric(10,2) end 
+from accounts_dep.fatigue f where f.d_date<:d_date5 and f.d_date>=:d_date6 and f.id_p=p.id and f.id_o=KIND and f.i_night=h.i_night) average_price,
+(select sum(coalesce(f3.cnt*f3.price,0))::numeric(10,2) from accounts_dep.fatigue f3 where f3.d_date<:d_date7 and f3.d_date>=:d_date8 and f3.id_nom=h.id_nom and f3.id_o=KIND) f_price_nom,
+DAYS, 
+p.id, h.i_type
+from  cmn_contractor.person p, accounts_dep.h_tabel h, cmn_classifier.item i
+where h.year=:i_year and h.month=:i_month and h.w_id=p.id and i_type=KIND and h.id_nom=i.id
+group by p.id, p.s_caption, h.i_type, h.i_night, h.id_nom, i.s_caption
+order by s_nom, fio)");
+    sql.replace("KIND", QString::number(kind));
+    sql.replace("DAYS", days.join(",\n"));
+    return sql;
 }
 
 }  // namespace
@@ -148,9 +172,10 @@ private slots:
         const int pe = rowOf("Альфа", "Петров П.П.", "дн.");
         QCOMPARE((QStringList{cell(pe, 33), cell(pe, 34), cell(pe, 35), cell(pe, 36)}),
                  (QStringList{"5", "500.00", "5", "100.00"}));
+        // Without hours: no hours, no money, and 0 money per hour.
         const int si = rowOf("Альфа", "Сидоров С.С.", "дн.");
         QCOMPARE((QStringList{cell(si, 34), cell(si, 35), cell(si, 36)}),
-                 (QStringList{"", "", ""}));
+                 (QStringList{"", "", "0.00"}));
         QVERIFY(f->DBGridEh1->isColumnHidden(0));
         QCOMPARE(f->DBGridEh1->columnWidth(2), 50);
 
@@ -241,7 +266,8 @@ private slots:
                  (QStringList{"дн.", "5", "5", "500", "100"}));
         QVERIFY(!s.cells.value("AJ6").isString && !s.cells.value("AJ6").bold);
         QVERIFY(s.cells.value("B6").textFormat);
-        QVERIFY(!s.has("AI7") && !s.has("AJ7") && !s.has("AK7") && !s.has("D7"));
+        QVERIFY(!s.has("AI7") && !s.has("AJ7") && !s.has("D7"));
+        QCOMPARE(s.value("AK7"), QString("0"));
         QCOMPARE((QStringList{s.value("B8"), s.value("AJ8"), s.value("A9"), s.value("B10"),
                               s.value("B11"), s.value("AJ11"), s.value("A12"), s.value("AJ12")}),
                  (QStringList{"ИТОГО:", "2620", "Бета", "Иванов И.И.", "ИТОГО:", "400",
@@ -274,6 +300,34 @@ private slots:
         QCOMPARE(p.texts(), (QStringList{"Невозможно открыть Microsoft Excel.",
                                         "Ошибка открытия файла Microsoft Excel."}));
         f->closeAll();
+    }
+
+    // The month statements return exactly the rows of the statements first written, on the
+    // fixture above with more edge cases: an entry without price, zero hours, entries of a
+    // group seen by no timesheet row of the worker, a worker in two groups day and night.
+    void statementsMatchFirstText() {
+        const int iv = sqlValue(*dm, "select id from accounts_dep.person where fio like "
+                                     "'Иванов%'").toInt();
+        const int ko = fixture::worker(*dm, "Козлов К.К.");
+        entry(*dm, 7777, beta, ko, {2023, 12, 9}, 3, "null");
+        entry(*dm, 7777, beta, ko, {2023, 12, 10}, 0, "70");
+        entry(*dm, 7777, alpha, ko, {2023, 12, 11}, 5, "80", 1);
+        entry(*dm, 7778, alpha, iv, {2023, 12, 12}, 1, "33.335");
+        sheet(*dm, 7777, beta, ko, 2023, 12, 0, {{9, 3}, {10, 0}});
+        sheet(*dm, 7778, alpha, iv, 2023, 12, 0, {{12, 1}});
+        for (const int kind : {7777, 7778}) {
+            for (const QDate start : {QDate(2023, 12, 1), QDate(2023, 11, 1)}) {
+                QHash<QString, QVariant> params{{"i_year", start.year()},
+                                                {"i_month", start.month()}};
+                for (int i = 1; i <= 8; ++i)
+                    params.insert(QString("d_date%1").arg(i),
+                                  i % 2 ? start.addMonths(1) : start);
+                const QStringList expected =
+                    statementRows(*dm, firstMonthStatement(kind), params);
+                QVERIFY(start.month() == 11 || expected.size() >= 2);
+                QCOMPARE(statementRows(*dm, TForm31::statement(kind), params), expected);
+            }
+        }
     }
 };
 

@@ -21,20 +21,35 @@
 namespace {
 
 // Day cells, hours and money of a kind's timesheet rows (shift 0) per group, worker and night
-// flag; KIND stands for the kind. Money per hour of a worker without hours has no value (null).
+// flag; KIND stands for the kind. The month's entries of the kind are summed once per worker,
+// night flag and group, and every figure is read from those sums: hours and money of the row's
+// own key, money per hour over all the worker's groups (0 without hours), and the group's money
+// over every worker. Sums of money are wide enough for any month of any shop.
 const char *const MonthSql = R"(
-select distinct Trim(i.s_caption) as s_nom, Trim(p.s_caption) as fio, h.id_nom, 
-case when h.i_night=0 then 'дн.' else 'ноч.' end as s_night, h.i_night,
-(select sum(f.cnt) from accounts_dep.fatigue f where f.d_date<:d_date1 and f.d_date>=:d_date2 and f.id_p=p.id and f.id_o=KIND and f.i_night=h.i_night and f.id_nom=h.id_nom) i_time,
-(select sum(f.cnt*f.price)::numeric(10,2) from accounts_dep.fatigue f where f.d_date<:d_date3 and f.d_date>=:d_date4 and f.id_p=p.id and f.id_o=KIND and f.i_night=h.i_night and f.id_nom=h.id_nom) f_price,
-(select case when coalesce(sum(f.cnt),0)::numeric(10,2)=0 then null else coalesce(sum((f.cnt*f.price))/sum(f.cnt),0)::numeric(10,2) end 
-from accounts_dep.fatigue f where f.d_date<:d_date5 and f.d_date>=:d_date6 and f.id_p=p.id and f.id_o=KIND and f.i_night=h.i_night) average_price,
-(select sum(coalesce(f3.cnt*f3.price,0))::numeric(10,2) from accounts_dep.fatigue f3 where f3.d_date<:d_date7 and f3.d_date>=:d_date8 and f3.id_nom=h.id_nom and f3.id_o=KIND) f_price_nom,
-DAYS
-p.id, h.i_type
-from  cmn_contractor.person p, accounts_dep.h_tabel h, cmn_classifier.item i
-where h.year=:i_year and h.month=:i_month and h.w_id=p.id and i_type=KIND and h.id_nom=i.id
-group by p.id, p.s_caption, h.i_type, h.i_night, h.id_nom, i.s_caption
+with f as (
+  select f.id_p, f.i_night, f.id_nom, sum(f.cnt) as cnt, sum(f.cnt*f.price) as money,
+         sum(coalesce(f.cnt*f.price,0)) as money_all
+  from accounts_dep.fatigue f
+  where f.d_date<:d_date1 and f.d_date>=:d_date2 and f.id_o=KIND
+  group by f.id_p, f.i_night, f.id_nom),
+a as (
+  select id_p, i_night, case when coalesce(sum(cnt),0)::numeric(15,2)=0 then 0
+         else coalesce(sum(money)/sum(cnt),0)::numeric(15,2) end as average_price
+  from f group by id_p, i_night),
+g as (select id_nom, sum(money_all)::numeric(15,2) as f_price_nom from f group by id_nom)
+select distinct t.s_nom, t.fio, t.id_nom, t.s_night, t.i_night, k.cnt as i_time,
+  k.money::numeric(15,2) as f_price, coalesce(a.average_price, 0) as average_price,
+  g.f_price_nom, DAYS t.id, t.i_type
+from (
+  select Trim(i.s_caption) as s_nom, Trim(p.s_caption) as fio, h.id_nom,
+  case when h.i_night=0 then 'дн.' else 'ноч.' end as s_night, h.i_night,
+  SUMS p.id, h.i_type
+  from cmn_contractor.person p, accounts_dep.h_tabel h, cmn_classifier.item i
+  where h.year=:i_year and h.month=:i_month and h.w_id=p.id and i_type=KIND and h.id_nom=i.id
+  group by p.id, p.s_caption, h.i_type, h.i_night, h.id_nom, i.s_caption) t
+left join f k on k.id_p=t.id and k.i_night=t.i_night and k.id_nom=t.id_nom
+left join a on a.id_p=t.id and a.i_night=t.i_night
+left join g on g.id_nom=t.id_nom
 order by s_nom, fio)";
 
 const char *const YearSql = "select distinct ht.year from accounts_dep.h_tabel ht order by year";
@@ -59,13 +74,15 @@ QString text(const QVariant &v) {
 }  // namespace
 
 QString TForm31::statement(int kind) {
-    QStringList days;
-    for (int d = 1; d <= 31; ++d)
-        days << QStringLiteral("sum(h.d%1) as d%1").arg(d) + (d < 31 ? QStringLiteral(",")
-                                                                     : QStringLiteral(", "));
+    QStringList days, sums;
+    for (int d = 1; d <= 31; ++d) {
+        days << QStringLiteral("t.d%1,").arg(d);
+        sums << QStringLiteral("sum(h.d%1) as d%1,").arg(d);
+    }
     QString sql = QString::fromUtf8(MonthSql);
     sql.replace(QStringLiteral("KIND"), QString::number(kind));
-    sql.replace(QStringLiteral("DAYS"), days.join(QLatin1Char('\n')));
+    sql.replace(QStringLiteral("DAYS"), days.join(QLatin1Char(' ')));
+    sql.replace(QStringLiteral("SUMS"), sums.join(QStringLiteral("\n  ")));
     return sql;
 }
 

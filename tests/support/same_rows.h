@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class TDataModule6;
+
+// The rows a statement returns on the test's database, each as one line "name=value|..." in
+// the statement's column order, with the parameters bound by name. Used to hold a rewritten
+// statement to the text it replaces: both must return the same lines.
+QStringList statementRows(TDataModule6 &dm, const QString &sql,
+                          const QHash<QString, QVariant> &params);
