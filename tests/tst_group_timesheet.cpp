@@ -325,7 +325,9 @@ private slots:
                 const QStringList expected =
                     statementRows(*dm, firstMonthStatement(kind), params);
                 QVERIFY(start.month() == 11 || expected.size() >= 2);
-                QCOMPARE(statementRows(*dm, TForm31::statement(kind), params), expected);
+                compareRows(statementRows(*dm, TForm31::statement(kind), params), expected,
+                            {"s_nom", "fio"});
+                if (QTest::currentTestFailed()) return;
             }
         }
     }

@@ -5,11 +5,51 @@
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "reports/period_reports.h"
+#include "reports/period_reports_sql.h"
 #include "support/fixtures.h"
 #include "support/pdf_text.h"
+#include "support/same_rows.h"
 #include "support/test_db.h"
 
 using period_reports::Kind;
+
+namespace {
+
+// The worker reports' statements as first written, a subquery per row and figure; the price
+// of the journal named with its table, as a site database also has the operations' old price.
+const char *const FirstWorkers = R"(select person.s_caption fio, sum(smena.kol_vo-smena.brak)::numeric(10,2) as kolvo,vid_oper.vid, 
+sum((kol_vo-brak)*smena.cena)::numeric(10,2) as summa,izdel.nom, oper.naimen, color,
+(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7 from accounts_dep.fatigue f where f.d_date<:data4 and f.d_date>=:data3 and f.id_p=smena.w_id and f.id_nom=izdel.id_nom and f.id_o=7777),
+(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8 from accounts_dep.fatigue f where f.d_date<:data6 and f.d_date>=:data5 and f.id_p=smena.w_id and f.id_nom=izdel.id_nom and f.id_o=7778),
+(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum78 from accounts_dep.fatigue f where f.d_date<:data8 and f.d_date>=:data7 and f.id_p=smena.w_id),
+(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7_all from accounts_dep.fatigue f where f.d_date<:data10 and f.d_date>=:data9 and f.id_o=7777),
+(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8_all from accounts_dep.fatigue f where f.d_date<:data12 and f.d_date>=:data11 and f.id_o=7778)
+from cmn_contractor.person person,accounts_dep.smena,accounts_dep.izdel,accounts_dep.vid_oper,
+accounts_dep.oper where w_id=s_code::integer and izdel.id=smena.i_id and vid_oper.id=oper.vid
+and oper.id=smena.o_id and smena.data<:data2 and smena.data>=:data1
+group by fio, izdel.nom, vid_oper.vid, smena.w_id, izdel.id_nom, oper.naimen, color
+order by fio, izdel.nom)";
+const char *const FirstWorkerDetail = R"(select s_caption fio, izdel.marka, vid_oper.vid, oper.naimen, sum(time) as sum_time,
+sum(smena.kol_vo)::numeric(10,2) as kolvo, sum(smena.brak) as brk, sum((kol_vo-brak)*
+smena.cena)::numeric(10,2) as summa, color, sum(prize*(kol_vo-brak)*smena.cena/100)::numeric(10,2) as s_prize,
+(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7 from accounts_dep.fatigue f where f.d_date<:data2 and f.d_date>=:data1 and f.id_p=smena.w_id and f.id_o=7777 and f.i_night=0),
+(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7_n from accounts_dep.fatigue f where f.d_date<:data4 and f.d_date>=:data3 and f.id_p=smena.w_id and f.id_o=7777 and f.i_night=1),
+(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8 from accounts_dep.fatigue f where f.d_date<:data6 and f.d_date>=:data5 and f.id_p=smena.w_id and f.id_o=7778 and f.i_night=0),
+(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8_n from accounts_dep.fatigue f where f.d_date<:data8 and f.d_date>=:data7 and f.id_p=smena.w_id and f.id_o=7778 and f.i_night=1),
+(select coalesce(sum(f.cnt),0)::numeric(10,2) f_sum7h from accounts_dep.fatigue f where f.d_date<:data12 and f.d_date>=:data11 and f.id_p=smena.w_id and f.id_o=7777 and f.i_night=0),
+(select coalesce(sum(f.cnt),0)::numeric(10,2) f_sum7h_n from accounts_dep.fatigue f where f.d_date<:data14 and f.d_date>=:data13 and f.id_p=smena.w_id and f.id_o=7777 and f.i_night=1),
+(select coalesce(sum(f.cnt),0)::numeric(10,2) f_sum8h from accounts_dep.fatigue f where f.d_date<:data16 and f.d_date>=:data15 and f.id_p=smena.w_id and f.id_o=7778 and f.i_night=0),
+(select coalesce(sum(f.cnt),0)::numeric(10,2) f_sum8h_n from accounts_dep.fatigue f where f.d_date<:data18 and f.d_date>=:data17 and f.id_p=smena.w_id and f.id_o=7778 and f.i_night=1),
+(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7_all from accounts_dep.fatigue f where f.d_date<:data20 and f.d_date>=:data19 and f.id_o=7777),
+(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8_all from accounts_dep.fatigue f where f.d_date<:data22 and f.d_date>=:data21 and f.id_o=7778)
+from cmn_contractor.person person,accounts_dep.izdel,accounts_dep.oper,accounts_dep.smena,accounts_dep.vid_oper 
+where smena.o_id=oper.id and smena.w_id=s_code::integer and smena.i_id=izdel.id 
+and smena.o_id=oper.id and w_id=s_code::integer and oper.vid=vid_oper.id 
+and smena.data<:data10 and smena.data>=:data9 
+group by fio, marka,vid_oper.vid, oper.naimen, color, w_id 
+order by fio, marka, vid_oper.vid, oper.naimen)";
+
+}  // namespace
 
 class TstPeriodReports : public QObject {
     Q_OBJECT
@@ -196,6 +236,38 @@ private slots:
                  qPrintable(l.join('\n')));
         QVERIFY2(has(l, totals), qPrintable(l.join('\n')));
         QCOMPARE(l.last(), QString("1"));
+    }
+
+    // The worker reports return exactly the rows of the statements first written, over a month
+    // and over the fixture's whole span, with extra edge cases: an entry without price, a
+    // bonus, hourly work in a group the worker made nothing of, night average-rate hours.
+    void statementsMatchFirstText() {
+        const int a = sqlValue(*dm, "select id from accounts_dep.person where fio like "
+                                    "'Иванов%'").toInt();
+        const int g1 = sqlValue(*dm, "select id from cmn_classifier.item where s_caption="
+                                     "'Кронштейны'").toInt();
+        const int g2 = sqlValue(*dm, "select id from cmn_classifier.item where s_caption="
+                                     "'Рамы'").toInt();
+        hourly(a, 7777, g2, {2024, 3, 8}, 2, "null");
+        hourly(a, 7777, g2, {2024, 3, 9}, 4, "15", 1);
+        hourly(a, 7778, g1, {2024, 3, 10}, 6, "11.115", 1);
+        sqlExec(*dm, "update accounts_dep.smena set prize=12.5 where kol_vo=4");
+        for (const auto &[from, to] : {std::pair{start, end},
+                                       std::pair{QDate(2024, 1, 1), QDate(2025, 1, 1)},
+                                       std::pair{QDate(2030, 1, 1), QDate(2030, 2, 1)}}) {
+            QHash<QString, QVariant> params;
+            for (int i = 1; i <= 22; ++i)
+                params.insert(QString("data%1").arg(i), i % 2 ? from : to);
+            const QStringList expected = statementRows(*dm, FirstWorkers, params);
+            QVERIFY(from.year() == 2030 || expected.size() >= 3);
+            compareRows(statementRows(*dm, period_sql::Workers, params), expected,
+                        {"fio", "nom"});
+            if (QTest::currentTestFailed()) return;
+            compareRows(statementRows(*dm, period_sql::WorkerDetail, params),
+                        statementRows(*dm, FirstWorkerDetail, params),
+                        {"fio", "marka", "vid", "naimen"});
+            if (QTest::currentTestFailed()) return;
+        }
     }
 };
 

@@ -5,20 +5,34 @@
 namespace period_sql {
 
 // "Отчет по рабочим": per worker, product group name, operation type, kind and colour, with the
-// worker's hourly pay of the period; data1 ... data12, odd = start, even = end.
+// worker's hourly pay of the period. The period's hourly entries are summed once per worker,
+// group and kind and joined to the rows, not summed again for every row; sums of money are
+// wide enough for a year of a large shop. Start and end in data1, data2 (journal) and data3,
+// data4 (hourly entries).
 inline constexpr char Workers[] =
-    R"(select person.s_caption fio, sum(smena.kol_vo-smena.brak)::numeric(10,2) as kolvo,vid_oper.vid, 
-sum((kol_vo-brak)*smena.cena)::numeric(10,2) as summa,izdel.nom, oper.naimen, color,
-(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7 from accounts_dep.fatigue f where f.d_date<:data4 and f.d_date>=:data3 and f.id_p=smena.w_id and f.id_nom=izdel.id_nom and f.id_o=7777),
-(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8 from accounts_dep.fatigue f where f.d_date<:data6 and f.d_date>=:data5 and f.id_p=smena.w_id and f.id_nom=izdel.id_nom and f.id_o=7778),
-(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum78 from accounts_dep.fatigue f where f.d_date<:data8 and f.d_date>=:data7 and f.id_p=smena.w_id),
-(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7_all from accounts_dep.fatigue f where f.d_date<:data10 and f.d_date>=:data9 and f.id_o=7777),
-(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8_all from accounts_dep.fatigue f where f.d_date<:data12 and f.d_date>=:data11 and f.id_o=7778)
-from cmn_contractor.person person,accounts_dep.smena,accounts_dep.izdel,accounts_dep.vid_oper,
-accounts_dep.oper where w_id=s_code::integer and izdel.id=smena.i_id and vid_oper.id=oper.vid
-and oper.id=smena.o_id and smena.data<:data2 and smena.data>=:data1
-group by fio, izdel.nom, vid_oper.vid, smena.w_id, izdel.id_nom, oper.naimen, color
-order by fio, izdel.nom)";
+    R"(with f as (
+  select f.id_p, f.id_nom, f.id_o, sum(f.cnt*f.price) as money
+  from accounts_dep.fatigue f where f.d_date<:data4 and f.d_date>=:data3
+  group by f.id_p, f.id_nom, f.id_o),
+w as (select id_p, sum(money) as money from f group by id_p)
+select t.fio, t.kolvo, t.vid, t.summa, t.nom, t.naimen, t.color,
+  coalesce(f7.money,0)::numeric(15,2) as f_sum7,
+  coalesce(f8.money,0)::numeric(15,2) as f_sum8,
+  coalesce(w.money,0)::numeric(15,2) as f_sum78,
+  (select coalesce(sum(f.money),0)::numeric(15,2) from f where f.id_o=7777) as f_sum7_all,
+  (select coalesce(sum(f.money),0)::numeric(15,2) from f where f.id_o=7778) as f_sum8_all
+from (
+  select person.s_caption fio, sum(smena.kol_vo-smena.brak)::numeric(15,2) as kolvo,
+    vid_oper.vid, sum((smena.kol_vo-smena.brak)*smena.cena)::numeric(15,2) as summa,
+    izdel.nom, oper.naimen, smena.color, smena.w_id, izdel.id_nom
+  from cmn_contractor.person person,accounts_dep.smena,accounts_dep.izdel,accounts_dep.vid_oper,
+  accounts_dep.oper where smena.w_id=person.s_code::integer and izdel.id=smena.i_id
+  and vid_oper.id=oper.vid and oper.id=smena.o_id and smena.data<:data2 and smena.data>=:data1
+  group by fio, izdel.nom, vid_oper.vid, smena.w_id, izdel.id_nom, oper.naimen, smena.color) t
+left join f f7 on f7.id_p=t.w_id and f7.id_nom=t.id_nom and f7.id_o=7777
+left join f f8 on f8.id_p=t.w_id and f8.id_nom=t.id_nom and f8.id_o=7778
+left join w on w.id_p=t.w_id
+order by t.fio, t.nom)";
 
 // "Отчет по продукции": per product group name, operation type, kind and colour; data1, data2.
 inline constexpr char Products[] =
@@ -29,27 +43,48 @@ and oper.id=smena.o_id and smena.data<:data2 and smena.data>=:data1
 group by izdel.nom,color, oper.naimen, vid_oper.vid, izdel.massa order by izdel.nom)";
 
 // "Детальный отчет по рабочим": per worker, product mark, operation type, kind and colour, with
-// the worker's hourly pay and hours by kind and day or night; data1 ... data22.
+// the worker's hourly pay and hours by kind and day or night. The period's hourly entries are
+// summed once per worker, kind and night flag and joined to the rows; sums are wide enough for
+// a year of a large shop. Start and end in data9, data10 (journal) and data1, data2 (hourly
+// entries).
 inline constexpr char WorkerDetail[] =
-    R"(select s_caption fio, izdel.marka, vid_oper.vid, oper.naimen, sum(time) as sum_time,
-sum(smena.kol_vo)::numeric(10,2) as kolvo, sum(smena.brak) as brk, sum((kol_vo-brak)*
-smena.cena)::numeric(10,2) as summa, color, sum(prize*(kol_vo-brak)*cena/100)::numeric(10,2) as s_prize,
-(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7 from accounts_dep.fatigue f where f.d_date<:data2 and f.d_date>=:data1 and f.id_p=smena.w_id and f.id_o=7777 and f.i_night=0),
-(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7_n from accounts_dep.fatigue f where f.d_date<:data4 and f.d_date>=:data3 and f.id_p=smena.w_id and f.id_o=7777 and f.i_night=1),
-(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8 from accounts_dep.fatigue f where f.d_date<:data6 and f.d_date>=:data5 and f.id_p=smena.w_id and f.id_o=7778 and f.i_night=0),
-(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8_n from accounts_dep.fatigue f where f.d_date<:data8 and f.d_date>=:data7 and f.id_p=smena.w_id and f.id_o=7778 and f.i_night=1),
-(select coalesce(sum(f.cnt),0)::numeric(10,2) f_sum7h from accounts_dep.fatigue f where f.d_date<:data12 and f.d_date>=:data11 and f.id_p=smena.w_id and f.id_o=7777 and f.i_night=0),
-(select coalesce(sum(f.cnt),0)::numeric(10,2) f_sum7h_n from accounts_dep.fatigue f where f.d_date<:data14 and f.d_date>=:data13 and f.id_p=smena.w_id and f.id_o=7777 and f.i_night=1),
-(select coalesce(sum(f.cnt),0)::numeric(10,2) f_sum8h from accounts_dep.fatigue f where f.d_date<:data16 and f.d_date>=:data15 and f.id_p=smena.w_id and f.id_o=7778 and f.i_night=0),
-(select coalesce(sum(f.cnt),0)::numeric(10,2) f_sum8h_n from accounts_dep.fatigue f where f.d_date<:data18 and f.d_date>=:data17 and f.id_p=smena.w_id and f.id_o=7778 and f.i_night=1),
-(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7_all from accounts_dep.fatigue f where f.d_date<:data20 and f.d_date>=:data19 and f.id_o=7777),
-(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8_all from accounts_dep.fatigue f where f.d_date<:data22 and f.d_date>=:data21 and f.id_o=7778)
-from cmn_contractor.person person,accounts_dep.izdel,accounts_dep.oper,accounts_dep.smena,accounts_dep.vid_oper 
-where smena.o_id=oper.id and smena.w_id=s_code::integer and smena.i_id=izdel.id 
-and smena.o_id=oper.id and w_id=s_code::integer and oper.vid=vid_oper.id 
-and smena.data<:data10 and smena.data>=:data9 
-group by fio, marka,vid_oper.vid, oper.naimen, color, w_id 
-order by fio, marka, vid_oper.vid, oper.naimen)";
+    R"(with f as (
+  select f.id_p, f.id_o, f.i_night, sum(f.cnt*f.price) as money, sum(f.cnt) as hours
+  from accounts_dep.fatigue f where f.d_date<:data2 and f.d_date>=:data1
+  group by f.id_p, f.id_o, f.i_night),
+k as (
+  select id_p,
+    sum(money) filter (where id_o=7777 and i_night=0) as m70,
+    sum(money) filter (where id_o=7777 and i_night=1) as m71,
+    sum(money) filter (where id_o=7778 and i_night=0) as m80,
+    sum(money) filter (where id_o=7778 and i_night=1) as m81,
+    sum(hours) filter (where id_o=7777 and i_night=0) as h70,
+    sum(hours) filter (where id_o=7777 and i_night=1) as h71,
+    sum(hours) filter (where id_o=7778 and i_night=0) as h80,
+    sum(hours) filter (where id_o=7778 and i_night=1) as h81
+  from f group by id_p)
+select t.fio, t.marka, t.vid, t.naimen, t.sum_time, t.kolvo, t.brk, t.summa, t.color,
+  t.s_prize,
+  coalesce(k.m70,0)::numeric(15,2) as f_sum7, coalesce(k.m71,0)::numeric(15,2) as f_sum7_n,
+  coalesce(k.m80,0)::numeric(15,2) as f_sum8, coalesce(k.m81,0)::numeric(15,2) as f_sum8_n,
+  coalesce(k.h70,0)::numeric(15,2) as f_sum7h, coalesce(k.h71,0)::numeric(15,2) as f_sum7h_n,
+  coalesce(k.h80,0)::numeric(15,2) as f_sum8h, coalesce(k.h81,0)::numeric(15,2) as f_sum8h_n,
+  (select coalesce(sum(f.money),0)::numeric(15,2) from f where f.id_o=7777) as f_sum7_all,
+  (select coalesce(sum(f.money),0)::numeric(15,2) from f where f.id_o=7778) as f_sum8_all
+from (
+  select person.s_caption fio, izdel.marka, vid_oper.vid, oper.naimen,
+    sum(smena."time") as sum_time, sum(smena.kol_vo)::numeric(15,2) as kolvo,
+    sum(smena.brak) as brk, sum((smena.kol_vo-smena.brak)*smena.cena)::numeric(15,2) as summa,
+    smena.color,
+    sum(smena.prize*(smena.kol_vo-smena.brak)*smena.cena/100)::numeric(15,2) as s_prize,
+    smena.w_id
+  from cmn_contractor.person person,accounts_dep.izdel,accounts_dep.oper,accounts_dep.smena,
+  accounts_dep.vid_oper
+  where smena.o_id=oper.id and smena.w_id=person.s_code::integer and smena.i_id=izdel.id
+  and oper.vid=vid_oper.id and smena.data<:data10 and smena.data>=:data9
+  group by fio, marka, vid_oper.vid, oper.naimen, smena.color, smena.w_id) t
+left join k on k.id_p=t.w_id
+order by t.fio, t.marka, t.vid, t.naimen)";
 
 // "Детальный отчет по продукции": per product group name, mark, operation type, kind and
 // colour; data1, data2.

@@ -3,6 +3,8 @@
 #include "data/data_module.h"
 #include "data/dataset.h"
 
+#include <QTest>
+
 QStringList statementRows(TDataModule6 &dm, const QString &sql,
                           const QHash<QString, QVariant> &params) {
     DataSet ds(QStringLiteral("rows"));
@@ -23,4 +25,28 @@ QStringList statementRows(TDataModule6 &dm, const QString &sql,
     }
     ds.Close();
     return lines;
+}
+
+namespace {
+
+QStringList keysOf(const QStringList &rows, const QStringList &orderKeys) {
+    QStringList out;
+    for (const QString &row : rows) {
+        QStringList k;
+        for (const QString &cell : row.split(QLatin1Char('|')))
+            if (orderKeys.contains(cell.section(QLatin1Char('='), 0, 0))) k << cell;
+        out << k.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+}  // namespace
+
+void compareRows(const QStringList &actual, const QStringList &expected,
+                 const QStringList &orderKeys) {
+    QStringList a = actual, e = expected;
+    a.sort();
+    e.sort();
+    QCOMPARE(a, e);
+    QCOMPARE(keysOf(actual, orderKeys), keysOf(expected, orderKeys));
 }
