@@ -44,4 +44,19 @@ FROM (SELECT current_date - (g / :per_day) AS d, (random() * 1000000)::int AS k
 JOIN w ON w.n = 1 + r.k % :workers
 JOIN o ON o.n = 1 + (r.k / 7) % (SELECT count(*) FROM o);
 
+-- Hourly entries: about a tenth as many as journal rows, maintenance works and average-rate
+-- hours against the groups, some at night, weekends marked as days off.
+CREATE TEMP TABLE g AS SELECT id, row_number() OVER (ORDER BY id) n FROM cmn_classifier.item
+                       WHERE s_caption LIKE 'Группа %';
+INSERT INTO accounts_dep.fatigue(id_nom, id_o, id_p, d_date, i_mnth, i_year, i_smena, cnt, price,
+                                 i_holiday, i_night)
+SELECT g.id, CASE WHEN r.k % 3 = 0 THEN 7778 ELSE 7777 END, w.id, r.d,
+       extract(month FROM r.d), extract(year FROM r.d), 1, 1 + r.k % 8,
+       round((50 + r.k % 150)::numeric, 2), (extract(isodow FROM r.d) >= 6)::int,
+       (r.k % 5 = 0)::int
+FROM (SELECT current_date - (gs / (:per_day / 10)) AS d, (random() * 1000000)::int AS k
+      FROM generate_series(0, :days * (:per_day / 10) - 1) gs) r
+JOIN w ON w.n = 1 + r.k % :workers
+JOIN g ON g.n = 1 + (r.k / 11) % 8;
+
 ANALYZE;

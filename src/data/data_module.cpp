@@ -73,8 +73,12 @@ void TDataModule6::connectTo(const QString &connectionString) {
         const QString err = ADO_DB.lastError().text();
         throw DbError(err, QStringLiteral("connect"));
     }
+    // Just-in-time compilation costs more than it saves on the program's statements, and the
+    // month and year sums sort in memory rather than on disk (measured in bench/).
     session::setStartStatements(ADO_DB, {QStringLiteral("SET datestyle = 'ISO, DMY'"),
-                                         QStringLiteral("SET client_encoding = 'UTF8'")});
+                                         QStringLiteral("SET client_encoding = 'UTF8'"),
+                                         QStringLiteral("SET jit = off"),
+                                         QStringLiteral("SET work_mem = '16MB'")});
     session::runStartStatements(ADO_DB);
 }
 

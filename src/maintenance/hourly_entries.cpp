@@ -120,6 +120,8 @@ QString averageRateStatement(int month, int year) {
     // The money is summed as numeric, not as the double the price column holds, so a rate
     // that ends in a half cent rounds the same way every time; and the products are not joined
     // in: that join only multiplied both sums by the number of products, at the cost of seconds.
+    // The entry's worker key is compared as the integer the worker's key is, so the worker's
+    // journal rows are found by index instead of a scan per entry.
     return QStringLiteral(
                "UPDATE accounts_dep.fatigue f SET price=coalesce((select case when "
                "coalesce(sum(s.time),0)::numeric(10,2)=0 then 0 else  "
@@ -129,7 +131,8 @@ QString averageRateStatement(int month, int year) {
            num(nextMonth) + QStringLiteral(".") + num(nextYear) +
            QStringLiteral("' and s.data>='01.") + num(month) + QStringLiteral(".") + num(year) +
            QStringLiteral(
-               "' and p.id=s.w_id and p.id=f.id_p group by p.id order by fio),0) "
+               "' and p.id=s.w_id and p.id=(case when f.id_p between -2147483648 and "
+               "2147483647 then f.id_p::integer end) group by p.id order by fio),0) "
                "where i_mnth = ") +
            num(month) + QStringLiteral(" and i_year = ") + num(year) +
            QStringLiteral(" and id_o =7778");

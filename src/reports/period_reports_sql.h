@@ -5,8 +5,9 @@
 namespace period_sql {
 
 // "Отчет по рабочим": per worker, product group name, operation type, kind and colour, with the
-// worker's hourly pay of the period. The period's hourly entries are summed once per worker,
-// group and kind and joined to the rows, not summed again for every row; sums of money are
+// worker's hourly pay of the period. The period's journal rows are summed first per worker,
+// product, operation and colour, its hourly entries once per worker, group and kind, and
+// joined to the rows, not summed again for every row; sums of money are
 // wide enough for a year of a large shop. Start and end in data1, data2 (journal) and data3,
 // data4 (hourly entries).
 inline constexpr char Workers[] =
@@ -22,12 +23,16 @@ select t.fio, t.kolvo, t.vid, t.summa, t.nom, t.naimen, t.color,
   (select coalesce(sum(f.money),0)::numeric(15,2) from f where f.id_o=7777) as f_sum7_all,
   (select coalesce(sum(f.money),0)::numeric(15,2) from f where f.id_o=7778) as f_sum8_all
 from (
-  select person.s_caption fio, sum(smena.kol_vo-smena.brak)::numeric(15,2) as kolvo,
-    vid_oper.vid, sum((smena.kol_vo-smena.brak)*smena.cena)::numeric(15,2) as summa,
+  select person.s_caption fio, sum(smena.q)::numeric(15,2) as kolvo,
+    vid_oper.vid, sum(smena.m)::numeric(15,2) as summa,
     izdel.nom, oper.naimen, smena.color, smena.w_id, izdel.id_nom
-  from cmn_contractor.person person,accounts_dep.smena,accounts_dep.izdel,accounts_dep.vid_oper,
-  accounts_dep.oper where smena.w_id=person.s_code::integer and izdel.id=smena.i_id
-  and vid_oper.id=oper.vid and oper.id=smena.o_id and smena.data<:data2 and smena.data>=:data1
+  from (select s.w_id, s.i_id, s.o_id, s.color, sum(s.kol_vo-s.brak) as q,
+          sum((s.kol_vo-s.brak)*s.cena) as m
+        from accounts_dep.smena s where s.data<:data2 and s.data>=:data1
+        group by s.w_id, s.i_id, s.o_id, s.color) smena,
+  cmn_contractor.person person,accounts_dep.izdel,accounts_dep.vid_oper,accounts_dep.oper
+  where smena.w_id=person.s_code::integer and izdel.id=smena.i_id
+  and vid_oper.id=oper.vid and oper.id=smena.o_id
   group by fio, izdel.nom, vid_oper.vid, smena.w_id, izdel.id_nom, oper.naimen, smena.color) t
 left join f f7 on f7.id_p=t.w_id and f7.id_nom=t.id_nom and f7.id_o=7777
 left join f f8 on f8.id_p=t.w_id and f8.id_nom=t.id_nom and f8.id_o=7778
@@ -43,8 +48,9 @@ and oper.id=smena.o_id and smena.data<:data2 and smena.data>=:data1
 group by izdel.nom,color, oper.naimen, vid_oper.vid, izdel.massa order by izdel.nom)";
 
 // "Детальный отчет по рабочим": per worker, product mark, operation type, kind and colour, with
-// the worker's hourly pay and hours by kind and day or night. The period's hourly entries are
-// summed once per worker, kind and night flag and joined to the rows; sums are wide enough for
+// the worker's hourly pay and hours by kind and day or night. The period's journal rows are
+// summed first per worker, product, operation and colour, its hourly entries once per worker,
+// kind and night flag, and joined to the rows; sums are wide enough for
 // a year of a large shop. Start and end in data9, data10 (journal) and data1, data2 (hourly
 // entries).
 inline constexpr char WorkerDetail[] =
@@ -73,15 +79,17 @@ select t.fio, t.marka, t.vid, t.naimen, t.sum_time, t.kolvo, t.brk, t.summa, t.c
   (select coalesce(sum(f.money),0)::numeric(15,2) from f where f.id_o=7778) as f_sum8_all
 from (
   select person.s_caption fio, izdel.marka, vid_oper.vid, oper.naimen,
-    sum(smena."time") as sum_time, sum(smena.kol_vo)::numeric(15,2) as kolvo,
-    sum(smena.brak) as brk, sum((smena.kol_vo-smena.brak)*smena.cena)::numeric(15,2) as summa,
-    smena.color,
-    sum(smena.prize*(smena.kol_vo-smena.brak)*smena.cena/100)::numeric(15,2) as s_prize,
-    smena.w_id
-  from cmn_contractor.person person,accounts_dep.izdel,accounts_dep.oper,accounts_dep.smena,
-  accounts_dep.vid_oper
+    sum(smena.hours) as sum_time, sum(smena.kolvo)::numeric(15,2) as kolvo,
+    sum(smena.brk) as brk, sum(smena.m)::numeric(15,2) as summa, smena.color,
+    sum(smena.pm)::numeric(15,2) as s_prize, smena.w_id
+  from (select s.w_id, s.i_id, s.o_id, s.color, sum(s."time") as hours, sum(s.kol_vo) as kolvo,
+          sum(s.brak) as brk, sum((s.kol_vo-s.brak)*s.cena) as m,
+          sum(s.prize*(s.kol_vo-s.brak)*s.cena/100) as pm
+        from accounts_dep.smena s where s.data<:data10 and s.data>=:data9
+        group by s.w_id, s.i_id, s.o_id, s.color) smena,
+  cmn_contractor.person person,accounts_dep.izdel,accounts_dep.oper,accounts_dep.vid_oper
   where smena.o_id=oper.id and smena.w_id=person.s_code::integer and smena.i_id=izdel.id
-  and oper.vid=vid_oper.id and smena.data<:data10 and smena.data>=:data9
+  and oper.vid=vid_oper.id
   group by fio, marka, vid_oper.vid, oper.naimen, smena.color, smena.w_id) t
 left join k on k.id_p=t.w_id
 order by t.fio, t.marka, t.vid, t.naimen)";

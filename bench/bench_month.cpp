@@ -1,0 +1,222 @@
+// The month's heavy actions timed through the program's own windows and data layer, next to
+// the minimal set-based SQL that gives the same figures (the floor), on the same server in the
+// same run: median of several runs each, with the ratio. Prints one table for the database it
+// is given; bench/run compares two sizes of shop.
+#include <QApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "data/connection.h"
+#include "data/data_module.h"
+#include "data/dataset.h"
+#include "maintenance/hourly_entries.h"
+#include "production/day_cells.h"
+#include "reports/period_reports.h"
+#include "timesheets/group_timesheet.h"
+#include "timesheets/payroll_summary.h"
+#include "timesheets/piece_work_timesheet.h"
+#include "timesheets/shift_timesheet.h"
+
+namespace {
+
+QTextStream out(stdout);
+
+double medianMs(int runs, const std::function<void()> &action) {
+    action();  // warms the caches
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        action();
+        ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+// A statement run as it stands on the connection, every row fetched.
+void fetchAll(QSqlDatabase db, const QString &sql, const QVariantMap &params = {}) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (params.isEmpty()) {
+        q.exec(sql);
+    } else {
+        q.prepare(sql);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            q.bindValue(QLatin1Char(':') + it.key(), it.value());
+        q.exec();
+    }
+    while (q.next()) {
+    }
+}
+
+void line(const QString &name, double program, double floor) {
+    out << QStringLiteral("%1 | %2 ms | %3 ms | %4x\n")
+               .arg(name, -48)
+               .arg(program, 9, 'f', 1)
+               .arg(floor, 9, 'f', 1)
+               .arg(floor > 0 ? program / floor : 0, 6, 'f', 1);
+    out.flush();
+}
+
+QVariantMap period(const QDate &from, const QDate &to, int pairs) {
+    QVariantMap p;
+    for (int i = 1; i <= pairs * 2; ++i) p.insert(QStringLiteral("data%1").arg(i), i % 2 ? from : to);
+    return p;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3) {
+        QTextStream(stderr) << "usage: bench_month DATABASE SOCKET_DIR [RUNS]\n";
+        return 2;
+    }
+    const int runs = args.size() > 3 ? args[3].toInt() : 5;
+    // The export hands its workbook to a stand-in spreadsheet program that does nothing.
+    QTemporaryDir bin;
+    {
+        QFile f(bin.path() + QStringLiteral("/soffice"));
+        f.open(QIODevice::WriteOnly);
+        f.write("#!/bin/sh\nexit 0\n");
+        f.close();
+        f.setPermissions(QFile::ExeOwner | QFile::ReadOwner);
+        qputenv("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
+    }
+    TDataModule6 dm;
+    dm.connectTo(connection::connectionStringFor(args[1], args[2]));
+    QSqlDatabase db = dm.ADO_DB;
+    const QDate today = QDate::currentDate();
+    const QDate first = QDate(today.year(), today.month(), 1).addMonths(-1);
+    const QDate next = first.addMonths(1);
+    const int m = first.month(), y = first.year();
+    const QVariantMap monthBounds{{QStringLiteral("first"), first}, {QStringLiteral("next"), next}};
+
+    out << "journal rows: "
+        << dm.lookup(QStringLiteral("select count(*) as c from accounts_dep.smena"), "c").toString()
+        << ", hourly entries: "
+        << dm.lookup(QStringLiteral("select count(*) as c from accounts_dep.fatigue"), "c").toString()
+        << ", workers: "
+        << dm.lookup(QStringLiteral("select count(*) as c from accounts_dep.person"), "c").toString()
+        << ", month " << first.toString(QStringLiteral("MM.yyyy")) << "\n";
+    out << QStringLiteral("%1 | %2 | %3 | ratio\n").arg(QStringLiteral("action"), -48)
+               .arg(QStringLiteral("program"), 12).arg(QStringLiteral("floor"), 12);
+
+    // Rebuilds: the program's rebuild against the grouped figures it writes.
+    line(QStringLiteral("rebuild by shifts (month)"),
+         medianMs(runs, [&] { daycells::rebuildShiftMonth(dm, m, y); }),
+         medianMs(runs, [&] {
+             fetchAll(db, QStringLiteral("select smena, w_id, data, sum(\"time\") from "
+                                         "accounts_dep.smena where data>=:first and data<:next "
+                                         "group by smena, w_id, data"), monthBounds);
+         }));
+    line(QStringLiteral("hourly rebuild (month)"),
+         medianMs(runs, [&] { daycells::rebuildHourlyMonth(dm, m, y); }),
+         medianMs(runs, [&] {
+             fetchAll(db, QStringLiteral("select id_p, id_o, i_night, id_nom, d_date, sum(cnt) "
+                                         "from accounts_dep.fatigue where d_date>=:first and "
+                                         "d_date<:next group by id_p, id_o, i_night, id_nom, "
+                                         "d_date"), monthBounds);
+         }));
+
+    // Group timesheets: the window loading the month against its statement alone.
+    for (const int kind : {TForm31::Maintenance, TForm31::AverageRate}) {
+        TForm31 f(&dm);
+        QVariantMap p{{QStringLiteral("i_year"), y}, {QStringLiteral("i_month"), m}};
+        for (int i = 1; i <= 8; ++i) p.insert(QStringLiteral("d_date%1").arg(i), i % 2 ? next : first);
+        line(QStringLiteral("group timesheet, kind %1 (month)").arg(kind),
+             medianMs(runs, [&] { f.prepare(kind, first.addDays(14)); }),
+             medianMs(runs, [&] { fetchAll(db, TForm31::statement(kind), p); }));
+    }
+
+    // Worker reports: statement and report layout against the statement alone.
+    using period_reports::Kind;
+    for (const auto &[from, label] : {std::pair{first, QStringLiteral("month")},
+                                      std::pair{next.addYears(-1), QStringLiteral("year")}}) {
+        for (const auto &[kind, name] :
+             {std::pair{Kind::Workers, QStringLiteral("\"Отчет по рабочим\"")},
+              std::pair{Kind::WorkerDetail, QStringLiteral("\"Детальный отчет по рабочим\"")}}) {
+            std::unique_ptr<DataSet> q(period_reports::makeQuery(kind, dm, nullptr));
+            const QString sql = q->sqlText();
+            line(name + QStringLiteral(", ") + label, medianMs(runs, [&] {
+                     q->Close();
+                     period_reports::setPeriod(*q, kind, from, next);
+                     q->Open();
+                     period_reports::build(kind, report::Rows::fromDataSet(*q),
+                                           period_reports::title(kind, from, next));
+                 }),
+                 medianMs(runs, [&] { fetchAll(db, sql, period(from, next, 11)); }));
+        }
+    }
+
+    // The average piece rate of a month's entries against the rates alone.
+    line(QStringLiteral("average piece rate (month)"),
+         medianMs(runs, [&] { calculateAverageRate(dm, m, y); }),
+         medianMs(runs, [&] {
+             fetchAll(db, QStringLiteral("select w_id, sum((kol_vo-brak)*cena::numeric)/"
+                                         "nullif(sum(\"time\"),0) from accounts_dep.smena where "
+                                         "data>=:first and data<:next group by w_id"),
+                      monthBounds);
+         }));
+
+    // Piece-work timesheet: the window opening each mode against the mode's query and the month
+    // totals alone.
+    {
+        TForm27 f(&dm);
+        f.today = [&] { return first.addDays(14); };
+        for (const auto mode : {TForm27::PieceWork, TForm27::Maintenance, TForm27::AverageRate,
+                                TForm27::General}) {
+            const double program = medianMs(runs, [&] { f.prepare(mode); });
+            DataSet *q = f.CurrentQuery27;
+            line(QStringLiteral("piece-work timesheet, mode %1").arg(int(mode)), program,
+                 medianMs(runs, [&] {
+                     for (DataSet *d : {q, f.price, f.price7, f.price8, f.all_price}) {
+                         d->Close();
+                         d->Open();
+                     }
+                 }));
+        }
+    }
+
+    // Exports with the window shown against the same export with the window hidden.
+    {
+        TForm19 f(&dm);
+        f.today = [&] { return first.addDays(14); };
+        f.prepare(first.addDays(14));
+        f.show();
+        const double shown = medianMs(runs, [&] { f.Button2Click(); });
+        f.hide();
+        line(QStringLiteral("export, timesheet by shifts (shown / hidden)"), shown,
+             medianMs(runs, [&] { f.Button2Click(); }));
+    }
+    {
+        TForm30 f(&dm);
+        f.prepare(first.addDays(14));
+        f.show();
+        const double shown = medianMs(runs, [&] { f.Button2Click(); });
+        f.hide();
+        line(QStringLiteral("export, payroll summary (shown / hidden)"), shown,
+             medianMs(runs, [&] { f.Button2Click(); }));
+    }
+
+    // Just-in-time compilation on the expensive statements, for the program's connection.
+    {
+        std::unique_ptr<DataSet> q(period_reports::makeQuery(Kind::WorkerDetail, dm, nullptr));
+        const QString sql = q->sqlText();
+        const QVariantMap p = period(next.addYears(-1), next, 11);
+        QSqlQuery(db).exec(QStringLiteral("set jit = on"));
+        const double on = medianMs(runs, [&] { fetchAll(db, sql, p); });
+        QSqlQuery(db).exec(QStringLiteral("set jit = off"));
+        const double off = medianMs(runs, [&] { fetchAll(db, sql, p); });
+        line(QStringLiteral("worker detail, year: jit on / jit off"), on, off);
+    }
+    return 0;
+}
