@@ -110,22 +110,55 @@ int main(int argc, char *argv[]) {
     out << QStringLiteral("%1 | %2 | %3 | ratio\n").arg(QStringLiteral("action"), -48)
                .arg(QStringLiteral("program"), 12).arg(QStringLiteral("floor"), 12);
 
-    // Rebuilds: the program's rebuild against the grouped figures it writes.
+    // Rebuilds: the program's rebuild against the same rows deleted and written by two plain
+    // statements in one transaction.
+    const auto rawRebuild = [&](const QString &family, const QString &insert) {
+        QSqlQuery q(db);
+        db.transaction();
+        q.exec(QStringLiteral("delete from accounts_dep.h_tabel where %1 and month=%2 and year=%3")
+                   .arg(family).arg(m).arg(y));
+        q.exec(insert);
+        db.commit();
+    };
+    QStringList cols, cells;
+    for (int d = 1; d <= 31; ++d) {
+        cols << QStringLiteral("d%1").arg(d);
+        cells << QStringLiteral("sum(t) filter (where dd=%1)::integer").arg(d);
+    }
+    const QString bounds = QStringLiteral(">='%1' and %3<'%2'")
+                               .arg(first.toString(Qt::ISODate), next.toString(Qt::ISODate));
     line(QStringLiteral("rebuild by shifts (month)"),
          medianMs(runs, [&] { daycells::rebuildShiftMonth(dm, m, y); }),
          medianMs(runs, [&] {
-             fetchAll(db, QStringLiteral("select smena, w_id, data, sum(\"time\") from "
-                                         "accounts_dep.smena where data>=:first and data<:next "
-                                         "group by smena, w_id, data"), monthBounds);
+             rawRebuild(QStringLiteral("smena>0"),
+                        QStringLiteral("insert into accounts_dep.h_tabel(smena, w_id, month, year, "
+                                       "%1) select smena, w_id, %2, %3, %4 from (select smena, "
+                                       "w_id, extract(day from data)::int dd, "
+                                       "coalesce(sum(\"time\"),0) t from accounts_dep.smena "
+                                       "where data%5 group by smena, w_id, data) x "
+                                       "group by smena, w_id")
+                            .arg(cols.join(',')).arg(m).arg(y).arg(cells.join(','))
+                            .arg(QString(bounds).replace(QStringLiteral("%3"), "data")));
          }));
     line(QStringLiteral("hourly rebuild (month)"),
          medianMs(runs, [&] { daycells::rebuildHourlyMonth(dm, m, y); }),
          medianMs(runs, [&] {
-             fetchAll(db, QStringLiteral("select id_p, id_o, i_night, id_nom, d_date, sum(cnt) "
-                                         "from accounts_dep.fatigue where d_date>=:first and "
-                                         "d_date<:next group by id_p, id_o, i_night, id_nom, "
-                                         "d_date"), monthBounds);
+             rawRebuild(QStringLiteral("smena=0"),
+                        QStringLiteral("insert into accounts_dep.h_tabel(i_type, w_id, i_night, "
+                                       "id_nom, month, year, %1) select id_o, id_p, i_night, "
+                                       "id_nom, %2, %3, %4 from (select id_o, id_p, i_night, "
+                                       "id_nom, extract(day from d_date)::int dd, "
+                                       "coalesce(sum(cnt),0) t from accounts_dep.fatigue where "
+                                       "d_date%5 group by id_o, id_p, i_night, id_nom, d_date) x "
+                                       "group by id_o, id_p, i_night, id_nom")
+                            .arg(cols.join(',')).arg(m).arg(y).arg(cells.join(','))
+                            .arg(QString(bounds).replace(QStringLiteral("%3"), "d_date")));
          }));
+    daycells::rebuildShiftMonth(dm, m, y);
+    daycells::rebuildHourlyMonth(dm, m, y);
+    // The timesheet as a shop's server keeps it: dead rows of the repeated rebuilds cleared and
+    // its statistics up to date.
+    QSqlQuery(db).exec(QStringLiteral("vacuum analyze accounts_dep.h_tabel"));
 
     // Group timesheets: the window loading the month against its statement alone.
     for (const int kind : {TForm31::Maintenance, TForm31::AverageRate}) {

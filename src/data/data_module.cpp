@@ -74,11 +74,14 @@ void TDataModule6::connectTo(const QString &connectionString) {
         throw DbError(err, QStringLiteral("connect"));
     }
     // Just-in-time compilation costs more than it saves on the program's statements, and the
-    // month and year sums sort in memory rather than on disk (measured in bench/).
+    // month and year sums sort in memory rather than on disk (measured in bench/). Statements
+    // kept prepared are planned for their values on every run, as unprepared ones are: a plan
+    // made once for any month can be far worse for the month asked.
     session::setStartStatements(ADO_DB, {QStringLiteral("SET datestyle = 'ISO, DMY'"),
                                          QStringLiteral("SET client_encoding = 'UTF8'"),
                                          QStringLiteral("SET jit = off"),
-                                         QStringLiteral("SET work_mem = '16MB'")});
+                                         QStringLiteral("SET work_mem = '16MB'"),
+                                         QStringLiteral("SET plan_cache_mode = force_custom_plan")});
     session::runStartStatements(ADO_DB);
 }
 
