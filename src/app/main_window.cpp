@@ -39,8 +39,15 @@ bool isConfirmed(const QVariant &ok) {
 
 // The journal's columns: title, field, width and the colour of the confirmation mark. The entry
 // date's column is as wide as a whole date needs in the grid's font.
-QVector<ColumnSpec> journalColumns(const QFontMetrics &fm) {
+// Columns of no given width are as wide as their bold title, so that the journal fits the screen.
+QVector<ColumnSpec> journalColumns(const QFont &font) {
+    const QFontMetrics fm(font);
     const int dateWidth = std::max(72, fm.horizontalAdvance(QStringLiteral("00.00.0000")) + 16);
+    QFont bold(font);
+    bold.setBold(true);
+    const auto fitted = [&bold](const QString &title) {
+        return std::max(40, QFontMetrics(bold).horizontalAdvance(title) + 16);
+    };
     const auto centred = Qt::AlignCenter;
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
     ColumnSpec ok{QStringLiteral("ok"), QStringLiteral("OK"), 37, centred};
@@ -58,8 +65,8 @@ QVector<ColumnSpec> journalColumns(const QFontMetrics &fm) {
         {QStringLiteral("marka"), QStringLiteral("Марка изделия"), 260},
         {QStringLiteral("vid"), QStringLiteral("Операция"), 155},
         {QStringLiteral("nmn"), QStringLiteral("Вид"), 157},
-        {QStringLiteral("color"), QStringLiteral("Цвет"), -1, centred},
-        {QStringLiteral("time"), QStringLiteral("Часы"), -1, right},
+        {QStringLiteral("color"), QStringLiteral("Цвет"), fitted(QStringLiteral("Цвет")), centred},
+        {QStringLiteral("time"), QStringLiteral("Часы"), fitted(QStringLiteral("Часы")), right},
         {QStringLiteral("kol_vo"), QStringLiteral("Кол-во"), 57, right},
         {QStringLiteral("brak"), QStringLiteral("Брак"), 49, right},
         {QStringLiteral("summa"), QStringLiteral("Итого (р.)"), 78, right},
@@ -229,7 +236,7 @@ void TForm1::enableMenu(QMenu *menu, bool on) {
 bool TForm1::menuEnabled(QMenu *menu) { return menu->menuAction()->isEnabled(); }
 
 void TForm1::buildGridSources() {
-    const auto cols = journalColumns(DBGrid2->fontMetrics());
+    const auto cols = journalColumns(DBGrid2->font());
     for (int s = 1; s <= 4; ++s) {
         auto *m = new DataSetModel(this);
         m->setObjectName(QStringLiteral("DataSource%1").arg(s));
