@@ -54,6 +54,7 @@ void TForm23::showEvent(QShowEvent *e) {
 }
 
 void TForm23::FormActivate() {
+    Edit1->setFocus();
     m_main->CheckVersion();
     setWindowTitle(QStringLiteral("Авторизация (build: %1.%2)")
                        .arg(m_main->BuildDate)

@@ -300,6 +300,8 @@ void TForm1::FormActivate() {
         CBox1Click();
     }
     openJournal(true);
+    // The journal takes the keys first: Insert adds, Space confirms, F2 changes.
+    DBGrid2->setFocus();
 }
 
 void TForm1::paintShiftButtons() {
