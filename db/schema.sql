@@ -176,13 +176,14 @@ ALTER SEQUENCE accounts_dep.vid_oper_id_seq START WITH 10000 RESTART WITH 10000;
 -- An operation of a type on a product for a product kind: a line of the price
 -- list. Its price per piece lives in its norm rows.
 -- Operations 7777 to 7781 are fixed; ordinary ones get keys from 10000 upwards.
--- There is deliberately no column cena (the old list price): reports join this
--- table with the journal and name the journal's cena unqualified.
+-- cena is the former list price, kept for older data; statements that join this table
+-- with the journal name the journal's price as smena.cena.
 CREATE TABLE accounts_dep.oper (
     id              serial PRIMARY KEY,
     vid             integer,                        -- operation type, vid_oper.id
     naimen          smallint DEFAULT 0,             -- 0 finished product, 1 blank
     i_id            integer,                        -- product, izdel.id
+    cena            double precision,               -- former price
     cena_new        numeric DEFAULT 0
 );
 ALTER SEQUENCE accounts_dep.oper_id_seq START WITH 10000 RESTART WITH 10000;

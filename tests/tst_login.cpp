@@ -1,4 +1,6 @@
 // Login: the words select the access role, which decides what the main window leaves enabled.
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -14,6 +16,7 @@
 #include "app/main_window.h"
 #include "data/data_module.h"
 #include "ui/access_role.h"
+#include "support/fixtures.h"
 #include "support/scripted.h"
 #include "support/test_db.h"
 
@@ -114,11 +117,93 @@ private slots:
         QCOMPARE(sqlValue(*forms.DataModule6, "select count(*) from accounts_dep.smena").toInt() >= 0, true);
     }
 
+    // The main window's keys do what their controls do, and nothing where the role has the
+    // control off. Keys in order: Insert, F2, Enter on a row, F9, Delete, Space on a row, F5,
+    // Ctrl+2, Ctrl+D.
+    void keysFollowTheRole_data() {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QStringList>("effects");
+        QTest::newRow("service") << TABEL_SERVICE_CODE2
+            << QStringList{"add", "change", "change", "copy", "ask", "confirm", "refresh", "shift", "date"};
+        QTest::newRow("foreman") << TABEL_ROLE_FOREMAN
+            << QStringList{"add", "-", "-", "copy", "-", "-", "refresh", "shift", "date"};
+        QTest::newRow("storekeeper") << TABEL_ROLE_STOREKEEPER
+            << QStringList{"-", "-", "-", "-", "-", "confirm", "refresh", "shift", "date"};
+        QTest::newRow("office") << TABEL_ROLE_OFFICE
+            << QStringList{"-", "-", "-", "-", "-", "-", "-", "-", "-"};
+    }
+    void keysFollowTheRole() {
+        QFETCH(QString, word);
+        QFETCH(QStringList, effects);
+        ScriptedPrompter p;
+        Forms forms;
+        QVERIFY(startProgram({db->name(), db->host()}, forms));
+        TForm1 *f = forms.Form1.get();
+        TDataModule6 &dm = *forms.DataModule6;
+        const QDate day = QDate::currentDate();  // the office role sees today only
+        int product = 0;
+        const int op = fixture::operation(dm, "Ключ " + word, 2, &product);
+        const int worker = fixture::worker(dm, "Клавишин " + word);
+        const int id = fixture::journalRow(dm, {worker, product, op, day, 1, 8});
+        {
+            ScriptedRunner runner;
+            runner.steps << [](QDialog *) { return int(QDialog::Accepted); };
+            forms.Form23->Edit1->setText(word);
+            forms.Form23->Button1Click();
+        }
+        QList<int> modes;
+        f->openPosition = [&](int mode) { modes << mode; };
+        f->today = [day] { return day; };
+        f->show();
+        QApplication::setActiveWindow(f);
+        QVERIFY(QTest::qWaitForWindowActive(f));
+
+        const QList<QPair<int, Qt::KeyboardModifiers>> keys{
+            {Qt::Key_Insert, {}}, {Qt::Key_F2, {}},     {Qt::Key_Return, {}},
+            {Qt::Key_F9, {}},     {Qt::Key_Delete, {}}, {Qt::Key_Space, {}},
+            {Qt::Key_F5, {}},     {Qt::Key_2, Qt::ControlModifier}, {Qt::Key_D, Qt::ControlModifier}};
+        QStringList seen;
+        for (const auto &[key, mods] : keys) {
+            sqlExec(dm, QString("update accounts_dep.smena set ok='no' where id=%1").arg(id));
+            f->RadioButton1->setChecked(true);
+            f->DateTCloseUp();
+            QVERIFY(dm.Smena1->Locate("id", id));
+            const int before = dm.Smena1->RecordCount();
+            modes.clear();
+            p.clear();
+            int extra = 0;
+            if (key == Qt::Key_F5) extra = fixture::journalRow(dm, {worker, product, op, day, 1, 1, 2});
+            QApplication::setActiveWindow(f);
+            f->DBGrid2->setFocus();
+            const bool onRow = key == Qt::Key_Return || key == Qt::Key_Space;
+            QTest::keyClick(onRow ? static_cast<QWidget *>(f->DBGrid2) : f, Qt::Key(key), mods);
+
+            QStringList did;
+            for (int m : modes) did << QStringList{"add", "change", "copy"}.value(m);
+            if (!p.shown.isEmpty()) did << (p.shown[0].text == "Удалить позицию из списка?" ? "ask" : p.shown[0].text);
+            if (sqlValue(dm, QString("select ok from accounts_dep.smena where id=%1").arg(id)).toString() == "ok")
+                did << "confirm";
+            if (dm.Smena1->RecordCount() == before + 1) did << "refresh";
+            if (f->CurrentShift == 2) did << "shift";
+            if (f->DateT->calendarWidget()->isVisible()) {
+                did << "date";
+                f->DateT->calendarWidget()->window()->close();
+            }
+            seen << (did.isEmpty() ? QStringLiteral("-") : did.join('+'));
+            if (extra) sqlExec(dm, QString("delete from accounts_dep.smena where id=%1").arg(extra));
+        }
+        QCOMPARE(seen, effects);
+        f->hide();
+    }
+
     void dialogLooks() {
         Forms forms;
         QVERIFY(startProgram({db->name(), db->host()}, forms));
         TForm23 *l = forms.Form23.get();
         QCOMPARE(l->Edit1->echoMode(), QLineEdit::Password);
+        l->Edit1->setText("5829");
+        QCOMPARE(l->Edit1->displayText(), QStringLiteral("****"));
+        l->Edit1->clear();
         QCOMPARE(l->Button1->text(), QStringLiteral("Вход"));
         QVERIFY(l->Button1->isDefault());
         QCOMPARE(l->Button2->text(), QStringLiteral("Отмена"));

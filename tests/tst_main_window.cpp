@@ -1,8 +1,13 @@
 // The main window's journal: day-off box, shift buttons, the confirmation colours and double
 // click, change and copy, deletion with its day cell, and an empty journal.
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,13 +19,17 @@
 #include "app/main_window.h"
 #include "data/data_module.h"
 #include "production/day_cells.h"
+#include "production/operation_choice.h"
+#include "production/operator_dialog.h"
 #include "support/fixtures.h"
 #include "support/scripted.h"
 #include "support/test_db.h"
 #include "ui/dataset_model.h"
+#include "ui/date_edit.h"
 
 namespace {
 const QDate Saturday(2026, 12, 12), Wednesday(2026, 12, 9), Sunday(2026, 12, 13);
+const QDate Friday(2026, 12, 11);
 }
 
 class TstMainWindow : public QObject {
@@ -236,6 +245,138 @@ private slots:
         QVERIFY(f->openers.contains(item));
         f->openers.value(item)();
         QCOMPARE(shown, screen);
+    }
+
+    // Every way of settling on a date runs the date change once: the new date's rows are shown
+    // and "Выходной" follows the day, so a position added next is priced for it.
+    void dateChangeEveryWay_data() {
+        QTest::addColumn<QString>("way");
+        for (const char *w : {"calendar by keyboard", "arrow key", "wheel", "typing"})
+            QTest::newRow(w) << QString::fromLatin1(w);
+    }
+    void dateChangeEveryWay() {
+        QFETCH(QString, way);
+        f->show();
+        QApplication::setActiveWindow(f);
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        sqlExec(*dm, "delete from accounts_dep.smena where data='12.12.2026'");
+        row(fixture::worker(*dm, "Субботний"), 1, Saturday, 8);
+        f->RadioButton1->setChecked(true);
+        f->DateT->setDate(Friday);
+        f->DateTCloseUp();
+        QVERIFY(!f->CBox1->isChecked());
+        QCOMPARE(dm->Smena1->RecordCount(), 0);
+        QSignalSpy runs(dm->Smena4, &DataSet::opened);
+        if (way == "calendar by keyboard") {
+            QTest::keyClick(f, Qt::Key_D, Qt::ControlModifier);
+            QCalendarWidget *calendar = f->DateT->calendarWidget();
+            QTRY_VERIFY(calendar->isVisible());
+            QWidget *days = calendar->findChild<QAbstractItemView *>();
+            QTest::keyClick(days, Qt::Key_Right);
+            QTest::keyClick(days, Qt::Key_Return);
+            QTRY_VERIFY(!calendar->isVisible());
+        } else {
+            f->DateT->setFocus();
+            if (way == "arrow key") {
+                QTest::keyClick(f->DateT, Qt::Key_Up);
+            } else if (way == "wheel") {
+                const QPointF at(5, 5);
+                QWheelEvent wheel(at, f->DateT->mapToGlobal(at), {}, {0, 120}, Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(f->DateT, &wheel);
+            } else {
+                QTest::keyClick(f->DateT, Qt::Key_1);
+                QTest::keyClick(f->DateT, Qt::Key_2);
+                QCOMPARE(runs.count(), 0);  // not while typing
+            }
+            f->DBGrid2->setFocus();
+        }
+        QTRY_COMPARE(runs.count(), 1);
+        QTest::qWait(20);
+        QCOMPARE(runs.count(), 1);
+        QCOMPARE(f->DateT->date(), Saturday);
+        QCOMPARE(dm->Smena1->param("data").toDate(), Saturday);
+        QCOMPARE(dm->Smena1->RecordCount(), 1);
+        QVERIFY(f->CBox1->isChecked());
+        // However the calendar is left (here Escape after a move), the journal is the shown date's.
+        f->DateT->setFocus();
+        static_cast<DateEdit *>(f->DateT)->showCalendar();
+        QTRY_VERIFY(f->DateT->calendarWidget()->isVisible());
+        QWidget *days = f->DateT->calendarWidget()->findChild<QAbstractItemView *>();
+        QTest::keyClick(days, Qt::Key_Left);
+        QTest::keyClick(days, Qt::Key_Escape);
+        QTRY_VERIFY(!f->DateT->calendarWidget()->isVisible());
+        QTest::qWait(20);
+        QCOMPARE(dm->Smena1->param("data").toDate(), f->DateT->date());
+        QCOMPARE(runs.count(), f->DateT->date() == Saturday ? 1 : 2);
+        f->hide();
+    }
+
+    // "Покраска" and "Бригада" show the pay record at once on the shift it was written to,
+    // whatever query an earlier action left current.
+    void operatorRecordShownOnItsShift() {
+        ScriptedPrompter p;
+        const QDate d(2026, 10, 21);
+        const int painter = fixture::worker(*dm, "Маляр");
+        const int operatorId = fixture::worker(*dm, "Оператор смены");
+        f->DateT->setDate(d);
+        const std::array<QRadioButton *, 4> radios{f->RadioButton1, f->RadioButton2,
+                                                   f->RadioButton3, f->RadioButton4};
+        for (int shift = 1; shift <= 4; ++shift) {
+            row(painter, shift, d, 8);
+            f->DateTCloseUp();
+            radios[shift - 1]->setChecked(true);
+            // An earlier action left another shift's query current.
+            f->CurrentQuery = dm->smenaQuery(shift == 1 ? 2 : 1);
+            const int before = f->DBGrid2->model()->rowCount();
+            TForm33 *dialog = forms->Form33.get();
+            dialog->chooseOperator = [&] {
+                return std::optional<ChosenWorker>(ChosenWorker{operatorId, "Оператор смены"});
+            };
+            ScriptedRunner runner;
+            runner.steps << [&](QDialog *) {
+                dialog->Button3Click();
+                dialog->Button5Click();
+                dialog->Button1Click();
+                return dialog->result();
+            };
+            runner.steps << [&](QDialog *) {
+                forms->Form134->Button1Click();
+                return forms->Form134->result();
+            };
+            (shift % 2 ? f->Button6 : f->Button7)->click();
+            QVERIFY2(p.shown.isEmpty(), qPrintable(p.texts().join('\n')));
+            QCOMPARE(f->DBGrid2->model()->rowCount(), before + 1);
+            QCOMPARE(dm->smenaQuery(shift)->RecordCount(), before + 1);
+            QVERIFY(dm->smenaQuery(shift)->Locate("fio", "Оператор смены"));
+            QCOMPARE(f->CurrentQuery, dm->smenaQuery(shift));
+        }
+        f->RadioButton1->setChecked(true);
+    }
+
+    // The entry date shows whole; the window fits a 1280 x 800 screen with every column in view.
+    void fitsTheScreen() {
+        auto *m = static_cast<DataSetModel *>(f->DBGrid2->model());
+        const int vvod = m->columnOf("vvod");
+        QVERIFY(f->DBGrid2->columnWidth(vvod) >=
+                f->DBGrid2->fontMetrics().horizontalAdvance("31.12.2026") + 8);
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        QVERIFY(f->frameGeometry().width() <= 1280);
+        QVERIFY(f->minimumSizeHint().width() <= 1280);
+        int columns = 0;
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (!f->DBGrid2->isColumnHidden(c)) columns += f->DBGrid2->columnWidth(c);
+        QVERIFY2(columns <= f->DBGrid2->viewport()->width() + 1,
+                 qPrintable(QString("%1 > %2").arg(columns).arg(f->DBGrid2->viewport()->width())));
+        // Tab leaves the grid both ways; arrows stay in it.
+        f->DBGrid2->setFocus();
+        QTest::keyClick(f->DBGrid2, Qt::Key_Tab);
+        QVERIFY(!f->DBGrid2->hasFocus());
+        f->DBGrid2->setFocus();
+        QTest::keyClick(f->DBGrid2, Qt::Key_Backtab);
+        QVERIFY(!f->DBGrid2->hasFocus());
+        f->hide();
     }
 
     // "Обновить" shows rows written elsewhere.

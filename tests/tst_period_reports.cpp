@@ -126,6 +126,8 @@ private slots:
         hourly(a, 7778, g2, {2024, 3, 6}, 2, "12.5", 1);
         hourly(c, 7777, g1, {2024, 3, 7}, 5, "10");        // hourly work only
         hourly(a, 7777, g1, {2024, 4, 1}, 100, "100");     // on the end date: out
+        // A site database keeps the operations' former price next to the journal's price.
+        sqlExec(*dm, "update accounts_dep.oper set cena = 999");
     }
 
     void titles() {
@@ -187,7 +189,17 @@ private slots:
 
     // Per worker: piece work, hourly work by kind and day or night, pay per hour; a worker
     // without hours gets no pay per hour instead of a division by zero.
+    // The journal's price is the one paid, also where the operations keep a former price.
     void workerDetailReport() {
+        sqlExec(*dm, "update accounts_dep.smena set prize = 10 where kol_vo = 10 and brak = 1");
+        {
+            std::unique_ptr<DataSet> q(period_reports::makeQuery(Kind::WorkerDetail, *dm, nullptr));
+            period_reports::setPeriod(*q, Kind::WorkerDetail, start, end);
+            q->Open();
+            QVERIFY(q->Locate("marka", "КР-1"));
+            QCOMPARE(q->FieldByName("s_prize").toString(), QStringLiteral("2.25"));  // 10% of 9 x 2.50
+        }
+        sqlExec(*dm, "update accounts_dep.smena set prize = 0");
         const QStringList l = print(Kind::WorkerDetail, start, end);
         QVERIFY2(has(l, "Иванов И.И. Часы Брак Количество Сумма"), qPrintable(l.join('\n')));
         QVERIFY(has(l, "КР-1 Гибка Готовая продукция 8 1 10 22.50"));

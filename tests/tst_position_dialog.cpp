@@ -1,6 +1,8 @@
 // The position dialog: checks, pricing, insert, change, copy, the timesheet cell, helpers paid
 // by the hour, and two workstations saving the same position.
+#include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
@@ -290,11 +292,48 @@ private slots:
         p.answers << true;
         dlg->Button8Click();
         QCOMPARE(p.texts(), QStringList{"Данные о подсобных рабочих не сохранены. Сохранить?"});
+        QCOMPARE(p.shown[0].icon, Prompter::Icon::Warning);
         QCOMPARE(count("o_id=7779"), 1);
         QCOMPARE(dlg->Tag, int(TForm11::ModeAdd));
         QCOMPARE(dlg->PosRowId, 0);
         QVERIFY(dlg->Edit1->text().isEmpty());
         QVERIFY(dlg->Button1->isEnabled());
+    }
+
+    // By keyboard: Tab walks worker, operation, quantity, rejects, hours, colour (only when it is
+    // asked for) and "Запись", the date takes one stop, the computed prices none; Shift+Tab walks
+    // back. Enter in the hours box saves as "Запись" does.
+    void keyboard() {
+        ScriptedPrompter p;
+        dlg->prepareAdd(ctx());
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        const auto walk = [this](Qt::Key key, int steps) {
+            QStringList seen;
+            for (int i = 0; i < steps; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), key);
+                seen << QApplication::focusWidget()->objectName();
+            }
+            return seen;
+        };
+        QCOMPARE(QApplication::focusWidget(), dlg->Button3);
+        QCOMPARE(walk(Qt::Key_Tab, 8), (QStringList{"Button4", "Edit3", "Edit4", "Edit6", "Edit5",
+                                                    "Button1", "DTimeP", "Button8"}));
+        QCOMPARE(walk(Qt::Key_Backtab, 2), (QStringList{"DTimeP", "Button1"}));
+        fill(ivanov, plainOp, "7", "3");
+        dlg->Button3->setFocus();
+        QCOMPARE(walk(Qt::Key_Tab, 5), (QStringList{"Button4", "Edit3", "Edit4", "Edit6", "Button1"}));
+        for (QLineEdit *e : {dlg->Edit7, dlg->Edit8, dlg->Edit9}) {
+            QCOMPARE(e->focusPolicy(), Qt::NoFocus);
+            const QImage shown = e->grab().toImage(), typed = dlg->Edit3->grab().toImage();
+            QVERIFY(shown.pixelColor(4, shown.height() / 2) != typed.pixelColor(4, typed.height() / 2));
+        }
+        dlg->Edit6->setFocus();
+        QTest::keyClick(dlg->Edit6, Qt::Key_Return);
+        QVERIFY(p.shown.isEmpty());
+        QCOMPARE(count(QString("w_id=%1 and o_id=%2 and kol_vo=7 and time=3").arg(ivanov).arg(plainOp)), 1);
+        QVERIFY(!dlg->Button1->isEnabled());
+        dlg->reject();
     }
 
     // Two workstations saving the same position at once create one row.

@@ -1,8 +1,13 @@
 // Start-up: the connection string, the build stamp, the version guard and an unreachable server.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QIcon>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
+#include "app/app_setup.h"
 #include "app/forms.h"
 #include "app/login_dialog.h"
 #include "app/main_window.h"
@@ -153,6 +158,45 @@ private slots:
         QCOMPARE(forms.Form23->windowTitle(),
                  QStringLiteral("Авторизация (build: %1.%2)").arg(s.date).arg(s.time));
         QCOMPARE(forms.Form1->CurrentQuery, forms.DataModule6->Smena1);
+    }
+
+    // The real program, refused as its login dialog appears (before its event loop runs), ends
+    // within about 5 seconds with the message box left open.
+    void olderBuildEndsAtStart() {
+        auto dm = db->connect();
+        sqlExec(*dm, "delete from accounts_dep.ver; "
+                     "insert into accounts_dep.ver(d, t, delim) values (20991231, 0, '')");
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(env);
+        QElapsedTimer clock;
+        clock.start();
+        program.start(TABEL_BINARY, {db->name(), db->host()});
+        QVERIFY(program.waitForStarted());
+        const bool ended = program.waitForFinished(30000);
+        const qint64 ms = clock.elapsed();
+        if (!ended) program.kill();
+        sqlExec(*dm, "delete from accounts_dep.ver");
+        QVERIFY(ended);
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(ms < 6500, qPrintable(QString("ended after %1 ms").arg(ms)));
+        QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.ver").toInt(), 0);
+    }
+
+    // Every window carries the program's icon; Qt's own texts are Russian.
+    void iconAndQtTexts() {
+        QVERIFY(setUpApplication(*qApp));
+        QVERIFY(!QApplication::windowIcon().pixmap(32, 32).isNull());
+        ScriptedPrompter p;
+        Forms forms;
+        QVERIFY(startProgram({db->name(), db->host()}, forms));
+        QCOMPARE(forms.Form1->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+        QCOMPARE(forms.Form23->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+        QFile desktop(TABEL_SOURCE_DIR "/src/app/tabel.desktop");
+        QVERIFY(desktop.open(QIODevice::ReadOnly));
+        QVERIFY(desktop.readAll().contains("\nIcon=tabel\n"));
     }
 
     void unreachableServer() {

@@ -23,6 +23,8 @@ TForm23::TForm23(TForm1 *mainWindow, QWidget *parent)
     setObjectName(QStringLiteral("Form23"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
     Edit1 = ui->Edit1;
+    // The word typed shows as asterisks.
+    Edit1->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     Button1 = ui->Button1;
     Button2 = ui->Button2;
     Timer1 = new QTimer(this);
@@ -52,6 +54,7 @@ void TForm23::showEvent(QShowEvent *e) {
 }
 
 void TForm23::FormActivate() {
+    Edit1->setFocus();
     m_main->CheckVersion();
     setWindowTitle(QStringLiteral("Авторизация (build: %1.%2)")
                        .arg(m_main->BuildDate)

@@ -2,17 +2,18 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QLocale>
 
+#include "app/app_setup.h"
 #include "app/forms.h"
 #include "app/login_dialog.h"
+#include "app/program_end.h"
 #include "timesheets/spreadsheet_export.h"
 #include "ui/message_box_prompter.h"
 #include "ui/prompter.h"
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    setUpApplication(app);
     MessageBoxPrompter prompter;
     Prompter::install(&prompter);
     // Workbooks handed to the spreadsheet program days ago are no longer needed.
@@ -23,7 +24,9 @@ int main(int argc, char *argv[]) {
     Forms forms;
     if (!startProgram(args, forms)) return 1;
     forms.Form23->show();
-    const int rc = app.exec();
+    // A build refused by the version check as the login dialog appeared has already ended: its
+    // message box ran (and was ended within 5 seconds) before the event loop could start.
+    const int rc = programEndRequests() > 0 ? 0 : app.exec();
     Prompter::install(nullptr);
     return rc;
 }

@@ -1,15 +1,16 @@
 #include "app/main_window.h"
 
 #include <QAction>
-#include <QCalendarWidget>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QFont>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -22,6 +23,7 @@
 #include "production/position_writer.h"
 #include "ui/access_role.h"
 #include "ui/dataset_model.h"
+#include "ui/date_edit.h"
 #include "ui/prompter.h"
 #include "ui/wait_cursor.h"
 
@@ -35,8 +37,17 @@ bool isConfirmed(const QVariant &ok) {
     return s == QLatin1String("ok") || s == QStringLiteral("да");
 }
 
-// The journal's columns: title, field, width and the colour of the confirmation mark.
-QVector<ColumnSpec> journalColumns() {
+// The journal's columns: title, field, width and the colour of the confirmation mark. The entry
+// date's column is as wide as a whole date needs in the grid's font.
+// Columns of no given width are as wide as their bold title, so that the journal fits the screen.
+QVector<ColumnSpec> journalColumns(const QFont &font) {
+    const QFontMetrics fm(font);
+    const int dateWidth = std::max(72, fm.horizontalAdvance(QStringLiteral("00.00.0000")) + 16);
+    QFont bold(font);
+    bold.setBold(true);
+    const auto fitted = [&bold](const QString &title) {
+        return std::max(40, QFontMetrics(bold).horizontalAdvance(title) + 16);
+    };
     const auto centred = Qt::AlignCenter;
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
     ColumnSpec ok{QStringLiteral("ok"), QStringLiteral("OK"), 37, centred};
@@ -54,14 +65,14 @@ QVector<ColumnSpec> journalColumns() {
         {QStringLiteral("marka"), QStringLiteral("Марка изделия"), 260},
         {QStringLiteral("vid"), QStringLiteral("Операция"), 155},
         {QStringLiteral("nmn"), QStringLiteral("Вид"), 157},
-        {QStringLiteral("color"), QStringLiteral("Цвет"), -1, centred},
-        {QStringLiteral("time"), QStringLiteral("Часы"), -1, right},
+        {QStringLiteral("color"), QStringLiteral("Цвет"), fitted(QStringLiteral("Цвет")), centred},
+        {QStringLiteral("time"), QStringLiteral("Часы"), fitted(QStringLiteral("Часы")), right},
         {QStringLiteral("kol_vo"), QStringLiteral("Кол-во"), 57, right},
         {QStringLiteral("brak"), QStringLiteral("Брак"), 49, right},
         {QStringLiteral("summa"), QStringLiteral("Итого (р.)"), 78, right},
         {QStringLiteral("prize"), QStringLiteral("Премия (%)"), -1, right, false},
         ok,
-        {QStringLiteral("vvod"), QStringLiteral("Заведен"), 72, centred},
+        {QStringLiteral("vvod"), QStringLiteral("Заведен"), dateWidth, centred},
     };
 }
 
@@ -129,9 +140,13 @@ TForm1::TForm1(TDataModule6 *dm, QWidget *parent)
         });
     }
     connect(CBox1, &QCheckBox::clicked, this, [this] { CBox1Click(); });
-    connect(DateT->calendarWidget(), &QCalendarWidget::clicked, this,
-            [this] { guarded([this] { DateTCloseUp(); }); });
+    // Every way of settling on a date (calendar by mouse or keyboard, arrow keys, wheel, typing)
+    // opens the journal of the new date once.
+    connect(static_cast<DateEdit *>(DateT), &DateEdit::dateSettled, this, [this] {
+        if (DateT->date() != m_journalDate) guarded([this] { DateTCloseUp(); });
+    });
     DateT->installEventFilter(this);
+    DBGrid2->installEventFilter(this);
     connect(Button8, &QPushButton::clicked, this, [this] { guarded([this] { Button8Click(); }); });
     connect(DBGrid2, &QTableView::doubleClicked, this,
             [this] { guarded([this] { DBGrid2DblClick(); }); });
@@ -144,6 +159,7 @@ TForm1::TForm1(TDataModule6 *dm, QWidget *parent)
             [this] { guarded([this] { openAndRefresh(QStringLiteral("Button6")); }); });
     connect(Button7, &QPushButton::clicked, this,
             [this] { guarded([this] { openAndRefresh(QStringLiteral("Button7")); }); });
+    buildKeys();
 }
 
 TForm1::~TForm1() = default;
@@ -200,7 +216,13 @@ void TForm1::buildMenus() {
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     N21 = PopupMenu1->addAction(QStringLiteral("Копия"));
     N21->setObjectName(QStringLiteral("N21"));
-    connect(N21, &QAction::triggered, this, [this] { guarded([this] { N21Click(); }); });
+    N21->setShortcut(QKeySequence(Qt::Key_F9));
+    N21->setShortcutContext(Qt::WindowShortcut);
+    // The key works where the menu's button does: a role without "Добавить" copies nothing.
+    addAction(N21);
+    connect(N21, &QAction::triggered, this, [this] {
+        if (usable(Button1)) guarded([this] { N21Click(); });
+    });
     Button1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Button1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { PopupMenu1->popup(Button1->mapToGlobal(p)); });
@@ -214,7 +236,7 @@ void TForm1::enableMenu(QMenu *menu, bool on) {
 bool TForm1::menuEnabled(QMenu *menu) { return menu->menuAction()->isEnabled(); }
 
 void TForm1::buildGridSources() {
-    const auto cols = journalColumns();
+    const auto cols = journalColumns(DBGrid2->font());
     for (int s = 1; s <= 4; ++s) {
         auto *m = new DataSetModel(this);
         m->setObjectName(QStringLiteral("DataSource%1").arg(s));
@@ -238,6 +260,16 @@ void TForm1::showEvent(QShowEvent *e) {
 }
 
 bool TForm1::eventFilter(QObject *o, QEvent *e) {
+    if (o == DBGrid2 && e->type() == QEvent::KeyPress) {
+        const auto *k = static_cast<QKeyEvent *>(e);
+        if (k->modifiers() & ~Qt::KeypadModifier) return QDialog::eventFilter(o, e);
+        switch (k->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter: pressKey(Qt::Key_F2); return true;
+            case Qt::Key_Space: pressKey(Qt::Key_Space); return true;
+            default: break;
+        }
+    }
     if (o == DateT && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -258,6 +290,7 @@ void TForm1::openJournal(bool newDate) {
         }
         q->Open();
     }
+    if (newDate) m_journalDate = DateT->date();
 }
 
 void TForm1::FormActivate() {
@@ -267,6 +300,8 @@ void TForm1::FormActivate() {
         CBox1Click();
     }
     openJournal(true);
+    // The journal takes the keys first: Insert adds, Space confirms, F2 changes.
+    DBGrid2->setFocus();
 }
 
 void TForm1::paintShiftButtons() {
@@ -359,5 +394,73 @@ void TForm1::runOpener(const QString &name) {
 
 void TForm1::openAndRefresh(const QString &name) {
     runOpener(name);
+    // The pay record is written to the shift shown: its journal is the one read again, whatever
+    // query an earlier action left current.
+    CurrentQuery = m_dm->smenaQuery(CurrentShift);
     CurrentQuery->Reopen();
+}
+
+bool TForm1::usable(const QWidget *w) { return w->isEnabled() && !w->isHidden(); }
+
+void TForm1::buildKeys() {
+    const auto key = [this](const QKeySequence &seq, std::function<void()> action) {
+        auto *s = new QShortcut(seq, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, std::move(action));
+    };
+    const auto button = [&](QPushButton *b, Qt::Key k, const QString &keyName) {
+        b->setToolTip(b->text() + QStringLiteral(" (") + keyName + QLatin1Char(')'));
+        key(QKeySequence(k), [this, k] { pressKey(k); });
+    };
+    button(Button1, Qt::Key_Insert, QStringLiteral("Insert; копия строки: F9"));
+    button(Button2, Qt::Key_F2, QStringLiteral("F2 или Enter на строке"));
+    button(Button3, Qt::Key_Delete, QStringLiteral("Delete"));
+    button(Button8, Qt::Key_F5, QStringLiteral("F5"));
+    Button4->setToolTip(QStringLiteral("Выход (Esc)"));
+    DBGrid2->setToolTip(QStringLiteral("Пробел: подтвердить или снять подтверждение строки"));
+    const std::array<QRadioButton *, 4> radios{RadioButton1, RadioButton2, RadioButton3,
+                                               RadioButton4};
+    for (int i = 0; i < 4; ++i) {
+        radios[i]->setToolTip(radios[i]->text() + QStringLiteral(" (Ctrl+%1)").arg(i + 1));
+        key(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), [this, i] {
+            pressKey(Qt::Key(Qt::Key_1 + i), Qt::ControlModifier);
+        });
+    }
+    DateT->setToolTip(QStringLiteral("Дата журнала (Ctrl+D)"));
+    key(QKeySequence(Qt::CTRL | Qt::Key_D), [this] { pressKey(Qt::Key_D, Qt::ControlModifier); });
+}
+
+bool TForm1::pressKey(Qt::Key key, Qt::KeyboardModifiers mods) {
+    const auto click = [](QAbstractButton *b) {
+        if (!usable(b)) return false;
+        b->click();
+        return true;
+    };
+    if (mods == Qt::ControlModifier) {
+        const std::array<QRadioButton *, 4> radios{RadioButton1, RadioButton2, RadioButton3,
+                                                   RadioButton4};
+        if (key >= Qt::Key_1 && key <= Qt::Key_4) return click(radios[key - Qt::Key_1]);
+        if (key == Qt::Key_D && usable(DateT)) {
+            DateT->setFocus(Qt::ShortcutFocusReason);
+            static_cast<DateEdit *>(DateT)->showCalendar();
+            return true;
+        }
+        return false;
+    }
+    switch (key) {
+        case Qt::Key_Insert: return click(Button1);
+        case Qt::Key_F2: return click(Button2);
+        case Qt::Key_Delete: return click(Button3);
+        case Qt::Key_F5: return click(Button8);
+        case Qt::Key_F9:
+            if (!usable(Button1)) return false;
+            N21->trigger();
+            return true;
+        case Qt::Key_Space:
+            // Confirmation as the double click does it, with the same refusals.
+            if (!usable(DBGrid2)) return false;
+            guarded([this] { DBGrid2DblClick(); });
+            return true;
+        default: return false;
+    }
 }

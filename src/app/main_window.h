@@ -85,6 +85,12 @@ public:
     void Button4Click();   // Выход
     void openAndRefresh(const QString &name);  // Покраска, Бригада
 
+    // The window's keys: Insert "Добавить", F2 (Enter on a row) "Изменить", F9 "Копия", Delete
+    // "Удалить", Space on a row confirms, F5 "Обновить", Ctrl+1 to Ctrl+4 the shifts, Ctrl+D the
+    // date. A key does what its control does and nothing where the role has the control off.
+    // True when the key did something.
+    bool pressKey(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier);
+
 signals:
     // The version check found a newer build's stamp in the database.
     void versionRefused();
@@ -95,6 +101,8 @@ protected:
 
 private:
     void buildMenus();
+    void buildKeys();
+    static bool usable(const QWidget *w);
     void buildGridSources();
     void openJournal(bool newDate);
     void paintShiftButtons();
@@ -104,4 +112,5 @@ private:
     TDataModule6 *m_dm;
     std::array<DataSetModel *, 4> m_sources{};
     bool m_copy = false;  // "Копия" runs "Изменить" in copy mode
+    QDate m_journalDate;  // the date the journal queries were last opened with
 };

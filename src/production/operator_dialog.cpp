@@ -195,7 +195,9 @@ void TForm33::Button7Click() {
 }
 
 void TForm33::Button1Click() {
-    if (painting_temp->Active() && !painting_temp->IsEmpty() && m_pay) {
+    // Hours beyond a day leave no pay worked out: they are refused here like empty hours,
+    // never taken for an empty list that closes the dialog without a record.
+    if (painting_temp->Active() && !painting_temp->IsEmpty()) {
         bool ok = false;
         const qint64 worked = Edit2->text().trimmed().toLongLong(&ok);
         if (!ok) {
@@ -209,6 +211,7 @@ void TForm33::Button1Click() {
                 QStringLiteral("Время не может превышать %1 ч!").arg(MaxOperatorHours));
             return;
         }
+        if (!m_pay) return;
         OperatorRecord r;
         r.operatorId = painting_temp->FieldByName(QStringLiteral("id_p")).toInt();
         r.mode = Mode;

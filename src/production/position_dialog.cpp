@@ -87,6 +87,15 @@ TForm11::TForm11(TDataModule6 *dm, QWidget *parent)
     Edit4->setValidator(new QRegularExpressionValidator(digits, Edit4));
     Edit4->setMaxLength(4);
 
+    // By keyboard: worker, operation, quantity, rejects, hours, colour (when it is asked for),
+    // "Запись"; then the date, the other buttons and the helpers. The computed prices are only
+    // shown. Enter in any box saves, "Запись" being the default button.
+    for (QLineEdit *e : {Edit7, Edit8, Edit9}) e->setFocusPolicy(Qt::NoFocus);
+    const QList<QWidget *> order{Button3, Button4, Edit3,   Edit4,     Edit6,   Edit5,
+                                 Button1, DTimeP,  Button8, Button2,   CheckBox1, Button5,
+                                 Button7, Button6, DBGrid1};
+    for (int i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+
     person = new DataSet(QStringLiteral("person"), this);
     person->setDatabase(m_dm->ADO_DB);
     person->setSql(QString::fromUtf8(PersonSql));
@@ -447,7 +456,8 @@ void TForm11::Button8Click() {
     if (person->Active() && !person->IsEmpty()) {
         if (Prompter::current().askYesNo(
                 QStringLiteral("Удаление"),
-                QStringLiteral("Данные о подсобных рабочих не сохранены. Сохранить?"))) {
+                QStringLiteral("Данные о подсобных рабочих не сохранены. Сохранить?"),
+                Prompter::Icon::Warning)) {
             m_savingFromNew = true;
             Button6Click();
         } else {

@@ -111,6 +111,8 @@ void attachGrid(QTableView *view, DataSetModel *model) {
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab and Shift+Tab leave the grid; the arrow keys move in it.
+    view->setTabKeyNavigation(false);
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
     view->verticalHeader()->setVisible(false);
     QFont titleFont = view->horizontalHeader()->font();

@@ -54,7 +54,7 @@ private:
     QMetaObject::Connection m_rowsConn;
 };
 
-// Puts the model into the grid: whole-row selection, bold centred titles, column widths and
+// Puts the model into the grid: whole-row selection, Tab leaving the grid, bold centred titles, column widths and
 // hidden columns from the specs, and the grid's current row following the data set's cursor
 // and the other way round. The model may be switched later with setModel + attachGrid again.
 void attachGrid(QTableView *view, DataSetModel *model);

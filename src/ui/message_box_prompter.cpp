@@ -4,21 +4,32 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-void MessageBoxPrompter::message(const QString &caption, const QString &text, Icon icon) {
-    QMessageBox::Icon i = QMessageBox::NoIcon;
+namespace {
+
+QMessageBox::Icon boxIcon(Prompter::Icon icon) {
     switch (icon) {
-        case Icon::Information: i = QMessageBox::Information; break;
-        case Icon::Warning: i = QMessageBox::Warning; break;
-        case Icon::Error: i = QMessageBox::Critical; break;
-        case Icon::Question: i = QMessageBox::Question; break;
-        case Icon::None: break;
+        case Prompter::Icon::Information: return QMessageBox::Information;
+        case Prompter::Icon::Warning: return QMessageBox::Warning;
+        case Prompter::Icon::Error: return QMessageBox::Critical;
+        case Prompter::Icon::Question: return QMessageBox::Question;
+        case Prompter::Icon::None: break;
     }
-    QMessageBox box(i, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+void MessageBoxPrompter::message(const QString &caption, const QString &text, Icon icon) {
+    QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
 
 bool MessageBoxPrompter::askYesNo(const QString &caption, const QString &text) {
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton,
+    return askYesNo(caption, text, Icon::Question);
+}
+
+bool MessageBoxPrompter::askYesNo(const QString &caption, const QString &text, Icon icon) {
+    QMessageBox box(boxIcon(icon), caption, text, QMessageBox::NoButton,
                     QApplication::activeWindow());
     QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
     QPushButton *no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);

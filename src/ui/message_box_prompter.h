@@ -7,4 +7,5 @@ class MessageBoxPrompter : public Prompter {
 public:
     void message(const QString &caption, const QString &text, Icon icon) override;
     bool askYesNo(const QString &caption, const QString &text) override;
+    bool askYesNo(const QString &caption, const QString &text, Icon icon) override;
 };

@@ -14,6 +14,11 @@ public:
     virtual ~Prompter() = default;
     virtual void message(const QString &caption, const QString &text, Icon icon) = 0;
     virtual bool askYesNo(const QString &caption, const QString &text) = 0;
+    // A yes/no question shown with another icon than the question mark (a warning).
+    virtual bool askYesNo(const QString &caption, const QString &text, Icon icon) {
+        (void)icon;
+        return askYesNo(caption, text);
+    }
 
     void error(const QString &caption, const QString &text) { message(caption, text, Icon::Error); }
     void info(const QString &caption, const QString &text) {

@@ -30,8 +30,11 @@ public:
         shown.append({caption, text, icon, false});
     }
     bool askYesNo(const QString &caption, const QString &text) override {
+        return askYesNo(caption, text, Icon::Question);
+    }
+    bool askYesNo(const QString &caption, const QString &text, Icon icon) override {
         failInsideTransaction(text);
-        shown.append({caption, text, Icon::Question, true});
+        shown.append({caption, text, icon, true});
         return answers.isEmpty() ? false : answers.takeFirst();
     }
     QStringList texts() const {
