@@ -42,7 +42,8 @@ SELECT w.id, o.i_id, o.id, 1 + (r.k % 20), 5 + r.k % 40, (r.k % 7 = 0)::int, r.d
 FROM (SELECT current_date - (g / :per_day) AS d, (random() * 1000000)::int AS k
       FROM generate_series(0, :days * :per_day - 1) g) r
 JOIN w ON w.n = 1 + r.k % :workers
-JOIN o ON o.n = 1 + (r.k / 7) % (SELECT count(*) FROM o);
+JOIN o ON o.n = 1 + (r.k / 7) % (SELECT count(*) FROM o)
+ORDER BY r.d;  -- a shop writes its journal day by day
 
 -- Hourly entries: about a tenth as many as journal rows, maintenance works and average-rate
 -- hours against the groups, some at night, weekends marked as days off.
@@ -57,6 +58,7 @@ SELECT g.id, CASE WHEN r.k % 3 = 0 THEN 7778 ELSE 7777 END, w.id, r.d,
 FROM (SELECT current_date - (gs / (:per_day / 10)) AS d, (random() * 1000000)::int AS k
       FROM generate_series(0, :days * (:per_day / 10) - 1) gs) r
 JOIN w ON w.n = 1 + r.k % :workers
-JOIN g ON g.n = 1 + (r.k / 11) % 8;
+JOIN g ON g.n = 1 + (r.k / 11) % 8
+ORDER BY r.d;
 
 ANALYZE;

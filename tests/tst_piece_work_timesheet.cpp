@@ -11,6 +11,7 @@
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "support/fixtures.h"
+#include "support/same_rows.h"
 #include "support/scripted.h"
 #include "support/test_db.h"
 #include "support/workbook.h"
@@ -20,6 +21,36 @@
 namespace {
 // November 2026 has 30 days and starts on a Sunday.
 const QDate Nov2(2026, 11, 2), Nov3(2026, 11, 3), Nov4(2026, 11, 4), Nov5(2026, 11, 5);
+
+// The four mode statements as first written, a subquery per worker and figure.
+QString firstModeStatement(int mode) {
+    QStringList days;
+    for (int d = 1; d <= 31; ++d) days << QString("sum(h.d%1) as d%1").arg(d);
+    QString head, tail;
+    const QString k = QString::number(mode);
+    if (mode == 0) {
+        head = "select p.s_caption fio, p.id,h.i_type,\n"
+               "(select sum(s.time) from accounts_dep.smena s where s.data<:d_date1 and s.data>=:d_date2 and s.w_id=p.id) i_time,\n"
+               "(select sum((s.kol_vo-s.brak)*s.cena)::numeric(10,2)from accounts_dep.smena s where s.data<:d_date3 and s.data>=:d_date4 and s.w_id=p.id) f_price,\n"
+               "(select case when coalesce(sum(s.time),0)::numeric(10,2)=0 then 0 else coalesce(sum((s.kol_vo-s.brak)*s.cena)/sum(time),0)::numeric(10,2) end from accounts_dep.smena s where s.data<:d_date5 and s.data>=:d_date6 and s.w_id=p.id) average_price,\n";
+        tail = "from  cmn_contractor.person p, accounts_dep.h_tabel h\nwhere h.year=:i_year and h.month=:i_month and h.w_id=p.id and i_type=0\ngroup by p.id, p.s_caption, h.i_type\norder by fio";
+    } else if (mode == 1) {
+        head = "select p.s_caption fio, p.id,\n"
+               "coalesce((select sum(s.time) from accounts_dep.smena s where s.data<:d_date1 and s.data>=:d_date2 and s.w_id=p.id),0)+\n"
+               "coalesce((select sum(f.cnt) from accounts_dep.fatigue f where f.d_date<:d_date7 and f.d_date>=:d_date8 and f.id_p=p.id),0) i_time,\n"
+               "coalesce((select sum((s.kol_vo-s.brak)*s.cena)::numeric(10,2)from accounts_dep.smena s where s.data<:d_date3 and s.data>=:d_date4 and s.w_id=p.id),0)+ \n"
+               "coalesce((select sum(f.cnt*f.price)::numeric(10,2)from accounts_dep.fatigue f where f.d_date<:d_date5 and f.d_date>=:d_date6 and f.id_p=p.id),0) f_price,\n";
+        tail = "from  cmn_contractor.person p, accounts_dep.h_tabel h\nwhere h.year=:i_year and h.month=:i_month and h.w_id=p.id\ngroup by p.id, p.s_caption\norder by fio";
+    } else {
+        head = QString("select p.s_caption fio, p.id,h.i_type, case when h.i_night=0 then 'дн.' else 'ноч.' end as s_night, h.i_night,\n"
+               "(select sum(f.cnt) from accounts_dep.fatigue f where f.d_date<:d_date1 and f.d_date>=:d_date2 and f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night) i_time,\n"
+               "(select sum(f.cnt*f.price)::numeric(10,2) from accounts_dep.fatigue f where f.d_date<:d_date3 and f.d_date>=:d_date4 and f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night) f_price,\n"
+               "(select case when coalesce(sum(f.cnt),0)::numeric(10,2)=0 then 0 else coalesce(sum((f.cnt*f.price))/sum(f.cnt),0)::numeric(10,2) end \n"
+               "from accounts_dep.fatigue f where f.d_date<:d_date5 and f.d_date>=:d_date6 and f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night) average_price,\n").arg(k);
+        tail = QString("from  cmn_contractor.person p, accounts_dep.h_tabel h\nwhere h.year=:i_year and h.month=:i_month and h.w_id=p.id and i_type=%1 \ngroup by p.id, p.s_caption, h.i_type, h.i_night\norder by fio").arg(k);
+    }
+    return head + days.join(",\n") + "\n" + tail;
+}
 }  // namespace
 
 class TstPieceWorkTimesheet : public QObject {
@@ -396,6 +427,43 @@ private slots:
         f->Button5->click();
         QCOMPARE(f->CurrentQuery27->RecNo(), 2);
         QCOMPARE(shown(1, "d3"), QString("5"));
+    }
+
+    // Each mode's statement returns exactly the rows of the statement first written, on a
+    // month with the edge cases: journal hours without money and money without hours, rejects,
+    // day and night entries of both kinds, entries without price, workers with timesheet rows
+    // but no records, and records of the neighbouring months.
+    void statementsMatchFirstText() {
+        const int a = fixture::worker(*dm, "Сверка А."), b = fixture::worker(*dm, "Сверка Б.");
+        const int c = fixture::worker(*dm, "Сверка В.");
+        journal(a, 1, Nov2, 8, 10, 2.5);
+        journal(a, 2, Nov3, 0, 5, 3.1);
+        journal(b, 1, Nov4, 6, 4, 0);
+        journal(b, 1, QDate(2026, 12, 1), 5, 100, 1);
+        sqlExec(*dm, "update accounts_dep.smena set brak=2 where kol_vo=10");
+        entry(a, 7777, Nov2, 3, "10");
+        entry(a, 7777, Nov5, 2, "12.5", 1);
+        entry(b, 7778, Nov3, 4, "null");
+        entry(b, 7778, Nov4, 0, "9");
+        entry(c, 7777, QDate(2026, 10, 31), 7, "10");
+        for (const int w : {a, b, c}) {
+            hRow(w, 11, 2026, "d2=8", 1);
+            hRow(w, 11, 2026, "d3=3", 0, 7777, 0, 1);
+            hRow(w, 11, 2026, "d5=2", 0, 7777, 1, 1);
+            hRow(w, 11, 2026, "d4=4", 0, 7778, 0, 1);
+        }
+        QHash<QString, QVariant> params{{"i_year", 2026}, {"i_month", 11}};
+        for (int i = 1; i <= 8; ++i)
+            params.insert(QString("d_date%1").arg(i), i % 2 ? QDate(2026, 12, 1) : QDate(2026, 11, 1));
+        const QList<std::pair<int, DataSet *>> modes{{0, f->H_Tabel0}, {1, f->H_Tabel_all},
+                                                     {7777, f->H_Tabel7777},
+                                                     {7778, f->H_Tabel7778}};
+        for (const auto &[mode, query] : modes) {
+            const QStringList expected = statementRows(*dm, firstModeStatement(mode), params);
+            QVERIFY(expected.size() >= 3);
+            compareRows(statementRows(*dm, query->sqlText(), params), expected, {"fio"});
+            if (QTest::currentTestFailed()) return;
+        }
     }
 };
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// Statement texts of the timesheet windows, as the program has always sent them.
+// Statement texts of the timesheet windows.
 
 #include <QString>
+#include <QStringList>
 
 namespace sql {
 
@@ -17,81 +18,92 @@ inline const char *const HourlyDayHours =
     " select f.id_p, f.id_o, f.i_night, sum(f.cnt) as tim, f.id_nom from accounts_dep.fatigue f "
     "where f.d_date =:data group by f.id_p, f.id_o, f.i_night, f.id_nom order by id_p;";
 
-// The day sums closing every pay-view query: sum(h.d1) as d1, … sum(h.d31) as d31.
+// The day sums of a worker's timesheet rows, "sum(h.d1) as d1, ... sum(h.d31) as d31", and the
+// same columns read from the summed rows t.
 inline QString daySums() {
-    QString s;
-    for (int d = 1; d <= 31; ++d) {
-        s += QStringLiteral("sum(h.d%1) as d%1").arg(d);
-        s += d < 31 ? QStringLiteral(",\n") : QStringLiteral("\n");
-    }
-    return s;
+    QStringList s;
+    for (int d = 1; d <= 31; ++d) s << QStringLiteral("sum(h.d%1) as d%1").arg(d);
+    return s.join(QStringLiteral(",\n"));
+}
+inline QString dayColumns() {
+    QStringList s;
+    for (int d = 1; d <= 31; ++d) s << QStringLiteral("t.d%1").arg(d);
+    return s.join(QStringLiteral(", "));
 }
 
-// Piece work per worker: his shift rows, journal hours, money and money per hour. The money
-// per hour is empty, not a figure, when the month has no hours.
-inline QString pieceWorkMonth() {
+// The pay views read the month's records once: the journal summed per worker (hours, money),
+// the hourly entries per worker and night flag of a kind, and join those sums to the workers'
+// timesheet rows; no figure is summed again for each row.
+inline QString journalSums() {
     return QStringLiteral(
-               "select p.s_caption fio, p.id,h.i_type,\n"
-               "(select sum(s.time) from accounts_dep.smena s where s.data<:d_date1 and "
-               "s.data>=:d_date2 and s.w_id=p.id) i_time,\n"
-               "(select sum((s.kol_vo-s.brak)*s.cena)::numeric(10,2)from accounts_dep.smena s "
-               "where s.data<:d_date3 and s.data>=:d_date4 and s.w_id=p.id) f_price,\n"
-               "(select case when coalesce(sum(s.time),0)::numeric(10,2)=0 then null else "
-               "coalesce(sum((s.kol_vo-s.brak)*s.cena)/sum(time),0)::numeric(10,2) end from "
-               "accounts_dep.smena s where s.data<:d_date5 and s.data>=:d_date6 and "
-               "s.w_id=p.id) average_price,\n") +
-           daySums() +
-           QStringLiteral("from  cmn_contractor.person p, accounts_dep.h_tabel h\n"
+        "s as (select s.w_id, sum(s.time) as hours, sum((s.kol_vo-s.brak)*s.cena) as money\n"
+        "  from accounts_dep.smena s where s.data<:d_date1 and s.data>=:d_date2 "
+        "group by s.w_id)");
+}
+
+// Piece work per worker: his shift rows, journal hours, money and money per hour (0 when the
+// month has no hours).
+inline QString pieceWorkMonth() {
+    return QStringLiteral("with ") + journalSums() +
+           QStringLiteral(
+               "\nselect t.fio, t.id, t.i_type, s.hours as i_time, "
+               "s.money::numeric(10,2) as f_price,\n"
+               "case when coalesce(s.hours,0)::numeric(10,2)=0 then 0 else "
+               "coalesce(s.money/s.hours,0)::numeric(10,2) end as average_price,\n") +
+           dayColumns() +
+           QStringLiteral("\nfrom (select p.s_caption fio, p.id, h.i_type,\n") + daySums() +
+           QStringLiteral("\nfrom  cmn_contractor.person p, accounts_dep.h_tabel h\n"
                           "where h.year=:i_year and h.month=:i_month and h.w_id=p.id and "
                           "i_type=0\n"
-                          "group by p.id, p.s_caption, h.i_type\n"
+                          "group by p.id, p.s_caption, h.i_type) t\n"
+                          "left join s on s.w_id=t.id\n"
                           "order by fio");
 }
 
 // Hourly work of one kind (7777 maintenance works, 7778 average piece rate) per worker and
-// night flag. The money per hour is empty when there are no hours.
+// night flag. The money per hour is 0 when there are no hours.
 inline QString hourlyMonth(int kind) {
     const QString k = QString::number(kind);
     return QStringLiteral(
-               "select p.s_caption fio, p.id,h.i_type, case when h.i_night=0 then 'дн.' else "
-               "'ноч.' end as s_night, h.i_night,\n"
-               "(select sum(f.cnt) from accounts_dep.fatigue f where f.d_date<:d_date1 and "
-               "f.d_date>=:d_date2 and f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night) "
-               "i_time,\n"
-               "(select sum(f.cnt*f.price)::numeric(10,2) from accounts_dep.fatigue f where "
-               "f.d_date<:d_date3 and f.d_date>=:d_date4 and f.id_p=p.id and f.id_o=%1 and "
-               "f.i_night=h.i_night) f_price,\n"
-               "(select case when coalesce(sum(f.cnt),0)::numeric(10,2)=0 then null else "
-               "coalesce(sum((f.cnt*f.price))/sum(f.cnt),0)::numeric(10,2) end \n"
-               "from accounts_dep.fatigue f where f.d_date<:d_date5 and f.d_date>=:d_date6 and "
-               "f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night) average_price,\n")
+               "with f as (select f.id_p, f.i_night, sum(f.cnt) as hours, "
+               "sum(f.cnt*f.price) as money\n"
+               "  from accounts_dep.fatigue f where f.d_date<:d_date1 and f.d_date>=:d_date2 "
+               "and f.id_o=%1 group by f.id_p, f.i_night)\n"
+               "select t.fio, t.id, t.i_type, t.s_night, t.i_night, f.hours as i_time, "
+               "f.money::numeric(10,2) as f_price,\n"
+               "case when coalesce(f.hours,0)::numeric(10,2)=0 then 0 else "
+               "coalesce(f.money/f.hours,0)::numeric(10,2) end as average_price,\n")
                .arg(k) +
+           dayColumns() +
+           QStringLiteral("\nfrom (select p.s_caption fio, p.id,h.i_type, case when "
+                          "h.i_night=0 then 'дн.' else 'ноч.' end as s_night, h.i_night,\n") +
            daySums() +
-           QStringLiteral("from  cmn_contractor.person p, accounts_dep.h_tabel h\n"
+           QStringLiteral("\nfrom  cmn_contractor.person p, accounts_dep.h_tabel h\n"
                           "where h.year=:i_year and h.month=:i_month and h.w_id=p.id and "
-                          "i_type=%1 \n"
-                          "group by p.id, p.s_caption, h.i_type, h.i_night\n"
+                          "i_type=%1\n"
+                          "group by p.id, p.s_caption, h.i_type, h.i_night) t\n"
+                          "left join f on f.id_p=t.id and f.i_night=t.i_night\n"
                           "order by fio")
                .arg(k);
 }
 
 // Everything per worker: journal and hourly hours and money, each part 0 when empty.
 inline QString generalMonth() {
-    return QStringLiteral(
-               "select p.s_caption fio, p.id,\n"
-               "coalesce((select sum(s.time) from accounts_dep.smena s where s.data<:d_date1 and "
-               "s.data>=:d_date2 and s.w_id=p.id),0)+\n"
-               "coalesce((select sum(f.cnt) from accounts_dep.fatigue f where f.d_date<:d_date7 "
-               "and f.d_date>=:d_date8 and f.id_p=p.id),0) i_time,\n"
-               "coalesce((select sum((s.kol_vo-s.brak)*s.cena)::numeric(10,2)from "
-               "accounts_dep.smena s where s.data<:d_date3 and s.data>=:d_date4 and "
-               "s.w_id=p.id),0)+ \n"
-               "coalesce((select sum(f.cnt*f.price)::numeric(10,2)from accounts_dep.fatigue f "
-               "where f.d_date<:d_date5 and f.d_date>=:d_date6 and f.id_p=p.id),0) f_price,\n") +
-           daySums() +
-           QStringLiteral("from  cmn_contractor.person p, accounts_dep.h_tabel h\n"
+    return QStringLiteral("with ") + journalSums() +
+           QStringLiteral(
+               ",\nf as (select f.id_p, sum(f.cnt) as hours, sum(f.cnt*f.price) as money\n"
+               "  from accounts_dep.fatigue f where f.d_date<:d_date1 and f.d_date>=:d_date2 "
+               "group by f.id_p)\n"
+               "select t.fio, t.id, coalesce(s.hours,0)+coalesce(f.hours,0) as i_time,\n"
+               "coalesce(s.money::numeric(10,2),0)+coalesce(f.money::numeric(10,2),0) "
+               "as f_price,\n") +
+           dayColumns() +
+           QStringLiteral("\nfrom (select p.s_caption fio, p.id,\n") + daySums() +
+           QStringLiteral("\nfrom  cmn_contractor.person p, accounts_dep.h_tabel h\n"
                           "where h.year=:i_year and h.month=:i_month and h.w_id=p.id\n"
-                          "group by p.id, p.s_caption\n"
+                          "group by p.id, p.s_caption) t\n"
+                          "left join s on s.w_id=t.id\n"
+                          "left join f on f.id_p=t.id\n"
                           "order by fio");
 }
 
