@@ -367,7 +367,7 @@ private slots:
     }
 
     // Choosing a Saturday or Sunday ticks "Выходной" in red; a weekday clears it; opening on a
-    // Sunday leaves it as it was.
+    // day follows the same rule, so weekend hours entered right away get the day-off price.
     void dayOffBox() {
         showDay(Wednesday);
         form25->DTPcker1->setDate(Saturday);
@@ -392,9 +392,15 @@ private slots:
         form25->openOn(Sunday);
         QCOMPARE(runner.ran, (QList<QDialog *>{form25.get()}));
         QCOMPARE(form25->DTPcker1->date(), Sunday);
-        QVERIFY(!form25->CBox1->isChecked());
+        QVERIFY(form25->CBox1->isChecked());
         QCOMPARE(form25->fatigue->param("d_date").toDate(), Sunday);
         QCOMPARE(form25->cur_smena, 1);
+        QVERIFY(enter(ivanov, chairs, 7777, "2"));
+        QCOMPARE(rows("fatigue", QString("id_p=%1 and d_date='%2' and price=200 and i_holiday=1")
+                                     .arg(ivanov).arg(Sunday.toString("dd.MM.yyyy"))), 1);
+        // Opening on a weekday after a weekend clears the box again.
+        form25->openOn(Wednesday);
+        QVERIFY(!form25->CBox1->isChecked());
     }
 
     // 10 pieces at 5.00 in 4 hours and 20 pieces (2 rejected) at 3.00 in 4 hours: 13.00 an hour;

@@ -27,8 +27,8 @@ inline QString daySums() {
     return s;
 }
 
-// Piece work per worker: his shift rows, journal hours, money and money per hour. The money
-// per hour is empty, not a figure, when the month has no hours.
+// Piece work per worker: his shift rows, journal hours, money and money per hour (0 when the
+// month has no hours).
 inline QString pieceWorkMonth() {
     return QStringLiteral(
                "select p.s_caption fio, p.id,h.i_type,\n"
@@ -36,7 +36,7 @@ inline QString pieceWorkMonth() {
                "s.data>=:d_date2 and s.w_id=p.id) i_time,\n"
                "(select sum((s.kol_vo-s.brak)*s.cena)::numeric(10,2)from accounts_dep.smena s "
                "where s.data<:d_date3 and s.data>=:d_date4 and s.w_id=p.id) f_price,\n"
-               "(select case when coalesce(sum(s.time),0)::numeric(10,2)=0 then null else "
+               "(select case when coalesce(sum(s.time),0)::numeric(10,2)=0 then 0 else "
                "coalesce(sum((s.kol_vo-s.brak)*s.cena)/sum(time),0)::numeric(10,2) end from "
                "accounts_dep.smena s where s.data<:d_date5 and s.data>=:d_date6 and "
                "s.w_id=p.id) average_price,\n") +
@@ -49,7 +49,7 @@ inline QString pieceWorkMonth() {
 }
 
 // Hourly work of one kind (7777 maintenance works, 7778 average piece rate) per worker and
-// night flag. The money per hour is empty when there are no hours.
+// night flag. The money per hour is 0 when there are no hours.
 inline QString hourlyMonth(int kind) {
     const QString k = QString::number(kind);
     return QStringLiteral(
@@ -61,7 +61,7 @@ inline QString hourlyMonth(int kind) {
                "(select sum(f.cnt*f.price)::numeric(10,2) from accounts_dep.fatigue f where "
                "f.d_date<:d_date3 and f.d_date>=:d_date4 and f.id_p=p.id and f.id_o=%1 and "
                "f.i_night=h.i_night) f_price,\n"
-               "(select case when coalesce(sum(f.cnt),0)::numeric(10,2)=0 then null else "
+               "(select case when coalesce(sum(f.cnt),0)::numeric(10,2)=0 then 0 else "
                "coalesce(sum((f.cnt*f.price))/sum(f.cnt),0)::numeric(10,2) end \n"
                "from accounts_dep.fatigue f where f.d_date<:d_date5 and f.d_date>=:d_date6 and "
                "f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night) average_price,\n")
