@@ -245,7 +245,7 @@ private slots:
         const QStringList l = print(Kind::ProductDetail, from, to);
         const QString text = l.join('\n');
         QVERIFY2(text.contains("17973.26"), qPrintable(text));
-        QVERIFY2(text.contains("2469134.00"), qPrintable(text));
+        QVERIFY2(text.contains("2469140.00"), qPrintable(text));  // at 1234.57 a piece
         QVERIFY2(text.simplified().remove(' ').contains(QString(mark).remove(' ')),
                  qPrintable(text));
     }

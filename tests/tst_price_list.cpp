@@ -2,6 +2,8 @@
 // the price handed to the position dialog, duplicates, the export, norms and the search box.
 #include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -399,6 +401,33 @@ private slots:
         QVERIFY(p.shown.isEmpty());
         QCOMPARE(TForm22::priceText(12.5).size(), QStringLiteral("12.50").size());
         QCOMPARE(TForm22::priceText(12.3456).size(), QStringLiteral("12.346").size());
+    }
+
+    // The search box: only typed characters and Backspace edit it; opened from the menu the
+    // list shows every operation, whatever the last choice searched for.
+    void searchBoxKeysAndMenuList() {
+        f4->Edit1->setText("12");
+        f4->Edit1->setCursorPosition(2);
+        for (Qt::Key k : {Qt::Key_Left, Qt::Key_Home, Qt::Key_Delete, Qt::Key_End}) {
+            QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+            QCoreApplication::sendEvent(f4->Edit1, &e);
+        }
+        QCOMPARE(f4->Edit1->cursorPosition(), 2);
+        QCOMPARE(f4->Edit1->text(), QStringLiteral("12"));
+        QVERIFY(oper()->Filtered());
+        ScriptedRunner runner;
+        int shown = -1, all = -2;
+        bool filtered = true;
+        runner.steps << [&](QDialog *) {
+            shown = oper()->RecordCount();
+            all = oper()->rawRowCount();
+            filtered = oper()->Filtered();
+            return int(QDialog::Rejected);
+        };
+        f4->openList();
+        QCOMPARE(f4->Edit1->text(), QString());
+        QVERIFY(!filtered);
+        QCOMPARE(shown, all);
     }
 
     // Enter and Escape in a cell being edited keep the typed value and save, closing the screen.

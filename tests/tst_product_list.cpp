@@ -209,6 +209,15 @@ private slots:
                  QStringLiteral("0.250000"));
     }
 
+    // The dialog opens with the focus in the mark, whatever field was used last, so a mark
+    // typed at once never lands in "Расценка".
+    void dialogFocusesMark() {
+        form7->Edit2->setFocus();
+        form7->show();
+        QCOMPARE(form7->focusWidget(), static_cast<QWidget *>(form7->Edit1));
+        form7->hide();
+    }
+
     // The fixed products can be neither changed, chosen nor deleted.
     void fixedProducts() {
         products({});

@@ -86,11 +86,13 @@ QStringList wrap(const Measure &m, const QFont &font, const QString &text, doubl
         }
         if (!line.isEmpty() && !push(line)) return {};
         line.clear();
-        // A word wider than the room is broken where it must be.
+        // A word wider than the room is broken after a hyphen where it can, else where it must.
         QString rest = word;
         while (m.width(font, rest) > room) {
             int n = rest.size() - 1;
             while (n > 1 && m.width(font, rest.left(n)) > room) --n;
+            const int hyphen = rest.left(n).lastIndexOf(QLatin1Char('-'));
+            if (hyphen > 0) n = hyphen + 1;
             if (!push(rest.left(n))) return {};
             rest = rest.mid(n);
         }

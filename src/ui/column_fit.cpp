@@ -55,6 +55,15 @@ int neededColumnWidth(const QTableView *view, int column) {
     return std::max(titleWidth(view, column), valuesWidth(view, column));
 }
 
+void keepColumnsFitted(QTableView *view, const QVector<int> &widths) {
+    QObject::disconnect(view->property("tabelFitConn").value<QMetaObject::Connection>());
+    if (!view->model()) return;
+    const auto conn = QObject::connect(view->model(), &QAbstractItemModel::modelReset, view,
+                                       [view, widths] { fitColumns(view, widths); });
+    view->setProperty("tabelFitConn", QVariant::fromValue(conn));
+    fitColumns(view, widths);
+}
+
 void fitColumns(QTableView *view, const QVector<int> &widths) {
     QAbstractItemModel *model = view->model();
     if (!model) return;

@@ -10,5 +10,8 @@ class QTableView;
 // columns is left out. widths[c] <= 0 leaves column c's minimum to the grid's default width.
 void fitColumns(QTableView *view, const QVector<int> &widths);
 
+// Fits the columns now and again whenever the grid's model is reset (a data set opened again).
+void keepColumnsFitted(QTableView *view, const QVector<int> &widths);
+
 // What fitColumns measures for one column: the width its widest value and its title need.
 int neededColumnWidth(const QTableView *view, int column);

@@ -1,6 +1,7 @@
 #include "ui/dataset_model.h"
 
 #include "data/decimal.h"
+#include "ui/column_fit.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -130,10 +131,14 @@ void attachGrid(QTableView *view, DataSetModel *model) {
     view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     view->horizontalHeader()->setHighlightSections(false);
     const auto &cols = model->columns();
+    QVector<int> widths;
     for (int i = 0; i < cols.size(); ++i) {
         view->setColumnHidden(i, !cols[i].visible);
         view->setColumnWidth(i, cols[i].width > 0 ? cols[i].width : DefaultColumnWidth);
+        widths << cols[i].width;
     }
+    // Nothing shown cut: a column is wider than its width where a value or its title needs it.
+    keepColumnsFitted(view, widths);
 
     DataSet *ds = model->dataSet();
     if (!ds) return;

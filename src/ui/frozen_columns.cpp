@@ -93,7 +93,7 @@ void FrozenColumns::place() {
                    (m_view->verticalHeader()->isVisible() ? m_view->verticalHeader()->width() : 0);
     const int headerH = header->isVisible() ? header->height() : 0;
     const int height = headerH + m_view->viewport()->height();
-    for (QTableView *pane : {m_left.data(), m_right.data()})
+    for (QTableView *pane : {m_left, m_right})
         pane->horizontalHeader()->setFixedHeight(headerH);
     const int leftW = widthOf(m_leading);
     m_left->setGeometry(x0, top, leftW, height);

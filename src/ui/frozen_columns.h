@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 
 class QTableView;
 
@@ -34,5 +33,6 @@ private:
 
     QTableView *m_view;
     QList<int> m_leading, m_trailing;
-    QPointer<QTableView> m_left, m_right;
+    QTableView *m_left = nullptr;  // children of the grid: they go with it
+    QTableView *m_right = nullptr;
 };
