@@ -60,7 +60,7 @@ void FrozenColumns::follow(QTableView *pane, const QList<int> &columns) {
     const QHeaderView *grid = m_view->horizontalHeader();
     own->setFont(grid->font());
     own->setDefaultAlignment(grid->defaultAlignment());
-    own->setVisible(grid->isVisible());
+    own->setHidden(grid->isHidden());
     const int count = m_view->model() ? m_view->model()->columnCount() : 0;
     for (int c = 0; c < count; ++c) {
         const bool shown = columns.contains(c) && !m_view->isColumnHidden(c);
@@ -91,7 +91,7 @@ void FrozenColumns::place() {
     const int top = m_view->frameWidth();
     const int x0 = m_view->frameWidth() +
                    (m_view->verticalHeader()->isVisible() ? m_view->verticalHeader()->width() : 0);
-    const int headerH = header->isVisible() ? header->height() : 0;
+    const int headerH = header->isHidden() ? 0 : header->height();
     const int height = headerH + m_view->viewport()->height();
     for (QTableView *pane : {m_left, m_right})
         pane->horizontalHeader()->setFixedHeight(headerH);
