@@ -126,12 +126,17 @@ private slots:
     void chooseHandsBackGroup() {
         groups({" Столы ", "Шкафы"});
         ScriptedRunner runner;
+        bool enterChooses = false;
         runner.steps << [&](QDialog *) {
+            // Enter chooses, as in the other choosers.
+            enterChooses = form26->Button3->isDefault();
             form26->Edit1->setText(" Сто");
             form26->DBGrid1->doubleClicked(QModelIndex());
             return int(QDialog::Accepted);
         };
         const auto row = form26->choose(24);
+        QVERIFY(enterChooses);
+        QVERIFY(!form26->Button3->isDefault());
         QVERIFY(row);
         QCOMPARE(row->name, QStringLiteral(" Столы "));
         QCOMPARE(row->id.toInt(), groupId(" Столы "));

@@ -146,7 +146,7 @@ private slots:
 
     // December: each group with its workers' day and night rows and a footer summing the
     // money; hours, money and money per hour over the month only (1 Dec to 1 Jan); the money
-    // per hour over all groups; a worker without hours shows empty figures.
+    // per hour over all groups; a worker without hours shows no hours and money, 0 an hour.
     void maintenanceByGroup() {
         f->prepare(7777, {2023, 12, 15});
         QCOMPARE(f->windowTitle(), QString("Табель по ном. гр. хоз. работы (31)"));
@@ -177,7 +177,7 @@ private slots:
         QCOMPARE((QStringList{cell(si, 34), cell(si, 35), cell(si, 36)}),
                  (QStringList{"", "", "0.00"}));
         QVERIFY(f->DBGridEh1->isColumnHidden(0));
-        QCOMPARE(f->DBGridEh1->columnWidth(2), 50);
+        QVERIFY(f->DBGridEh1->columnWidth(2) >= 50);
 
         // The year list reaches this year and the next one.
         const int now = QDate::currentDate().year();
@@ -267,7 +267,7 @@ private slots:
         QVERIFY(!s.cells.value("AJ6").isString && !s.cells.value("AJ6").bold);
         QVERIFY(s.cells.value("B6").textFormat);
         QVERIFY(!s.has("AI7") && !s.has("AJ7") && !s.has("D7"));
-        QCOMPARE(s.value("AK7"), QString("0"));
+        QCOMPARE(s.value("AK7"), QString("0"));  // no hours: 0 an hour
         QCOMPARE((QStringList{s.value("B8"), s.value("AJ8"), s.value("A9"), s.value("B10"),
                               s.value("B11"), s.value("AJ11"), s.value("A12"), s.value("AJ12")}),
                  (QStringList{"ИТОГО:", "2620", "Бета", "Иванов И.И.", "ИТОГО:", "400",

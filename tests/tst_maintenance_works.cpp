@@ -19,6 +19,7 @@
 #include "support/fixtures.h"
 #include "support/scripted.h"
 #include "support/test_db.h"
+#include "ui/column_fit.h"
 #include "ui/dataset_model.h"
 
 namespace {
@@ -127,7 +128,10 @@ private slots:
         for (int c = 0; c < m->columnCount(); ++c) titles << m->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(titles, (QStringList{"ФИО", "Номенклатура", "Работа", "Цена", "Кол-во", "Итого", "Вых.", "Ноч."}));
         const QList<int> widths{300, 267, 156, 80, DefaultColumnWidth, 80, 33, 33};
-        for (int c = 0; c < widths.size(); ++c) QCOMPARE(form25->DBGrid1->columnWidth(c), widths[c]);
+        // As given, or wider where a title or value would be cut ("Вых." in bold).
+        for (int c = 0; c < widths.size(); ++c)
+            QCOMPARE(form25->DBGrid1->columnWidth(c),
+                     std::max(widths[c], neededColumnWidth(form25->DBGrid1, c)));
         QStringList captions;
         for (QPushButton *b : {form25->Button5, form25->Button6, form25->Button7, form25->Button1, form25->Button8})
             captions << b->text();
@@ -367,7 +371,7 @@ private slots:
     }
 
     // Choosing a Saturday or Sunday ticks "Выходной" in red; a weekday clears it; opening on a
-    // Sunday leaves it as it was.
+    // day follows the same rule, so weekend hours entered right away get the day-off price.
     void dayOffBox() {
         showDay(Wednesday);
         form25->DTPcker1->setDate(Saturday);
@@ -392,9 +396,16 @@ private slots:
         form25->openOn(Sunday);
         QCOMPARE(runner.ran, (QList<QDialog *>{form25.get()}));
         QCOMPARE(form25->DTPcker1->date(), Sunday);
-        QVERIFY(!form25->CBox1->isChecked());
+        QVERIFY(form25->CBox1->isChecked());
         QCOMPARE(form25->fatigue->param("d_date").toDate(), Sunday);
         QCOMPARE(form25->cur_smena, 1);
+        QVERIFY(enter(ivanov, chairs, 7777, "2"));
+        QCOMPARE(rows("fatigue", QString("id_p=%1 and d_date='%2' and price=200 and i_holiday=1")
+                                     .arg(ivanov).arg(Sunday.toString("dd.MM.yyyy"))), 1);
+        // Opening on a weekday after a weekend clears the box again.
+        ScriptedRunner again;  // the entry above ran under a runner of its own
+        form25->openOn(Wednesday);
+        QVERIFY(!form25->CBox1->isChecked());
     }
 
     // 10 pieces at 5.00 in 4 hours and 20 pieces (2 rejected) at 3.00 in 4 hours: 13.00 an hour;
@@ -446,7 +457,7 @@ private slots:
         QCOMPARE(priceOf(decBefore), QStringLiteral("1.00"));
     }
 
-    // "Ср.сд./хоз. работы" opens the list on the journal date.
+    // "Ср.сд./хоз. работы" opens the list on the journal date; a Sunday is a day off.
     void openedFromMainWindow() {
         Forms forms;
         QVERIFY(startProgram({db->name(), db->host()}, forms));
@@ -460,7 +471,7 @@ private slots:
         };
         forms.Form1->Button5->click();
         QCOMPARE(shownDate, Sunday);
-        QVERIFY(!forms.Form25->CBox1->isChecked());
+        QVERIFY(forms.Form25->CBox1->isChecked());
     }
 };
 

@@ -148,8 +148,9 @@ private slots:
         ScriptedPrompter p;
         start(OperatorMode::Painting);
         add("Маляров М.М.");
-        QCOMPARE(offered, (QStringList{"Красилов К.К.|Покраска жидкая|300.00|4",
-                                       "Маляров М.М.|Покраска порошковая|600.00|8"}));
+        QCOMPARE(offered,
+                 (QStringList{"Красилов К.К.|Покраска жидкая|" + local("300.00") + "|4",
+                              "Маляров М.М.|Покраска порошковая|" + local("600.00") + "|8"}));
         add("Красилов К.К.");
         QCOMPARE(sqlValue(*dm, "select string_agg(f_count::numeric(10,2)::text || '/' || f_time::integer::text || '/' || color::text, ' ' order by id) from accounts_dep.painting_temp").toString(),
                  QStringLiteral("75.00/8/9016 75.00/4/1"));
@@ -158,7 +159,7 @@ private slots:
         QCOMPARE(m->index(1, 0).data().toString(), QStringLiteral("Красилов К.К."));
         QCOMPARE(m->index(1, 1).data().toString(), QStringLiteral("Покраска жидкая"));
         QCOMPARE(m->index(1, 3).data().toString(), QStringLiteral("4"));
-        QCOMPARE(m->index(1, 4).data().toString(), QStringLiteral("300.00"));
+        QCOMPARE(m->index(1, 4).data().toString(), local("300.00"));
         QCOMPARE(form33->DBEdit1->text(), local("900.00"));
         QCOMPARE(form33->DBEdit2->text(), local("12.00"));
         QCOMPARE(form33->Label5->text(), QStringLiteral("90"));
@@ -192,9 +193,10 @@ private slots:
     void auxiliaryWorker() {
         start(OperatorMode::Auxiliary);
         add("Маляров М.М.");
-        QCOMPARE(offered, (QStringList{"Красилов К.К.|Покраска жидкая|300.00|4",
-                                       "Маляров М.М.|Покраска порошковая|600.00|8",
-                                       "Сборщиков С.С.|Сборка|801.00|8"}));
+        QCOMPARE(offered,
+                 (QStringList{"Красилов К.К.|Покраска жидкая|" + local("300.00") + "|4",
+                              "Маляров М.М.|Покраска порошковая|" + local("600.00") + "|8",
+                              "Сборщиков С.С.|Сборка|" + local("801.00") + "|8"}));
         add("Красилов К.К.");
         QCOMPARE(form33->Label5->text(), local("52.5"));
         QCOMPARE(form33->Label7->text(), QStringLiteral("420"));

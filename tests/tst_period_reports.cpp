@@ -1,5 +1,8 @@
 // The four printed period reports against the real database: their statements over a shop's
 // month, the grouping and totals they print, the product kind filter, empty periods.
+#include <QFontMetricsF>
+#include <QPdfWriter>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "data/data_module.h"
@@ -228,6 +231,75 @@ private slots:
         QVERIFY(has(l, "1 6.00 10 22.50"));
         QVERIFY(has(l, "0 20.00 10 70.00"));
         QVERIFY(has(l, "Итого: 1 26 20 92.50"));
+    }
+
+    // Large totals and a long mark are laid out whole: every text of the totals and of the
+    // detail lines fits its place on the page as the renderer lays it out, and prints whole.
+    void productDetailNothingCut() {
+        const int g = group("Архивные шкафы");
+        const QString mark = "ШКАФ-МЕТАЛЛИЧЕСКИЙ-АРХИВНЫЙ СЕКЦИОННЫЙ 2000Х1000Х500";
+        const int p = product(mark, g, "8.98663");
+        const int o = oper(type("Сборка каркаса"), 0, p);
+        const int w = fixture::worker(*dm, "Крупнов К.К.");
+        for (const int color : {0, 1}) {
+            fixture::Row r;
+            r.worker = w; r.product = p; r.operation = o; r.date = {2024, 5, 10 + color};
+            r.qty = 1000; r.price = 1234.567; r.hours = 8; r.color = color;
+            fixture::journalRow(*dm, r);
+        }
+        const QDate from(2024, 5, 1), to(2024, 6, 1);
+        std::unique_ptr<DataSet> q(period_reports::makeQuery(Kind::ProductDetail, *dm, nullptr));
+        period_reports::setPeriod(*q, Kind::ProductDetail, from, to);
+        q->Open();
+        const report::Report r = period_reports::build(
+            Kind::ProductDetail, report::Rows::fromDataSet(*q),
+            period_reports::title(Kind::ProductDetail, from, to));
+
+        QTemporaryDir dir;
+        QPdfWriter device(dir.filePath("layout.pdf"));
+        device.setResolution(600);
+        device.setPageLayout(r.layout);
+        const double dpmm = device.logicalDpiX() / 25.4;
+        const double pageWidth = device.width() / dpmm;
+        QStringList shown;
+        const auto check = [&](const report::Band &band) {
+            const auto placed = report::layoutBand(band, pageWidth, device);
+            for (const report::PlacedText &t : placed) {
+                const QString original = band.texts[t.source].text;
+                QCOMPARE(t.lines.join("").remove(' '), QString(original).remove(' '));
+                QVERIFY(t.rect.left() >= -1e-6 && t.rect.right() <= pageWidth + 1e-6);
+                const double room = t.rect.width() - 2 * report::TextPadding;
+                for (const QString &line : t.lines)
+                    QVERIFY2(QFontMetricsF(t.font, &device).horizontalAdvance(line) / dpmm <=
+                                 room + 1e-6,
+                             qPrintable(line));
+                QVERIFY(QFontMetricsF(t.font, &device).height() / dpmm * t.lines.size() <=
+                        std::max(t.rect.height(), QFontMetricsF(t.font, &device).height() / dpmm) +
+                            1e-6);
+                shown << original;
+                // Texts on one band never run into each other.
+                for (const report::PlacedText &o : placed)
+                    if (&o != &t && o.rect.top() < t.rect.bottom() - 1e-6 &&
+                        t.rect.top() < o.rect.bottom() - 1e-6)
+                        QVERIFY(o.rect.right() <= t.rect.left() + 1e-6 ||
+                                t.rect.right() <= o.rect.left() + 1e-6 ||
+                                o.rect.contains(t.rect) || t.rect.contains(o.rect));
+            }
+        };
+        const report::Range all{0, r.rows.count()};
+        QCOMPARE(all.end, 2);
+        check(r.summary(all));
+        check(r.groups[0].footer(all));
+        for (int row = 0; row < all.end; ++row) check(r.detail(row));
+        QCOMPARE(shown.count("17973.26"), 2);  // the boxes, 2 x 8986.63, in footer and totals
+        QVERIFY(shown.contains(mark));
+
+        const QStringList l = print(Kind::ProductDetail, from, to);
+        const QString text = l.join('\n');
+        QVERIFY2(text.contains("17973.26"), qPrintable(text));
+        QVERIFY2(text.contains("2469140.00"), qPrintable(text));  // at 1234.57 a piece
+        QVERIFY2(text.simplified().remove(' ').contains(QString(mark).remove(' ')),
+                 qPrintable(text));
     }
 
     // An empty period prints the header with its title, zero totals and the page number.

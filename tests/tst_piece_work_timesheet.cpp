@@ -10,6 +10,9 @@
 
 #include "data/data_module.h"
 #include "data/dataset.h"
+#include "data/decimal.h"
+#include "maintenance/hourly_entries.h"
+#include "production/position_writer.h"
 #include "support/fixtures.h"
 #include "support/same_rows.h"
 #include "support/scripted.h"
@@ -144,7 +147,7 @@ private slots:
         QCOMPARE(shown(ra, "d3"), QString("4"));
         QCOMPARE(shown(rb, "i_time"), QString("0"));
         QCOMPARE(shown(rb, "f_price"), QString("6.00"));
-        QCOMPARE(shown(rb, "average_price"), QString());  // no hours: no rate
+        QCOMPARE(shown(rb, "average_price"), QString("0.00"));  // no hours: 0 an hour
         QCOMPARE(shown(rc, "i_time"), QString());
         QCOMPARE(shown(rc, "f_price"), QString());
         QCOMPARE(shown(rc, "d5"), QString("3"));
@@ -168,7 +171,7 @@ private slots:
     }
 
     // December's figures run to the first of January; a 28-day month hides three days and
-    // each load of one widens the names again.
+    // gives their width to the names, the same however often a short month is loaded.
     void monthBounds() {
         const int a = fixture::worker(*dm, "Гусев");
         journal(a, 1, QDate(2026, 12, 31), 8, 1, 1);
@@ -185,7 +188,108 @@ private slots:
         f->cb_year->setCurrentIndex(f->cb_year->findText("2027"));
         emit f->cb_year->activated(f->cb_year->currentIndex());
         QCOMPARE(f->year(), 2027);
-        QCOMPARE(f->DBGrid->columnWidth(0), 238 + 120);
+        QCOMPARE(f->DBGrid->columnWidth(0), 238 + 60);
+        // February three times, then a long month and back: always the same width.
+        for (int i = 0; i < 3; ++i) f->load();
+        QCOMPARE(f->DBGrid->columnWidth(0), 238 + 60);
+        f->ComboBox1->setCurrentIndex(2);
+        QCOMPARE(f->DBGrid->columnWidth(0), 238);
+        f->ComboBox1->setCurrentIndex(1);
+        QCOMPARE(f->DBGrid->columnWidth(0), 238 + 60);
+    }
+
+    // One click, one workbook: while an export runs, its button and what would reload the rows
+    // are disabled, so a second click (the second half of a double click) starts nothing.
+    void exportButtonDisabledWhileExporting() {
+        ScriptedPrompter p;
+        const int a = fixture::worker(*dm, "Лавров"), b = fixture::worker(*dm, "Львов");
+        hRow(a, 11, 2026, "d2=8");
+        hRow(b, 11, 2026, "d3=7");
+        openOn(TForm27::PieceWork, QDate(2026, 11, 20));
+        const int rows = f->CurrentQuery27->RecordCount();
+        FakeSpreadsheetProgram calc;
+        QStringList during;
+        // Runs while the export lets the window take input after its first row.
+        QMetaObject::invokeMethod(
+            f.get(),
+            [&] {
+                const QList<QWidget *> controls{f->Button2, f->Button3, f->Button5, f->ComboBox1,
+                                                f->cb_year};
+                for (QWidget *w : controls)
+                    if (w->isEnabled()) during << w->objectName();
+                f->Button2->click();
+            },
+            Qt::QueuedConnection);
+        f->Button2->click();
+        QCOMPARE(during, QStringList());
+        QVERIFY(f->Button2->isEnabled() && f->ComboBox1->isEnabled() && f->Button3->isEnabled());
+        QVERIFY(p.shown.isEmpty());
+        const SheetContent s = readSheet(calc.waitForFile());
+        QVERIFY(s.ok);
+        QVERIFY(s.has(QString("A%1").arg(rows + 2)));
+        QCOMPARE(f->Button2->text(), QString("Excel (%1 из %1)").arg(rows));
+    }
+
+    // The last record of a worker's month deleted, or moved to another worker or group, takes
+    // his timesheet row with it on every path that clears a cell: he is no longer listed, as
+    // after a rebuild.
+    void lastRecordTakesItsRow() {
+        ScriptedPrompter p;
+        const QDate d(2026, 11, 10);
+        const int gone = fixture::worker(*dm, "Ушедший"), from = fixture::worker(*dm, "Отдавший");
+        const int to = fixture::worker(*dm, "Принявший");
+        PositionRecord r;
+        r.worker = gone; r.product = product; r.operation = op; r.price = Decimal(2);
+        r.quantity = 3; r.hours = 5; r.date = d;
+        const auto first = writePosition(*dm, r);
+        PositionRecord moved = r;
+        moved.worker = from;
+        const auto second = writePosition(*dm, moved);
+        QVERIFY(first && second);
+        const qint64 other = sqlValue(*dm, "insert into cmn_classifier.item(s_caption) values "
+                                           "('Другая') returning id").toLongLong();
+        HourlyEntry e;
+        e.group = 1; e.kind = 7777; e.worker = gone; e.date = d; e.hours = 3;
+        e.price = Decimal(100);
+        writeHourlyEntry(*dm, e);
+        HourlyEntry e2 = e;
+        e2.worker = from;
+        writeHourlyEntry(*dm, e2);
+        const auto entryOf = [this](int worker) {
+            DataSet q("entry");
+            q.setDatabase(dm->ADO_DB);
+            q.setSql(QString("select * from accounts_dep.fatigue where id_p=%1").arg(worker));
+            q.Open();
+            return entryImage(q);
+        };
+        const auto rowsOf = [this](int worker, const QString &where) {
+            return count(QString("select count(*) from accounts_dep.h_tabel where w_id=%1 and "
+                                 "month=11 and year=2026 and %2").arg(worker).arg(where));
+        };
+        openOn(TForm27::PieceWork, QDate(2026, 11, 20));
+        QVERIFY(rowOf("Ушедший") >= 0 && rowOf("Отдавший") >= 0);
+
+        deletePosition(*dm, journalImage(*first, r, "no"));
+        PositionRecord taken = moved;
+        taken.worker = to;
+        QVERIFY(writePosition(*dm, taken, journalImage(*second, moved, "no")));
+        f->load();
+        QCOMPARE(rowOf("Ушедший"), -1);
+        QCOMPARE(rowOf("Отдавший"), -1);
+        QVERIFY(rowOf("Принявший") >= 0);
+        QCOMPARE(rowsOf(gone, "smena>0") + rowsOf(from, "smena>0"), 0);
+
+        deleteHourlyEntry(*dm, entryOf(gone));
+        HourlyEntry regrouped = e2;
+        regrouped.group = other;
+        writeHourlyEntry(*dm, regrouped, entryOf(from));
+        QCOMPARE(rowsOf(gone, "smena=0"), 0);
+        QCOMPARE(rowsOf(from, "smena=0 and id_nom=1"), 0);
+        QCOMPARE(rowsOf(from, QString("smena=0 and id_nom=%1").arg(other)), 1);
+        openOn(TForm27::Maintenance, QDate(2026, 11, 20));
+        QCOMPARE(rowOf("Ушедший"), -1);
+        QVERIFY(rowOf("Отдавший") >= 0);
+        QVERIFY(p.shown.isEmpty());
     }
 
     // Maintenance and average-rate modes: one row per worker and night flag with the hours,
@@ -214,7 +318,7 @@ private slots:
         QCOMPARE(shown(night, "i_time"), QString("4"));
         QCOMPARE(shown(night, "f_price"), QString("600.00"));
         QCOMPARE(shown(night, "average_price"), QString("150.00"));
-        QCOMPARE(shown(rowOf("Ершов"), "average_price"), QString());  // no hours: no rate
+        QCOMPARE(shown(rowOf("Ершов"), "average_price"), QString("0.00"));  // no hours: 0
         QVERIFY(!f->DBGrid->isColumnHidden(1) && !f->DBGrid->isColumnHidden(35));
         QCOMPARE(f->DBGrid->columnWidth(0), 208 + 20);
 
@@ -262,6 +366,24 @@ private slots:
         f->ComboBox1->setCurrentIndex(8);
         QCOMPARE(f->DBText3->text(), QString());
         QCOMPARE(f->DBText4->text(), QString());
+    }
+
+    // Numbers on screen take the decimal comma of the user's locale, in the grid and in the
+    // month totals alike.
+    void decimalComma() {
+        const int a = fixture::worker(*dm, "Запятов");
+        journal(a, 1, Nov2, 3, 10, 1.25);
+        hRow(a, 11, 2026, "d2=3");
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        openOn(TForm27::PieceWork, QDate(2026, 11, 20));
+        const QString money = shown(rowOf("Запятов"), "f_price");
+        const QString rate = shown(rowOf("Запятов"), "average_price");
+        const QString total = f->DBText3->text();
+        QLocale::setDefault(before);
+        QCOMPARE(money, QString("12,50"));
+        QCOMPARE(rate, QString("4,17"));
+        QVERIFY2(total.contains(',') && !total.contains('.'), qPrintable(total));
     }
 
     // The year box holds the years with rows and always the current year and the next, so a
@@ -387,7 +509,8 @@ private slots:
         QCOMPARE(s.value("AJ3"), QString("3.33"));
         QCOMPARE(s.value("A4"), QString("Носов"));
         QCOMPARE(s.value("AH4"), QString("0"));
-        QVERIFY(!s.has("AJ4"));  // no hours: no rate
+        QCOMPARE(s.value("AJ4"), QString("0"));  // no hours: 0 an hour
+        QVERIFY(!s.cells["AJ4"].isString);
         QVERIFY(!s.has("A5"));
         QCOMPARE(f->Button2->text(), QString("Excel (2 из 2)"));
 

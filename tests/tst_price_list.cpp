@@ -1,6 +1,9 @@
 // Price list, operation dialog and norm screen against the real database: the fixed operations,
 // the price handed to the position dialog, duplicates, the export, norms and the search box.
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -322,6 +325,23 @@ private slots:
         QVERIFY(!f4->XLS_Rep->Active());
         sqlExec(*dm, QString("delete from accounts_dep.oper where id=%1").arg(noNorm));
 
+        // A price in the thousands is a number too, whatever the user's locale groups.
+        const int big = addOper(*dm, tWeld, 0, pA, "1500.25");
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        FakeSpreadsheetProgram calc2;
+        f4->Button5Click();
+        QLocale::setDefault(before);
+        const SheetContent s2 = readSheet(calc2.waitForFile());
+        QString bigCell;
+        for (int r = 2; s2.has(QString("A%1").arg(r)); ++r)
+            if (s2.value(QString("A%1").arg(r)) == "АБ-125" &&
+                s2.value(QString("B%1").arg(r)) == "Сварка")
+                bigCell = QString("C%1").arg(r);
+        QCOMPARE(s2.value(bigCell), QString("1500.25"));
+        QVERIFY(!s2.cells.value(bigCell).isString);
+        sqlExec(*dm, QString("delete from accounts_dep.oper where id=%1").arg(big));
+
         // Without a spreadsheet program: the two messages, nothing more.
         FakeSpreadsheetProgram none{QString()};
         p.clear();
@@ -381,6 +401,71 @@ private slots:
         QVERIFY(p.shown.isEmpty());
         QCOMPARE(TForm22::priceText(12.5).size(), QStringLiteral("12.50").size());
         QCOMPARE(TForm22::priceText(12.3456).size(), QStringLiteral("12.346").size());
+    }
+
+    // The search box: only typed characters and Backspace edit it; opened from the menu the
+    // list shows every operation, whatever the last choice searched for.
+    void searchBoxKeysAndMenuList() {
+        f4->Edit1->setText("12");
+        f4->Edit1->setCursorPosition(2);
+        for (Qt::Key k : {Qt::Key_Left, Qt::Key_Home, Qt::Key_Delete, Qt::Key_End}) {
+            QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+            QCoreApplication::sendEvent(f4->Edit1, &e);
+        }
+        QCOMPARE(f4->Edit1->cursorPosition(), 2);
+        QCOMPARE(f4->Edit1->text(), QStringLiteral("12"));
+        QVERIFY(oper()->Filtered());
+        ScriptedRunner runner;
+        int shown = -1, all = -2;
+        bool filtered = true;
+        runner.steps << [&](QDialog *) {
+            shown = oper()->RecordCount();
+            all = oper()->rawRowCount();
+            filtered = oper()->Filtered();
+            return int(QDialog::Rejected);
+        };
+        f4->openList();
+        QCOMPARE(f4->Edit1->text(), QString());
+        QVERIFY(!filtered);
+        QCOMPARE(shown, all);
+    }
+
+    // Enter and Escape in a cell being edited keep the typed value and save, closing the screen.
+    void enterAndEscapeSave_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("price, Escape") << 1 << "7.5" << int(Qt::Key_Escape) << "7.5|5";
+        QTest::newRow("price, Enter") << 1 << "6.25" << int(Qt::Key_Return) << "6.25|5";
+        QTest::newRow("norm, Enter") << 0 << "30" << int(Qt::Key_Enter) << "9|30";
+    }
+    void enterAndEscapeSave() {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(QString, stored);
+        ScriptedPrompter p;
+        const int prod = product(*dm, QString("Клавиши-%1").arg(QTest::currentDataTag()));
+        const int op = addOper(*dm, tBend, 0, prod);
+        norm(*dm, op, 5, "9");
+        oper()->Reopen();
+        go(op);
+        f22->openFor(op);
+        f22->show();
+        QTableView *grid = f22->DBGrid1;
+        const QModelIndex cell = grid->model()->index(0, column);
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        QAbstractSpinBox *editor = grid->findChild<QAbstractSpinBox *>();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key(key));
+        QVERIFY(!f22->isVisible());
+        QCOMPARE(sqlValue(*dm, QString("select price || '|' || norma from accounts_dep.norm "
+                                       "where o_id=%1").arg(op)).toString(), stored);
+        QVERIFY(p.shown.isEmpty());
     }
 
     // An operation that journal rows name is not deleted, and nobody is asked.

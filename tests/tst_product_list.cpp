@@ -16,6 +16,7 @@
 #include "support/fixtures.h"
 #include "support/scripted.h"
 #include "support/test_db.h"
+#include "ui/column_fit.h"
 
 class TstProductList : public QObject {
     Q_OBJECT
@@ -74,22 +75,26 @@ private slots:
         db.reset();
     }
 
-    // The grid: titles, widths and the number shown without trailing zeros.
+    // The grid: titles, widths (wider where the title would be cut, as "Номенклатурная группа"
+    // was) and the number shown without trailing zeros.
     void looks() {
         products({"Стол"});
         QStringList seen;
+        const int given[] = {315, 162, 67};
         inList([&] {
             form3->dataSet()->Locate("marka", "Стол");
             const int r = form3->dataSet()->RecNo() - 1;
-            for (int c = 0; c < 3; ++c)
+            for (int c = 0; c < 3; ++c) {
+                const int fitted = std::max(given[c], neededColumnWidth(form3->DBGrid1, c));
                 seen << form3->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() +
-                            QString::number(form3->DBGrid1->columnWidth(c)) + "=" +
+                            (form3->DBGrid1->columnWidth(c) == fitted ? "" : "?") + "=" +
                             static_cast<QStyledItemDelegate *>(
                                 form3->DBGrid1->itemDelegateForIndex(form3->model()->index(r, c)))
                                 ->displayText(form3->model()->index(r, c).data(), QLocale());
+            }
         });
-        QCOMPARE(seen, QStringList({"Марка изделия315=Стол", "Номенклатурная группа162=Мебель",
-                                    "Коробки67=2.5"}));
+        QCOMPARE(seen, QStringList({"Марка изделия=Стол", "Номенклатурная группа=Мебель",
+                                    "Коробки=2.5"}));
         QCOMPARE(form3->windowTitle(), QStringLiteral("Изделия (3)"));
     }
 
@@ -207,6 +212,15 @@ private slots:
         QCOMPARE(sqlValue(*dm, "select massa::text from accounts_dep.izdel where marka='шкаф'")
                      .toString(),
                  QStringLiteral("0.250000"));
+    }
+
+    // The dialog opens with the focus in the mark, whatever field was used last, so a mark
+    // typed at once never lands in "Расценка".
+    void dialogFocusesMark() {
+        form7->Edit2->setFocus();
+        form7->show();
+        QCOMPARE(form7->focusWidget(), static_cast<QWidget *>(form7->Edit1));
+        form7->hide();
     }
 
     // The fixed products can be neither changed, chosen nor deleted.

@@ -57,6 +57,9 @@ private slots:
         // Basic form: the value only.
         QCOMPARE(WriteCell(app, 1, 5, 5, "Заготовки"), 1);
         QCOMPARE(WriteCell(app, 1, 6, 5, "0"), 1);
+        // Thousands grouped by the locale's blank are a number; a blank elsewhere is text.
+        QCOMPARE(WriteCell(app, 1, 7, 5, QString("1") + QChar(0x00A0) + "500,25"), 1);
+        QCOMPARE(WriteCell(app, 1, 8, 5, "12 34"), 1);
         QCOMPARE(ShowExcel(app, true), 1);
         QVERIFY(p.shown.isEmpty());
 
@@ -79,6 +82,8 @@ private slots:
             {"C3", "8 ч", true, false, false},
             {"E5", "Заготовки", true, false, false},
             {"F5", "0", false, false, false},
+            {"G5", "1500.25", false, false, false},
+            {"H5", "12 34", true, false, false},
         };
         for (const Expect &e : expected) {
             QVERIFY2(s.has(e.ref), e.ref);
@@ -90,7 +95,7 @@ private slots:
         }
         QVERIFY(!s.has("A3"));
         QVERIFY(!s.has("D4"));
-        QCOMPARE(s.cells.size(), 8);
+        QCOMPARE(s.cells.size(), 10);
         // Fitted columns follow their longest value; the others keep the default width.
         QVERIFY(s.widths.value(1) >= 20 && s.widths.value(1) < 30);
         QVERIFY(s.widths.value(2) >= 4 && s.widths.value(2) < s.widths.value(1));

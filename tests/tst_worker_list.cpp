@@ -363,6 +363,37 @@ private slots:
                                     "Иван'ко", "100% Тест", "0", "5"}));
     }
 
+    // A list opened from the menu shows every worker, whatever was searched for in an earlier
+    // choice; after the add dialog the search box has the focus again.
+    void menuListStartsWhole() {
+        workers({"Иванов И.И.", "Петров П.П.", "Сидоров С.С."});
+        ScriptedRunner runner;
+        runner.steps << [&](QDialog *) {
+            form5->Edit1->setText("Пет");
+            form5->Button2Click();
+            return int(QDialog::Accepted);
+        };
+        const auto chosen = form5->choose(1);
+        QVERIFY(chosen);
+        QCOMPARE(chosen->name, QStringLiteral("Петров П.П."));
+        int shown = -1;
+        QString box = "?";
+        QWidget *focusAfterAdd = nullptr;
+        runner.steps << [&](QDialog *) {
+            shown = form5->model()->rowCount();
+            box = form5->Edit1->text();
+            form5->DBGrid1->setFocus();
+            form5->Button1Click();  // the add dialog, cancelled by the next step
+            focusAfterAdd = form5->focusWidget();
+            return int(QDialog::Rejected);
+        };
+        runner.steps << [&](QDialog *) { return int(QDialog::Rejected); };
+        form5->openList();
+        QCOMPARE(shown, 3);
+        QCOMPARE(box, QString());
+        QCOMPARE(focusAfterAdd, static_cast<QWidget *>(form5->Edit1));
+    }
+
     // Keys that would edit the search box otherwise than by typing do nothing there.
     void searchKeys() {
         form5->Edit1->setText("Ив");

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
@@ -129,10 +130,15 @@ void DataSet::Open() {
     QSqlQuery &q = run(sql);
 
     m_fields.clear();
+    m_fractional.clear();
     m_rows.clear();
     const QSqlRecord rec = q.record();
     const int n = rec.count();
-    for (int i = 0; i < n; ++i) m_fields << rec.fieldName(i);
+    for (int i = 0; i < n; ++i) {
+        m_fields << rec.fieldName(i);
+        const int type = rec.field(i).metaType().id();
+        m_fractional << (type == QMetaType::Double || type == QMetaType::Float);
+    }
     while (q.next()) {
         QVector<QVariant> row(n);
         for (int i = 0; i < n; ++i) row[i] = q.value(i);

@@ -54,6 +54,8 @@ public:
     // Fields of the open result.
     QStringList fieldNames() const { return m_fields; }
     int fieldIndex(const QString &name) const;  // case-insensitive; -1 when absent
+    // A field with a fractional number (NUMERIC arrives as exact text, floats as doubles).
+    bool isFractionalField(int field) const { return m_fractional.value(field, false); }
     QVariant FieldByName(const QString &name) const;
     QVariant value(int row, const QString &name) const;  // row is 0-based among visible rows
     QVariant valueAt(int row, int field) const;
@@ -104,6 +106,7 @@ private:
     QSqlDatabase m_db;
     QHash<QString, QVariant> m_params;
     QStringList m_fields;
+    QVector<bool> m_fractional;
     QVector<QVector<QVariant>> m_rows;
     QVector<int> m_visible;
     RowFilter m_filter;

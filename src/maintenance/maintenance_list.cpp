@@ -26,6 +26,8 @@ const char *const FatigueSql =
     "order by p.fio, f.id";
 
 
+bool isWeekendDay(const QDate &d) { return d.dayOfWeek() >= Qt::Saturday; }
+
 }  // namespace
 
 TForm25::TForm25(TDataModule6 *dm, TForm24 *entry, QWidget *parent)
@@ -74,10 +76,12 @@ TForm25::~TForm25() = default;
 
 void TForm25::openOn(const QDate &date) {
     {
-        // Only a day the user chooses here decides the day-off box.
         const QSignalBlocker block(DTPcker1);
         DTPcker1->setDate(date);
     }
+    // Opening on a day follows the same rule as choosing it: a Saturday or Sunday is a day off,
+    // so weekend hours are priced as such (the box used to keep its last state).
+    CBox1->setChecked(isWeekendDay(date));
     runModal(this);
 }
 
@@ -98,7 +102,7 @@ void TForm25::FormActivate() {
 }
 
 void TForm25::DTPcker1Change() {
-    CBox1->setChecked(DTPcker1->date().dayOfWeek() >= 6);
+    CBox1->setChecked(isWeekendDay(DTPcker1->date()));
     openList();
 }
 

@@ -84,6 +84,8 @@ std::optional<ChosenRow> TForm26::choose(int mode) {
         return ds.rawValue(row, QStringLiteral("b_excluded")).toInt() == 0;
     });
     Button3->setText(QStringLiteral("Выбрать"));
+    // Enter chooses, as in the other choosers.
+    Button3->setDefault(true);
     Button1->setVisible(false);
     Button2->setVisible(false);
     DBGrid1->setColumnHidden(1, true);
@@ -91,6 +93,7 @@ std::optional<ChosenRow> TForm26::choose(int mode) {
     item->Close();
     item->Open();
     const auto row = runList();
+    Button3->setDefault(false);
     Button1->setVisible(true);
     Button2->setVisible(true);
     item->Close();
@@ -105,7 +108,7 @@ void TForm26::Button2Click() {
     m_dialog->Edit1->clear();
     m_dialog->Tag = 1;
     m_dialog->Group = RowImage();
-    runModal(m_dialog);
+    runEditor(m_dialog);
     if (!item->Active())
         item->Open();
     if (item->RecordCount() > 0 && recNo > 0)
@@ -125,7 +128,7 @@ void TForm26::Button3Click() {
             item->FieldByName(QStringLiteral("s_caption")).toString().trimmed());
         m_dialog->CheckBox1->setChecked(item->FieldByName(QStringLiteral("b_excluded")).toInt() !=
                                         0);
-        runModal(m_dialog);
+        runEditor(m_dialog);
     } else if (Tag == 24) {
         handOver({item->FieldByName(QStringLiteral("id")),
                   item->FieldByName(QStringLiteral("s_caption")).toString(),

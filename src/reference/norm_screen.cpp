@@ -1,16 +1,19 @@
 #include "reference/norm_screen.h"
 
+#include <QAbstractSpinBox>
 #include <QAbstractTableModel>
 #include <QDoubleSpinBox>
 #include <QFont>
 #include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <functional>
 
 #include "data/data_module.h"
 #include "data/dataset.h"
@@ -138,10 +141,28 @@ private:
 
 namespace {
 
-// Spin boxes wide enough for the shop's norms, prices and bonuses.
+// Spin boxes wide enough for the shop's norms, prices and bonuses. Enter and Escape in a cell
+// being edited keep what was typed and save, as they do everywhere else on the screen.
 class NormDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    NormDelegate(QObject *parent, std::function<void()> save)
+        : QStyledItemDelegate(parent), m_save(std::move(save)) {}
+
+    bool eventFilter(QObject *o, QEvent *e) override {
+        auto *editor = qobject_cast<QWidget *>(o);
+        if (editor && e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(e)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+                if (auto *spin = qobject_cast<QAbstractSpinBox *>(editor)) spin->interpretText();
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                if (m_save) m_save();
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(o, e);
+    }
+
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &o,
                           const QModelIndex &i) const override {
         QWidget *w = QStyledItemDelegate::createEditor(parent, o, i);
@@ -153,6 +174,9 @@ public:
         }
         return w;
     }
+
+private:
+    std::function<void()> m_save;
 };
 
 }  // namespace
@@ -172,7 +196,8 @@ TForm22::TForm22(TDataModule6 *dm, QWidget *parent)
 
     m_model = new NormModel(norm, this);
     DBGrid1->setModel(m_model);
-    DBGrid1->setItemDelegate(new NormDelegate(DBGrid1));
+    DBGrid1->setItemDelegate(
+        new NormDelegate(DBGrid1, [this] { guarded([this] { Button1Click(); }); }));
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::AnyKeyPressed);

@@ -81,7 +81,7 @@ void TForm8::Button1Click() {
     m_dialog->setWindowTitle(QStringLiteral("Заведение нового вида операций"));
     m_dialog->Tag = 1;
     m_dialog->Type = RowImage();
-    runModal(m_dialog);
+    runEditor(m_dialog);
 }
 
 void TForm8::Button2Click() {
@@ -98,7 +98,7 @@ void TForm8::Button2Click() {
     m_dialog->Tag = 2;
     m_dialog->Type = typeImage(*types);
     m_dialog->Edit1->setText(name);
-    runModal(m_dialog);
+    runEditor(m_dialog);
 }
 
 void TForm8::Button3Click() {

@@ -15,6 +15,7 @@
 #include "reference/reference_rows.h"
 #include "reference/ui_price_list.h"
 #include "timesheets/spreadsheet_export.h"
+#include "ui/busy_controls.h"
 #include "ui/dataset_model.h"
 #include "ui/modal_runner.h"
 #include "ui/prompter.h"
@@ -82,6 +83,8 @@ TForm4::TForm4(TDataModule6 *dm, TForm10 *operationDialog, TForm22 *normScreen, 
     });
     attachGrid(DBGrid1, m_model);
     m_search = new SearchBox(Edit1, dm->Oper, QStringLiteral("MARKA"), SearchBox::Match::Contains);
+    // Up and Down move the list; other keys but typed characters and Backspace do nothing.
+    m_search->setTypingOnly(true);
     // Blanks alone search for nothing: the whole list shows.
     connect(Edit1, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (text.trimmed().isEmpty()) m_dm->Oper->clearFilter();
@@ -104,14 +107,15 @@ void TForm4::showEvent(QShowEvent *e) {
 }
 
 void TForm4::FormActivate() {
-    if (Edit1->isVisible()) Edit1->setFocus();
+    if (Edit1->isVisibleTo(this)) Edit1->setFocus();
 }
 
 void TForm4::openList() {
     Tag = 0;
     m_dm->Oper->Open();
-    m_search->apply();
-    if (Edit1->text().trimmed().isEmpty()) m_dm->Oper->clearFilter();
+    // Opened from the menu the list shows every operation: no search left from a choice.
+    Edit1->clear();
+    m_dm->Oper->clearFilter();
     Button2->setDefault(false);
     Button2->setText(QStringLiteral("Изменить"));
     Button1->setDefault(true);
@@ -193,6 +197,7 @@ void TForm4::Button1Click() {
     m_form10->setWindowTitle(QStringLiteral("Заведение новой цены за операцию"));
     m_form10->Tag = 1;
     runModal(m_form10);
+    FormActivate();
 }
 
 void TForm4::Button2Click() {
@@ -209,6 +214,7 @@ void TForm4::Button2Click() {
     m_form10->typeId = oper->FieldByName(QStringLiteral("oper_vid")).toInt();
     m_form10->Operation = operationImage(*oper);
     runModal(m_form10);
+    FormActivate();
 }
 
 void TForm4::Button3Click() {
@@ -240,10 +246,12 @@ void TForm4::DBGrid1DblClick() {
     if (!m_form22 || !oper->Active() || oper->IsEmpty()) return;
     m_form22->openFor(oper->FieldByName(QStringLiteral("id")).toInt());
     runModal(m_form22);
+    FormActivate();
 }
 
 void TForm4::Button5Click() {
     WaitCursor wait;
+    const BusyControls busy{Button5};
     XLS_Rep->Close();
     XLS_Rep->Open();
     ExcelApp &xl = *m_excel;
@@ -255,14 +263,13 @@ void TForm4::Button5Click() {
     WriteCell(xl, 1, 2, 1, QStringLiteral("Операция"));
     WriteCell(xl, 1, 3, 1, QStringLiteral("Цена"));
     WriteCell(xl, 1, 4, 1, QStringLiteral("Вид"));
-    const QLocale locale;
     for (int r = 0; r < XLS_Rep->RecordCount(); ++r) {
         const int row = r + 2;
         WriteCell(xl, 1, 1, row, XLS_Rep->value(r, QStringLiteral("MARKA")).toString());
         WriteCell(xl, 1, 2, row, XLS_Rep->value(r, QStringLiteral("VID")).toString());
-        const double price = Decimal::fromVariant(XLS_Rep->value(r, QStringLiteral("cena")))
-                                 .toDouble();
-        WriteCell(xl, 1, 3, row, locale.toString(price, 'g', 15));
+        // The price goes in as a number: plain digits, never grouped into thousands as text.
+        WriteCell(xl, 1, 3, row,
+                  Decimal::fromVariant(XLS_Rep->value(r, QStringLiteral("cena"))).toString());
         WriteCell(xl, 1, 4, row, kindText(XLS_Rep->value(r, QStringLiteral("NAIMEN")).toInt()));
     }
     ShowExcel(xl, true);

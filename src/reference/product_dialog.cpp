@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 
 #include "data/data_module.h"
@@ -59,11 +60,19 @@ void TForm7::openGroups() {
     cb_item->setCurrentIndex(GroupKey.isNull() ? -1 : cb_item->findData(GroupKey.toLongLong()));
 }
 
+void TForm7::FormActivate() { Edit1->setFocus(); }
+
+void TForm7::showEvent(QShowEvent *e) {
+    QDialog::showEvent(e);
+    FormActivate();
+}
+
 void TForm7::closeGroups() {
     item->Close();
 }
 
-// "Расценка" takes digits and a decimal point; a comma is typed as a point.
+// "Расценка" takes digits and one decimal separator: a point or a comma is typed as the
+// decimal separator every screen shows (the comma).
 bool TForm7::eventFilter(QObject *o, QEvent *e) {
     if (o == Edit2 && e->type() == QEvent::KeyPress) {
         auto *ke = static_cast<QKeyEvent *>(e);
@@ -72,7 +81,7 @@ bool TForm7::eventFilter(QObject *o, QEvent *e) {
             if (t[0].isDigit() && t[0].unicode() < 128)
                 return false;
             if (t == QLatin1String(",") || t == QLatin1String("."))
-                Edit2->insert(QStringLiteral("."));
+                Edit2->insert(QLocale().decimalPoint());
             return true;
         }
     }

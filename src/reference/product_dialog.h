@@ -42,9 +42,12 @@ public:
     void closeGroups();
 
     void Button1Click();
+    // Activation: the mark field gets the focus, whatever field was used last.
+    void FormActivate();
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
     std::unique_ptr<Ui::TForm7> ui;

@@ -49,13 +49,13 @@ bool fixedProduct(const QVariant &id) {
     return k == QLatin1String("7777") || k == QLatin1String("7778");
 }
 
-// "Коробки" shows the stored number without trailing zeros.
+// "Коробки" shows the stored number without trailing zeros, with the decimal comma.
 class NumberDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QString displayText(const QVariant &value, const QLocale &locale) const override {
         if (const auto d = Decimal::parse(value.toString()))
-            return d->toString();
+            return DataSetModel::localNumber(d->toString());
         return QStyledItemDelegate::displayText(value, locale);
     }
 };
@@ -108,7 +108,7 @@ void TForm3::openList() {
     Tag = 0;
     m_dm->Izdel->Close();
     m_dm->Izdel->Open();
-    applySearch();
+    clearSearch();
     showListButtons(Button1, Button2, Button3);
     Edit1->setVisible(true);
     runList();
@@ -138,7 +138,7 @@ void TForm3::Button1Click() {
     m_dialog->Tag = 1;
     m_dialog->Product = RowImage();
     m_dialog->openGroups();
-    runModal(m_dialog);
+    runEditor(m_dialog);
     m_dialog->closeGroups();
     if (izdel->RecordCount() > 0 && recNo > 0)
         izdel->setRecNo(recNo);
@@ -160,11 +160,12 @@ void TForm3::Button2Click() {
         m_dialog->Edit1->setText(mark);
         const QVariant massa = izdel->FieldByName(QStringLiteral("massa"));
         m_dialog->Edit2->setText(massa.isNull() ? QString()
-                                                : Decimal::fromVariant(massa).toString());
+                                                : DataSetModel::localNumber(
+                                                      Decimal::fromVariant(massa).toString()));
         const QVariant group = izdel->FieldByName(QStringLiteral("id_class_item"));
         m_dialog->GroupKey = group.isNull() ? QVariant() : QVariant(group.toLongLong());
         m_dialog->openGroups();
-        runModal(m_dialog);
+        runEditor(m_dialog);
     } else if (Tag == 1) {
         handOver({id, mark, {}});
     }

@@ -1,6 +1,5 @@
 #include "reference/reference_list.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -16,13 +15,27 @@ void ReferenceList::setupList(QTableView *grid, DataSet *ds, const QVector<Colum
     m_grid = grid;
     m_ds = ds;
     m_search = search;
-    m_keys = keys;
     m_model = new DataSetModel(this);
     m_model->setDataSet(ds);
     m_model->setColumns(columns);
     attachGrid(grid, m_model);
     m_searchBox = new SearchBox(search, ds, searchField);
-    search->installEventFilter(this);
+    m_searchBox->setTypingOnly(keys == SearchKeys::TypingOnly);
+}
+
+void ReferenceList::clearSearch() {
+    if (m_search) m_search->clear();
+    if (m_ds) m_ds->clearFilter();
+}
+
+void ReferenceList::focusSearch() {
+    if (m_search && m_search->isVisibleTo(this)) m_search->setFocus();
+}
+
+int ReferenceList::runEditor(QDialog *dialog) {
+    const int result = runModal(dialog);
+    focusSearch();
+    return result;
 }
 
 void ReferenceList::applySearch() {
@@ -46,10 +59,7 @@ void ReferenceList::showChoiceButtons(QPushButton *add, QPushButton *change, QPu
     change->setDefault(true);
 }
 
-void ReferenceList::FormActivate() {
-    if (m_search && m_search->isVisibleTo(this))
-        m_search->setFocus();
-}
+void ReferenceList::FormActivate() { focusSearch(); }
 
 std::optional<ChosenRow> ReferenceList::runList() {
     m_chosen.reset();
@@ -68,25 +78,6 @@ void ReferenceList::reopenAt(int recNo) {
     m_ds->Open();
     if (m_ds->RecordCount() > 0 && recNo > 0)
         m_ds->setRecNo(recNo);
-}
-
-bool ReferenceList::eventFilter(QObject *o, QEvent *e) {
-    // Keys that would move the caret or delete forward do nothing in a strict search box.
-    if (o == m_search && e->type() == QEvent::KeyPress && m_keys == SearchKeys::TypingOnly) {
-        switch (static_cast<QKeyEvent *>(e)->key()) {
-            case Qt::Key_Delete:
-            case Qt::Key_Left:
-            case Qt::Key_Right:
-            case Qt::Key_Home:
-            case Qt::Key_End:
-            case Qt::Key_PageUp:
-            case Qt::Key_PageDown:
-                return true;
-            default:
-                break;
-        }
-    }
-    return QDialog::eventFilter(o, e);
 }
 
 QString keyText(const QVariant &id) {

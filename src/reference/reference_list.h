@@ -49,6 +49,12 @@ protected:
                    QLineEdit *search, const QString &searchField, SearchKeys keys);
     // Applies the search box's text to the data set again (after it was opened).
     void applySearch();
+    // Empties the search box and shows every row: a list opened from the menu starts whole.
+    void clearSearch();
+    // The search box gets the focus when it is shown.
+    void focusSearch();
+    // Shows an add or change dialog modally; afterwards the search box has the focus again.
+    int runEditor(QDialog *dialog);
     // List mode: "Добавить" the default button, "Изменить" on the change button, adding and
     // deleting shown.
     static void showListButtons(QPushButton *add, QPushButton *change, QPushButton *del);
@@ -63,8 +69,6 @@ protected:
     // row when the list became shorter).
     void reopenAt(int recNo);
 
-    bool eventFilter(QObject *o, QEvent *e) override;
-
     QTableView *m_grid = nullptr;
     QLineEdit *m_search = nullptr;
     DataSet *m_ds = nullptr;
@@ -72,7 +76,6 @@ protected:
 
 private:
     class SearchBox *m_searchBox = nullptr;
-    SearchKeys m_keys = SearchKeys::All;
     std::optional<ChosenRow> m_chosen;
 };
 

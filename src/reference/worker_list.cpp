@@ -70,7 +70,7 @@ void TForm5::openList() {
     Tag = 0;
     m_dm->Workers->Close();
     m_dm->Workers->Open();
-    applySearch();
+    clearSearch();
     showListButtons(Button1, Button2, Button3);
     runList();
     m_dm->Workers->Close();
@@ -103,7 +103,7 @@ void TForm5::Button1Click() {
     m_dialog->Worker = RowImage();
     m_dialog->StoredPosition.clear();
     m_dialog->reopenLookups();
-    runModal(m_dialog);
+    runEditor(m_dialog);
     m_dm->Workers->Reopen();
 }
 
@@ -125,7 +125,7 @@ void TForm5::Button2Click() {
             m_dialog->StoredPosition = w->FieldByName(QStringLiteral("s_staffpos_hl")).toString();
             m_dialog->reopenLookups();
             m_dialog->Edit1->setText(fio.trimmed());
-            runModal(m_dialog);
+            runEditor(m_dialog);
             reopenAt(recNo);
             break;
         case 1:

@@ -1,9 +1,11 @@
 #include "reports/banded_report.h"
 
 #include <QFontMetricsF>
+#include <climits>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QPdfWriter>
 #include <QSaveFile>
 
@@ -41,6 +43,134 @@ QVariant Rows::value(int row, const QString &field) const {
     for (int i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].compare(field, Qt::CaseInsensitive) == 0) return m_data[row].value(i);
     return {};
+}
+
+namespace {
+
+// A figure: digits with an optional sign, blanks between thousands, a decimal part, a percent.
+bool isNumber(const QString &text) {
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*[-+]?\\d[\\d \\x{00A0}\\x{202F}]*([.,]\\d+)?\\s*%?\\s*$"));
+    return re.match(text).hasMatch();
+}
+
+// Measures in millimetres on one device.
+struct Measure {
+    const QPaintDevice &device;
+    double dpmm;
+    double width(const QFont &f, const QString &text) const {
+        return QFontMetricsF(f, &device).horizontalAdvance(text) / dpmm;
+    }
+    double lineHeight(const QFont &f) const {
+        return QFontMetricsF(f, &device).height() / dpmm;
+    }
+};
+
+// The text broken into lines no wider than `room`: at blanks where it can, inside a word where
+// a word alone is too wide. Empty when the lines would need more than maxLines.
+QStringList wrap(const Measure &m, const QFont &font, const QString &text, double room,
+                 int maxLines) {
+    QStringList lines;
+    QString line;
+    const auto push = [&](const QString &l) {
+        lines << l;
+        return lines.size() <= maxLines;
+    };
+    const QStringList words = text.split(QLatin1Char(' '));
+    for (int i = 0; i < words.size(); ++i) {
+        const QString &word = words[i];
+        const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (m.width(font, joined) <= room) {
+            line = joined;
+            continue;
+        }
+        if (!line.isEmpty() && !push(line)) return {};
+        line.clear();
+        // A word wider than the room is broken after a hyphen where it can, else where it must.
+        QString rest = word;
+        while (m.width(font, rest) > room) {
+            int n = rest.size() - 1;
+            while (n > 1 && m.width(font, rest.left(n)) > room) --n;
+            const int hyphen = rest.left(n).lastIndexOf(QLatin1Char('-'));
+            if (hyphen > 0) n = hyphen + 1;
+            if (!push(rest.left(n))) return {};
+            rest = rest.mid(n);
+        }
+        line = rest;
+    }
+    if (!push(line)) return {};
+    return lines;
+}
+
+// Smaller and smaller fonts until fits(font) holds; never below a point size where nothing can
+// be read anyway, whatever fits says.
+QFont shrunk(QFont font, const std::function<bool(const QFont &)> &fits) {
+    double size = font.pointSizeF();
+    while (!fits(font) && size > 2) {
+        size -= 0.25;
+        font.setPointSizeF(size);
+    }
+    return font;
+}
+
+}  // namespace
+
+QVector<PlacedText> layoutBand(const Band &band, double pageWidth, const QPaintDevice &device) {
+    const Measure m{device, device.logicalDpiX() / 25.4};
+    QVector<PlacedText> placed;
+    // The rectangles texts hold on the band, as laid out so far.
+    QVector<QRectF> taken;
+    for (const Text &t : band.texts) taken << (t.text.isEmpty() ? QRectF() : t.rect);
+    for (int i = 0; i < band.texts.size(); ++i) {
+        const Text &t = band.texts[i];
+        if (t.text.isEmpty()) continue;
+        PlacedText p{t.rect, t.font, {t.text}, t.align, t.background, i};
+        const double need = m.width(t.font, t.text) + 2 * TextPadding;
+        if (need > t.rect.width() && isNumber(t.text)) {
+            // Free room beside the number on its band: up to its neighbours, within the page.
+            double left = 0, right = pageWidth;
+            for (int k = 0; k < taken.size(); ++k) {
+                const QRectF &o = taken[k];
+                if (k == i || o.isNull() || o.bottom() <= t.rect.top() + 1e-6 ||
+                    o.top() >= t.rect.bottom() - 1e-6)
+                    continue;
+                if (o.right() <= t.rect.left() + 1e-6) left = std::max(left, o.right());
+                else if (o.left() >= t.rect.right() - 1e-6) right = std::min(right, o.left());
+            }
+            const double want = need - t.rect.width();
+            double growLeft = 0, growRight = 0;
+            const double roomLeft = std::max(0.0, t.rect.left() - left);
+            const double roomRight = std::max(0.0, right - t.rect.right());
+            if (t.align & Qt::AlignRight) {
+                growLeft = std::min(want, roomLeft);
+                growRight = std::min(want - growLeft, roomRight);
+            } else if (t.align & Qt::AlignLeft) {
+                growRight = std::min(want, roomRight);
+                growLeft = std::min(want - growRight, roomLeft);
+            } else {
+                growLeft = std::min(want / 2, roomLeft);
+                growRight = std::min(want - growLeft, roomRight);
+                growLeft = std::min(want - growRight, roomLeft);
+            }
+            p.rect.adjust(-growLeft, 0, growRight, 0);
+            taken[i] = p.rect;
+            const double room = p.rect.width() - 2 * TextPadding;
+            p.font = shrunk(t.font, [&](const QFont &f) { return m.width(f, t.text) <= room; });
+        } else if (need > t.rect.width()) {
+            // A text wraps where its rectangle has the height, else takes a smaller font.
+            const double room = t.rect.width() - 2 * TextPadding;
+            QStringList lines;
+            p.font = shrunk(t.font, [&](const QFont &f) {
+                const int maxLines = std::max(1, int(t.rect.height() / m.lineHeight(f) + 1e-6));
+                lines = wrap(m, f, t.text, room, maxLines);
+                return !lines.isEmpty();
+            });
+            if (lines.isEmpty()) lines = wrap(m, p.font, t.text, room, INT_MAX);
+            p.lines = lines;
+        }
+        placed << p;
+    }
+    return placed;
 }
 
 QPageLayout a4(QPageLayout::Orientation orientation, double marginMm) {
@@ -153,16 +283,27 @@ private:
         if (band.background.isValid()) p.fillRect(whole, band.background);
         QPen pen(Qt::black);
         pen.setWidthF(0.2 * m_dpmm);
-        for (const Text &t : band.texts) {
+        // Backgrounds of texts without a value; the others paint theirs as laid out.
+        for (const Text &t : band.texts)
+            if (t.text.isEmpty() && t.background.isValid())
+                p.fillRect(px(t.rect, top), t.background);
+        for (const PlacedText &t : layoutBand(band, m_width, m_device)) {
             const QRectF r = px(t.rect, top);
             if (t.background.isValid()) p.fillRect(r, t.background);
-            if (t.text.isEmpty()) continue;
             p.setFont(t.font);
             p.setPen(Qt::black);
-            const QRectF inner = r.adjusted(0.5 * m_dpmm, 0, -0.5 * m_dpmm, 0);
-            const QFontMetricsF fm(t.font, &m_device);
-            const QString shown = fm.elidedText(t.text, Qt::ElideRight, inner.width());
-            p.drawText(inner, int(t.align) | Qt::TextSingleLine, shown);
+            const QRectF inner = r.adjusted(TextPadding * m_dpmm, 0, -TextPadding * m_dpmm, 0);
+            const double line = QFontMetricsF(t.font, &m_device).height();
+            const double block = line * t.lines.size();
+            double y = inner.top();
+            if (t.align & Qt::AlignVCenter) y += (inner.height() - block) / 2;
+            else if (t.align & Qt::AlignBottom) y += inner.height() - block;
+            const int h = int(t.align & Qt::AlignHorizontal_Mask);
+            for (const QString &l : t.lines) {
+                p.drawText(QRectF(inner.left(), y, inner.width(), line),
+                           h | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, l);
+                y += line;
+            }
         }
         for (const Line &l : band.lines) {
             pen.setStyle(l.style);

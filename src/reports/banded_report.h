@@ -13,6 +13,7 @@
 
 class DataSet;
 class QPagedPaintDevice;
+class QPaintDevice;
 
 // A small banded report: page setup in millimetres, a title band, a report header with its
 // totals band, nested groups with header and footer bands, a detail band per row and a page
@@ -91,6 +92,26 @@ struct Report {
     std::function<Band(int row)> detail;
     std::function<Band(int page)> pageFooter; // at the bottom of every page
 };
+
+// A text of a band as the renderer paints it: its rectangle (millimetres, band coordinates), font
+// and lines. Nothing is ever cut: a number that does not fit its rectangle takes room from free
+// space beside it on its band (within the page), then a smaller font; another text wraps onto
+// further lines where the rectangle's height allows, else takes a smaller font.
+struct PlacedText {
+    QRectF rect;
+    QFont font;
+    QStringList lines;
+    Qt::Alignment align = Qt::AlignCenter;
+    QColor background;
+    int source = -1;  // index of the band's text
+};
+
+// Room kept free at each side of a text inside its rectangle, in millimetres.
+inline constexpr double TextPadding = 0.5;
+
+// The texts of a band laid out for painting on the device, whose page is pageWidth millimetres
+// wide. Texts without a value are left out.
+QVector<PlacedText> layoutBand(const Band &band, double pageWidth, const QPaintDevice &device);
 
 // A4 with margins of the given millimetres on every side.
 QPageLayout a4(QPageLayout::Orientation orientation, double marginMm);

@@ -14,6 +14,7 @@
 #include "reports/report_values.h"
 #include "timesheets/excel_progress.h"
 #include "timesheets/spreadsheet_export.h"
+#include "ui/busy_controls.h"
 #include "ui/modal_runner.h"
 #include "ui/prompter.h"
 #include "ui/wait_cursor.h"
@@ -114,6 +115,8 @@ void TForm18::applyKindFilter(DataSet *query) const {
 }
 
 void TForm18::runReport(Kind kind, DataSet *query) {
+    // One report or export at a time: the buttons stay disabled until this one is done.
+    const BusyControls busy{Button1, Button2, Button3, Button4, Button6};
     const QDate start = DTPicker1->date();
     const QDate end = DTPicker2->date();
     query->Close();
@@ -136,6 +139,7 @@ void TForm18::Button3Click() { runReport(Kind::ProductDetail, i_Report); }
 
 void TForm18::Button6Click() {
     WaitCursor wait;
+    const BusyControls busy{Button1, Button2, Button3, Button4, Button6};
     XLS_Rep->Close();
     XLS_Rep->setParam(QStringLiteral("data1"), DTPicker1->date());
     XLS_Rep->setParam(QStringLiteral("data2"), DTPicker2->date());

@@ -13,6 +13,8 @@
 #include "timesheets/grouped_export.h"
 #include "timesheets/grouped_grid.h"
 #include "timesheets/spreadsheet_export.h"
+#include "ui/busy_controls.h"
+#include "ui/frozen_columns.h"
 #include "ui/modal_runner.h"
 #include "ui/month_year.h"
 #include "ui/prompter.h"
@@ -115,19 +117,25 @@ TForm31::TForm31(TDataModule6 *dm, QWidget *parent)
         {QStringLiteral("s_nom"), QStringLiteral("Номенкл. гр."), 200, Qt::AlignLeft | Qt::AlignVCenter,
          false},
         {QStringLiteral("fio"), QStringLiteral("Фамилия И.О."), 200},
-        {QStringLiteral("s_night"), QStringLiteral("!"), 61},
+        // 61 in the form, 50 once opened; wider where "ноч." needs it.
+        {QStringLiteral("s_night"), QStringLiteral("!"), 50},
     };
     for (int d = 1; d <= 31; ++d)
         cols.append({QStringLiteral("d%1").arg(d), QString::number(d), 20, right});
-    // Wider than its neighbours: a group's money total, in bold, needs eight digits.
-    cols.append({QStringLiteral("f_price"), QStringLiteral("Итого (р.)"), 84, right, true, 2});
-    cols.append({QStringLiteral("i_time"), QStringLiteral("Итого (ч.)"), 72, right});
-    cols.append({QStringLiteral("average_price"), QStringLiteral("Час (р.)"), 66, right, true, 2});
+    cols.append({QStringLiteral("f_price"), QStringLiteral("Итого (р.)"), 66, right, true, 2});
+    cols.append({QStringLiteral("i_time"), QStringLiteral("Итого (ч.)"), 66, right});
+    // A worker without hours earns 0 an hour.
+    ColumnSpec rate{QStringLiteral("average_price"), QStringLiteral("Час (р.)"), 66, right};
+    rate.decimals = 2;
+    rate.nullShownAs = 0;
+    cols.append(rate);
     m_model = new GroupedGridModel(this);
     m_model->setColumns(cols);
     m_model->setGrouping({QStringLiteral("id_nom"), QStringLiteral("s_nom"),
                           QStringLiteral("fio"), {QStringLiteral("f_price")}});
     attachGroupedGrid(DBGridEh1, m_model);
+    // Names at the left and the month's figures at the right stay in view; the days scroll.
+    m_frozen = new FrozenColumns(DBGridEh1, {0, 1, 2}, {34, 35, 36});
 
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
     connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
@@ -152,7 +160,6 @@ void TForm31::prepare(int kind, const QDate &today) {
     q_year->Open();
     monthyear::fillYears(cb_year, yearsOf(*q_year, today.year()), today.year());
     LoadMonth();
-    DBGridEh1->setColumnWidth(2, 50);
 }
 
 void TForm31::openKind(int kind) {
@@ -185,6 +192,12 @@ void TForm31::LoadMonth() {
     CurrentQuery31->Open();
     m_model->load(*CurrentQuery31);
     colourDays(year, month);
+    fitGrid();
+}
+
+void TForm31::fitGrid() {
+    fitGroupedGrid(DBGridEh1, m_model);
+    m_frozen->refresh();
 }
 
 void TForm31::colourDays(int year, int month) {
@@ -212,12 +225,15 @@ void TForm31::Button5Click() {
     CurrentQuery31->Close();
     CurrentQuery31->Open();
     m_model->load(*CurrentQuery31);
+    fitGrid();
     if (row >= 0 && m_model->rowCount() > 0)
         DBGridEh1->selectRow(std::min(row, m_model->rowCount() - 1));
 }
 
 void TForm31::Button2Click() {
     WaitCursor wait;
+    // One click, one workbook: the export's controls stay disabled until it is done.
+    const BusyControls busy{Button2, Button5, ComboBox1, cb_year};
     DataSet *q = CurrentQuery31;
     ExcelApp xl;
     if (OpenWorkbook(xl, QString()) == -1) return;
@@ -253,7 +269,8 @@ void TForm31::Button2Click() {
             for (int d = 1; d <= 31; ++d) plain(d + 3, q->value(i, QStringLiteral("d%1").arg(d)));
             plain(35, field(i, "i_time"));
             plain(36, field(i, "f_price"));
-            plain(37, field(i, "average_price"));
+            const QVariant rate = field(i, "average_price");
+            plain(37, rate.isNull() ? QVariant(0) : rate);
             groupMoney = field(i, "f_price_nom");
         },
         [&](int row) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 class DataSet;
+class FrozenColumns;
 class GroupedGridModel;
 class QComboBox;
 class QPushButton;
@@ -49,6 +50,7 @@ public:
     static QString statement(int kind);
 
     GroupedGridModel *model() const { return m_model; }
+    FrozenColumns *frozen() const { return m_frozen; }
 
     void LoadMonth();
     void Button2Click();  // Excel
@@ -56,7 +58,9 @@ public:
 
 private:
     void colourDays(int year, int month);
+    void fitGrid();
     std::unique_ptr<Ui::TForm31> ui;
     TDataModule6 *m_dm;
     GroupedGridModel *m_model;
+    FrozenColumns *m_frozen;
 };

@@ -6,6 +6,7 @@
 #include <QTableView>
 
 #include "data/dataset.h"
+#include "ui/column_fit.h"
 
 namespace {
 
@@ -98,8 +99,12 @@ int GroupedGridModel::columnCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : m_columns.size();
 }
 
-QString GroupedGridModel::cellText(const ColumnSpec &c, const QVariant &v) const {
-    if (c.decimals >= 0 && !v.isNull()) return Decimal::fromVariant(v).toString(c.decimals);
+QString GroupedGridModel::cellText(const ColumnSpec &c, const QVariant &value) const {
+    const QVariant v = value.isNull() && c.nullShownAs.isValid() ? c.nullShownAs : value;
+    if (c.decimals >= 0 && !v.isNull())
+        return DataSetModel::localNumber(Decimal::fromVariant(v).toString(c.decimals));
+    if (v.typeId() == QMetaType::Double)
+        return DataSetModel::localNumber(DataSetModel::displayText(v));
     return DataSetModel::displayText(v);
 }
 
@@ -110,7 +115,11 @@ QVariant GroupedGridModel::data(const QModelIndex &index, int role) const {
     const ColumnSpec &c = m_columns.at(index.column());
     switch (l.kind) {
         case RowKind::Header:
-            if (role == Qt::DisplayRole) return m_groups.at(l.group).caption;
+            // The group's name in the name column, which is as wide as the longest name.
+            if (role == Qt::DisplayRole)
+                return c.field.compare(m_grouping.labelField, Qt::CaseInsensitive) == 0
+                           ? QVariant(m_groups.at(l.group).caption)
+                           : QVariant();
             if (role == Qt::FontRole) {
                 QFont f;
                 f.setBold(true);
@@ -124,7 +133,8 @@ QVariant GroupedGridModel::data(const QModelIndex &index, int role) const {
                     return QStringLiteral("ИТОГО:");
                 for (const QString &f : m_grouping.sumFields)
                     if (c.field.compare(f, Qt::CaseInsensitive) == 0)
-                        return groupSum(l.group, f).toString(c.decimals >= 0 ? c.decimals : 2);
+                        return DataSetModel::localNumber(
+                            groupSum(l.group, f).toString(c.decimals >= 0 ? c.decimals : 2));
                 return {};
             }
             if (role == Qt::TextAlignmentRole) return int(c.align);
@@ -161,20 +171,6 @@ QVariant GroupedGridModel::headerData(int section, Qt::Orientation o, int role) 
     return {};
 }
 
-namespace {
-
-void applySpans(QTableView *view, GroupedGridModel *model) {
-    view->clearSpans();
-    int first = 0;
-    while (first < model->columnCount() && view->isColumnHidden(first)) ++first;
-    const int span = model->columnCount() - first;
-    if (span < 2) return;
-    for (int r = 0; r < model->rowCount(); ++r)
-        if (model->rowKind(r) == GroupedGridModel::RowKind::Header) view->setSpan(r, first, 1, span);
-}
-
-}  // namespace
-
 void attachGroupedGrid(QTableView *view, GroupedGridModel *model) {
     view->setModel(model);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -187,13 +183,15 @@ void attachGroupedGrid(QTableView *view, GroupedGridModel *model) {
     view->horizontalHeader()->setFont(titleFont);
     view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     view->horizontalHeader()->setHighlightSections(false);
-    view->horizontalHeader()->setMinimumSectionSize(12);
     const auto &cols = model->columns();
     for (int i = 0; i < cols.size(); ++i) {
         view->setColumnHidden(i, !cols[i].visible);
         view->setColumnWidth(i, cols[i].width > 0 ? cols[i].width : DefaultColumnWidth);
     }
-    QObject::connect(model, &QAbstractItemModel::modelReset, view,
-                     [view, model] { applySpans(view, model); });
-    applySpans(view, model);
+}
+
+void fitGroupedGrid(QTableView *view, const GroupedGridModel *model) {
+    QVector<int> widths;
+    for (const ColumnSpec &c : model->columns()) widths << c.width;
+    fitColumns(view, widths);
 }

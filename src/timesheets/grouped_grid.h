@@ -83,5 +83,8 @@ private:
 };
 
 // Puts the grouped model into the grid: whole rows selected, no row indicator, centred bold
-// titles, widths and hidden columns from the column specs, group rows spanning the grid.
+// titles, widths and hidden columns from the column specs; a group row shows the group's name
+// in the name column (labelField).
 void attachGroupedGrid(QTableView *view, GroupedGridModel *model);
+// The column specs' widths, or wider where a value, a group's name or a title would be cut.
+void fitGroupedGrid(QTableView *view, const GroupedGridModel *model);

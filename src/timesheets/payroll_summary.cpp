@@ -4,6 +4,8 @@
 
 #include <QComboBox>
 #include <QPushButton>
+
+#include "ui/busy_controls.h"
 #include <QTableView>
 
 #include "data/data_module.h"
@@ -152,6 +154,7 @@ void TForm30::LoadMonth() {
     H_Tabel->setParam(QStringLiteral("data4"), b.end);
     H_Tabel->Open();
     m_model->load(*H_Tabel);
+    fitGroupedGrid(DBGridEh1, m_model);
 }
 
 void TForm30::Button5Click() {
@@ -164,6 +167,8 @@ void TForm30::Button5Click() {
 
 void TForm30::Button2Click() {
     WaitCursor wait;
+    // One click, one workbook: the export's controls stay disabled until it is done.
+    const BusyControls busy{Button2, Button5, ComboBox1, cb_year};
     DataSet *q = H_Tabel;
     ExcelApp xl;
     if (OpenWorkbook(xl, QString()) == -1) return;

@@ -10,12 +10,16 @@
 
 #include "data/data_module.h"
 #include "data/dataset.h"
+#include "data/decimal.h"
 #include "production/day_cells.h"
 #include "timesheets/excel_progress.h"
 #include "timesheets/spreadsheet_export.h"
 #include "timesheets/timesheet_grid.h"
 #include "timesheets/timesheet_sql.h"
 #include "timesheets/ui_piece_work_timesheet.h"
+#include "ui/busy_controls.h"
+#include "ui/column_fit.h"
+#include "ui/frozen_columns.h"
 #include "ui/modal_runner.h"
 #include "ui/month_year.h"
 #include "ui/prompter.h"
@@ -24,8 +28,10 @@
 namespace {
 
 constexpr int NightColumn = 1;
+constexpr int FirstTotalColumn = 33;
 constexpr int RateColumn = 35;
 constexpr int NameWidth = 208;
+constexpr int DayWidth = 20;
 
 int dayColumn(int day) { return day + 1; }
 QString dayField(int day) { return QStringLiteral("d") + QString::number(day); }
@@ -81,10 +87,9 @@ TForm27::TForm27(TDataModule6 *dm, QWidget *parent)
     };
     QVector<ColumnSpec> cols;
     cols.append({QStringLiteral("fio"), QStringLiteral("Фамилия И. О."), NameWidth});
-    // Wide enough for "ноч." in this grid's font.
-    cols.append({QStringLiteral("s_night"), QStringLiteral(" "), 40});
+    cols.append({QStringLiteral("s_night"), QStringLiteral(" "), 30});
     for (int day = 1; day <= 31; ++day) {
-        ColumnSpec c{dayField(day), QString::number(day), 20, centre};
+        ColumnSpec c{dayField(day), QString::number(day), DayWidth, centre};
         c.style = [this, day](const DataSet &, int, int role) -> QVariant {
             if (role == Qt::ForegroundRole && m_weekend[day - 1]) return QBrush(Qt::red);
             return {};
@@ -108,6 +113,8 @@ TForm27::TForm27(TDataModule6 *dm, QWidget *parent)
     title.setFamily(QStringLiteral("Tahoma"));
     title.setBold(true);
     DBGrid->horizontalHeader()->setFont(title);
+    // Names at the left and the month's figures at the right stay in view; the days scroll.
+    m_frozen = new FrozenColumns(DBGrid, {0, NightColumn}, {FirstTotalColumn, 34, RateColumn});
 
     monthyear::fillMonths(ComboBox1);
     fillYears(today().year());
@@ -147,9 +154,11 @@ void TForm27::applyModeColumns() {
         nameWidth = 304;
         nightShown = rateShown = false;
     }
+    m_nameWidth = nameWidth;
     DBGrid->setColumnWidth(0, nameWidth);
     DBGrid->setColumnHidden(NightColumn, !nightShown);
     DBGrid->setColumnHidden(RateColumn, !rateShown);
+    m_frozen->refresh();
 }
 
 void TForm27::prepare(Mode mode) {
@@ -190,6 +199,7 @@ void TForm27::finish() {
     if (CurrentQuery27) CurrentQuery27->Close();
     q_year->Close();
     if (Tag == PieceWork || Tag == General) {
+        m_nameWidth = NameWidth;
         DBGrid->setColumnWidth(0, NameWidth);
         DBGrid->setColumnHidden(NightColumn, false);
         DBGrid->setColumnHidden(RateColumn, false);
@@ -212,9 +222,9 @@ void TForm27::loadTotals(const QDate &start, const QDate &end) {
         q->setParam(QStringLiteral("d_date1"), end);
         q->setParam(QStringLiteral("d_date3"), end);
         q->Open();
-        text->setText(q->IsEmpty() ? QString()
-                                   : DataSetModel::displayText(q->FieldByName(QStringLiteral(
-                                         "price"))));
+        const QVariant v = q->IsEmpty() ? QVariant() : q->FieldByName(QStringLiteral("price"));
+        text->setText(v.isNull() ? QString()
+                                 : DataSetModel::localNumber(Decimal::fromVariant(v).toString(2)));
     }
 }
 
@@ -234,8 +244,10 @@ void TForm27::load() {
     loadTotals(b.start, b.end);
 
     // Weekends in red; the days past the month's end are hidden and give their width to the
-    // name column.
+    // name column, which is worked out from the mode's width on every load (it used to grow
+    // with every short month loaded).
     const int days = b.start.daysInMonth();
+    DBGrid->setColumnWidth(0, m_nameWidth + DayWidth * (31 - days));
     for (int day = 1; day <= 31; ++day) {
         const int col = dayColumn(day);
         if (day <= days) {
@@ -246,9 +258,18 @@ void TForm27::load() {
             m_weekend[day - 1] = false;
             m_model->setTitleColor(col, timesheet::silver());
             DBGrid->setColumnHidden(col, true);
-            DBGrid->setColumnWidth(0, DBGrid->columnWidth(0) + 20);
         }
     }
+    fitGrid();
+}
+
+// Every column at its width, or wider where a value or a title would be cut.
+void TForm27::fitGrid() {
+    QVector<int> widths;
+    for (const ColumnSpec &c : m_model->columns()) widths << c.width;
+    widths[0] = DBGrid->columnWidth(0);
+    fitColumns(DBGrid, widths);
+    m_frozen->refresh();
 }
 
 void TForm27::Button5Click() {
@@ -256,6 +277,7 @@ void TForm27::Button5Click() {
         CurrentQuery27->Reopen();
     else
         CurrentQuery27->Open();
+    fitGrid();
 }
 
 // The month's hourly rows built again from the entries: the rows go, then each day's hours of
@@ -265,6 +287,7 @@ void TForm27::Button3Click() {
     const int m = month(), y = year();
     if (y <= 0) return;
     WaitCursor wait;
+    const BusyControls busy{Button3, Button2, Button5, ComboBox1, cb_year};
     CurrentQuery27->Close();
     PB->setMaximum(QDate(y, m, 1).daysInMonth());
     PB->setValue(1);
@@ -281,11 +304,15 @@ void TForm27::Button3Click() {
     }
     CurrentQuery27->Open();
     PB->setVisible(false);
+    fitGrid();
 }
 
 // The shown table, one sheet row per row, in a new workbook of its own.
 void TForm27::Button2Click() {
     WaitCursor wait;
+    // One click, one workbook: nothing that would start another export or reload the rows
+    // being written can be used until this export is done.
+    const BusyControls busy{Button2, Button3, Button5, ComboBox1, cb_year};
     DataSet *q = CurrentQuery27;
     if (!q->Active()) return;
     ExcelApp xl;

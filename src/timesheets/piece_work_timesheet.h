@@ -7,6 +7,7 @@
 #include <memory>
 
 class DataSet;
+class FrozenColumns;
 class QComboBox;
 class QLabel;
 class QProgressBar;
@@ -60,6 +61,7 @@ public:
     int month() const;
     int year() const;
     TimesheetGridModel *model() const { return m_model; }
+    FrozenColumns *frozen() const { return m_frozen; }
     bool dayIsWeekend(int day) const { return m_weekend[day - 1]; }
 
     // Handlers.
@@ -73,12 +75,15 @@ protected:
 
 private:
     void applyModeColumns();
+    void fitGrid();
     void loadTotals(const QDate &start, const QDate &end);
     void fillYears(int selected);
 
     std::unique_ptr<Ui::TForm27> ui;
     TDataModule6 *m_dm;
     TimesheetGridModel *m_model;
+    FrozenColumns *m_frozen;
     std::array<bool, 31> m_weekend{};
     bool m_loading = false;
+    int m_nameWidth = 208;  // the name column's width of the mode, before hidden days add theirs
 };

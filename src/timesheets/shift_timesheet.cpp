@@ -19,6 +19,9 @@
 #include "timesheets/timesheet_grid.h"
 #include "timesheets/timesheet_sql.h"
 #include "timesheets/ui_shift_timesheet.h"
+#include "ui/busy_controls.h"
+#include "ui/column_fit.h"
+#include "ui/frozen_columns.h"
 #include "ui/modal_runner.h"
 #include "ui/month_year.h"
 #include "ui/prompter.h"
@@ -29,6 +32,8 @@ namespace {
 // The year box has always offered these years; it also reaches the current year and the next.
 constexpr int FirstListedYear = 2007;
 constexpr int LastListedYear = 2025;
+
+constexpr int TotalColumn = 32;
 
 QString dayField(int day) { return QStringLiteral("d") + QString::number(day); }
 
@@ -112,6 +117,18 @@ void TForm19::setupGrid(int shift) {
     model->setColumns(cols);
     m_models[shift - 1] = model;
     attachGrid(grid(shift), model);
+    // Names at the left and the month's total at the right stay in view; the days scroll.
+    m_frozen[shift - 1] = new FrozenColumns(grid(shift), {0}, {TotalColumn});
+}
+
+// Every column at its width, or wider where a value or a title would be cut.
+void TForm19::fitGrids() {
+    for (int shift = 1; shift <= 3; ++shift) {
+        QVector<int> widths;
+        for (const ColumnSpec &c : m_models[shift - 1]->columns()) widths << c.width;
+        fitColumns(grid(shift), widths);
+        m_frozen[shift - 1]->refresh();
+    }
 }
 
 QTableView *TForm19::grid(int shift) const {
@@ -198,6 +215,7 @@ void TForm19::load() {
                                                         : QColor();
         for (TimesheetGridModel *model : m_models) model->setTitleColor(day, title);
     }
+    fitGrids();
 }
 
 void TForm19::reopenShifts() {
@@ -209,7 +227,10 @@ void TForm19::reopenShifts() {
     }
 }
 
-void TForm19::Button5Click() { reopenShifts(); }
+void TForm19::Button5Click() {
+    reopenShifts();
+    fitGrids();
+}
 
 // The month's shift rows built again from the journal: the rows go, then each day's hours of
 // every worker and shift are written into their cells, all in one transaction. Hourly rows
@@ -218,6 +239,7 @@ void TForm19::Button1Click() {
     const int m = month(), y = year();
     if (y <= 0) return;
     WaitCursor wait;
+    const BusyControls busy{Button1, Button2, Button5, Button6, ComboBox1, ComboBox2};
     closeShifts();
     PB->setMaximum(QDate(y, m, 1).daysInMonth());
     PB->setValue(1);
@@ -237,6 +259,7 @@ void TForm19::Button1Click() {
 }
 
 void TForm19::Button6Click() {
+    const BusyControls busy{Button6, Button1, Button2};
     if (printTimesheet) printTimesheet(month(), year());
 }
 
@@ -244,6 +267,8 @@ void TForm19::Button6Click() {
 void TForm19::Button2Click() {
     const int m = month(), y = year();
     WaitCursor wait;
+    // One click, one workbook: the export's controls stay disabled until it is done.
+    const BusyControls busy{Button2, Button1, Button5, Button6, ComboBox1, ComboBox2};
     H_Tabel->Close();
     H_Tabel->setParam(QStringLiteral("mnth"), m);
     H_Tabel->setParam(QStringLiteral("yea"), y);

@@ -7,6 +7,7 @@
 #include <memory>
 
 class DataSet;
+class FrozenColumns;
 class ExcelApp;
 class QComboBox;
 class QProgressBar;
@@ -76,12 +77,14 @@ protected:
 private:
     QVariant dayCellStyle(const DataSet &ds, int row, int day, int role) const;
     void setupGrid(int shift);
+    void fitGrids();
     void reopenShifts();
     void closeShifts();
 
     std::unique_ptr<Ui::TForm19> ui;
     TDataModule6 *m_dm;
     std::array<TimesheetGridModel *, 3> m_models{};
+    std::array<FrozenColumns *, 3> m_frozen{};
     std::array<DayMark, 31> m_marks{};
     std::unique_ptr<ExcelApp> m_excel;  // kept for every export of the run
     bool m_loading = false;

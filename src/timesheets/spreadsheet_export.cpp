@@ -48,11 +48,14 @@ bool startDesktopOpen(const QString &file) {
     return !xdg.isEmpty() && QProcess::startDetached(xdg, {file});
 }
 
-// A value the spreadsheet program would read as a number when typed into a general cell.
+// A value the spreadsheet program would read as a number when typed into a general cell; its
+// thousands may be grouped by blanks ("1 500,25"), as the user's locale writes them.
 bool readsAsNumber(const QString &v, double *out) {
-    static const QRegularExpression re(QStringLiteral("^[+-]?\\d+([.,]\\d+)?$"));
+    static const QRegularExpression re(QStringLiteral(
+        "^[+-]?(\\d+|\\d{1,3}([ \\x{00A0}\\x{202F}]\\d{3})+)([.,]\\d+)?$"));
     if (!re.match(v).hasMatch()) return false;
     QString t = v;
+    t.remove(QRegularExpression(QStringLiteral("[ \\x{00A0}\\x{202F}]")));
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     *out = t.toDouble(&ok);

@@ -1,12 +1,14 @@
 #include "ui/dataset_model.h"
 
 #include "data/decimal.h"
+#include "ui/column_fit.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QFont>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLocale>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -56,14 +58,24 @@ QString DataSetModel::displayText(const QVariant &v) {
     }
 }
 
+QString DataSetModel::localNumber(QString text) {
+    const QString point = QLocale().decimalPoint();
+    if (point != QLatin1String(".")) text.replace(QLatin1Char('.'), point);
+    return text;
+}
+
 QVariant DataSetModel::data(const QModelIndex &index, int role) const {
     if (!m_ds || !index.isValid() || index.column() >= m_columns.size()) return {};
     const ColumnSpec &c = m_columns[index.column()];
     switch (role) {
         case Qt::DisplayRole: {
-            const QVariant v = m_ds->value(index.row(), c.field);
+            QVariant v = m_ds->value(index.row(), c.field);
+            if (v.isNull() && c.nullShownAs.isValid()) v = c.nullShownAs;
             if (c.decimals >= 0 && !v.isNull())
-                return Decimal::fromVariant(v).toString(c.decimals);
+                return localNumber(Decimal::fromVariant(v).toString(c.decimals));
+            if (v.typeId() == QMetaType::Double ||
+                (!v.isNull() && m_ds->isFractionalField(m_ds->fieldIndex(c.field))))
+                return localNumber(displayText(v));
             return displayText(v);
         }
         case Qt::EditRole: return m_ds->value(index.row(), c.field);
@@ -121,10 +133,14 @@ void attachGrid(QTableView *view, DataSetModel *model) {
     view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     view->horizontalHeader()->setHighlightSections(false);
     const auto &cols = model->columns();
+    QVector<int> widths;
     for (int i = 0; i < cols.size(); ++i) {
         view->setColumnHidden(i, !cols[i].visible);
         view->setColumnWidth(i, cols[i].width > 0 ? cols[i].width : DefaultColumnWidth);
+        widths << cols[i].width;
     }
+    // Nothing shown cut: a column is wider than its width where a value or its title needs it.
+    keepColumnsFitted(view, widths);
 
     DataSet *ds = model->dataSet();
     if (!ds) return;

@@ -23,6 +23,9 @@ struct ColumnSpec {
     int decimals = -1;
     // For Qt::ForegroundRole, Qt::BackgroundRole and Qt::FontRole; row is 0-based.
     std::function<QVariant(const DataSet &, int row, int role)> style;
+    // What a null value shows as (an invalid value: nothing); a figure the statement defines as
+    // 0 where it has no value, for example.
+    QVariant nullShownAs;
 };
 
 // Shows a data set in a grid. Rows follow the data set's visible rows; the grid's current row
@@ -43,8 +46,11 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
 
-    // Text of a value as the grids show it (dates as DD.MM.YYYY).
+    // Text of a value as it comes (dates as DD.MM.YYYY, numbers with a point).
     static QString displayText(const QVariant &v);
+    // A number's text with the decimal point of the user's locale: the decimal comma, as
+    // every screen writes numbers.
+    static QString localNumber(QString text);
 
 private:
     void reset();

@@ -31,6 +31,18 @@ bool SearchBox::eventFilter(QObject *o, QEvent *e) {
             m_ds->Next();
             return true;
         }
+        if (m_typingOnly) {
+            switch (key) {
+                case Qt::Key_Delete:
+                case Qt::Key_Left:
+                case Qt::Key_Right:
+                case Qt::Key_Home:
+                case Qt::Key_End:
+                case Qt::Key_PageUp:
+                case Qt::Key_PageDown: return true;
+                default: break;
+            }
+        }
     }
     return QObject::eventFilter(o, e);
 }

@@ -18,6 +18,9 @@ public:
     SearchBox(QLineEdit *edit, DataSet *ds, const QString &field, Match match = Match::StartsWith);
 
     void setDataSet(DataSet *ds) { m_ds = ds; }
+    // Typing only: keys that would move the caret or delete forward (Delete, Left, Right, Home,
+    // End, Page Up, Page Down) are consumed, so only typed characters and Backspace edit.
+    void setTypingOnly(bool on) { m_typingOnly = on; }
     // Applies the box's current text again (after the data set was reopened).
     void apply();
 
@@ -29,4 +32,5 @@ private:
     QPointer<DataSet> m_ds;
     QString m_field;
     Match m_match;
+    bool m_typingOnly = false;
 };
