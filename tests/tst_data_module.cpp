@@ -170,8 +170,8 @@ private slots:
         QCOMPARE(ds.RecNo(), 0);
     }
 
-    // A parameterised query run again is prepared once and runs with its new values; a new text
-    // prepares afresh, a failed run is prepared again, and the data set's end frees it.
+    // A parameterised query run again is prepared once and runs with its new values, also after
+    // a run that failed on its values; a new text prepares afresh; the data set's end frees it.
     void preparedStatementsAreKept() {
         const auto prepared = [&] {
             return sqlValue(*dm, "select count(*) from pg_prepared_statements").toInt();

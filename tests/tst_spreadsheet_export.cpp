@@ -334,20 +334,39 @@ private slots:
         QCOMPARE(spreadsheet::removeOldWorkbookFolders(root.filePath("missing"), now), 0);
     }
 
+    // The caption follows a few times a second and always shows the last row; an export that
+    // ends leaves its last count unless the screen put its own text.
     void progressCaption() {
         QPushButton b(QStringLiteral("Excel"));
-        ExcelProgress pr(&b, 3);
-        QStringList seen{b.text()};
-        for (int i = 0; i < 3; ++i) {
-            pr.rowDone();
-            seen << b.text();
+        {
+            ExcelProgress pr(&b, 3);
+            QStringList seen{b.text()};
+            for (int i = 0; i < 3; ++i) {
+                pr.rowDone();
+                seen << b.text();
+            }
+            QCOMPARE(seen, (QStringList{"Excel (0 из 3)", "Excel (0 из 3)", "Excel (0 из 3)",
+                                        "Excel (3 из 3)"}));
+            QTest::qWait(120);
         }
-        QCOMPARE(seen, (QStringList{"Excel (0 из 3)", "Excel (1 из 3)", "Excel (2 из 3)",
-                                    "Excel (3 из 3)"}));
         ExcelProgress open(&b, QStringLiteral("..."), false);
         QCOMPARE(b.text(), QStringLiteral("Excel (0 из ...)"));
+        QTest::qWait(120);
         open.show(12);
         QCOMPARE(b.text(), QStringLiteral("Excel (12 из ...)"));
+        open.show(13);
+        QCOMPARE(b.text(), QStringLiteral("Excel (12 из ...)"));
+        {
+            ExcelProgress last(&b, QStringLiteral("..."), false);
+            last.show(5);
+        }
+        QCOMPARE(b.text(), QStringLiteral("Excel (5 из ...)"));
+        {
+            ExcelProgress replaced(&b, QStringLiteral("..."), false);
+            replaced.show(5);
+            b.setText(QStringLiteral("Excel"));
+        }
+        QCOMPARE(b.text(), QStringLiteral("Excel"));
     }
 };
 

@@ -110,8 +110,11 @@ QSqlQuery &DataSet::run(const QString &sql) {
     if (!m_prepared->exec()) {
         const QSqlError e = m_prepared->lastError();
         const bool lost = session::lost(m_db);
-        // Prepared afresh next time: the failure may be the statement's own (a table changed).
-        dropPrepared();
+        // The statement stays prepared through a failure of its values; it is prepared afresh
+        // when the failure was its own (gone, or its result changed with a table).
+        const QString state = e.nativeErrorCode();
+        if (lost || state == QLatin1String("26000") || state == QLatin1String("0A000"))
+            dropPrepared();
         if (lost) throw ConnectionLost(sql);
         throw DbError(errorText(e), sql, e.nativeErrorCode());
     }
