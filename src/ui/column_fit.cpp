@@ -1,6 +1,7 @@
 #include "ui/column_fit.h"
 
 #include <QAbstractItemDelegate>
+#include <QHash>
 #include <QHeaderView>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -30,22 +31,43 @@ int titleWidth(const QTableView *view, int column) {
     return size.width() + Slack;
 }
 
+// The widest value of a column: the texts are measured in their own fonts, and only the widest
+// is asked of the delegate for its full size (padding, margins), one style call per column.
 int valuesWidth(const QTableView *view, int column) {
     const QAbstractItemModel *model = view->model();
-    QStyleOptionViewItem opt;
-    opt.initFrom(view);
-    opt.font = view->font();
-    opt.fontMetrics = view->fontMetrics();
-    opt.widget = view;
-    int widest = 0;
+    const QFont viewFont = view->font();
+    const QFontMetrics plain(viewFont);
+    QHash<QString, QFontMetrics> others;
+    int widestText = -1;
+    QModelIndex widest;
     for (int r = 0; r < model->rowCount(); ++r) {
         if (view->isRowHidden(r) || view->columnSpan(r, column) > 1) continue;
         const QModelIndex index = model->index(r, column);
-        if (index.data(Qt::DisplayRole).toString().isEmpty()) continue;
-        const QAbstractItemDelegate *delegate = view->itemDelegateForIndex(index);
-        widest = std::max(widest, delegate->sizeHint(opt, index).width());
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty()) continue;
+        const QVariant font = index.data(Qt::FontRole);
+        int w;
+        if (font.isValid()) {
+            const QFont f = font.value<QFont>();
+            const QString key = f.key();
+            auto it = others.find(key);
+            if (it == others.end()) it = others.insert(key, QFontMetrics(f));
+            w = it->horizontalAdvance(text);
+        } else {
+            w = plain.horizontalAdvance(text);
+        }
+        if (w > widestText) {
+            widestText = w;
+            widest = index;
+        }
     }
-    return widest > 0 ? widest + Slack : 0;
+    if (!widest.isValid()) return 0;
+    QStyleOptionViewItem opt;
+    opt.initFrom(view);
+    opt.font = viewFont;
+    opt.fontMetrics = plain;
+    opt.widget = view;
+    return view->itemDelegateForIndex(widest)->sizeHint(opt, widest).width() + Slack;
 }
 
 }  // namespace
