@@ -55,7 +55,8 @@ bool readsAsNumber(const QString &v, double *out) {
         "^[+-]?(\\d+|\\d{1,3}([ \\x{00A0}\\x{202F}]\\d{3})+)([.,]\\d+)?$"));
     if (!re.match(v).hasMatch()) return false;
     QString t = v;
-    t.remove(QRegularExpression(QStringLiteral("[ \\x{00A0}\\x{202F}]")));
+    static const QRegularExpression blanks(QStringLiteral("[ \\x{00A0}\\x{202F}]"));
+    t.remove(blanks);
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     *out = t.toDouble(&ok);
