@@ -333,6 +333,18 @@ private slots:
         QVERIFY(p.shown.isEmpty());
         QCOMPARE(count(QString("w_id=%1 and o_id=%2 and kol_vo=7 and time=3").arg(ivanov).arg(plainOp)), 1);
         QVERIFY(!dlg->Button1->isEnabled());
+        // F6 ticks "Подсобные рабочие" and leads to "Добавить"; a helper added leads to
+        // "Сохранить".
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+        QVERIFY(dlg->CheckBox1->isChecked());
+        QCOMPARE(QApplication::focusWidget(), dlg->Button5);
+        nextHelper = ChosenWorker{sqlValue(*dm, "select min(id) from accounts_dep.person").toInt(),
+                                  "", 2};
+        QTest::keyClick(dlg->Button5, Qt::Key_Space);
+        QVERIFY(p.shown.isEmpty());
+        QCOMPARE(QApplication::focusWidget(), dlg->Button6);
+        QTest::keyClick(dlg->Button6, Qt::Key_Space);
+        QCOMPARE(count("o_id=7779"), 1);
         dlg->reject();
     }
 

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QTableView>
 
 #include "data/data_module.h"
@@ -102,7 +103,8 @@ TForm11::TForm11(TDataModule6 *dm, QWidget *parent)
     m_personModel = new DataSetModel(this);
     m_personModel->setDataSet(person);
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
-    m_personModel->setColumns({{QStringLiteral("fio"), QStringLiteral("ФИО"), 332},
+    // The name column gives up some width so that the hours and the amount stay in view.
+    m_personModel->setColumns({{QStringLiteral("fio"), QStringLiteral("ФИО"), 290},
                                {QStringLiteral("s_staffpos_hl"), QStringLiteral("Должность"), 187},
                                {QStringLiteral("f_time"), QStringLiteral("Время (ч.)"), 67, right, true, 0},
                                {QStringLiteral("f_count"), QStringLiteral("Сумма (р.)"), 76, right, true, 2}});
@@ -110,6 +112,14 @@ TForm11::TForm11(TDataModule6 *dm, QWidget *parent)
 
     Edit1->installEventFilter(this);
     Edit2->installEventFilter(this);
+    // F6 ticks or unticks "Подсобные рабочие" as a click does, from anywhere in the dialog.
+    auto *helpersKey = new QShortcut(QKeySequence(Qt::Key_F6), this);
+    connect(helpersKey, &QShortcut::activated, this, [this] {
+        if (!CheckBox1->isEnabled()) return;
+        CheckBox1->setChecked(!CheckBox1->isChecked());
+        guarded([this] { CheckBox1Click(); });
+    });
+    CheckBox1->setToolTip(QStringLiteral("F6"));
     const auto on = [this](QPushButton *b, auto handler) {
         connect(b, &QPushButton::clicked, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
     };
@@ -337,6 +347,8 @@ void TForm11::CheckBox1Click() {
     }
     const bool on = CheckBox1->isChecked();
     for (QWidget *w : std::initializer_list<QWidget *>{Button5, Button6, Button7}) w->setEnabled(on);
+    // By keyboard the next step is the first helper.
+    if (on) Button5->setFocus();
 }
 
 void TForm11::Button5Click() {
@@ -370,6 +382,8 @@ void TForm11::Button5Click() {
     ins.ExecSQL();
     person->Open();
     person->Last();
+    // The helper is in the list: "Сохранить" is the likely next step ("Добавить" is one Tab back).
+    Button6->setFocus();
 }
 
 void TForm11::Button7Click() {

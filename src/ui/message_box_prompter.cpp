@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "ui/modal_runner.h"
+
 namespace {
 
 QMessageBox::Icon boxIcon(Prompter::Icon icon) {
@@ -21,7 +23,7 @@ QMessageBox::Icon boxIcon(Prompter::Icon icon) {
 
 void MessageBoxPrompter::message(const QString &caption, const QString &text, Icon icon) {
     QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
+    execKeepingActivation([&box] { return box.exec(); });
 }
 
 bool MessageBoxPrompter::askYesNo(const QString &caption, const QString &text) {
@@ -35,6 +37,6 @@ bool MessageBoxPrompter::askYesNo(const QString &caption, const QString &text, I
     QPushButton *no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
-    box.exec();
+    execKeepingActivation([&box] { return box.exec(); });
     return box.clickedButton() == yes;
 }

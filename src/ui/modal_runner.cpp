@@ -1,6 +1,8 @@
 #include "ui/modal_runner.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QPointer>
 
 #include "data/transaction.h"
 
@@ -8,13 +10,25 @@ namespace {
 
 class ExecRunner : public ModalRunner {
 public:
-    int run(QDialog *dialog) override { return dialog->exec(); }
+    int run(QDialog *dialog) override {
+        return execKeepingActivation([dialog] { return dialog->exec(); });
+    }
 };
 
 ExecRunner execRunner;
 ModalRunner *installed = nullptr;
 
 }  // namespace
+
+int execKeepingActivation(const std::function<int()> &exec) {
+    QPointer<QWidget> before = QApplication::activeWindow();
+    const int result = exec();
+    if (before && before->isVisible() && QApplication::activeWindow() != before) {
+        before->activateWindow();
+        before->raise();
+    }
+    return result;
+}
 
 ModalRunner &ModalRunner::current() {
     Q_ASSERT_X(!Transaction::anyOpen(), "ModalRunner::current",

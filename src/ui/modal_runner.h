@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QDialog;
 
 // The one way screens show another window modally. The program runs the dialog's own event
@@ -14,3 +16,7 @@ public:
 };
 
 inline int runModal(QDialog *dialog) { return ModalRunner::current().run(dialog); }
+
+// Runs a modal loop and gives the keyboard back to the window that was active before it: its
+// shortcuts work again at once, also where no window manager hands the activation back.
+int execKeepingActivation(const std::function<int()> &exec);
