@@ -320,6 +320,15 @@ private slots:
         QCOMPARE(walk(Qt::Key_Tab, 8), (QStringList{"Button4", "Edit3", "Edit4", "Edit6", "Edit5",
                                                     "Button1", "DTimeP", "Button8"}));
         QCOMPARE(walk(Qt::Key_Backtab, 2), (QStringList{"DTimeP", "Button1"}));
+        // A worker chosen leads to the operation, an operation chosen to the quantity.
+        dlg->Button3->setFocus();
+        nextWorker = ChosenWorker{ivanov, "Иванов И.И.", 0};
+        QTest::keyClick(dlg->Button3, Qt::Key_Space);
+        QCOMPARE(QApplication::focusWidget(), dlg->Button4);
+        nextOperation = PositionOperation{product, plainOp, dec("10"), dec("10"),
+                                          "Стол; Сборка; Готовая продукция"};
+        QTest::keyClick(dlg->Button4, Qt::Key_Space);
+        QCOMPARE(QApplication::focusWidget(), dlg->Edit3);
         fill(ivanov, plainOp, "7", "3");
         dlg->Button3->setFocus();
         QCOMPARE(walk(Qt::Key_Tab, 5), (QStringList{"Button4", "Edit3", "Edit4", "Edit6", "Button1"}));

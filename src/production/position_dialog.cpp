@@ -242,6 +242,8 @@ void TForm11::Button3Click() {
     if (const auto w = choosers.worker()) {
         Edit1->setText(w->fio.trimmed());
         PosWorkerId = w->id;
+        // By keyboard the operation comes next.
+        Button4->setFocus();
     }
 }
 
@@ -256,6 +258,9 @@ void TForm11::Button4Click() {
             PosPrice = op->price;
             PosBasePrice = op->basePrice;
             Edit2->setText(op->description);
+            // By keyboard the quantity comes next, ready to be typed over.
+            Edit3->setFocus(Qt::TabFocusReason);
+            Edit3->selectAll();
         }
     }
     setColourEnabled(paintRule());
