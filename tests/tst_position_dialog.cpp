@@ -329,6 +329,8 @@ private slots:
                                           "Стол; Сборка; Готовая продукция"};
         QTest::keyClick(dlg->Button4, Qt::Key_Space);
         QCOMPARE(QApplication::focusWidget(), dlg->Edit3);
+        QTest::keyClicks(dlg->Edit3, "12");
+        QCOMPARE(dlg->Edit3->text(), QString("12"));
         fill(ivanov, plainOp, "7", "3");
         dlg->Button3->setFocus();
         QCOMPARE(walk(Qt::Key_Tab, 5), (QStringList{"Button4", "Edit3", "Edit4", "Edit6", "Button1"}));

@@ -248,6 +248,7 @@ void TForm11::Button3Click() {
 }
 
 void TForm11::Button4Click() {
+    bool chosen = false;
     if (choosers.operation) {
         const int at = Tag == ModeAdd ? 0 : m_ctx.journal && !m_ctx.journal->IsEmpty()
                                                 ? m_ctx.journal->FieldByName(QStringLiteral("o_id")).toInt()
@@ -258,13 +259,16 @@ void TForm11::Button4Click() {
             PosPrice = op->price;
             PosBasePrice = op->basePrice;
             Edit2->setText(op->description);
-            // By keyboard the quantity comes next, ready to be typed over.
-            Edit3->setFocus(Qt::TabFocusReason);
-            Edit3->selectAll();
+            chosen = true;
         }
     }
     setColourEnabled(paintRule());
     recalcPrices();
+    if (chosen) {
+        // By keyboard the quantity comes next, ready to be typed over.
+        Edit3->setFocus(Qt::TabFocusReason);
+        Edit3->selectAll();
+    }
 }
 
 void TForm11::recalcPrices() {
