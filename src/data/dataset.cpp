@@ -53,7 +53,7 @@ void DataSet::setParam(const QString &name, const QVariant &value) {
 
 [[noreturn]] static void fail(const QSqlDatabase &db, const QSqlQuery &q, const QString &sql) {
     if (session::lost(db)) throw ConnectionLost(sql);
-    throw DbError(errorText(q.lastError()), sql, q.lastError().nativeErrorCode());
+    throwDbError(errorText(q.lastError()), sql, q.lastError().nativeErrorCode());
 }
 
 DataSet::~DataSet() { dropPrepared(); }
@@ -112,7 +112,7 @@ QSqlQuery &DataSet::run(const QString &sql) {
         // Prepared afresh next time: the failure may be the statement's own (a table changed).
         dropPrepared();
         if (lost) throw ConnectionLost(sql);
-        throw DbError(errorText(e), sql, e.nativeErrorCode());
+        throwDbError(errorText(e), sql, e.nativeErrorCode());
     }
     return *m_prepared;
 }
