@@ -78,6 +78,8 @@ public:
     // them where the database keeps neither closed months nor history. The office role reaches
     // "Закрыть месяц…" in "Табель" with the timesheets themselves left off.
     void applyChangeTracking(AccessRole role);
+    // The caption names a closed month of the journal date.
+    void showMonthState();
     static bool menuEnabled(QMenu *menu);
 
     // Handlers.
@@ -115,8 +117,6 @@ private:
     static bool usable(const QWidget *w);
     void buildGridSources();
     void openJournal(bool newDate);
-    // The caption names a closed month of the journal date.
-    void showMonthState();
     // Refuses a change on the journal date when its month is closed (MonthClosed).
     void refuseClosedDate();
     void paintShiftButtons();
