@@ -62,6 +62,12 @@ public:
     using Refusal::Refusal;
     // The SQLSTATE the database raises for it.
     static QString sqlState() { return QStringLiteral("TBC01"); }
+    // The server's message without its severity and context lines.
+    static QString cleaned(const QString &serverText) {
+        QString t = serverText.section(QLatin1Char('\n'), 0, 0).trimmed();
+        if (t.startsWith(QLatin1String("ERROR:"))) t = t.mid(6).trimmed();
+        return t;
+    }
     static QString textFor(int month, int year) {
         return QStringLiteral("Месяц %1.%2 закрыт. Изменения запрещены.")
             .arg(month, 2, 10, QLatin1Char('0'))
@@ -73,7 +79,7 @@ public:
 // for anything else. Every statement the data layer runs reports its failure through here.
 [[noreturn]] inline void throwDbError(const QString &message, const QString &statement,
                                       const QString &sqlState) {
-    if (sqlState == MonthClosed::sqlState()) throw MonthClosed(message);
+    if (sqlState == MonthClosed::sqlState()) throw MonthClosed(MonthClosed::cleaned(message));
     throw DbError(message, statement, sqlState);
 }
 
