@@ -26,10 +26,13 @@ TForm135::TForm135(TDataModule6 *dm, QWidget *parent)
     DBGrid1->setWordWrap(true);
     DBGrid1->verticalHeader()->hide();
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    // Long descriptions wrap: rows follow the widths the columns get once laid out.
+    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionResized, DBGrid1,
+            [this] { DBGrid1->resizeRowsToContents(); });
     QFont bold = DBGrid1->horizontalHeader()->font();
     bold.setBold(true);
     DBGrid1->horizontalHeader()->setFont(bold);
-    DBGrid1->setColumnWidth(0, 130);
+    DBGrid1->setColumnWidth(0, 150);
     DBGrid1->setColumnWidth(1, 170);
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -59,10 +59,13 @@ TForm136::TForm136(TDataModule6 *dm, QWidget *parent)
     DBGrid1->setWordWrap(true);
     DBGrid1->verticalHeader()->hide();
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    // Long descriptions wrap: rows follow the widths the columns get once laid out.
+    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionResized, DBGrid1,
+            [this] { DBGrid1->resizeRowsToContents(); });
     QFont bold = DBGrid1->horizontalHeader()->font();
     bold.setBold(true);
     DBGrid1->horizontalHeader()->setFont(bold);
-    for (const auto &[col, width] : {std::pair{0, 130}, {1, 150}, {2, 120}, {3, 260}})
+    for (const auto &[col, width] : {std::pair{0, 150}, {1, 150}, {2, 120}, {3, 260}})
         DBGrid1->setColumnWidth(col, width);
     ComboBox1->addItem(QStringLiteral("Все виды"), QString());
     for (const auto &k : history::kinds()) ComboBox1->addItem(k.second, k.first);
