@@ -2,6 +2,8 @@
 -- with two operations each, and :days days of journal ending today, about :per_day rows a day
 -- spread over the four shifts. Run after db/schema.sql:
 --   psql -v seed=0.42 -v workers=300 -v products=200 -v days=1825 -v per_day=550 -f ...
+-- The generated years are history already: no history rows are written for them.
+SET session_replication_role = replica;
 SELECT setseed(:seed);
 
 INSERT INTO accounts_dep.person(fio, s_staffpos_hl)

@@ -376,3 +376,6 @@ INSERT INTO accounts_dep.norm (o_id, norma, prize, price) VALUES
 INSERT INTO accounts_dep.ver (d, t, delim) VALUES (0, 0, '.');
 
 COMMIT;
+
+-- Closed months and the history of changes: the same script brings a site database up to date.
+\ir migrate_history.sql

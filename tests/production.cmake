@@ -6,3 +6,6 @@ add_tabel_test(tst_workstations_random)
 add_tabel_test(tst_reconnect)
 target_compile_definitions(tst_reconnect PRIVATE TABEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 set_tests_properties(tst_reconnect PROPERTIES RUN_SERIAL TRUE)
+# Closed months against every writer, the database's own refusal, closing by role, the migration.
+add_tabel_test(tst_month_closing)
+target_compile_definitions(tst_month_closing PRIVATE TABEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -23,7 +23,8 @@
 namespace {
 
 // What the role leaves enabled, in a fixed order: Добавить, Изменить, Удалить, shift buttons,
-// Выходной, Обновить, grid, date picker, Справочники, Табель, and the always-enabled rest.
+// Выходной, Обновить, grid, date picker, Справочники, the timesheets of Табель, and the
+// always-enabled rest.
 QString enabledMap(TForm1 *f) {
     const auto b = [](bool on) { return on ? QLatin1Char('1') : QLatin1Char('0'); };
     QString s;
@@ -36,7 +37,7 @@ QString enabledMap(TForm1 *f) {
     s += b(f->DBGrid2->isEnabled());
     s += b(f->DateT->isEnabled());
     s += b(TForm1::menuEnabled(f->N2));
-    s += b(TForm1::menuEnabled(f->N11));
+    s += b(TForm1::menuEnabled(f->N11) && f->N9->isEnabled());
     s += b(f->Button5->isEnabled() && f->Button6->isEnabled() && f->Button7->isEnabled() &&
            f->Button4->isEnabled() && TForm1::menuEnabled(f->N7));
     return s;

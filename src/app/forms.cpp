@@ -4,7 +4,10 @@
 #include <QCheckBox>
 #include <QDateEdit>
 
+#include "app/history_view.h"
 #include "app/main_window.h"
+#include "app/month_close_dialog.h"
+#include "data/change_history.h"
 #include "data/connection.h"
 #include "data/data_module.h"
 #include "maintenance/maintenance_entry.h"
@@ -24,18 +27,23 @@
 #include "reference/product_list.h"
 #include "reference/worker_dialog.h"
 #include "reference/worker_list.h"
+#include "reports/change_log.h"
 #include "reports/report_dialog.h"
 #include "reports/hours_timesheet_print.h"
 #include "timesheets/piece_work_timesheet.h"
 #include "timesheets/shift_timesheet.h"
 #include "timesheets/group_timesheet.h"
 #include "timesheets/payroll_summary.h"
+#include "ui/access_role.h"
 #include "ui/prompter.h"
 
 Forms::Forms() = default;
 
 Forms::~Forms() {
     // Windows go before the data module whose connection they use.
+    Form137.reset();
+    Form136.reset();
+    Form135.reset();
     Form27.reset();
     Form19.reset();
     Form18.reset();
@@ -134,6 +142,32 @@ void wireOperatorDialog(Forms &f) {
     f.Form1->openers.insert(QStringLiteral("Button7"), opener(OperatorMode::Auxiliary));
 }
 
+// Closing and opening months from "Табель", the change log from "Отчеты", and the history of a
+// journal row (its menu) or of an hourly entry (the maintenance list's menu).
+void wireChangeTracking(Forms &f) {
+    TDataModule6 *dm = f.DataModule6.get();
+    f.Form135 = std::make_unique<TForm135>(dm);
+    f.Form136 = std::make_unique<TForm136>(dm);
+    f.Form137 = std::make_unique<TForm137>(dm);
+    const auto months = [&f](TForm137::Mode mode) {
+        return [&f, mode] {
+            f.Form137->open(mode, f.Form1->today(), roleName(currentRole()));
+            f.Form1->showMonthState();
+        };
+    };
+    f.Form1->openers.insert(QStringLiteral("N24"), months(TForm137::Close));
+    f.Form1->openers.insert(QStringLiteral("N25"), months(TForm137::Open));
+    f.Form1->openers.insert(QStringLiteral("N26"), [&f] { f.Form136->open(f.Form1->today()); });
+    f.Form1->openers.insert(QStringLiteral("N27"), [&f] {
+        DataSet *q = f.DataModule6->smenaQuery(f.Form1->CurrentShift);
+        if (q->IsEmpty()) return;
+        f.Form135->open(history::table::Journal, q->FieldByName(QStringLiteral("id")));
+    });
+    f.Form25->openHistory = [&f](const QVariant &id) {
+        f.Form135->open(history::table::Hourly, id);
+    };
+}
+
 // Creates the windows after the login dialog, in their order, and connects each to the
 // buttons and menu items that open it.
 void createScreens(Forms &f) {
@@ -200,6 +234,7 @@ void createScreens(Forms &f) {
     f.Form134 = std::make_unique<TForm134>(dm);
     f.Form33 = std::make_unique<TForm33>(dm, f.Form134.get());
     wireOperatorDialog(f);
+    wireChangeTracking(f);
 }
 
 }  // namespace

@@ -28,6 +28,9 @@ class TForm134;
 class TForm18;
 class TForm19;
 class TForm27;
+class TForm135;
+class TForm136;
+class TForm137;
 
 // The windows of the program, each created once at start and reused until the end.
 struct Forms {
@@ -56,6 +59,9 @@ struct Forms {
     std::unique_ptr<TForm18> Form18;
     std::unique_ptr<TForm19> Form19;
     std::unique_ptr<TForm27> Form27;
+    std::unique_ptr<TForm135> Form135;  // history of a row
+    std::unique_ptr<TForm136> Form136;  // change log
+    std::unique_ptr<TForm137> Form137;  // closing and opening months
 
     Forms();
     ~Forms();

@@ -1,6 +1,7 @@
 #include "app/login_dialog.h"
 
 #include <QShowEvent>
+#include <QSysInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -12,6 +13,7 @@
 #include "app/main_window.h"
 #include "app/program_end.h"
 #include "app/ui_login_dialog.h"
+#include "data/change_tracking.h"
 #include "data/data_module.h"
 #include "ui/access_role.h"
 #include "ui/modal_runner.h"
@@ -119,6 +121,9 @@ void TForm23::Button1Click() {
     }
     // The reports dialog applies the role when it opens.
     setCurrentRole(role);
+    f->applyChangeTracking(role);
+    // The history names the role and the workstation of every change made from here on.
+    changetracking::identify(dm->ADO_DB, roleName(role), QSysInfo::machineHostName());
     setOk();
     runMainWindow();
 }

@@ -16,12 +16,13 @@
 #include <QVBoxLayout>
 
 #include "app/ui_main_window.h"
+#include "data/change_tracking.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "data/version_check.h"
 #include "production/day_cells.h"
+#include "production/month_closing.h"
 #include "production/position_writer.h"
-#include "ui/access_role.h"
 #include "ui/dataset_model.h"
 #include "ui/date_edit.h"
 #include "ui/prompter.h"
@@ -202,10 +203,14 @@ void TForm1::buildMenus() {
     N11->addMenu(N15);
     N17 = item(N11, "N17", QStringLiteral("Общий табель"));
     N23 = item(N11, "N23", QStringLiteral("Общий табель ЗП"));
+    N11->addSeparator();
+    N24 = item(N11, "N24", QStringLiteral("Закрыть месяц…"));
+    N25 = item(N11, "N25", QStringLiteral("Открыть месяц…"));
     MainMenu1->addMenu(N11);
 
     N7 = menu(MainMenu1, "N7", QStringLiteral("Отчеты"));
     N10 = item(N7, "N10", QStringLiteral("Сводные отчеты"));
+    N26 = item(N7, "N26", QStringLiteral("Журнал изменений"));
     MainMenu1->addMenu(N7);
 
     N5 = MainMenu1->addAction(QStringLiteral("Выход"));
@@ -223,6 +228,17 @@ void TForm1::buildMenus() {
     connect(N21, &QAction::triggered, this, [this] {
         if (usable(Button1)) guarded([this] { N21Click(); });
     });
+    // The journal row's own menu: its history of changes (also Ctrl+H on the journal).
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    N27 = item(PopupMenu2, "N27", QStringLiteral("История"));
+    N27->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    N27->setShortcutContext(Qt::WindowShortcut);
+    addAction(N27);
+    DBGrid2->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid2, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        if (N27->isVisible()) PopupMenu2->popup(DBGrid2->viewport()->mapToGlobal(p));
+    });
     Button1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Button1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { PopupMenu1->popup(Button1->mapToGlobal(p)); });
@@ -234,6 +250,35 @@ void TForm1::enableMenu(QMenu *menu, bool on) {
 }
 
 bool TForm1::menuEnabled(QMenu *menu) { return menu->menuAction()->isEnabled(); }
+
+void TForm1::applyChangeTracking(AccessRole role) {
+    const changetracking::Availability a = changetracking::available(m_dm->ADO_DB);
+    const bool office = role == AccessRole::Office, service = role == AccessRole::Service;
+    N24->setVisible(a.closing);
+    N25->setVisible(a.closing);
+    N24->setEnabled(a.closing && (office || service));
+    N25->setEnabled(a.closing && service);
+    N26->setVisible(a.history);
+    N27->setVisible(a.history);
+    N27->setEnabled(a.history);
+    if (office && a.closing) {
+        // "Табель" opens for the closing alone: its timesheets stay off for the office.
+        enableMenu(N11, true);
+        for (QAction *t : {N9, N13, N17, N23}) t->setEnabled(false);
+        enableMenu(N14, false);
+        enableMenu(N15, false);
+    }
+}
+
+void TForm1::showMonthState() {
+    const QDate d = DateT->date();
+    setWindowTitle(monthclosing::isClosed(*m_dm, d)
+                       ? QStringLiteral("Табель — месяц %1 закрыт")
+                             .arg(d.toString(QStringLiteral("MM.yyyy")))
+                       : QStringLiteral("Табель"));
+}
+
+void TForm1::refuseClosedDate() { monthclosing::refuseIfClosed(*m_dm, DateT->date()); }
 
 void TForm1::buildGridSources() {
     const auto cols = journalColumns(DBGrid2->font());
@@ -291,6 +336,7 @@ void TForm1::openJournal(bool newDate) {
         q->Open();
     }
     if (newDate) m_journalDate = DateT->date();
+    showMonthState();
 }
 
 void TForm1::FormActivate() {
@@ -342,6 +388,7 @@ void TForm1::DBGrid2DblClick() {
     if (roleForWord(RoleWord) == AccessRole::Foreman) return;
     CurrentQuery = m_dm->smenaQuery(CurrentShift);
     if (CurrentQuery->IsEmpty()) return;
+    refuseClosedDate();
     const bool confirmed = isConfirmed(CurrentQuery->FieldByName(QStringLiteral("ok")));
     // Confirmed over the row as shown: a row another workstation changed, confirmed or deleted
     // meanwhile is left alone and the journal shows it afresh.
@@ -354,6 +401,8 @@ void TForm1::DBGrid2DblClick() {
 
 void TForm1::Button1Click() {
     CurrentQuery = m_dm->smenaQuery(CurrentShift);
+    // Told before a whole position is typed: the month of the journal date is closed.
+    refuseClosedDate();
     if (openPosition) openPosition(0);
 }
 
@@ -363,6 +412,7 @@ void TForm1::Button2Click() {
     if (CurrentQuery->IsEmpty()) return;
     const int op = CurrentQuery->FieldByName(QStringLiteral("o_id")).toInt();
     if (op == 7779 || op == 7780) return;
+    refuseClosedDate();
     if (openPosition) openPosition(m_copy ? 2 : 1);
     if (rec > 0) CurrentQuery->setRecNo(rec);
 }
@@ -377,6 +427,7 @@ void TForm1::Button3Click() {
     DataSet *q = m_dm->smenaQuery(CurrentShift);
     if (q->IsEmpty() || q->FieldByName(QStringLiteral("id")).isNull()) return;
     const RowImage row = journalImage(*q);
+    refuseClosedDate();
     if (!Prompter::current().askYesNo(QStringLiteral("Удаление"),
                                       QStringLiteral("Удалить позицию из списка?")))
         return;
@@ -393,6 +444,8 @@ void TForm1::runOpener(const QString &name) {
 }
 
 void TForm1::openAndRefresh(const QString &name) {
+    // The operator's pay record goes to the journal date.
+    refuseClosedDate();
     runOpener(name);
     // The pay record is written to the shift shown: its journal is the one read again, whatever
     // query an earlier action left current.

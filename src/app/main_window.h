@@ -10,6 +10,7 @@
 #include <QDate>
 
 #include "data/build_stamp.h"
+#include "ui/access_role.h"
 
 class DataSet;
 class DataSetModel;
@@ -46,8 +47,12 @@ public:
     QAction *N1, *N3, *N4, *N6, *N8;                      // Справочники
     QAction *N9, *N13, *N20, *N22, *N18, *N19, *N17, *N23;  // Табель
     QAction *N10, *N5;                                    // Отчеты, Выход
+    QAction *N24, *N25;  // Табель: Закрыть месяц…, Открыть месяц…
+    QAction *N26;        // Отчеты: Журнал изменений
     QMenu *PopupMenu1;
     QAction *N21;  // Копия
+    QMenu *PopupMenu2;  // the journal row's menu
+    QAction *N27;       // История
     QTimer *Timer1;  // re-runs the version check every 30 seconds
 
     int CurrentShift = 1;
@@ -68,6 +73,13 @@ public:
 
     DataSetModel *dataSource(int shift) const { return m_sources[std::clamp(shift, 1, 4) - 1]; }
     void enableMenu(QMenu *menu, bool on);
+    // Closing and opening months, the history and the change log, as the role and the database
+    // allow: closing for the office and service roles, opening for the service role only; none of
+    // them where the database keeps neither closed months nor history. The office role reaches
+    // "Закрыть месяц…" in "Табель" with the timesheets themselves left off.
+    void applyChangeTracking(AccessRole role);
+    // The caption names a closed month of the journal date.
+    void showMonthState();
     static bool menuEnabled(QMenu *menu);
 
     // Handlers.
@@ -105,6 +117,8 @@ private:
     static bool usable(const QWidget *w);
     void buildGridSources();
     void openJournal(bool newDate);
+    // Refuses a change on the journal date when its month is closed (MonthClosed).
+    void refuseClosedDate();
     void paintShiftButtons();
     void runOpener(const QString &name);
 

@@ -3,6 +3,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "data/change_tracking.h"
 #include "data/connection.h"
 #include "data/db_error.h"
 #include "data/session.h"
@@ -83,6 +84,7 @@ void TDataModule6::connectTo(const QString &connectionString) {
                                          QStringLiteral("SET work_mem = '16MB'"),
                                          QStringLiteral("SET plan_cache_mode = force_custom_plan")});
     session::runStartStatements(ADO_DB);
+    changetracking::detect(ADO_DB);
 }
 
 void TDataModule6::disconnect() {

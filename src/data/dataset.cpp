@@ -54,7 +54,7 @@ void DataSet::setParam(const QString &name, const QVariant &value) {
 
 [[noreturn]] static void fail(const QSqlDatabase &db, const QSqlQuery &q, const QString &sql) {
     if (session::lost(db)) throw ConnectionLost(sql);
-    throw DbError(errorText(q.lastError()), sql, q.lastError().nativeErrorCode());
+    throwDbError(errorText(q.lastError()), sql, q.lastError().nativeErrorCode());
 }
 
 DataSet::~DataSet() { dropPrepared(); }
@@ -116,7 +116,7 @@ QSqlQuery &DataSet::run(const QString &sql) {
         if (lost || state == QLatin1String("26000") || state == QLatin1String("0A000"))
             dropPrepared();
         if (lost) throw ConnectionLost(sql);
-        throw DbError(errorText(e), sql, e.nativeErrorCode());
+        throwDbError(errorText(e), sql, e.nativeErrorCode());
     }
     return *m_prepared;
 }

@@ -55,6 +55,34 @@ private:
     QString m_text;
 };
 
+// A change the database refused because it touches a closed month: the server's text names the
+// month ("Месяц 11.2026 закрыт. Изменения запрещены.").
+class MonthClosed : public Refusal {
+public:
+    using Refusal::Refusal;
+    // The SQLSTATE the database raises for it.
+    static QString sqlState() { return QStringLiteral("TBC01"); }
+    // The server's message without its severity and context lines.
+    static QString cleaned(const QString &serverText) {
+        QString t = serverText.section(QLatin1Char('\n'), 0, 0).trimmed();
+        if (t.startsWith(QLatin1String("ERROR:"))) t = t.mid(6).trimmed();
+        return t;
+    }
+    static QString textFor(int month, int year) {
+        return QStringLiteral("Месяц %1.%2 закрыт. Изменения запрещены.")
+            .arg(month, 2, 10, QLatin1Char('0'))
+            .arg(year);
+    }
+};
+
+// Throws what a refused statement means: MonthClosed for a change to a closed month, DbError
+// for anything else. Every statement the data layer runs reports its failure through here.
+[[noreturn]] inline void throwDbError(const QString &message, const QString &statement,
+                                      const QString &sqlState) {
+    if (sqlState == MonthClosed::sqlState()) throw MonthClosed(MonthClosed::cleaned(message));
+    throw DbError(message, statement, sqlState);
+}
+
 // A row changed or deleted by another workstation since this one read it.
 class StaleRow : public Refusal {
 public:

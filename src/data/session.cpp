@@ -35,6 +35,10 @@ void setStartStatements(const QSqlDatabase &db, const QStringList &statements) {
     startStatements().insert(db.connectionName(), statements);
 }
 
+QStringList startStatementsOf(const QSqlDatabase &db) {
+    return startStatements().value(db.connectionName());
+}
+
 void runStartStatements(QSqlDatabase &db) {
     QSqlQuery q(db);
     for (const QString &s : startStatements().value(db.connectionName())) {

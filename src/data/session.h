@@ -12,6 +12,7 @@ namespace session {
 // Remembers the statements run right after every connect of db (date style, encoding).
 void setStartStatements(const QSqlDatabase &db, const QStringList &statements);
 void runStartStatements(QSqlDatabase &db);
+QStringList startStatementsOf(const QSqlDatabase &db);
 
 // Before a statement outside any transaction: when the server has closed the connection since
 // the last statement, connects again. Throws ConnectionLost when the server is still away.

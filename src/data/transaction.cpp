@@ -56,7 +56,7 @@ static void takeLock(QSqlDatabase &db, const char *function, qint64 key) {
     const QString sql = QStringLiteral("select %1(%2)").arg(QLatin1String(function)).arg(key);
     if (!q.exec(sql)) {
         if (session::lost(db)) throw ConnectionLost(sql);
-        throw DbError(q.lastError().databaseText(), sql, q.lastError().nativeErrorCode());
+        throwDbError(q.lastError().databaseText(), sql, q.lastError().nativeErrorCode());
     }
 }
 
@@ -73,7 +73,7 @@ void Transaction::commit() {
     m_done = true;
     if (m_owner && !m_db.commit()) {
         if (session::lost(m_db)) throw ConnectionLost(QStringLiteral("COMMIT"));
-        throw DbError(m_db.lastError().text(), QStringLiteral("COMMIT"),
+        throwDbError(m_db.lastError().text(), QStringLiteral("COMMIT"),
                       m_db.lastError().nativeErrorCode());
     }
 }

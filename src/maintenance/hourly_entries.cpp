@@ -3,6 +3,7 @@
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "data/transaction.h"
+#include "production/month_closing.h"
 
 namespace {
 
@@ -139,5 +140,11 @@ QString averageRateStatement(int month, int year) {
 }
 
 void calculateAverageRate(TDataModule6 &dm, int month, int year) {
-    atomically(dm.ADO_DB, [&](Transaction &) { exec(dm, averageRateStatement(month, year)); });
+    atomically(dm.ADO_DB, [&](Transaction &tx) {
+        // A closed month keeps its prices, also where it has no average-rate entry to refuse.
+        const QDate first(year, month, 1);
+        daycells::lockMonth(tx, first);
+        monthclosing::refuseIfClosed(dm, first);
+        exec(dm, averageRateStatement(month, year));
+    });
 }

@@ -1,14 +1,18 @@
 #include "maintenance/maintenance_list.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableView>
 
+#include "data/change_tracking.h"
 #include "data/data_module.h"
 #include "maintenance/hourly_entries.h"
 #include "maintenance/ui_maintenance_list.h"
+#include "production/month_closing.h"
 #include "ui/dataset_model.h"
 #include "ui/modal_runner.h"
 #include "ui/prompter.h"
@@ -70,6 +74,24 @@ TForm25::TForm25(TDataModule6 *dm, TForm24 *entry, QWidget *parent)
     connect(Button7, &QPushButton::clicked, this, [this] { guarded([this] { Button7Click(); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
     connect(Button8, &QPushButton::clicked, this, &QDialog::reject);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    N1 = PopupMenu1->addAction(QStringLiteral("История"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    N1->setShortcutContext(Qt::WindowShortcut);
+    addAction(N1);
+    connect(N1, &QAction::triggered, this, [this] {
+        guarded([this] {
+            if (openHistory && !fatigue->IsEmpty())
+                openHistory(fatigue->FieldByName(QStringLiteral("id")));
+        });
+    });
+    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        if (N1->isVisible()) PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(p));
+    });
 }
 
 TForm25::~TForm25() = default;
@@ -94,7 +116,19 @@ void TForm25::openList() {
     fatigue->Close();
     fatigue->setParam(QStringLiteral("d_date"), DTPcker1->date());
     fatigue->Open();
+    showMonthState();
 }
+
+void TForm25::showMonthState() {
+    const QDate d = DTPcker1->date();
+    N1->setVisible(changetracking::available(m_dm->ADO_DB).history);
+    setWindowTitle(monthclosing::isClosed(*m_dm, d)
+                       ? QStringLiteral("Хоз. работы (25) — месяц %1 закрыт")
+                             .arg(d.toString(QStringLiteral("MM.yyyy")))
+                       : QStringLiteral("Хоз. работы (25)"));
+}
+
+void TForm25::refuseClosedDay() { monthclosing::refuseIfClosed(*m_dm, DTPcker1->date()); }
 
 void TForm25::FormActivate() {
     openList();
@@ -117,6 +151,7 @@ HourlyListContext TForm25::context() const {
 }
 
 void TForm25::Button5Click() {
+    refuseClosedDay();
     m_entry->prepareAdd(context());
     runModal(m_entry);
     m_entry->type_work->Close();
@@ -125,6 +160,7 @@ void TForm25::Button5Click() {
 void TForm25::Button6Click() {
     if (fatigue->IsEmpty())
         return;
+    refuseClosedDay();
     m_entry->prepareChange(context());
     runModal(m_entry);
     m_entry->type_work->Close();
@@ -133,6 +169,7 @@ void TForm25::Button6Click() {
 void TForm25::Button7Click() {
     if (fatigue->IsEmpty())
         return;
+    refuseClosedDay();
     if (!Prompter::current().askYesNo(QStringLiteral("Удаление"),
                                       QStringLiteral("Удалить позицию из списка?")))
         return;
@@ -144,6 +181,7 @@ void TForm25::Button7Click() {
 
 void TForm25::Button1Click() {
     const QDate d = DTPcker1->date();
+    refuseClosedDay();
     calculateAverageRate(*m_dm, d.month(), d.year());
     fatigue->Reopen();
 }

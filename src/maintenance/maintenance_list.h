@@ -2,13 +2,16 @@
 
 #include <QDate>
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 #include "maintenance/maintenance_entry.h"
 
 class DataSet;
 class DataSetModel;
+class QAction;
 class QCheckBox;
+class QMenu;
 class QDateEdit;
 class QPushButton;
 class QTableView;
@@ -38,6 +41,11 @@ public:
     QDateEdit *DTPcker1;
     QCheckBox *CBox1;
 
+    // The history of the current entry, shown by its opener (the menu "История" of the list).
+    std::function<void(const QVariant &id)> openHistory;
+    QMenu *PopupMenu1;
+    QAction *N1;  // История
+
     // What the entry dialog reads from here.
     HourlyListContext context() const;
 
@@ -55,6 +63,9 @@ protected:
 
 private:
     void openList();
+    // The caption names a closed month of the day shown; a change there is refused first.
+    void showMonthState();
+    void refuseClosedDay();
 
     std::unique_ptr<Ui::TForm25> ui;
     TDataModule6 *m_dm;

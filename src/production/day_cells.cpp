@@ -7,6 +7,7 @@
 #include "data/db_error.h"
 #include "data/dataset.h"
 #include "data/transaction.h"
+#include "production/month_closing.h"
 
 namespace {
 
@@ -153,6 +154,8 @@ void rebuildMonth(TDataModule6 &dm, int month, int year, const QString &family,
         // Every writer of a cell of this month holds the month shared: the rebuild waits for
         // the saves under way and the saves that come meanwhile wait for the rebuild.
         daycells::lockMonth(tx, first, true);
+        // A closed month keeps its timesheet as it was paid.
+        monthclosing::refuseIfClosed(dm, first);
         dm.DelSmena->SQL.clear();
         dm.DelSmena->SQL << QStringLiteral(
                                 "delete from accounts_dep.h_tabel where %1 and month=%2 and "

@@ -185,7 +185,9 @@ void deletePosition(TDataModule6 &dm, const RowImage &row) {
 }
 
 void setPositionMark(TDataModule6 &dm, const RowImage &row, const QString &mark) {
-    atomically(dm.ADO_DB, [&](Transaction &) {
+    atomically(dm.ADO_DB, [&](Transaction &tx) {
+        // Held shared like every writer of the month: a closing waits for it, and it for one.
+        daycells::lockMonth(tx, cellOf(row).date);
         DataSet upd(QStringLiteral("updtOK"));
         upd.setDatabase(dm.ADO_DB);
         upd.setSql(QStringLiteral("update accounts_dep.smena set ok=:ok where id=:id"));

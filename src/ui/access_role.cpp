@@ -18,5 +18,16 @@ AccessRole roleForWord(const QString &word) {
     return AccessRole::None;
 }
 
+QString roleName(AccessRole role) {
+    switch (role) {
+        case AccessRole::Office: return QStringLiteral("Офис");
+        case AccessRole::Foreman: return QStringLiteral("Мастер");
+        case AccessRole::Storekeeper: return QStringLiteral("Кладовщик");
+        case AccessRole::Service: return QStringLiteral("Служба");
+        case AccessRole::None: break;
+    }
+    return {};
+}
+
 AccessRole currentRole() { return current; }
 void setCurrentRole(AccessRole role) { current = role; }

@@ -8,6 +8,9 @@ enum class AccessRole { None, Office, Foreman, Storekeeper, Service };
 
 AccessRole roleForWord(const QString &word);
 bool isServiceCode(const QString &word);
+// The role's name as the history of changes shows who made a change ("Мастер"); the login word
+// itself is never written anywhere.
+QString roleName(AccessRole role);
 
 // The role of this run, held so that screens built after the login (the reports dialog)
 // apply it when they open. None until a successful login.

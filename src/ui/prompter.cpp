@@ -32,6 +32,8 @@ void Prompter::install(Prompter *p) { installed = p; }
 
 QString userText(const DbError &e) {
     if (e.retryable()) return DbError::busyText();
+    // A change to a closed month: the database's text is the system's own.
+    if (e.sqlState() == MonthClosed::sqlState()) return MonthClosed::cleaned(e.message());
     return e.message();
 }
 

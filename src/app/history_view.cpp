@@ -1,0 +1,62 @@
+#include "app/history_view.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include "app/ui_history_view.h"
+#include "data/change_history.h"
+#include "ui/modal_runner.h"
+
+TForm135::TForm135(TDataModule6 *dm, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TForm135>()), m_dm(dm) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("Form135"));
+    Label1 = ui->Label1;
+    DBGrid1 = ui->DBGrid1;
+    Button1 = ui->Button1;
+    m_model = new QStandardItemModel(0, 3, this);
+    m_model->setHorizontalHeaderLabels(
+        {QStringLiteral("Когда"), QStringLiteral("Кто"), QStringLiteral("Что изменено")});
+    DBGrid1->setModel(m_model);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setWordWrap(true);
+    DBGrid1->verticalHeader()->hide();
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    // Long descriptions wrap: rows follow the widths the columns get once laid out.
+    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionResized, DBGrid1,
+            [this] { DBGrid1->resizeRowsToContents(); });
+    QFont bold = DBGrid1->horizontalHeader()->font();
+    bold.setBold(true);
+    DBGrid1->horizontalHeader()->setFont(bold);
+    DBGrid1->setColumnWidth(0, 150);
+    DBGrid1->setColumnWidth(1, 170);
+    connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TForm135::~TForm135() = default;
+
+void TForm135::load(const QString &table, const QVariant &key) {
+    const history::Names names = history::loadNames(*m_dm);
+    const QList<history::Change> changes = history::rowHistory(*m_dm, table, key);
+    m_model->removeRows(0, m_model->rowCount());
+    for (const history::Change &c : changes) {
+        QList<QStandardItem *> row{
+            new QStandardItem(c.when.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))),
+            new QStandardItem(history::who(c)), new QStandardItem(history::describe(c, names))};
+        m_model->appendRow(row);
+    }
+    DBGrid1->resizeRowsToContents();
+    Label1->setText(changes.isEmpty()
+                        ? QStringLiteral("Изменений записи нет.")
+                        : history::kindCaption(table) + QStringLiteral(": ") +
+                              history::subject(changes.first(), names));
+}
+
+void TForm135::open(const QString &table, const QVariant &key) {
+    load(table, key);
+    runModal(this);
+}

@@ -1,0 +1,71 @@
+#include "data/change_tracking.h"
+
+#include <QHash>
+#include <algorithm>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <QtDebug>
+
+#include "data/db_error.h"
+#include "data/session.h"
+
+namespace {
+
+QHash<QString, changetracking::Availability> &known() {
+    static QHash<QString, changetracking::Availability> k;
+    return k;
+}
+
+const QString kSettingPrefix = QStringLiteral("SELECT set_config('tabel.");
+
+// A text as an SQL string literal (standard strings: only the quote needs doubling).
+QString literal(const QString &text) {
+    QString t = text;
+    t.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+}  // namespace
+
+namespace changetracking {
+
+Availability detect(QSqlDatabase &db) {
+    Availability a;
+    QSqlQuery q(db);
+    const QString sql = QStringLiteral(
+        "select to_regclass('accounts_dep.closed_month') is not null, "
+        "to_regclass('accounts_dep.change_log') is not null");
+    if (q.exec(sql) && q.next()) {
+        a.closing = q.value(0).toBool();
+        a.history = q.value(1).toBool();
+    }
+    if (!a.closing)
+        qInfo("Closed months are not in this database (db/migrate_history.sql): "
+              "months can be neither closed nor opened.");
+    if (!a.history)
+        qInfo("The history of changes is not in this database (db/migrate_history.sql): "
+              "no history is shown.");
+    known().insert(db.connectionName(), a);
+    return a;
+}
+
+Availability available(const QSqlDatabase &db) { return known().value(db.connectionName()); }
+
+void identify(QSqlDatabase &db, const QString &role, const QString &host) {
+    QStringList statements = session::startStatementsOf(db);
+    statements.erase(std::remove_if(statements.begin(), statements.end(),
+                                    [](const QString &s) { return s.startsWith(kSettingPrefix); }),
+                     statements.end());
+    const QStringList mine{
+        kSettingPrefix + QStringLiteral("role', %1, false)").arg(literal(role)),
+        kSettingPrefix + QStringLiteral("host', %1, false)").arg(literal(host)),
+        QStringLiteral("SET application_name = %1")
+            .arg(literal(QStringLiteral("Табель %1@%2").arg(role, host).left(60)))};
+    session::setStartStatements(db, statements + mine);
+    QSqlQuery q(db);
+    for (const QString &s : mine)
+        if (!q.exec(s)) throwDbError(q.lastError().databaseText(), s, q.lastError().nativeErrorCode());
+}
+
+}  // namespace changetracking
