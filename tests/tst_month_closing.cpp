@@ -23,6 +23,7 @@
 #include "support/fixtures.h"
 #include "support/scripted.h"
 #include "support/test_db.h"
+#include "timesheets/piece_work_timesheet.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -260,6 +261,25 @@ private slots:
             QCOMPARE(e.text(), QStringLiteral("Месяц 10.2026 не закрыт."));
         }
         QVERIFY_THROWS_EXCEPTION(Refusal, monthclosing::closeMonth(*dm, 13, 2026, "Офис"));
+    }
+
+    // A timesheet showing a closed month says so in its caption, and stops saying it when the
+    // month is opened again or another month is shown.
+    void timesheetCaptions() {
+        ScriptedPrompter p;
+        sqlExec(*dm, "delete from accounts_dep.closed_month");
+        monthclosing::closeMonth(*dm, 10, 2026, "Офис");
+        TForm27 f(dm.get());
+        f.today = [] { return QDate(2026, 10, 15); };
+        f.prepare(TForm27::PieceWork);
+        QCOMPARE(f.windowTitle(), QStringLiteral("Табель сделка (27) — месяц 10.2026 закрыт"));
+        f.today = [] { return QDate(2026, 11, 15); };
+        f.prepare(TForm27::PieceWork);
+        QCOMPARE(f.windowTitle(), QStringLiteral("Табель сделка (27)"));
+        monthclosing::openMonth(*dm, 10, 2026);
+        QCOMPARE(monthclosing::captionWithState("Табель (19) — месяц 10.2026 закрыт", *dm,
+                                                QDate(2026, 10, 1)),
+                 QStringLiteral("Табель (19)"));
     }
 
     // The main window on a closed date: "Добавить", "Изменить", "Удалить", confirmation and the

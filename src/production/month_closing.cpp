@@ -71,4 +71,12 @@ void openMonth(TDataModule6 &dm, int month, int year) {
     });
 }
 
+QString captionWithState(const QString &caption, TDataModule6 &dm, const QDate &date) {
+    static const QString mark = QStringLiteral(" — месяц ");
+    QString base = caption;
+    if (const int at = base.indexOf(mark); at >= 0) base.truncate(at);
+    if (!date.isValid() || !isClosed(dm, date)) return base;
+    return base + mark + date.toString(QStringLiteral("MM.yyyy")) + QStringLiteral(" закрыт");
+}
+
 }  // namespace monthclosing

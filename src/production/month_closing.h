@@ -15,6 +15,9 @@ bool available(TDataModule6 &dm);
 
 // The month of the date is closed (false where the database keeps no closed months).
 bool isClosed(TDataModule6 &dm, const QDate &date);
+// A window's caption with the state of the month it shows: " — месяц 11.2026 закрыт" added when
+// the month is closed, taken off when it is not (the caption's own text stays).
+QString captionWithState(const QString &caption, TDataModule6 &dm, const QDate &date);
 // Throws MonthClosed ("Месяц 11.2026 закрыт. Изменения запрещены.") when it is.
 void refuseIfClosed(TDataModule6 &dm, const QDate &date);
 

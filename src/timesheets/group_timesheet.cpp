@@ -9,6 +9,7 @@
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "data/decimal.h"
+#include "production/month_closing.h"
 #include "timesheets/excel_progress.h"
 #include "timesheets/grouped_export.h"
 #include "timesheets/grouped_grid.h"
@@ -191,6 +192,7 @@ void TForm31::LoadMonth() {
         CurrentQuery31->setParam(QStringLiteral("d_date%1").arg(i), i % 2 ? b.end : b.start);
     CurrentQuery31->Open();
     m_model->load(*CurrentQuery31);
+    setWindowTitle(monthclosing::captionWithState(windowTitle(), *m_dm, b.start));
     colourDays(year, month);
     fitGrid();
 }

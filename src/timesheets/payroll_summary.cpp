@@ -11,6 +11,7 @@
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "data/decimal.h"
+#include "production/month_closing.h"
 #include "timesheets/excel_progress.h"
 #include "timesheets/grouped_export.h"
 #include "timesheets/grouped_grid.h"
@@ -155,6 +156,7 @@ void TForm30::LoadMonth() {
     H_Tabel->Open();
     m_model->load(*H_Tabel);
     fitGroupedGrid(DBGridEh1, m_model);
+    setWindowTitle(monthclosing::captionWithState(windowTitle(), *m_dm, b.start));
 }
 
 void TForm30::Button5Click() {

@@ -12,6 +12,7 @@
 #include "data/dataset.h"
 #include "data/decimal.h"
 #include "production/day_cells.h"
+#include "production/month_closing.h"
 #include "timesheets/excel_progress.h"
 #include "timesheets/spreadsheet_export.h"
 #include "timesheets/timesheet_grid.h"
@@ -242,6 +243,7 @@ void TForm27::load() {
         q->setParam(QString::fromLatin1(end), b.end);
     q->Open();
     loadTotals(b.start, b.end);
+    setWindowTitle(monthclosing::captionWithState(windowTitle(), *m_dm, b.start));
 
     // Weekends in red; the days past the month's end are hidden and give their width to the
     // name column, which is worked out from the mode's width on every load (it used to grow

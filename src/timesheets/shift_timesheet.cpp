@@ -13,6 +13,7 @@
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "production/day_cells.h"
+#include "production/month_closing.h"
 #include "reports/hours_timesheet.h"
 #include "timesheets/excel_progress.h"
 #include "timesheets/spreadsheet_export.h"
@@ -204,6 +205,7 @@ void TForm19::load() {
         q->setParam(QStringLiteral("date2"), b.end);
         q->Open();
     }
+    setWindowTitle(monthclosing::captionWithState(windowTitle(), *m_dm, b.start));
     const int days = b.start.daysInMonth();
     for (int day = 1; day <= 31; ++day) {
         DayMark mark = DayMark::PastEnd;
