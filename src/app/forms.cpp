@@ -1,4 +1,5 @@
 #include "app/forms.h"
+#include "app/figure_wiring.h"
 
 #include "app/login_dialog.h"
 #include <QCheckBox>
@@ -30,12 +31,14 @@
 #include "timesheets/shift_timesheet.h"
 #include "timesheets/group_timesheet.h"
 #include "timesheets/payroll_summary.h"
+#include "timesheets/drill_down.h"
 #include "ui/prompter.h"
 
 Forms::Forms() = default;
 
 Forms::~Forms() {
     // Windows go before the data module whose connection they use.
+    DrillDown.reset();
     Form27.reset();
     Form19.reset();
     Form18.reset();
@@ -200,6 +203,7 @@ void createScreens(Forms &f) {
     f.Form134 = std::make_unique<TForm134>(dm);
     f.Form33 = std::make_unique<TForm33>(dm, f.Form134.get());
     wireOperatorDialog(f);
+    wireFigures(f);
 }
 
 }  // namespace

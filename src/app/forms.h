@@ -28,6 +28,7 @@ class TForm134;
 class TForm18;
 class TForm19;
 class TForm27;
+class TDrillDown;
 
 // The windows of the program, each created once at start and reused until the end.
 struct Forms {
@@ -56,6 +57,7 @@ struct Forms {
     std::unique_ptr<TForm18> Form18;
     std::unique_ptr<TForm19> Form19;
     std::unique_ptr<TForm27> Form27;
+    std::unique_ptr<TDrillDown> DrillDown;
 
     Forms();
     ~Forms();
