@@ -3,6 +3,8 @@
 // the figure add up to it; a stale cell is told; a listed row opens in its entry dialog for a
 // role that may change it, and the timesheet shows the change.
 #include <QLabel>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -23,6 +25,7 @@
 #include "timesheets/piece_work_timesheet.h"
 #include "timesheets/shift_timesheet.h"
 #include "timesheets/timesheet_grid.h"
+#include "reports/pay_slip.h"
 #include "ui/access_role.h"
 
 using drill::Asked;
@@ -253,6 +256,35 @@ private slots:
         QCOMPARE(after.data().toString(), QString("30.00"));
         setCurrentRole(AccessRole::None);
         dd->changeJournalRow = nullptr;
+    }
+
+    // With TABEL_SHOTS set to a folder: pictures of a list and of a slip's preview there.
+    void pictures() {
+        const QString shots = qEnvironmentVariable("TABEL_SHOTS");
+        if (shots.isEmpty()) return;
+        TForm27 f(dm.get());
+        f.today = [] { return QDate(2026, 11, 20); };
+        f.prepare(TForm27::General);
+        TimesheetGridModel *m = f.model();
+        const auto a = drill::figureAt(f, cell(m, m->columnOf("f_price"), "Астахов А. А."));
+        dd->prepare(a->source, a->shown);
+        dd->resize(1100, 640);
+        dd->show();
+        QTest::qWait(200);
+        QVERIFY(dd->grab().save(shots + "/drill_down.png"));
+        dd->hide();
+        const auto slips = payslip::load(*dm, 11, 2026, shop.astakhov);
+        const report::Report r = payslip::build(slips, 11, 2026);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageLayout(r.layout);
+        QPrintPreviewDialog preview(&printer);
+        preview.setWindowTitle("Предварительный просмотр");
+        connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                [&r](QPrinter *p) { report::render(r, *p); });
+        preview.resize(900, 1000);
+        preview.show();
+        QTest::qWait(500);
+        QVERIFY(preview.grab().save(shots + "/pay_slip_preview.png"));
     }
 };
 
