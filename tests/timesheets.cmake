@@ -7,3 +7,8 @@ add_tabel_test(tst_group_menus)
 add_tabel_test(tst_shift_timesheet)
 add_tabel_test(tst_piece_work_timesheet)
 add_tabel_test(tst_timesheet_menus)
+add_tabel_test(tst_drill_down)
+# Runs the program's "export" mode.
+add_tabel_test(tst_export_command)
+add_dependencies(tst_export_command tabel)
+target_compile_definitions(tst_export_command PRIVATE TABEL_BINARY="$<TARGET_FILE:tabel>")

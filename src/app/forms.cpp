@@ -1,4 +1,5 @@
 #include "app/forms.h"
+#include "app/figure_wiring.h"
 
 #include "app/login_dialog.h"
 #include <QCheckBox>
@@ -34,6 +35,7 @@
 #include "timesheets/shift_timesheet.h"
 #include "timesheets/group_timesheet.h"
 #include "timesheets/payroll_summary.h"
+#include "timesheets/drill_down.h"
 #include "ui/access_role.h"
 #include "ui/prompter.h"
 
@@ -44,6 +46,7 @@ Forms::~Forms() {
     Form137.reset();
     Form136.reset();
     Form135.reset();
+    DrillDown.reset();
     Form27.reset();
     Form19.reset();
     Form18.reset();
@@ -235,6 +238,7 @@ void createScreens(Forms &f) {
     f.Form33 = std::make_unique<TForm33>(dm, f.Form134.get());
     wireOperatorDialog(f);
     wireChangeTracking(f);
+    wireFigures(f);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "app/app_setup.h"
+#include "app/export_command.h"
 #include "app/forms.h"
 #include "app/login_dialog.h"
 #include "app/program_end.h"
@@ -12,6 +13,13 @@
 #include "ui/prompter.h"
 
 int main(int argc, char *argv[]) {
+    if (export_command::wanted(argc, argv)) {
+        // The month's papers without a window: no display is needed.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        setUpApplication(app);
+        return export_command::run(app.arguments().mid(2));
+    }
     QApplication app(argc, argv);
     setUpApplication(app);
     MessageBoxPrompter prompter;

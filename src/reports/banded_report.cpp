@@ -214,6 +214,7 @@ public:
                 for (int g = levels - 1; g >= changed; --g) footer(g, Range{start[g], row});
             }
             for (int g = changed; g < levels; ++g) {
+                if (row > 0 && m_r.groups[g].newPage && m_y > m_top + 1e-6) newPage();
                 start[g] = row;
                 if (m_r.groups[g].header) place(m_r.groups[g].header(groupRange(g, row)));
             }

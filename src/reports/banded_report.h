@@ -79,6 +79,7 @@ struct Group {
     std::function<QVariant(int row)> key;  // the group changes where the key changes
     std::function<Band(Range)> header;     // shown before the group's first row
     std::function<Band(Range)> footer;     // shown after its last row
+    bool newPage = false;                  // every group but the first starts a page
 };
 
 struct Report {

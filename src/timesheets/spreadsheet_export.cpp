@@ -35,6 +35,12 @@ const QString kFolderPattern = QStringLiteral("tabel-??????");
 const QString kWorkbookName = QStringLiteral("tabel.xlsx");
 constexpr qint64 kOldFolderSecs = 24 * 60 * 60;
 
+// The file finished workbooks are saved as, when the program runs without a window.
+QString &target() {
+    static QString file;
+    return file;
+}
+
 // The spreadsheet programs tried, in order: LibreOffice Calc, then the desktop's choice.
 QString findProgram(const QString &name) { return QStandardPaths::findExecutable(name); }
 
@@ -143,6 +149,9 @@ bool ExcelApp::hasWorkbook() const { return d->wb != nullptr; }
 bool ExcelApp::visible() const { return d->visible; }
 QString ExcelApp::lastFile() const { return d->lastFile; }
 
+void spreadsheet::setSaveTarget(const QString &file) { target() = file; }
+QString spreadsheet::saveTarget() { return target(); }
+
 QString spreadsheet::cellErrorText(int sheet, int column, int row) {
     return QStringLiteral("Ошибка при записи: лист %1, столбец %2, строка %3")
         .arg(sheet)
@@ -186,7 +195,8 @@ int OpenWorkbook(ExcelApp &app, const QString &path) {
     d.discard();
 
     d.soffice = findProgram(QStringLiteral("soffice"));
-    d.attached = !d.soffice.isEmpty() || !findProgram(QStringLiteral("xdg-open")).isEmpty();
+    d.attached = !target().isEmpty() || !d.soffice.isEmpty() ||
+                 !findProgram(QStringLiteral("xdg-open")).isEmpty();
     if (!d.attached) Prompter::current().error(kErrorCaption, kCannotStart);
 
     // Only new workbooks are written; an existing workbook file is never opened or overwritten.
@@ -220,6 +230,20 @@ int ShowExcel(ExcelApp &app, bool visible) {
     if (!visible || !d.wb) return 1;
     if (!d.finish()) {
         Prompter::current().error(kErrorCaption, kCannotOpen);
+        return 1;
+    }
+    if (!target().isEmpty()) {
+        // Saved where asked, whole or not at all: written aside, then put in place.
+        const QString aside = target() + QStringLiteral(".part");
+        QFile::remove(aside);
+        const bool saved = QFile::copy(d.lastFile, aside) &&
+                           (!QFile::exists(target()) || QFile::remove(target())) &&
+                           QFile::rename(aside, target());
+        QFile::remove(aside);
+        QFile::remove(d.lastFile);
+        QDir().rmdir(QFileInfo(d.lastFile).path());
+        d.lastFile = saved ? target() : QString();
+        if (!saved) Prompter::current().error(kErrorCaption, kCannotOpen);
         return 1;
     }
     if (!startCalc(d.soffice, d.lastFile) && !startDesktopOpen(d.lastFile))

@@ -62,6 +62,12 @@ int WriteCell(ExcelApp &app, int sheet, int column, int row, const QString &valu
 int WriteCell(ExcelApp &app, int sheet, int column, int row, const QString &value);
 
 namespace spreadsheet {
+// Without a window: while a file is set, OpenWorkbook needs no spreadsheet program and
+// ShowExcel(true) saves the finished workbook as that file (replacing it) instead of handing it
+// over; an empty name hands workbooks over again. A workbook that fails leaves no file.
+void setSaveTarget(const QString &file);
+QString saveTarget();
+
 // The error text of a cell: "Ошибка при записи: лист 1, столбец 2, строка 3".
 QString cellErrorText(int sheet, int column, int row);
 

@@ -1,0 +1,64 @@
+// All pay slips of a month to one PDF for the generated shop (300 workers): the statements,
+// the report and the PDF, timed separately over a few runs. Prints the figures; never fails.
+#include <QGuiApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <algorithm>
+#include <vector>
+
+#include "data/connection.h"
+#include "data/data_module.h"
+#include "data/dataset.h"
+#include "reports/banded_report.h"
+#include "reports/pay_slip.h"
+
+int main(int argc, char *argv[]) {
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    QTextStream out(stdout);
+    if (args.size() < 3) {
+        QTextStream(stderr) << "usage: bench_payslips DATABASE SOCKET_DIR [RUNS]\n";
+        return 2;
+    }
+    const int runs = args.size() > 3 ? args[3].toInt() : 3;
+    TDataModule6 dm;
+    dm.connectTo(connection::connectionStringFor(args[1], args[2]));
+    // The latest month with records.
+    DataSet last(QStringLiteral("last"));
+    last.setDatabase(dm.ADO_DB);
+    last.setSql(QStringLiteral("select max(data) as d from accounts_dep.smena"));
+    last.Open();
+    const QDate d = last.FieldByName(QStringLiteral("d")).toDate();
+    const int month = d.month(), year = d.year();
+    QTemporaryDir dir;
+    std::vector<double> load, pdf, all;
+    int slips = 0, pages = 0;
+    qint64 size = 0;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const auto s = payslip::load(dm, month, year);
+        const double l = t.nsecsElapsed() / 1e6;
+        const QString file = dir.filePath(QStringLiteral("slips.pdf"));
+        report::renderPdf(payslip::build(s, month, year), file);
+        const double a = t.nsecsElapsed() / 1e6;
+        load.push_back(l);
+        pdf.push_back(a - l);
+        all.push_back(a);
+        slips = s.size();
+        size = QFileInfo(file).size();
+    }
+    (void)pages;
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    out << QStringLiteral("month %1.%2: %3 slips, PDF %4 KB\n")
+               .arg(month, 2, 10, QLatin1Char('0')).arg(year).arg(slips).arg(size / 1024);
+    out << QStringLiteral("statements %1 ms | report and PDF %2 ms | all %3 ms (goal 3000 ms)\n")
+               .arg(median(load), 0, 'f', 1).arg(median(pdf), 0, 'f', 1)
+               .arg(median(all), 0, 'f', 1);
+    return 0;
+}

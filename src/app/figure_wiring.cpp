@@ -1,0 +1,77 @@
+#include "app/figure_wiring.h"
+
+#include "app/forms.h"
+#include "data/dataset.h"
+#include "data/data_module.h"
+#include "maintenance/maintenance_entry.h"
+#include "reports/pay_slip_print.h"
+#include "timesheets/grouped_grid.h"
+#include "ui/month_year.h"
+
+#include <QComboBox>
+#include <QTableView>
+#include "production/position_dialog.h"
+#include "timesheets/drill_down.h"
+#include "timesheets/drill_down_hooks.h"
+#include "timesheets/group_timesheet.h"
+#include "timesheets/payroll_summary.h"
+#include "timesheets/piece_work_timesheet.h"
+#include "timesheets/shift_timesheet.h"
+#include "timesheets/timesheet_grid.h"
+#include "ui/modal_runner.h"
+
+void wireFigures(Forms &f) {
+    f.DrillDown = std::make_unique<TDrillDown>(f.DataModule6.get());
+    TDrillDown *dd = f.DrillDown.get();
+    // A journal row opens in the position dialog as "Изменить" opens it; the day counts as a
+    // day off on Saturdays and Sundays.
+    dd->changeJournalRow = [&f](DataSet *rows) {
+        const QDate date = rows->FieldByName(QStringLiteral("data")).toDate();
+        const JournalContext ctx{rows, date, rows->FieldByName(QStringLiteral("smena")).toInt(),
+                                 timesheet::isWeekend(date)};
+        f.Form11->openChange(ctx, false);
+    };
+    dd->changeHourlyRow = [&f](DataSet *rows) {
+        const HourlyListContext ctx{rows, rows->FieldByName(QStringLiteral("d_date")).toDate(),
+                                    rows->FieldByName(QStringLiteral("i_holiday")).toInt() != 0,
+                                    rows->FieldByName(QStringLiteral("i_smena")).toInt()};
+        f.Form24->prepareChange(ctx);
+        runModal(f.Form24.get());
+        f.Form24->type_work->Close();
+    };
+    const drill::Opener open = [dd](const drill::Source &s, const QString &shown) {
+        return dd->open(s, shown);
+    };
+    drill::attach(f.Form19.get(), open);
+    drill::attach(f.Form27.get(), open);
+    drill::attach(f.Form31.get(), open);
+    drill::attach(f.Form30.get(), open);
+
+    // Pay slips of the chosen month for the worker under the cursor or for all.
+    TDataModule6 *dm = f.DataModule6.get();
+    TForm27 *f27 = f.Form27.get();
+    payslip::addButton(f27->Button2, dm, [f27] {
+        DataSet *q = f27->CurrentQuery27;
+        const int worker = q && q->Active() && !q->IsEmpty()
+                               ? q->FieldByName(QStringLiteral("id")).toInt()
+                               : 0;
+        return payslip::Choice{f27->month(), f27->year(), worker};
+    });
+    TForm30 *f30 = f.Form30.get();
+    payslip::addButton(f30->Button2, dm, [f30, dm] {
+        payslip::Choice c{monthyear::chosenMonth(f30->ComboBox1),
+                          monthyear::chosenYear(f30->cb_year), 0};
+        const QModelIndex at = f30->DBGridEh1->currentIndex();
+        const int row = at.isValid() ? f30->model()->dataRow(at.row()) : -1;
+        if (row >= 0 && f30->H_Tabel->Active()) {
+            // The summary knows its workers by name.
+            DataSet who(QStringLiteral("who"));
+            who.setDatabase(dm->ADO_DB);
+            who.setSql(QStringLiteral("select min(id) as id from accounts_dep.person where fio=:fio"));
+            who.setParam(QStringLiteral("fio"), f30->H_Tabel->value(row, QStringLiteral("fio")));
+            who.Open();
+            c.worker = who.FieldByName(QStringLiteral("id")).toInt();
+        }
+        return c;
+    });
+}

@@ -1,0 +1,185 @@
+#include "timesheets/drill_down.h"
+
+#include "ui_drill_down.h"
+
+#include <QKeySequence>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+
+#include "data/data_module.h"
+#include "data/dataset.h"
+#include "ui/access_role.h"
+#include "ui/column_fit.h"
+#include "ui/dataset_model.h"
+#include "ui/modal_runner.h"
+#include "ui/prompter.h"
+
+namespace {
+
+QString number(const std::optional<Decimal> &v, int decimals) {
+    if (!v) return QStringLiteral("0");
+    return DataSetModel::localNumber(v->round(decimals).toString(decimals));
+}
+
+// "Итого: часов 12, сумма 40,00 р."
+QString sumsText(const std::optional<Decimal> &hours, const std::optional<Decimal> &money) {
+    return QStringLiteral("Итого: часов %1, сумма %2 р.")
+        .arg(number(hours, 0), number(money ? money : Decimal(), 2));
+}
+
+}  // namespace
+
+TDrillDown::TDrillDown(TDataModule6 *dm, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TDrillDown>()), m_dm(dm) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("DrillDown"));
+    Label1 = ui->Label1;
+    Label2 = ui->Label2;
+    Label3 = ui->Label3;
+    Label4 = ui->Label4;
+    Label5 = ui->Label5;
+    LabelJournal = ui->LabelJournal;
+    LabelHourly = ui->LabelHourly;
+    DBGrid1 = ui->DBGrid1;
+    DBGrid2 = ui->DBGrid2;
+    Button1 = ui->Button1;
+    Button1->setShortcut(QKeySequence(Qt::Key_Escape));
+    QFont bold = Label4->font();
+    bold.setBold(true);
+    Label4->setFont(bold);
+    Label5->setStyleSheet(QStringLiteral("color: #b00000"));
+
+    journal = new DataSet(QStringLiteral("journal"), this);
+    journal->setDatabase(dm->ADO_DB);
+    hourly = new DataSet(QStringLiteral("hourly"), this);
+    hourly->setDatabase(dm->ADO_DB);
+
+    const auto right = Qt::AlignRight | Qt::AlignVCenter;
+    const auto centre = Qt::AlignCenter;
+    m_journalModel = new DataSetModel(this);
+    m_journalModel->setDataSet(journal);
+    m_journalModel->setColumns({{QStringLiteral("data"), QStringLiteral("Дата"), 80, centre},
+                                {QStringLiteral("fio"), QStringLiteral("Фамилия И. О."), 160},
+                                {QStringLiteral("smena"), QStringLiteral("Смена"), 45, centre},
+                                {QStringLiteral("marka"), QStringLiteral("Изделие"), 160},
+                                {QStringLiteral("vid"), QStringLiteral("Операция"), 150},
+                                {QStringLiteral("color"), QStringLiteral("Цвет"), 40, centre},
+                                {QStringLiteral("kol_vo"), QStringLiteral("Кол-во"), 60, right},
+                                {QStringLiteral("brak"), QStringLiteral("Брак"), 45, right},
+                                {QStringLiteral("cena"), QStringLiteral("Цена"), 60, right},
+                                {QStringLiteral("time"), QStringLiteral("Часы"), 45, right},
+                                {QStringLiteral("summa"), QStringLiteral("Сумма"), 70, right, true, 2},
+                                {QStringLiteral("s_ok"), QStringLiteral("Подтв."), 50, centre}});
+    attachGrid(DBGrid1, m_journalModel);
+    m_hourlyModel = new DataSetModel(this);
+    m_hourlyModel->setDataSet(hourly);
+    m_hourlyModel->setColumns({{QStringLiteral("d_date"), QStringLiteral("Дата"), 80, centre},
+                               {QStringLiteral("fio"), QStringLiteral("Фамилия И. О."), 160},
+                               {QStringLiteral("vid"), QStringLiteral("Вид"), 120},
+                               {QStringLiteral("s_caption"), QStringLiteral("Номенкл. гр."), 200},
+                               {QStringLiteral("cnt"), QStringLiteral("Часы"), 45, right},
+                               {QStringLiteral("price"), QStringLiteral("Цена"), 70, right, true, 2},
+                               {QStringLiteral("s_night"), QStringLiteral("Ноч."), 40, centre},
+                               {QStringLiteral("s_holiday"), QStringLiteral("Вых."), 40, centre},
+                               {QStringLiteral("money"), QStringLiteral("Сумма"), 70, right, true,
+                                2}});
+    attachGrid(DBGrid2, m_hourlyModel);
+    for (QTableView *g : {DBGrid1, DBGrid2}) g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    // A double click and Enter both activate a row.
+    connect(DBGrid1, &QTableView::activated, this, [this] { guarded([this] { DBGrid1DblClick(); }); });
+    connect(DBGrid2, &QTableView::activated, this, [this] { guarded([this] { DBGrid2DblClick(); }); });
+    connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TDrillDown::~TDrillDown() = default;
+
+bool TDrillDown::mayChange(bool journalRow) {
+    const AccessRole role = currentRole();
+    return journalRow ? role == AccessRole::Service : role != AccessRole::None;
+}
+
+void TDrillDown::prepare(const drill::Source &source, const QString &shown) {
+    m_source = source;
+    m_shown = shown;
+    m_changed = false;
+    Label1->setText(source.title);
+    journal->setSql(drill::journalRowsSql(source));
+    hourly->setSql(drill::hourlyRowsSql(source));
+    const bool oneWorker = source.worker || !source.workerName.isNull();
+    DBGrid1->setColumnHidden(1, oneWorker);
+    DBGrid2->setColumnHidden(1, oneWorker);
+    for (QWidget *w : std::initializer_list<QWidget *>{LabelJournal, DBGrid1, Label2})
+        w->setVisible(source.journal);
+    for (QWidget *w : std::initializer_list<QWidget *>{LabelHourly, DBGrid2, Label3})
+        w->setVisible(source.hourly);
+    DBGrid1->setToolTip(mayChange(true) ? QStringLiteral("Enter или двойной щелчок: изменить запись")
+                                        : QString());
+    DBGrid2->setToolTip(mayChange(false) ? QStringLiteral("Enter или двойной щелчок: изменить запись")
+                                         : QString());
+    reload();
+}
+
+void TDrillDown::reload() {
+    for (DataSet *d : {journal, hourly}) d->Close();
+    if (m_source.journal) {
+        drill::bind(*journal, m_source);
+        journal->Open();
+    }
+    if (m_source.hourly) {
+        drill::bind(*hourly, m_source);
+        hourly->Open();
+    }
+    m_sums = drill::sums(*m_dm, m_source);
+    Label2->setText(sumsText(m_sums.journalHours, m_sums.journalMoney));
+    Label3->setText(sumsText(m_sums.hourlyHours, m_sums.hourlyMoney));
+    Label4->setText(QStringLiteral("Итого по записям: ") + figure());
+    // An empty day cell and no hours are the same figure.
+    const auto same = [this](QString a, QString b) {
+        if (m_source.figure == drill::Figure::Hours) {
+            if (a == QLatin1String("0")) a.clear();
+            if (b == QLatin1String("0")) b.clear();
+        }
+        return a == b;
+    };
+    const QString shownNumber = DataSetModel::localNumber(m_shown.trimmed());
+    if (!m_shown.isNull() && !same(shownNumber, figure()))
+        Label5->setText(QStringLiteral("На экране: %1. Записи изменились или табель не "
+                                       "перестроен: обновите или перестройте месяц.")
+                            .arg(m_shown.isEmpty() ? QStringLiteral("пусто") : m_shown));
+    else
+        Label5->clear();
+    fitColumns(DBGrid1, {});
+    fitColumns(DBGrid2, {});
+}
+
+QString TDrillDown::figure() const {
+    return DataSetModel::localNumber(drill::figureText(m_source, m_sums.figure));
+}
+
+bool TDrillDown::open(const drill::Source &source, const QString &shown) {
+    prepare(source, shown);
+    runModal(this);
+    journal->Close();
+    hourly->Close();
+    return m_changed;
+}
+
+void TDrillDown::DBGrid1DblClick() {
+    if (!journal->Active() || journal->IsEmpty() || !changeJournalRow || !mayChange(true)) return;
+    const int at = journal->RecNo();
+    changeJournalRow(journal);
+    m_changed = true;
+    reload();
+    journal->setRecNo(at);
+}
+
+void TDrillDown::DBGrid2DblClick() {
+    if (!hourly->Active() || hourly->IsEmpty() || !changeHourlyRow || !mayChange(false)) return;
+    const int at = hourly->RecNo();
+    changeHourlyRow(hourly);
+    m_changed = true;
+    reload();
+    hourly->setRecNo(at);
+}

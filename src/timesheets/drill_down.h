@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+#include "timesheets/figure_source.h"
+
+class DataSet;
+class DataSetModel;
+class QLabel;
+class QPushButton;
+class QTableView;
+class TDataModule6;
+namespace Ui {
+class TDrillDown;
+}
+
+// "Из чего сложилось": the journal rows and hourly entries behind one figure of a timesheet or
+// of the payroll summary, each list with its sums and the figure worked out from them under
+// it; a row opens in its own entry dialog when the user may change it.
+class TDrillDown : public QDialog {
+    Q_OBJECT
+public:
+    explicit TDrillDown(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~TDrillDown() override;
+
+    // The entry dialogs, wired by the window registry: each changes the current row of the
+    // data set it is given (a journal row, an hourly entry) and answers when it is closed.
+    std::function<void(DataSet *rows)> changeJournalRow;
+    std::function<void(DataSet *rows)> changeHourlyRow;
+
+    // Shows the records of the source modally; `shown` is the figure as the screen shows it.
+    // Answers true when a record was changed meanwhile (the screen reloads then).
+    bool open(const drill::Source &source, const QString &shown);
+    // What open() does before showing the window.
+    void prepare(const drill::Source &source, const QString &shown);
+
+    // The entry dialog of a list's current row, when the user may change it.
+    void DBGrid1DblClick();
+    void DBGrid2DblClick();
+
+    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *LabelJournal, *LabelHourly;
+    QTableView *DBGrid1, *DBGrid2;
+    QPushButton *Button1;
+    DataSet *journal;  // the journal rows
+    DataSet *hourly;   // the hourly entries
+
+    const drill::Sums &currentSums() const { return m_sums; }
+    // The figure worked out from the records, as the screen writes it.
+    QString figure() const;
+    bool changed() const { return m_changed; }
+
+    // Journal rows may be changed in service access only; entries by every role.
+    static bool mayChange(bool journalRow);
+
+private:
+    void reload();
+    std::unique_ptr<Ui::TDrillDown> ui;
+    TDataModule6 *m_dm;
+    DataSetModel *m_journalModel, *m_hourlyModel;
+    drill::Source m_source;
+    drill::Sums m_sums;
+    QString m_shown;
+    bool m_changed = false;
+};
