@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 
+#include "app/live_screens.h"
 #include "app/main_window.h"
 #include "data/connection.h"
 #include "data/data_module.h"
@@ -220,5 +221,6 @@ bool startProgram(const QStringList &args, Forms &f) {
     }
     f.Form1->CurrentQuery = f.DataModule6->Smena1;
     createScreens(f);
+    followLiveChanges(f);
     return true;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QObject>
+
 class QDialog;
+class QWidget;
 
 // The one way screens show another window modally. The program runs the dialog's own event
 // loop; tests install a runner that hands them the dialog to act on.
@@ -13,4 +16,17 @@ public:
     static void install(ModalRunner *runner);  // not owned; nullptr goes back to exec()
 };
 
-inline int runModal(QDialog *dialog) { return ModalRunner::current().run(dialog); }
+// The windows shown through runModal that are open now, the last on top. A screen under
+// another one is not the one the user works in.
+class ModalStack : public QObject {
+    Q_OBJECT
+public:
+    static ModalStack &instance();
+    // Another window shown modally lies over the window of w.
+    static bool covers(const QWidget *w);
+signals:
+    // A window shown modally was closed.
+    void closed();
+};
+
+int runModal(QDialog *dialog);
