@@ -39,7 +39,10 @@ void LiveRefresh::flush() {
         return;
     }
     // Under a dialog, or in the middle of an action: later, when the dialog has closed.
-    if (ModalStack::covers(m_screen)) return;
+    if (ModalStack::covers(m_screen)) {
+        emit deferred();
+        return;
+    }
     // A long action (an export, a rebuild) reads the rows shown while it runs: after it.
     if (Transaction::anyOpen() || BusyControls::running() > 0) {
         m_timer.start();

@@ -31,6 +31,8 @@ public:
 
 signals:
     void refreshed();
+    // The screen was due to be read again but a dialog lies over it.
+    void deferred();
 
 private:
     void note(const LiveChange &change);
