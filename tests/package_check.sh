@@ -39,7 +39,8 @@ grep -qx 'Exec=tabel' "$root/usr/share/applications/tabel.desktop" || fail "desk
 grep -qx 'Icon=tabel' "$root/usr/share/applications/tabel.desktop" || fail "desktop entry Icon"
 grep -q '^\.TH TABEL 1' "$root/usr/share/man/man1/tabel.1" || fail "manual page header"
 # Nothing but the program's own files.
-extra=$(cd "$root" && find . -type f | grep -Ev '^\./usr/(bin/tabel|share/(applications|icons|tabel|man)/)' || true)
+own='^\./usr/(bin/tabel|share/(applications|icons|tabel|man)/)'
+extra=$(cd "$root" && find . -type f | grep -Ev "$own" || true)
 [[ -z "$extra" ]] || fail "unexpected files: $extra"
 
 # Every library the program links comes from a declared package.

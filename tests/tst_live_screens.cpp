@@ -92,7 +92,8 @@ private slots:
     void journalFollowsKeepingPlace() {
         QList<int> ids;
         for (int i = 0; i < 30; ++i)
-            ids << rowOn(fixture::worker(*other, QString("Бригадиров %1").arg(i, 2, 10, QChar('0'))));
+            ids << rowOn(fixture::worker(
+                *other, QString("Бригадиров %1").arg(i, 2, 10, QChar('0'))));
         QTRY_COMPARE_WITH_TIMEOUT(f->DBGrid2->model()->rowCount(), 30, Within);
         dm->Smena1->Locate("id", ids[20]);
         f->DBGrid2->verticalScrollBar()->setValue(12);
@@ -211,8 +212,8 @@ private slots:
         list->show();
         QCOMPARE(list->fatigue->RecordCount(), 0);
         const int w = fixture::worker(*other, "Хозяйственный");
-        const QString insert("insert into accounts_dep.fatigue (id_nom, id_o, id_p, d_date, i_mnth, "
-                             "i_year, cnt, price) values (1, 7777, %1, '%2', 11, 2026, 3, 300)");
+        const QString insert("insert into accounts_dep.fatigue (id_nom, id_o, id_p, d_date, "
+                             "i_mnth, i_year, cnt, price) values (1, 7777, %1, '%2', 11, 2026, 3, 300)");
         QSignalSpy refreshed(refresherOf(list), &LiveRefresh::refreshed);
         sqlExec(*other, insert.arg(w).arg(Day.addDays(1).toString("dd.MM.yyyy")));
         sqlExec(*other, insert.arg(w).arg(Day.toString("dd.MM.yyyy")));
@@ -254,7 +255,8 @@ private slots:
 
         for (const char *t : {"smena", "fatigue", "h_tabel"})
             for (const char *e : {"ins", "upd", "del"})
-                sqlExec(*other, QString("drop trigger tabel_live_%1 on accounts_dep.%2").arg(e, t));
+                sqlExec(*other,
+                        QString("drop trigger tabel_live_%1 on accounts_dep.%2").arg(e, t));
         showJournal(Day.addDays(3));
         QSignalSpy heard(live, &LiveUpdates::changed);
         rowOn(fixture::worker(*other, "Старая база"), 1, Day.addDays(3));

@@ -98,7 +98,9 @@ void followTimesheets(Forms &f, LiveUpdates *live) {
     TForm31 *groups = f.Form31.get();
     new LiveRefresh(
         groups, live,
-        [groups](const LiveChange &c) { return monthShown(c, groups->ComboBox1, groups->cb_year); },
+        [groups](const LiveChange &c) {
+            return monthShown(c, groups->ComboBox1, groups->cb_year);
+        },
         [groups] {
             if (!groups->CurrentQuery31 || !groups->CurrentQuery31->Active()) return;
             refreshKeepingPlace(groups->DBGridEh1, [groups] { groups->Button5Click(); });
