@@ -3,11 +3,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QIcon>
+#include <QLineEdit>
 #include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "app/app_setup.h"
+#include "app/connection_dialog.h"
 #include "app/forms.h"
 #include "app/login_dialog.h"
 #include "app/main_window.h"
@@ -21,9 +25,14 @@
 class TstStartup : public QObject {
     Q_OBJECT
     std::unique_ptr<TestDb> db;
+    QTemporaryDir config;  // remembered connection settings stay out of the user's own
 
 private slots:
-    void initTestCase() { db = std::make_unique<TestDb>(); }
+    void initTestCase() {
+        QVERIFY(config.isValid());
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        db = std::make_unique<TestDb>();
+    }
     void cleanupTestCase() { db.reset(); }
 
     void connectionString_data() {
@@ -199,15 +208,82 @@ private slots:
         QVERIFY(desktop.readAll().contains("\nIcon=tabel\n"));
     }
 
+    // An unreachable server: the connection window; given up, the message and no window left.
     void unreachableServer() {
         ScriptedPrompter p;
+        ScriptedRunner runner;
+        QString title, server;
+        runner.steps << [&](QDialog *d) {
+            title = d->windowTitle();
+            server = d->findChild<QLineEdit *>("EditServer")->text();
+            return int(QDialog::Rejected);
+        };
         Forms forms;
         QVERIFY(!startProgram({"nowhere", "/nonexistent-socket-dir"}, forms));
+        QCOMPARE(title, QStringLiteral("Подключение к базе данных"));
+        QCOMPARE(server, QStringLiteral("/nonexistent-socket-dir"));
         QCOMPARE(p.shown.size(), 1);
         QCOMPARE(p.shown[0].caption, QStringLiteral("Ошибка!"));
         QCOMPARE(p.shown[0].text, QStringLiteral("Подключение к БД отсутсвует!!!"));
         QVERIFY(!forms.Form23);
         QVERIFY(!forms.Form1);
+    }
+
+    // Without a server argument the libpq environment chooses the database.
+    void libpqEnvironment() {
+        ScriptedPrompter p;
+        ScriptedRunner runner;
+        qputenv("PGHOST", db->host().toUtf8());
+        qputenv("PGDATABASE", db->name().toUtf8());
+        qputenv("PGUSER", "sys");
+        Forms forms;
+        const bool started = startProgram({"ignored"}, forms);
+        qunsetenv("PGHOST");
+        qunsetenv("PGDATABASE");
+        qunsetenv("PGUSER");
+        QVERIFY(started);
+        QVERIFY(runner.ran.isEmpty());
+        QCOMPARE(sqlValue(*forms.DataModule6, "select current_database()").toString(), db->name());
+    }
+
+    // The connection window: a bad port is refused, a wrong database keeps the window open, the
+    // right one connects and is remembered without the password; the next start without
+    // arguments uses it.
+    void connectionWindow() {
+        ScriptedPrompter p;
+        ScriptedRunner runner;
+        runner.steps << [this, &p](QDialog *d) {
+            auto *w = static_cast<ConnectionDialog *>(d);
+            w->EditServer->setText(db->host());
+            w->EditPort->setText("70000");
+            w->Button1Click();
+            w->EditPort->setText("");
+            w->EditDatabase->setText("no_such_database");
+            w->EditUser->setText("sys");
+            w->EditPassword->setText("секрет;1");
+            w->Button1Click();
+            const bool stayed = w->result() != QDialog::Accepted;
+            w->EditDatabase->setText(db->name());
+            w->Button1Click();
+            return stayed && p.shown.size() == 2 ? w->result() : int(QDialog::Rejected);
+        };
+        {
+            Forms forms;
+            QVERIFY(startProgram({}, forms));
+        }
+        QCOMPARE(p.texts(), QStringList({"Порт - число от 1 до 65535.",
+                                         "Подключение к БД отсутсвует!!!"}));
+        const connection::Settings s = rememberedSettings();
+        QCOMPARE(s.database, db->name());
+        QCOMPARE(s.server, db->host());
+        QCOMPARE(s.user, QStringLiteral("sys"));
+        QVERIFY(s.password.isEmpty());
+        Forms again;
+        QVERIFY(startProgram({}, again));
+        QVERIFY(runner.steps.isEmpty());
+        QCOMPARE(runner.ran.size(), 1);  // the window was not shown again
+        QCOMPARE(sqlValue(*again.DataModule6, "select current_database()").toString(), db->name());
+        QSettings(QStringLiteral("tabel"), QStringLiteral("tabel")).clear();
     }
 };
 

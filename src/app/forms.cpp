@@ -5,12 +5,15 @@
 #include <QCheckBox>
 #include <QDateEdit>
 
+#include "app/connection_dialog.h"
 #include "app/history_view.h"
+#include "app/live_screens.h"
 #include "app/main_window.h"
 #include "app/month_close_dialog.h"
 #include "data/change_history.h"
 #include "data/connection.h"
 #include "data/data_module.h"
+#include "data/db_error.h"
 #include "maintenance/maintenance_entry.h"
 #include "maintenance/maintenance_list.h"
 #include "production/operation_choice.h"
@@ -247,7 +250,8 @@ bool startProgram(const QStringList &args, Forms &f) {
     f.DataModule6 = std::make_unique<TDataModule6>();
     f.Form1 = std::make_unique<TForm1>(f.DataModule6.get());
     try {
-        f.DataModule6->connectTo(connection::buildConnectionString(args));
+        if (!connectAtStart(*f.DataModule6, args))
+            throw DbError(QString(), QStringLiteral("connect"));
         f.Form23 = std::make_unique<TForm23>(f.Form1.get());
     } catch (const std::exception &) {
         Prompter::current().error(QStringLiteral("Ошибка!"),
@@ -259,5 +263,6 @@ bool startProgram(const QStringList &args, Forms &f) {
     }
     f.Form1->CurrentQuery = f.DataModule6->Smena1;
     createScreens(f);
+    followLiveChanges(f);
     return true;
 }

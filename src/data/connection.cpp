@@ -21,6 +21,32 @@ QString connectionStringFor(const QString &database, const QString &server) {
                "LowerCaseIdentifier=0;D6=-101;OptionalErrors=0;XaOpt=1");
 }
 
+namespace {
+// A typed value with a ';' stays one value: braced, as the parser reads it.
+QString odbcValue(const QString &v) {
+    return v.contains(QLatin1Char(';')) || v.startsWith(QLatin1Char('{'))
+               ? QLatin1Char('{') + v + QLatin1Char('}')
+               : v;
+}
+}  // namespace
+
+QString connectionStringFor(const Settings &s) {
+    QString cs = connectionStringFor(odbcValue(s.database), odbcValue(s.server));
+    // The same string with this port, user and password in place of the fixed ones.
+    cs.replace(QStringLiteral(";PORT=5432;UID=sys;PWD=") + QStringLiteral(TABEL_DB_PASSWORD) +
+                   QLatin1Char(';'),
+               QStringLiteral(";PORT=%1;UID=%2;PWD=%3;")
+                   .arg(s.port > 0 ? QString::number(s.port) : QString(), odbcValue(s.user),
+                        odbcValue(s.password)));
+    return cs;
+}
+
+bool libpqEnvironmentSet() {
+    for (const char *v : {"PGHOST", "PGHOSTADDR", "PGDATABASE", "PGPORT", "PGUSER", "PGSERVICE"})
+        if (!qEnvironmentVariableIsEmpty(v)) return true;
+    return false;
+}
+
 QString buildConnectionString(const QStringList &args) {
     if (args.size() >= 2 && !args.at(1).isEmpty())
         return connectionStringFor(args.at(0), args.at(1));
@@ -58,7 +84,9 @@ void configure(QSqlDatabase &db, const QString &cs) {
     const auto p = parse(cs);
     db.setDatabaseName(p.value(QStringLiteral("DATABASE")));
     db.setHostName(p.value(QStringLiteral("SERVER")));
-    db.setPort(p.value(QStringLiteral("PORT"), QStringLiteral("5432")).toInt());
+    // An empty PORT leaves the port to libpq (PGPORT, the service file, 5432).
+    const QString port = p.value(QStringLiteral("PORT"), QStringLiteral("5432"));
+    db.setPort(port.isEmpty() ? -1 : port.toInt());
     db.setUserName(p.value(QStringLiteral("UID")));
     const QString pwd = p.value(QStringLiteral("PWD"));
     if (qEnvironmentVariableIsEmpty("PGPASSWORD") && !pwd.isEmpty()) db.setPassword(pwd);

@@ -15,6 +15,20 @@ namespace connection {
 QString buildConnectionString(const QStringList &args);
 QString connectionStringFor(const QString &database, const QString &server);
 
+// A connection chosen without recompiling: from the libpq environment (all empty: libpq
+// decides from PGHOST, PGDATABASE, PGPORT, PGUSER, PGSERVICE and ~/.pgpass) or typed into the
+// connection window. Port 0 and empty fields are left to libpq.
+struct Settings {
+    QString server;
+    int port = 0;
+    QString database;
+    QString user;
+    QString password;
+};
+QString connectionStringFor(const Settings &settings);
+// Any of PGHOST, PGHOSTADDR, PGDATABASE, PGPORT, PGUSER, PGSERVICE is set.
+bool libpqEnvironmentSet();
+
 // Keys in upper case, values as written.
 QMap<QString, QString> parse(const QString &connectionString);
 

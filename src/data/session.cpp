@@ -31,6 +31,11 @@ PGconn *handleOf(const QSqlDatabase &db) {
 
 namespace session {
 
+SessionEvents &events() {
+    static SessionEvents e;
+    return e;
+}
+
 void setStartStatements(const QSqlDatabase &db, const QStringList &statements) {
     startStatements().insert(db.connectionName(), statements);
 }
@@ -80,6 +85,7 @@ bool reconnect(QSqlDatabase &db) {
         db.close();
         return false;
     }
+    emit events().reconnected(db.connectionName());
     return true;
 }
 

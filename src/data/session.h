@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QSqlDatabase>
 #include <QStringList>
 
@@ -20,6 +21,16 @@ void ensureConnected(QSqlDatabase &db);
 
 // After a failed statement: the failure was the loss of the connection.
 bool lost(const QSqlDatabase &db);
+
+// What happens to the program's connections, for those that keep something on them (the
+// channels a connection listens on are gone with the connection it replaces).
+class SessionEvents : public QObject {
+    Q_OBJECT
+signals:
+    // The connection was made again after it was lost.
+    void reconnected(const QString &connectionName);
+};
+SessionEvents &events();
 
 // Closes the dead connection and opens it again with the same settings and start statements;
 // false when the server cannot be reached.

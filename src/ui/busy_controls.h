@@ -11,6 +11,7 @@
 class BusyControls {
 public:
     BusyControls(std::initializer_list<QWidget *> controls) {
+        ++s_running;
         for (QWidget *w : controls) {
             if (!w) continue;
             m_controls.append({w, w->isEnabled()});
@@ -18,11 +19,15 @@ public:
         }
     }
     ~BusyControls() {
+        --s_running;
         for (const auto &c : m_controls)
             if (c.widget) c.widget->setEnabled(c.wasEnabled);
     }
     BusyControls(const BusyControls &) = delete;
     BusyControls &operator=(const BusyControls &) = delete;
+
+    // Long actions running now: screens read nothing again under them.
+    static int running() { return s_running; }
 
 private:
     struct Control {
@@ -30,4 +35,5 @@ private:
         bool wasEnabled;
     };
     QList<Control> m_controls;
+    static inline int s_running = 0;
 };

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
+#include <QVector>
 
 #include "data/transaction.h"
 
@@ -17,6 +18,7 @@ public:
 
 ExecRunner execRunner;
 ModalRunner *installed = nullptr;
+QVector<QPointer<QDialog>> openDialogs;
 
 }  // namespace
 
@@ -36,3 +38,28 @@ ModalRunner &ModalRunner::current() {
     return installed ? *installed : execRunner;
 }
 void ModalRunner::install(ModalRunner *runner) { installed = runner; }
+
+ModalStack &ModalStack::instance() {
+    static ModalStack s;
+    return s;
+}
+
+bool ModalStack::covers(const QWidget *w) {
+    for (int i = openDialogs.size() - 1; i >= 0; --i) {
+        if (!openDialogs[i]) continue;
+        return openDialogs[i] != w->window();
+    }
+    return false;
+}
+
+int runModal(QDialog *dialog) {
+    ModalRunner &runner = ModalRunner::current();
+    openDialogs.push_back(dialog);
+    struct Pop {
+        ~Pop() {
+            openDialogs.pop_back();
+            emit ModalStack::instance().closed();
+        }
+    } pop;
+    return runner.run(dialog);
+}

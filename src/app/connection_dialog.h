@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+
+#include "data/connection.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class TDataModule6;
+
+// Connection window: where the database is when the program could not reach it. What is typed
+// is tried at once; a connection made is remembered for the next start (the password only when
+// the user asks for it: ~/.pgpass is the better place).
+class ConnectionDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit ConnectionDialog(const connection::Settings &shown, QWidget *parent = nullptr);
+
+    QLineEdit *EditServer, *EditPort, *EditDatabase, *EditUser, *EditPassword;
+    QCheckBox *CBoxPassword;  // remember the password as well
+    QPushButton *Button1, *Button2;  // Подключить, Отмена
+
+    // Connects with the settings typed; true when connected.
+    std::function<bool(const connection::Settings &)> tryConnect;
+
+    connection::Settings settings() const;
+    void Button1Click();
+};
+
+// Connects the data module at start: the database and server of the command line when given;
+// otherwise the remembered settings, the libpq environment or the built-in connection, in this
+// order. When that fails the connection window is shown until a connection is made (answers
+// true, settings remembered) or the user gives up (false).
+bool connectAtStart(TDataModule6 &dm, const QStringList &args);
+
+// The settings remembered from the connection window; nothing remembered: empty database.
+connection::Settings rememberedSettings();
+void rememberSettings(const connection::Settings &s, bool withPassword);
