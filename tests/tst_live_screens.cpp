@@ -183,6 +183,16 @@ private slots:
         QCOMPARE(c.month, 9);
     }
 
+    // A notification that came in while a statement checked the connection (the check reads
+    // what the server sent) still reaches the screens.
+    void notificationReadByAStatementArrives() {
+        QSignalSpy heard(live, &LiveUpdates::changed);
+        sqlExec(*other, "notify tabel_live, 'end'");
+        QTest::qSleep(300);  // delivered to the socket, not yet taken by the event loop
+        QCOMPARE(dm->lookup("select 1 as x", "x").toInt(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!heard.isEmpty(), Within);
+    }
+
     // The timesheet by shifts of the month shows a day cell written elsewhere.
     void shiftTimesheetFollows() {
         TForm19 *t = forms->Form19.get();

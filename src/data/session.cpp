@@ -56,7 +56,11 @@ void runStartStatements(QSqlDatabase &db) {
 
 bool lost(const QSqlDatabase &db) {
     PGconn *conn = handleOf(db);
-    return db.isOpen() && conn && PQstatus(conn) == CONNECTION_BAD;
+    if (!db.isOpen() || !conn) return false;
+    // A server that ended the session sends its farewell first and the end of the connection
+    // after it: read what is there before deciding.
+    if (PQstatus(conn) != CONNECTION_BAD) PQconsumeInput(conn);
+    return PQstatus(conn) == CONNECTION_BAD;
 }
 
 void ensureConnected(QSqlDatabase &db) {
