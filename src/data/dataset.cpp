@@ -133,6 +133,7 @@ void DataSet::Open() {
     QSqlQuery &q = run(sql);
 
     m_fields.clear();
+    m_fieldAt.clear();
     m_fractional.clear();
     m_rows.clear();
     const QSqlRecord rec = q.record();
@@ -141,6 +142,11 @@ void DataSet::Open() {
         m_fields << rec.fieldName(i);
         const int type = rec.field(i).metaType().id();
         m_fractional << (type == QMetaType::Double || type == QMetaType::Float);
+    }
+    // The first field of a name wins, as a walk over the fields would find it.
+    for (int i = n - 1; i >= 0; --i) {
+        m_fieldAt.insert(m_fields[i], i);
+        m_fieldAt.insert(m_fields[i].toLower(), i);
     }
     while (q.next()) {
         QVector<QVariant> row(n);
@@ -187,8 +193,9 @@ void DataSet::Reopen() {
 }
 
 int DataSet::fieldIndex(const QString &name) const {
-    for (int i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+    // Screens read values by name for every cell: a look-up, not a walk over the fields.
+    if (const auto it = m_fieldAt.constFind(name); it != m_fieldAt.cend()) return *it;
+    if (const auto it = m_fieldAt.constFind(name.toLower()); it != m_fieldAt.cend()) return *it;
     return -1;
 }
 

@@ -106,6 +106,7 @@ private:
     QSqlDatabase m_db;
     QHash<QString, QVariant> m_params;
     QStringList m_fields;
+    QHash<QString, int> m_fieldAt;  // field name as returned, and in lower case -> index
     QVector<bool> m_fractional;
     QVector<QVector<QVariant>> m_rows;
     QVector<int> m_visible;
