@@ -48,12 +48,17 @@ void GroupedGridModel::load(const DataSet &ds) {
     if (ds.Active()) {
         QVariant current;
         bool first = true;
+        // The fields are found once, not for every cell.
+        QVector<int> fields;
+        for (const ColumnSpec &c : m_columns) fields << ds.fieldIndex(c.field);
+        const int groupField = ds.fieldIndex(m_grouping.groupField);
+        m_rows.reserve(ds.RecordCount());
         for (int r = 0; r < ds.RecordCount(); ++r) {
             QVector<QVariant> values;
-            values.reserve(m_columns.size());
-            for (const ColumnSpec &c : m_columns) values << ds.value(r, c.field);
+            values.reserve(fields.size());
+            for (const int f : fields) values << ds.valueAt(r, f);
             m_rows << values;
-            const QVariant key = ds.value(r, m_grouping.groupField);
+            const QVariant key = ds.valueAt(r, groupField);
             if (first || key != current) {
                 if (!first) m_layout << Line{RowKind::Footer, int(m_groups.size()) - 1, -1};
                 first = false;
