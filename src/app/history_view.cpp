@@ -1,6 +1,5 @@
 #include "app/history_view.h"
 
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -9,6 +8,7 @@
 #include "app/ui_history_view.h"
 #include "data/change_history.h"
 #include "ui/modal_runner.h"
+#include "ui/wrapped_text_grid.h"
 
 TForm135::TForm135(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm135>()), m_dm(dm) {
@@ -20,18 +20,7 @@ TForm135::TForm135(TDataModule6 *dm, QWidget *parent)
     m_model = new QStandardItemModel(0, 3, this);
     m_model->setHorizontalHeaderLabels(
         {QStringLiteral("Когда"), QStringLiteral("Кто"), QStringLiteral("Что изменено")});
-    DBGrid1->setModel(m_model);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setWordWrap(true);
-    DBGrid1->verticalHeader()->hide();
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
-    // Long descriptions wrap: rows follow the widths the columns get once laid out.
-    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionResized, DBGrid1,
-            [this] { DBGrid1->resizeRowsToContents(); });
-    QFont bold = DBGrid1->horizontalHeader()->font();
-    bold.setBold(true);
-    DBGrid1->horizontalHeader()->setFont(bold);
+    attachWrappedTextGrid(DBGrid1, m_model);
     DBGrid1->setColumnWidth(0, 150);
     DBGrid1->setColumnWidth(1, 170);
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);

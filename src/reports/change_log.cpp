@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
@@ -17,6 +16,7 @@
 #include "ui/modal_runner.h"
 #include "ui/prompter.h"
 #include "ui/wait_cursor.h"
+#include "ui/wrapped_text_grid.h"
 
 namespace {
 
@@ -53,18 +53,7 @@ TForm136::TForm136(TDataModule6 *dm, QWidget *parent)
     Button3 = ui->Button3;
     m_model = new QStandardItemModel(0, kTitles.size(), this);
     m_model->setHorizontalHeaderLabels(kTitles);
-    DBGrid1->setModel(m_model);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setWordWrap(true);
-    DBGrid1->verticalHeader()->hide();
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
-    // Long descriptions wrap: rows follow the widths the columns get once laid out.
-    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionResized, DBGrid1,
-            [this] { DBGrid1->resizeRowsToContents(); });
-    QFont bold = DBGrid1->horizontalHeader()->font();
-    bold.setBold(true);
-    DBGrid1->horizontalHeader()->setFont(bold);
+    attachWrappedTextGrid(DBGrid1, m_model);
     for (const auto &[col, width] : {std::pair{0, 150}, {1, 150}, {2, 120}, {3, 260}})
         DBGrid1->setColumnWidth(col, width);
     ComboBox1->addItem(QStringLiteral("Все виды"), QString());
