@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -98,7 +99,6 @@ int main(int argc, char *argv[]) {
     const QDate first = QDate(today.year(), today.month(), 1).addMonths(-1);
     const QDate next = first.addMonths(1);
     const int m = first.month(), y = first.year();
-    const QVariantMap monthBounds{{QStringLiteral("first"), first}, {QStringLiteral("next"), next}};
 
     out << "journal rows: "
         << dm.lookup(QStringLiteral("select count(*) as c from accounts_dep.smena"), "c").toString()
@@ -190,14 +190,22 @@ int main(int argc, char *argv[]) {
         }
     }
 
-    // The average piece rate of a month's entries against the rates alone.
+    // The average piece rate of a month's entries against the simplest update that writes
+    // each entry with piece work its worker's rate.
     line(QStringLiteral("average piece rate (month)"),
          medianMs(runs, [&] { calculateAverageRate(dm, m, y); }),
          medianMs(runs, [&] {
-             fetchAll(db, QStringLiteral("select w_id, sum((kol_vo-brak)*cena::numeric)/"
-                                         "nullif(sum(\"time\"),0) from accounts_dep.smena where "
-                                         "data>=:first and data<:next group by w_id"),
-                      monthBounds);
+             QSqlQuery q(db);
+             q.prepare(QStringLiteral(
+                 "update accounts_dep.fatigue f set price=r.rate from (select w_id, "
+                 "(sum((kol_vo-brak)*cena::numeric)/nullif(sum(\"time\"),0))::numeric(10,2) rate "
+                 "from accounts_dep.smena where data>=:first and data<:next group by w_id) r "
+                 "where r.w_id=f.id_p and f.i_mnth=:m and f.i_year=:y and f.id_o=7778"));
+             q.bindValue(QStringLiteral(":first"), first);
+             q.bindValue(QStringLiteral(":next"), next);
+             q.bindValue(QStringLiteral(":m"), m);
+             q.bindValue(QStringLiteral(":y"), y);
+             if (!q.exec()) qFatal("%s", qPrintable(q.lastError().text()));
          }));
 
     // Piece-work timesheet: the window opening each mode against the mode's query and the month

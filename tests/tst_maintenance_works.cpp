@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableView>
+#include <QSet>
+#include <QSqlQuery>
 #include <QTest>
 
 #include "app/forms.h"
@@ -442,7 +444,7 @@ private slots:
     void averageRateInDecember() {
         QVERIFY(averageRateStatement(12, 2026).contains("s.data<'01.1.2027' and s.data>='01.12.2026'"));
         QVERIFY(averageRateStatement(3, 2026).contains("s.data<'01.4.2026' and s.data>='01.3.2026'"));
-        QVERIFY(averageRateStatement(3, 2026).endsWith("where i_mnth = 3 and i_year = 2026 and id_o =7778"));
+        QVERIFY(averageRateStatement(3, 2026).endsWith("f.i_mnth = 3 and f.i_year = 2026 and f.id_o =7778"));
         int product = 0;
         const int op = fixture::operation(*dm, "Полка", 5, &product);
         fixture::journalRow(*dm, {petrov, product, op, QDate(2026, 12, 1), 1, 2, 10, 0, "no", 3.0});
@@ -455,6 +457,96 @@ private slots:
         form25->Button1Click();
         QCOMPARE(priceOf(dec), QStringLiteral("20.00"));
         QCOMPARE(priceOf(decBefore), QStringLiteral("1.00"));
+    }
+
+    // The month's rate priced once per worker, night flag and day off writes exactly what the
+    // statement pricing each entry alone wrote: the text as first written (its double sums
+    // agree here, where no rate ends in a half cent after a double's rounding), and the text as
+    // it stood before, numeric sums without the products.
+    void averageRateAsFirstWritten() {
+        const auto pricedPerEntry = [](bool asFirstWritten) {
+            return QStringLiteral(
+                       "UPDATE accounts_dep.fatigue f SET price=coalesce((select case when "
+                       "coalesce(sum(s.time),0)::numeric(10,2)=0 then 0 else  "
+                       "coalesce(sum((s.kol_vo-s.brak)*((%1+%1*f.i_night*0.2)*(case when "
+                       "f.i_holiday = 0 then 1 else 2 end)))/sum(time),0)::numeric(10,2) end as "
+                       "price  from accounts_dep.smena s, %2accounts_dep.person p where  "
+                       "s.data<'01.4.2026' and s.data>='01.3.2026' and p.id=s.w_id and p.id=%3 "
+                       "group by p.id order by fio),0) where i_mnth = 3 and i_year = 2026 and "
+                       "id_o =7778")
+                .arg(asFirstWritten ? "s.cena" : "s.cena::numeric",
+                     asFirstWritten ? "accounts_dep.izdel gas, " : "",
+                     asFirstWritten ? "f.id_p"
+                                    : "(case when f.id_p between -2147483648 and 2147483647 "
+                                      "then f.id_p::integer end)");
+        };
+        int product = 0;
+        const int op = fixture::operation(*dm, "Комод", 5, &product);
+        const int sidorov = fixture::worker(*dm, "Сидоров С.С.");
+        const int stranger = 900000;  // journal rows of a key no person has
+        const auto journal = [&](int w, const QDate &d, const QString &pieces, int rejects,
+                                 const QString &price, int hours) {
+            sqlExec(*dm, QString("insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, "
+                                 "brak, data, smena, time) values (%1, %2, %3, %4, %5, %6, '%7', "
+                                 "1, %8)")
+                             .arg(w).arg(product).arg(op).arg(price, pieces).arg(rejects)
+                             .arg(d.toString("dd.MM.yyyy")).arg(hours));
+        };
+        // Иванов: 123.35 in 9 hours, with a price a double can't hold exactly and pieces
+        // without hours.
+        journal(ivanov, QDate(2026, 3, 1), "10", 0, "5", 4);
+        journal(ivanov, QDate(2026, 3, 31), "20", 2, "3", 4);
+        journal(ivanov, QDate(2026, 3, 9), "1", 0, "0.1", 1);
+        journal(ivanov, QDate(2026, 3, 10), "2.5", 0, "7.7", 0);
+        // Петров: hours only in the neighbouring months, pieces without hours in this one.
+        journal(petrov, QDate(2026, 2, 28), "10", 0, "9", 2);
+        journal(petrov, QDate(2026, 4, 1), "10", 0, "9", 2);
+        journal(petrov, QDate(2026, 3, 5), "10", 0, "9", 0);
+        // Сидоров: 10 pieces at 1.00 in 3 hours, a rate of a third.
+        journal(sidorov, QDate(2026, 3, 2), "10", 0, "1", 3);
+        journal(stranger, QDate(2026, 3, 2), "10", 0, "1", 3);
+        const QDate d(2026, 3, 12);
+        for (const int w : {ivanov, petrov, sidorov, stranger}) {
+            for (const bool night : {false, true})
+                for (const bool holiday : {false, true}) entry(w, 7778, d, night, holiday);
+        }
+        entry(ivanov, 7778, QDate(2026, 3, 13));  // a second entry of the same key
+        entry(ivanov, 7778, d, false, false, tables);
+        entry(ivanov, 7777, d);
+        entry(ivanov, 7778, QDate(2026, 4, 2));
+        entry(ivanov, 7778, QDate(2025, 3, 2));
+        const int odd = entry(ivanov, 7778, d);
+        sqlExec(*dm, QString("insert into accounts_dep.fatigue(id_nom, id_o, id_p, d_date, i_mnth, "
+                             "i_year, cnt, price, i_holiday, i_night) values "
+                             "(%1, 7778, %2, '12.03.2026', 3, 2026, 8, 1, null, null), "
+                             "(%1, 7778, %2, '12.03.2026', 3, 2026, 8, 1, 0, 2), "
+                             "(%1, 7778, %2, '12.03.2026', 3, 2026, 8, 1, 5, 1), "
+                             "(%1, 7778, 99999999999, '12.03.2026', 3, 2026, 8, 1, 0, 0), "
+                             "(%1, 7778, null, '12.03.2026', 3, 2026, 8, 1, 0, 0)")
+                         .arg(chairs).arg(ivanov));
+        sqlExec(*dm, QString("update accounts_dep.fatigue set i_night=null, i_holiday=1 where id=%1")
+                         .arg(odd));
+        const auto prices = [&] {
+            QStringList out;
+            QSqlQuery q(dm->ADO_DB);
+            q.exec("select id, price::text from accounts_dep.fatigue order by id");
+            while (q.next()) out << q.value(0).toString() + "=" + q.value(1).toString();
+            sqlExec(*dm, "update accounts_dep.fatigue set price=1");
+            return out;
+        };
+        sqlExec(*dm, pricedPerEntry(true));
+        const QStringList firstWritten = prices();
+        sqlExec(*dm, pricedPerEntry(false));
+        const QStringList before = prices();
+        calculateAverageRate(*dm, 3, 2026);
+        const QStringList now = prices();
+        QCOMPARE(now, before);
+        QCOMPARE(now, firstWritten);
+        // Not all alike: the fixture gives rates, zeros of both kinds and untouched entries.
+        QSet<QString> values;
+        for (const QString &line : now) values << line.section('=', 1);
+        for (const char *v : {"0", "0.00", "1", "3.33", "6.67", "13.71", "16.45", "19.19", "32.89"})
+            QVERIFY2(values.contains(v), v);
     }
 
     // "Ср.сд./хоз. работы" opens the list on the journal date; a Sunday is a day off.

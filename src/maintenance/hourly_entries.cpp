@@ -118,25 +118,47 @@ void deleteHourlyEntry(TDataModule6 &dm, const RowImage &entry) {
 QString averageRateStatement(int month, int year) {
     const int nextMonth = month == 12 ? 1 : month + 1;
     const int nextYear = month == 12 ? year + 1 : year;
+    const QString from = QStringLiteral("'01.") + num(month) + QStringLiteral(".") + num(year) +
+                         QStringLiteral("'");
+    const QString to = QStringLiteral("'01.") + num(nextMonth) + QStringLiteral(".") +
+                       num(nextYear) + QStringLiteral("'");
+    const QString entries = QStringLiteral("i_mnth = ") + num(month) +
+                            QStringLiteral(" and i_year = ") + num(year) +
+                            QStringLiteral(" and id_o =7778");
+    // An entry's price depends on its worker, its night flag and whether it is a day off, and on
+    // nothing else of it. So the month's journal is summed once per such key that the month's
+    // entries have, and each entry takes its key's price: one pass over the month's journal in
+    // place of one per entry. Each journal row is priced by the same expression as before, so
+    // the sums, their scale and the rounded price are the same to the last digit. A key without
+    // journal rows gets 0 as before, and an empty worker key or night flag is a key of its own,
+    // matched as equal to itself.
     // The money is summed as numeric, not as the double the price column holds, so a rate
     // that ends in a half cent rounds the same way every time; and the products are not joined
     // in: that join only multiplied both sums by the number of products, at the cost of seconds.
-    // The entry's worker key is compared as the integer the worker's key is, so the worker's
-    // journal rows are found by index instead of a scan per entry.
-    return QStringLiteral(
-               "UPDATE accounts_dep.fatigue f SET price=coalesce((select case when "
-               "coalesce(sum(s.time),0)::numeric(10,2)=0 then 0 else  "
-               "coalesce(sum((s.kol_vo-s.brak)*((s.cena::numeric+s.cena::numeric*f.i_night*0.2)*"
-               "(case when f.i_holiday = 0 then 1 else 2 end)))/sum(time),0)::numeric(10,2) end "
-               "as price  from accounts_dep.smena s, accounts_dep.person p where  s.data<'01.") +
-           num(nextMonth) + QStringLiteral(".") + num(nextYear) +
-           QStringLiteral("' and s.data>='01.") + num(month) + QStringLiteral(".") + num(year) +
+    // The worker key is compared as the integer the worker's key is, so indexes are used.
+    const QString worker = QStringLiteral(
+        "(case when %1.id_p between -2147483648 and 2147483647 then %1.id_p::integer end)");
+    const QString dayOff = QStringLiteral("(case when %1.i_holiday = 0 then 1 else 2 end)");
+    const QString same =
+        QStringLiteral("coalesce(%1,0)=coalesce(%2,0) and (%1 is null)=(%2 is null)");
+    return QStringLiteral("with k as (select distinct ") + worker.arg(QStringLiteral("e")) +
+           QStringLiteral(" as w_id, e.i_night, ") + dayOff.arg(QStringLiteral("e")) +
+           QStringLiteral(" as day_off from accounts_dep.fatigue e where ") + entries +
            QStringLiteral(
-               "' and p.id=s.w_id and p.id=(case when f.id_p between -2147483648 and "
-               "2147483647 then f.id_p::integer end) group by p.id order by fio),0) "
-               "where i_mnth = ") +
-           num(month) + QStringLiteral(" and i_year = ") + num(year) +
-           QStringLiteral(" and id_o =7778");
+               "), r as (select k.w_id, k.i_night, k.day_off, case when "
+               "coalesce(sum(s.time),0)::numeric(10,2)=0 then 0 else  "
+               "coalesce(sum((s.kol_vo-s.brak)*((s.cena::numeric+s.cena::numeric*k.i_night*0.2)*"
+               "k.day_off))/sum(s.time),0)::numeric(10,2) end as price from k left join "
+               "(accounts_dep.smena s join accounts_dep.person p on p.id=s.w_id) on "
+               "s.w_id=k.w_id and s.data<") +
+           to + QStringLiteral(" and s.data>=") + from +
+           QStringLiteral(" group by k.w_id, k.i_night, k.day_off) "
+                          "UPDATE accounts_dep.fatigue f SET price=r.price from r where ") +
+           same.arg(QStringLiteral("r.w_id"), worker.arg(QStringLiteral("f"))) +
+           QStringLiteral(" and ") + same.arg(QStringLiteral("r.i_night"), QStringLiteral("f.i_night")) +
+           QStringLiteral(" and r.day_off=") + dayOff.arg(QStringLiteral("f")) +
+           QStringLiteral(" and f.") +
+           QString(entries).replace(QStringLiteral(" and "), QStringLiteral(" and f."));
 }
 
 void calculateAverageRate(TDataModule6 &dm, int month, int year) {
