@@ -134,6 +134,7 @@ void DataSet::Open() {
 
     m_fields.clear();
     m_fieldAt.clear();
+    ++m_fieldsGeneration;
     m_fractional.clear();
     m_rows.clear();
     const QSqlRecord rec = q.record();

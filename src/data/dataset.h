@@ -53,6 +53,9 @@ public:
 
     // Fields of the open result.
     QStringList fieldNames() const { return m_fields; }
+    // Grows each time the fields are read afresh (every open): a field's position found by name
+    // holds while this stays the same.
+    quint64 fieldsGeneration() const { return m_fieldsGeneration; }
     int fieldIndex(const QString &name) const;  // case-insensitive; -1 when absent
     // A field with a fractional number (NUMERIC arrives as exact text, floats as doubles).
     bool isFractionalField(int field) const { return m_fractional.value(field, false); }
@@ -113,4 +116,5 @@ private:
     RowFilter m_filter;
     int m_cursor = -1;
     bool m_active = false;
+    quint64 m_fieldsGeneration = 0;
 };

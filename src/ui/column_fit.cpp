@@ -31,13 +31,24 @@ int titleWidth(const QTableView *view, int column) {
     return size.width() + Slack;
 }
 
-// The widest value of a column: the texts are measured in their own fonts, and only the widest
-// is asked of the delegate for its full size (padding, margins), one style call per column.
+// The widest value of a column: the texts are measured in their own fonts, each distinct text
+// once per font (a month's day cells repeat a few values), and only the widest is asked of the
+// delegate for its full size (padding, margins), one style call per column.
 int valuesWidth(const QTableView *view, int column) {
     const QAbstractItemModel *model = view->model();
     const QFont viewFont = view->font();
     const QFontMetrics plain(viewFont);
-    QHash<QString, QFontMetrics> others;
+    struct Measured {
+        QFontMetrics metrics;
+        QHash<QString, int> widths;
+        int width(const QString &text) {
+            auto it = widths.constFind(text);
+            if (it == widths.cend()) it = widths.insert(text, metrics.horizontalAdvance(text));
+            return *it;
+        }
+    };
+    Measured inPlain{plain, {}};
+    QHash<QString, Measured> others;
     int widestText = -1;
     QModelIndex widest;
     for (int r = 0; r < model->rowCount(); ++r) {
@@ -51,10 +62,10 @@ int valuesWidth(const QTableView *view, int column) {
             const QFont f = font.value<QFont>();
             const QString key = f.key();
             auto it = others.find(key);
-            if (it == others.end()) it = others.insert(key, QFontMetrics(f));
-            w = it->horizontalAdvance(text);
+            if (it == others.end()) it = others.insert(key, Measured{QFontMetrics(f), {}});
+            w = it->width(text);
         } else {
-            w = plain.horizontalAdvance(text);
+            w = inPlain.width(text);
         }
         if (w > widestText) {
             widestText = w;

@@ -18,6 +18,7 @@ void DataSetModel::setDataSet(DataSet *ds) {
     beginResetModel();
     if (m_rowsConn) disconnect(m_rowsConn);
     m_ds = ds;
+    m_indexedDs = nullptr;
     if (m_ds) m_rowsConn = connect(m_ds, &DataSet::rowsChanged, this, &DataSetModel::reset);
     endResetModel();
 }
@@ -25,6 +26,7 @@ void DataSetModel::setDataSet(DataSet *ds) {
 void DataSetModel::setColumns(const QVector<ColumnSpec> &columns) {
     beginResetModel();
     m_columns = columns;
+    m_indexedDs = nullptr;
     endResetModel();
 }
 
@@ -32,6 +34,17 @@ int DataSetModel::columnOf(const QString &field) const {
     for (int i = 0; i < m_columns.size(); ++i)
         if (m_columns[i].field.compare(field, Qt::CaseInsensitive) == 0) return i;
     return -1;
+}
+
+int DataSetModel::fieldOf(int column) const {
+    if (m_indexedDs != m_ds || m_indexedGeneration != m_ds->fieldsGeneration() ||
+        m_fieldIndex.size() != m_columns.size()) {
+        m_fieldIndex.resize(m_columns.size());
+        for (int i = 0; i < m_columns.size(); ++i) m_fieldIndex[i] = m_ds->fieldIndex(m_columns[i].field);
+        m_indexedDs = m_ds;
+        m_indexedGeneration = m_ds->fieldsGeneration();
+    }
+    return m_fieldIndex[column];
 }
 
 void DataSetModel::reset() {
@@ -69,16 +82,16 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const {
     const ColumnSpec &c = m_columns[index.column()];
     switch (role) {
         case Qt::DisplayRole: {
-            QVariant v = m_ds->value(index.row(), c.field);
+            const int field = fieldOf(index.column());
+            QVariant v = m_ds->valueAt(index.row(), field);
             if (v.isNull() && c.nullShownAs.isValid()) v = c.nullShownAs;
             if (c.decimals >= 0 && !v.isNull())
                 return localNumber(Decimal::fromVariant(v).toString(c.decimals));
-            if (v.typeId() == QMetaType::Double ||
-                (!v.isNull() && m_ds->isFractionalField(m_ds->fieldIndex(c.field))))
+            if (v.typeId() == QMetaType::Double || (!v.isNull() && m_ds->isFractionalField(field)))
                 return localNumber(displayText(v));
             return displayText(v);
         }
-        case Qt::EditRole: return m_ds->value(index.row(), c.field);
+        case Qt::EditRole: return m_ds->valueAt(index.row(), fieldOf(index.column()));
         case Qt::TextAlignmentRole: return int(c.align);
         case Qt::ForegroundRole:
         case Qt::BackgroundRole:

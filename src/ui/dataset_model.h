@@ -54,9 +54,14 @@ public:
 
 private:
     void reset();
+    // The data set's position of a column's field, found by name once per open of the data set
+    // rather than for every cell.
+    int fieldOf(int column) const;
     DataSet *m_ds = nullptr;
     QVector<ColumnSpec> m_columns;
-    QVector<int> m_fieldIndex;
+    mutable QVector<int> m_fieldIndex;
+    mutable const DataSet *m_indexedDs = nullptr;
+    mutable quint64 m_indexedGeneration = 0;
     QMetaObject::Connection m_rowsConn;
 };
 
