@@ -492,12 +492,13 @@ private slots:
                              .arg(w).arg(product).arg(op).arg(price, pieces).arg(rejects)
                              .arg(d.toString("dd.MM.yyyy")).arg(hours));
         };
-        // Иванов: 123.35 in 9 hours, with a price a double can't hold exactly and pieces
-        // without hours.
+        // Иванов: 123.4425 in 9 hours, with a price a double can't hold exactly, fractional
+        // pieces and pieces without hours.
         journal(ivanov, QDate(2026, 3, 1), "10", 0, "5", 4);
         journal(ivanov, QDate(2026, 3, 31), "20", 2, "3", 4);
         journal(ivanov, QDate(2026, 3, 9), "1", 0, "0.1", 1);
         journal(ivanov, QDate(2026, 3, 10), "2.5", 0, "7.7", 0);
+        journal(ivanov, QDate(2026, 3, 11), "1.25", 1, "0.37", 0);
         // Петров: hours only in the neighbouring months, pieces without hours in this one.
         journal(petrov, QDate(2026, 2, 28), "10", 0, "9", 2);
         journal(petrov, QDate(2026, 4, 1), "10", 0, "9", 2);
@@ -542,10 +543,22 @@ private slots:
         const QStringList now = prices();
         QCOMPARE(now, before);
         QCOMPARE(now, firstWritten);
+        // The worker's sum times an entry's factors is, digit for digit and to its scale, the
+        // sum of the rows each raised by them, and so is the unrounded rate.
+        QCOMPARE(sqlValue(*dm, QString("select count(*) from (select sum((s.kol_vo-s.brak)*"
+                                       "s.cena::numeric)*((1+v.n*0.2)*v.d) a, sum((s.kol_vo-"
+                                       "s.brak)*((s.cena::numeric+s.cena::numeric*v.n*0.2)*v.d)) "
+                                       "b, sum(s.time) t from accounts_dep.smena s, (values "
+                                       "(0,1),(1,1),(2,1),(0,2),(1,2)) v(n,d) where s.w_id=%1 "
+                                       "group by v.n, v.d) x where a::text=b::text and "
+                                       "(a/t)::text=(b/t)::text")
+                                   .arg(ivanov))
+                     .toInt(),
+                 5);
         // Not all alike: the fixture gives rates, zeros of both kinds and untouched entries.
         QSet<QString> values;
         for (const QString &line : now) values << line.section('=', 1);
-        for (const char *v : {"0", "0.00", "1", "3.33", "6.67", "13.71", "16.45", "19.19", "32.89"})
+        for (const char *v : {"0", "0.00", "1", "3.33", "6.67", "13.72", "16.46", "19.20", "32.92"})
             QVERIFY2(values.contains(v), v);
     }
 

@@ -125,39 +125,34 @@ QString averageRateStatement(int month, int year) {
     const QString entries = QStringLiteral("i_mnth = ") + num(month) +
                             QStringLiteral(" and i_year = ") + num(year) +
                             QStringLiteral(" and id_o =7778");
-    // An entry's price depends on its worker, its night flag and whether it is a day off, and on
-    // nothing else of it. So the month's journal is summed once per such key that the month's
-    // entries have, and each entry takes its key's price: one pass over the month's journal in
-    // place of one per entry. Each journal row is priced by the same expression as before, so
-    // the sums, their scale and the rounded price are the same to the last digit. A key without
-    // journal rows gets 0 as before, and an empty worker key or night flag is a key of its own,
-    // matched as equal to itself.
+    // The month's journal is summed once per worker of the month's entries, not once per
+    // entry: each entry's price is its worker's sum of pieces times price, raised by the entry's
+    // own night and day-off factors, over the worker's hours. Numeric products and sums are
+    // exact, and their scale is the largest of their terms', so that sum times the factors
+    // is the very number, to its scale, that summing each journal row already raised gave
+    // before: the division and the rounded price are the same to the last digit. A worker
+    // without journal rows in the month gets 0 as before; an empty worker key is matched as
+    // equal to itself.
     // The money is summed as numeric, not as the double the price column holds, so a rate
     // that ends in a half cent rounds the same way every time; and the products are not joined
     // in: that join only multiplied both sums by the number of products, at the cost of seconds.
     // The worker key is compared as the integer the worker's key is, so indexes are used.
     const QString worker = QStringLiteral(
         "(case when %1.id_p between -2147483648 and 2147483647 then %1.id_p::integer end)");
-    const QString dayOff = QStringLiteral("(case when %1.i_holiday = 0 then 1 else 2 end)");
-    const QString same =
-        QStringLiteral("coalesce(%1,0)=coalesce(%2,0) and (%1 is null)=(%2 is null)");
     return QStringLiteral("with k as (select distinct ") + worker.arg(QStringLiteral("e")) +
-           QStringLiteral(" as w_id, e.i_night, ") + dayOff.arg(QStringLiteral("e")) +
-           QStringLiteral(" as day_off from accounts_dep.fatigue e where ") + entries +
-           QStringLiteral(
-               "), r as (select k.w_id, k.i_night, k.day_off, case when "
-               "coalesce(sum(s.time),0)::numeric(10,2)=0 then 0 else  "
-               "coalesce(sum((s.kol_vo-s.brak)*((s.cena::numeric+s.cena::numeric*k.i_night*0.2)*"
-               "k.day_off))/sum(s.time),0)::numeric(10,2) end as price from k left join "
-               "(accounts_dep.smena s join accounts_dep.person p on p.id=s.w_id) on "
-               "s.w_id=k.w_id and s.data<") +
+           QStringLiteral(" as w_id from accounts_dep.fatigue e where ") + entries +
+           QStringLiteral("), r as (select k.w_id, sum(s.time) as hours, "
+                          "sum((s.kol_vo-s.brak)*s.cena::numeric) as money from k left join "
+                          "(accounts_dep.smena s join accounts_dep.person p on p.id=s.w_id) on "
+                          "s.w_id=k.w_id and s.data<") +
            to + QStringLiteral(" and s.data>=") + from +
-           QStringLiteral(" group by k.w_id, k.i_night, k.day_off) "
-                          "UPDATE accounts_dep.fatigue f SET price=r.price from r where ") +
-           same.arg(QStringLiteral("r.w_id"), worker.arg(QStringLiteral("f"))) +
-           QStringLiteral(" and ") + same.arg(QStringLiteral("r.i_night"), QStringLiteral("f.i_night")) +
-           QStringLiteral(" and r.day_off=") + dayOff.arg(QStringLiteral("f")) +
-           QStringLiteral(" and f.") +
+           QStringLiteral(
+               " group by k.w_id) UPDATE accounts_dep.fatigue f SET price=case when "
+               "coalesce(r.hours,0)::numeric(10,2)=0 then 0 else  coalesce(r.money*((1+f.i_night*"
+               "0.2)*(case when f.i_holiday = 0 then 1 else 2 end))/r.hours,0)::numeric(10,2) end "
+               "from r where coalesce(r.w_id,0)=coalesce(") +
+           worker.arg(QStringLiteral("f")) + QStringLiteral(",0) and (r.w_id is null)=(") +
+           worker.arg(QStringLiteral("f")) + QStringLiteral(" is null) and f.") +
            QString(entries).replace(QStringLiteral(" and "), QStringLiteral(" and f."));
 }
 
