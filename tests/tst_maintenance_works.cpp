@@ -527,7 +527,7 @@ private slots:
                          .arg(chairs).arg(ivanov));
         sqlExec(*dm, QString("update accounts_dep.fatigue set i_night=null, i_holiday=1 where id=%1")
                          .arg(odd));
-        const auto prices = [&] {
+        const auto takePrices = [&] {  // the prices as written, then all back to 1
             QStringList out;
             QSqlQuery q(dm->ADO_DB);
             q.exec("select id, price::text from accounts_dep.fatigue order by id");
@@ -536,11 +536,11 @@ private slots:
             return out;
         };
         sqlExec(*dm, pricedPerEntry(true));
-        const QStringList firstWritten = prices();
+        const QStringList firstWritten = takePrices();
         sqlExec(*dm, pricedPerEntry(false));
-        const QStringList before = prices();
+        const QStringList before = takePrices();
         calculateAverageRate(*dm, 3, 2026);
-        const QStringList now = prices();
+        const QStringList now = takePrices();
         QCOMPARE(now, before);
         QCOMPARE(now, firstWritten);
         // The worker's sum times an entry's factors is, digit for digit and to its scale, the
