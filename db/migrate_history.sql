@@ -50,9 +50,82 @@ CREATE INDEX IF NOT EXISTS change_log_row_idx
     ON accounts_dep.change_log (table_name, row_key, id);
 CREATE INDEX IF NOT EXISTS change_log_changed_at_idx ON accounts_dep.change_log (changed_at);
 
+-- Who may, asked on the server. Where db/roles.sql has not been run on this database (its tables
+-- do not belong to tabel_owner; roles themselves are shared by every database of the server),
+-- everybody may, the shared user as the program always worked; where it has, the session's login
+-- must hold the role (a superuser holds every role).
+CREATE OR REPLACE FUNCTION accounts_dep.tabel_roles_held()
+RETURNS boolean LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
+    SELECT coalesce((SELECT c.relowner = r.oid
+                     FROM pg_class c, pg_roles r
+                     WHERE c.oid = to_regclass('accounts_dep.smena')
+                       AND r.rolname = 'tabel_owner'), false)
+$$;
+
+CREATE OR REPLACE FUNCTION accounts_dep.tabel_holds(role_name text)
+RETURNS boolean LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
+    SELECT CASE WHEN NOT accounts_dep.tabel_roles_held() THEN true
+                ELSE pg_has_role(session_user, role_name, 'MEMBER') END
+$$;
+
+-- The role the current statement acts in has the role's rights (SET ROLE counts).
+CREATE OR REPLACE FUNCTION accounts_dep.tabel_acts_as(role_name text)
+RETURNS boolean LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
+    SELECT CASE WHEN NOT accounts_dep.tabel_roles_held() THEN true
+                ELSE pg_has_role(current_user, role_name, 'USAGE') END
+$$;
+
+-- The statement comes from a role of this program (not from another program sharing a table).
+CREATE OR REPLACE FUNCTION accounts_dep.tabel_is_program_role()
+RETURNS boolean LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
+    SELECT accounts_dep.tabel_roles_held()
+       AND EXISTS (SELECT 1 FROM unnest(ARRAY['tabel_office', 'tabel_foreman',
+                                              'tabel_storekeeper', 'tabel_service']) r
+                   WHERE CASE WHEN to_regrole(r) IS NULL THEN false
+                              ELSE pg_has_role(current_user, r, 'USAGE') END)
+$$;
+
+-- The role named in the history of a change. The workstation names its role (tabel.role);
+-- where roles are held by the server, that name is believed only when the session's login holds
+-- the role, and otherwise the roles the login holds are named.
+CREATE OR REPLACE FUNCTION accounts_dep.tabel_who_role()
+RETURNS text LANGUAGE plpgsql STABLE SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    claimed text := nullif(current_setting('tabel.role', true), '');
+    held text;
+BEGIN
+    IF NOT accounts_dep.tabel_roles_held()
+       OR (SELECT rolsuper FROM pg_roles WHERE rolname = session_user) THEN
+        RETURN claimed;
+    END IF;
+    SELECT string_agg(r.caption, ', ' ORDER BY r.ord) INTO held
+    FROM (VALUES (1, 'Офис', 'tabel_office'), (2, 'Мастер', 'tabel_foreman'),
+                 (3, 'Кладовщик', 'tabel_storekeeper'), (4, 'Служба', 'tabel_service'))
+         AS r(ord, caption, role_name)
+    WHERE to_regrole(r.role_name) IS NOT NULL
+      AND pg_has_role(session_user, r.role_name, 'MEMBER')
+      AND (claimed IS NULL OR r.caption = claimed);
+    IF held IS NULL AND claimed IS NOT NULL THEN
+        RETURN accounts_dep.tabel_who_role_held();
+    END IF;
+    RETURN held;
+END
+$$;
+
+CREATE OR REPLACE FUNCTION accounts_dep.tabel_who_role_held()
+RETURNS text LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
+    SELECT string_agg(r.caption, ', ' ORDER BY r.ord)
+    FROM (VALUES (1, 'Офис', 'tabel_office'), (2, 'Мастер', 'tabel_foreman'),
+                 (3, 'Кладовщик', 'tabel_storekeeper'), (4, 'Служба', 'tabel_service'))
+         AS r(ord, caption, role_name)
+    WHERE CASE WHEN to_regrole(r.role_name) IS NULL THEN false
+               ELSE pg_has_role(session_user, r.role_name, 'MEMBER') END
+$$;
+
 -- The refusal of a change to a closed month (nothing when the month is open).
 CREATE OR REPLACE FUNCTION accounts_dep.refuse_closed_month(y integer, m integer)
-RETURNS void LANGUAGE plpgsql STABLE AS $$
+RETURNS void LANGUAGE plpgsql STABLE
+SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
     IF y IS NOT NULL AND m IS NOT NULL AND EXISTS (
            SELECT 1 FROM accounts_dep.closed_month c WHERE c.year = y AND c.month = m) THEN
@@ -65,7 +138,8 @@ $$;
 
 -- Journal rows: the month of the row's date, before and after the change.
 CREATE OR REPLACE FUNCTION accounts_dep.smena_closed_check()
-RETURNS trigger LANGUAGE plpgsql AS $$
+RETURNS trigger LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
     IF TG_OP <> 'INSERT' THEN
         PERFORM accounts_dep.refuse_closed_month(extract(year FROM OLD.data)::integer,
@@ -84,7 +158,8 @@ $$;
 
 -- Hourly entries: the month of the entry's date (its month and year columns without one).
 CREATE OR REPLACE FUNCTION accounts_dep.fatigue_closed_check()
-RETURNS trigger LANGUAGE plpgsql AS $$
+RETURNS trigger LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
     IF TG_OP <> 'INSERT' THEN
         PERFORM accounts_dep.refuse_closed_month(
@@ -104,7 +179,8 @@ $$;
 -- Timesheet rows: checked once per statement over the rows it wrote or removed, so that a
 -- month rebuild (a delete and an insert of the whole month) pays one look-up, not one per row.
 CREATE OR REPLACE FUNCTION accounts_dep.h_tabel_closed_new()
-RETURNS trigger LANGUAGE plpgsql AS $$
+RETURNS trigger LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
     y integer;
     m integer;
@@ -119,7 +195,8 @@ END
 $$;
 
 CREATE OR REPLACE FUNCTION accounts_dep.h_tabel_closed_old()
-RETURNS trigger LANGUAGE plpgsql AS $$
+RETURNS trigger LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
     y integer;
     m integer;
@@ -160,8 +237,10 @@ CREATE TRIGGER h_tabel_closed_del AFTER DELETE ON accounts_dep.h_tabel
 
 -- The history row of one change. Arguments: the key column, the worker column and the product
 -- column of the table ('' where it has none). An update that changes nothing is not written.
+-- It runs with its owner's rights: nobody else writes the history, and who made the change is
+-- the session's login, read here, never a value the workstation sets.
 CREATE OR REPLACE FUNCTION accounts_dep.log_change()
-RETURNS trigger LANGUAGE plpgsql AS $$
+RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
     b jsonb;
     a jsonb;
@@ -196,13 +275,59 @@ BEGIN
                     WHERE v IS NOT NULL);
     END IF;
     INSERT INTO accounts_dep.change_log
-           (who_role, who_host, table_name, row_key, action, before, after, workers, products)
-    VALUES (nullif(current_setting('tabel.role', true), ''),
+           (who_role, who_host, db_user, table_name, row_key, action, before, after, workers,
+            products)
+    VALUES (accounts_dep.tabel_who_role(),
             coalesce(nullif(current_setting('tabel.host', true), ''),
                      nullif(current_setting('application_name'), ''),
                      host(inet_client_addr())),
+            session_user,
             TG_TABLE_SCHEMA || '.' || TG_TABLE_NAME, k, left(TG_OP, 1), b, a, ws, ps);
     RETURN NULL;
+END
+$$;
+
+-- Closing and opening a month: the only way to write accounts_dep.closed_month once roles are
+-- held by the server (db/roles.sql). Closing belongs to the office and service roles, opening to
+-- the service role. Who closed is the session's login (the role name given by the workstation
+-- where no roles are held).
+CREATE OR REPLACE FUNCTION accounts_dep.close_month(y integer, m integer, by_role text)
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    IF NOT (accounts_dep.tabel_holds('tabel_office')
+            OR accounts_dep.tabel_holds('tabel_service')) THEN
+        RAISE EXCEPTION USING ERRCODE = 'insufficient_privilege',
+            MESSAGE = 'Закрывать месяц может только роль «Офис» или «Служба».';
+    END IF;
+    IF y IS NULL OR m IS NULL OR m NOT BETWEEN 1 AND 12 OR y NOT BETWEEN 1900 AND 9999 THEN
+        RAISE EXCEPTION USING ERRCODE = 'TBC02', MESSAGE = 'Укажите месяц и год.';
+    END IF;
+    IF EXISTS (SELECT 1 FROM accounts_dep.closed_month c WHERE c.year = y AND c.month = m) THEN
+        RAISE EXCEPTION USING ERRCODE = 'TBC02',
+            MESSAGE = format('Месяц %s.%s уже закрыт.', lpad(m::text, 2, '0'), y);
+    END IF;
+    INSERT INTO accounts_dep.closed_month (year, month, closed_by)
+    VALUES (y, m, CASE WHEN NOT accounts_dep.tabel_roles_held()
+                       THEN coalesce(nullif(by_role, ''), session_user::text)
+                       ELSE session_user::text END);
+END
+$$;
+
+CREATE OR REPLACE FUNCTION accounts_dep.open_month(y integer, m integer)
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    IF NOT accounts_dep.tabel_holds('tabel_service') THEN
+        RAISE EXCEPTION USING ERRCODE = 'insufficient_privilege',
+            MESSAGE = 'Открывать месяц может только роль «Служба».';
+    END IF;
+    IF y IS NULL OR m IS NULL OR m NOT BETWEEN 1 AND 12 OR y NOT BETWEEN 1900 AND 9999 THEN
+        RAISE EXCEPTION USING ERRCODE = 'TBC02', MESSAGE = 'Укажите месяц и год.';
+    END IF;
+    DELETE FROM accounts_dep.closed_month c WHERE c.year = y AND c.month = m;
+    IF NOT FOUND THEN
+        RAISE EXCEPTION USING ERRCODE = 'TBC02',
+            MESSAGE = format('Месяц %s.%s не закрыт.', lpad(m::text, 2, '0'), y);
+    END IF;
 END
 $$;
 

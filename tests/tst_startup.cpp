@@ -51,7 +51,7 @@ private slots:
         QFETCH(QString, server);
         const QString cs = connection::buildConnectionString(args);
         QCOMPARE(cs, QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=") + database +
-                         ";SERVER=" + server + ";PORT=5432;UID=sys;PWD=" TABEL_DB_PASSWORD
+                         ";SERVER=" + server + ";PORT=5432;UID=sys;PWD="
                          ";SSLmode=allow;ReadOnly=0;Protocol=7.4;FakeOidIndex=0;ShowOidColumn=0;"
                          "RowVersioning=0;ShowSystemTables=0;Fetch=100;UnknownSizes=0;"
                          "MaxVarcharSize=255;MaxLongVarcharSize=8190;Debug=0;CommLog=0;"

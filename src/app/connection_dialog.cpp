@@ -12,6 +12,7 @@
 
 #include "data/data_module.h"
 #include "data/db_error.h"
+#include "data/pgpass.h"
 #include "ui/modal_runner.h"
 #include "ui/prompter.h"
 
@@ -20,6 +21,21 @@ namespace {
 QSettings store() { return QSettings(QStringLiteral("tabel"), QStringLiteral("tabel")); }
 
 const QString NoConnection = QStringLiteral("Подключение к БД отсутсвует!!!");
+
+}  // namespace
+
+QString loginFailureText(const QString &serverText) {
+    // libpq's texts of a refused login (its own words, not a SQLSTATE, at connection time).
+    for (const char *refused : {"password authentication failed", "no password supplied",
+                                "is not permitted to log in", "does not exist",
+                                "Peer authentication failed"})
+        if (serverText.contains(QLatin1String(refused)) &&
+            !serverText.contains(QLatin1String("database \"")))
+            return QStringLiteral("Неверное имя пользователя или пароль, или вход запрещен.");
+    return QString();
+}
+
+namespace {
 
 QLineEdit *field(QWidget *parent, const char *name, const QString &text) {
     auto *e = new QLineEdit(text, parent);
@@ -92,7 +108,8 @@ void ConnectionDialog::Button1Click() {
         accept();
         return;
     }
-    Prompter::current().error(QStringLiteral("Ошибка!"), NoConnection);
+    Prompter::current().error(QStringLiteral("Ошибка!"), lastFailure.isEmpty() ? NoConnection
+                                                                            : lastFailure);
 }
 
 connection::Settings rememberedSettings() {
@@ -102,7 +119,9 @@ connection::Settings rememberedSettings() {
     s.port = st.value(QStringLiteral("connection/port")).toInt();
     s.database = st.value(QStringLiteral("connection/database")).toString();
     s.user = st.value(QStringLiteral("connection/user")).toString();
-    s.password = st.value(QStringLiteral("connection/password")).toString();
+    // A password kept here by an older release is dropped: passwords belong in ~/.pgpass.
+    if (st.contains(QStringLiteral("connection/password")))
+        st.remove(QStringLiteral("connection/password"));
     return s;
 }
 
@@ -112,18 +131,24 @@ void rememberSettings(const connection::Settings &s, bool withPassword) {
     st.setValue(QStringLiteral("connection/port"), s.port);
     st.setValue(QStringLiteral("connection/database"), s.database);
     st.setValue(QStringLiteral("connection/user"), s.user);
-    if (withPassword && !s.password.isEmpty())
-        st.setValue(QStringLiteral("connection/password"), s.password);
-    else
-        st.remove(QStringLiteral("connection/password"));
+    st.remove(QStringLiteral("connection/password"));
+    // The password goes where libpq looks for it, readable by the user alone.
+    if (withPassword && !s.password.isEmpty() &&
+        !pgpass::remember(s.server, s.port, s.database,
+                          s.user.isEmpty() ? connection::defaultUser() : s.user, s.password))
+        Prompter::current().error(QStringLiteral("Ошибка"),
+                                  QStringLiteral("Не удалось записать пароль в %1.")
+                                      .arg(pgpass::path()));
 }
 
 bool connectAtStart(TDataModule6 &dm, const QStringList &args) {
-    const auto attempt = [&dm](const QString &cs) {
+    QString failure;
+    const auto attempt = [&dm, &failure](const QString &cs) {
         try {
             dm.connectTo(cs);
             return true;
-        } catch (const DbError &) {
+        } catch (const DbError &e) {
+            failure = loginFailureText(e.message());
             return false;
         }
     };
@@ -132,7 +157,7 @@ bool connectAtStart(TDataModule6 &dm, const QStringList &args) {
     const connection::Settings saved = rememberedSettings();
     if (args.size() >= 2 && !args.at(1).isEmpty()) {
         cs = connection::buildConnectionString(args);
-        shown = {args.at(1), 5432, args.at(0), QStringLiteral("sys"), QString()};
+        shown = {args.at(1), 5432, args.at(0), connection::defaultUser(), QString()};
     } else if (!saved.database.isEmpty() || !saved.server.isEmpty()) {
         cs = connection::connectionStringFor(saved);
         shown = saved;
@@ -143,13 +168,16 @@ bool connectAtStart(TDataModule6 &dm, const QStringList &args) {
     } else {
         cs = connection::buildConnectionString({});
         shown = {QStringLiteral(TABEL_DEFAULT_SERVER), 5432, QStringLiteral("mirel_erp"),
-                 QStringLiteral("sys"), QString()};
+                 connection::defaultUser(), QString()};
     }
     if (attempt(cs)) return true;
 
     ConnectionDialog d(shown);
+    d.lastFailure = failure;
     d.tryConnect = [&](const connection::Settings &s) {
-        return attempt(connection::connectionStringFor(s));
+        const bool ok = attempt(connection::connectionStringFor(s));
+        d.lastFailure = failure;
+        return ok;
     };
     if (runModal(&d) != QDialog::Accepted) return false;
     rememberSettings(d.settings(), d.CBoxPassword->isChecked());

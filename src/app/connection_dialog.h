@@ -11,9 +11,10 @@ class QLineEdit;
 class QPushButton;
 class TDataModule6;
 
-// Connection window: where the database is when the program could not reach it. What is typed
-// is tried at once; a connection made is remembered for the next start (the password only when
-// the user asks for it: ~/.pgpass is the better place).
+// Connection window: where the database is and who logs in, when the program could not connect
+// (the server not reached, or a login that needs its password). What is typed is tried at once;
+// a connection made is remembered for the next start, the password only when the user asks for
+// it, and then in ~/.pgpass (mode 600), where libpq finds it.
 class ConnectionDialog : public QDialog {
     Q_OBJECT
 public:
@@ -25,6 +26,8 @@ public:
 
     // Connects with the settings typed; true when connected.
     std::function<bool(const connection::Settings &)> tryConnect;
+    // Why the last attempt failed, in the user's words (empty: the server was not reached).
+    QString lastFailure;
 
     connection::Settings settings() const;
     void Button1Click();
@@ -35,6 +38,10 @@ public:
 // order. When that fails the connection window is shown until a connection is made (answers
 // true, settings remembered) or the user gives up (false).
 bool connectAtStart(TDataModule6 &dm, const QStringList &args);
+
+// The message for a login the server refused (wrong login or password, login disabled), from
+// libpq's text; empty when the failure was something else.
+QString loginFailureText(const QString &serverText);
 
 // The settings remembered from the connection window; nothing remembered: empty database.
 connection::Settings rememberedSettings();

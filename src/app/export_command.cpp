@@ -5,15 +5,19 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <cstring>
+#include <termios.h>
+#include <unistd.h>
 
 #include "data/connection.h"
 #include "data/data_module.h"
+#include "data/server_rights.h"
 #include "reports/banded_report.h"
 #include "reports/pay_slip.h"
 #include "timesheets/payroll_summary.h"
 #include "timesheets/piece_work_timesheet.h"
 #include "timesheets/shift_timesheet.h"
 #include "timesheets/spreadsheet_export.h"
+#include "ui/access_role.h"
 #include "ui/prompter.h"
 
 namespace export_command {
@@ -63,6 +67,46 @@ bool workbook(const QString &file, TerminalPrompter &p, Export exportIt) {
     return true;
 }
 
+// The login word of the shared user: TABEL_LOGIN_WORD, else asked on the terminal without echo,
+// else one line of standard input.
+QString loginWord() {
+    const QString env = qEnvironmentVariable("TABEL_LOGIN_WORD");
+    if (!env.isEmpty()) return env;
+    QTextStream in(stdin);
+    if (!isatty(STDIN_FILENO)) return in.readLine();
+    err() << "Слово входа: " << Qt::flush;
+    termios before{};
+    const bool quiet = tcgetattr(STDIN_FILENO, &before) == 0;
+    if (quiet) {
+        termios silent = before;
+        silent.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+    }
+    const QString word = in.readLine();
+    if (quiet) tcsetattr(STDIN_FILENO, TCSAFLUSH, &before);
+    err() << Qt::endl;
+    return word;
+}
+
+// Empty when the connection may write the month's papers; otherwise why not. Where the server
+// holds the rights it decides (the login must hold the office or the service role, and the
+// connection then acts in it); with the shared user the login word decides.
+QString authorize(TDataModule6 &dm) {
+    if (serverrights::enabled(dm.ADO_DB)) {
+        for (const AccessRole role : {AccessRole::Service, AccessRole::Office}) {
+            if (!serverrights::holds(dm.ADO_DB, serverRoleName(role))) continue;
+            serverrights::actAs(dm.ADO_DB, serverRoleName(role), roleName(role));
+            return QString();
+        }
+        return QStringLiteral("пользователю базы данных «%1» не дана роль «Офис» или «Служба».")
+            .arg(serverrights::login(dm.ADO_DB));
+    }
+    const AccessRole role = roleForWord(loginWord());
+    if (role == AccessRole::Office || role == AccessRole::Service) return QString();
+    return QStringLiteral("нужно слово входа роли «Офис» или «Служба» "
+                          "(переменная TABEL_LOGIN_WORD или ввод с терминала).");
+}
+
 }  // namespace
 
 bool wanted(int argc, char *argv[]) { return argc > 1 && std::strcmp(argv[1], "export") == 0; }
@@ -91,11 +135,6 @@ int run(const QStringList &args) {
     if (!kinds.contains(what)) return usage(QStringLiteral("что выгружать: ") + what);
     if (dir.isEmpty()) return usage(QStringLiteral("не задана папка --out"));
     if (rest.isEmpty() || rest.size() > 2) return usage(QStringLiteral("нужны БАЗА и СЕРВЕР"));
-    if (!QDir().mkpath(dir)) {
-        err() << "tabel export: не удалось создать папку " << dir << Qt::endl;
-        return 1;
-    }
-
     TerminalPrompter prompter;
     Prompter::install(&prompter);
     struct Uninstall {
@@ -108,6 +147,21 @@ int run(const QStringList &args) {
                                                                               QString()}));
     } catch (const std::exception &) {
         err() << "tabel export: нет подключения к базе " << rest.first() << Qt::endl;
+        return 1;
+    }
+    // The month's papers name every worker's pay: the office's and the service's.
+    QString refused;
+    try {
+        refused = authorize(dm);
+    } catch (const std::exception &e) {
+        refused = QString::fromStdString(e.what());
+    }
+    if (!refused.isEmpty()) {
+        err() << "tabel export: " << refused << Qt::endl;
+        return 1;
+    }
+    if (!QDir().mkpath(dir)) {
+        err() << "tabel export: не удалось создать папку " << dir << Qt::endl;
         return 1;
     }
     const int m = month.month(), y = month.year();

@@ -15,6 +15,8 @@
 #include "app/ui_login_dialog.h"
 #include "data/change_tracking.h"
 #include "data/data_module.h"
+#include "data/db_error.h"
+#include "data/server_rights.h"
 #include "ui/access_role.h"
 #include "ui/modal_runner.h"
 #include "ui/prompter.h"
@@ -89,6 +91,17 @@ void TForm23::Button1Click() {
     const auto setOk = [dm] {
         for (int s = 1; s <= 4; ++s) dm->smenaQuery(s)->setParam(QStringLiteral("ok"), QStringLiteral("ta"));
     };
+    // Where the server holds the rights, the word chooses among the roles the login holds, and
+    // the connection acts in that role alone: the server refuses what the role may not do.
+    if (role != AccessRole::None && serverrights::enabled(dm->ADO_DB)) {
+        try {
+            serverrights::actAs(dm->ADO_DB, serverRoleName(role), roleName(role));
+        } catch (const Refusal &r) {
+            f->enableMenu(f->N11, false);
+            Prompter::current().error(QStringLiteral("Ошибка"), r.text());
+            return;
+        }
+    }
     switch (role) {
         case AccessRole::Office:
             for (QWidget *c : std::initializer_list<QWidget *>{

@@ -8,11 +8,13 @@
 #include "app/forms.h"
 #include "app/login_dialog.h"
 #include "app/program_end.h"
+#include "app/users_command.h"
 #include "timesheets/spreadsheet_export.h"
 #include "ui/message_box_prompter.h"
 #include "ui/prompter.h"
 
 int main(int argc, char *argv[]) {
+    if (users_command::wanted(argc, argv)) return users_command::start(argc, argv);
     if (export_command::wanted(argc, argv)) {
         // The month's papers without a window: no display is needed.
         qputenv("QT_QPA_PLATFORM", "offscreen");

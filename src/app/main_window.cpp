@@ -258,9 +258,11 @@ void TForm1::applyChangeTracking(AccessRole role) {
     N25->setVisible(a.closing);
     N24->setEnabled(a.closing && (office || service));
     N25->setEnabled(a.closing && service);
+    // The history (every worker's rates, hours and amounts) is the office's and the service's.
     N26->setVisible(a.history);
-    N27->setVisible(a.history);
-    N27->setEnabled(a.history);
+    N26->setEnabled(a.history && readsHistory(role));
+    N27->setVisible(a.history && readsHistory(role));
+    N27->setEnabled(a.history && readsHistory(role));
     if (office && a.closing) {
         // "Табель" opens for the closing alone: its timesheets stay off for the office.
         enableMenu(N11, true);

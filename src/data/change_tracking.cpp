@@ -35,10 +35,12 @@ Availability detect(QSqlDatabase &db) {
     QSqlQuery q(db);
     const QString sql = QStringLiteral(
         "select to_regclass('accounts_dep.closed_month') is not null, "
-        "to_regclass('accounts_dep.change_log') is not null");
+        "to_regclass('accounts_dep.change_log') is not null, "
+        "to_regprocedure('accounts_dep.close_month(integer,integer,text)') is not null");
     if (q.exec(sql) && q.next()) {
         a.closing = q.value(0).toBool();
         a.history = q.value(1).toBool();
+        a.closingFunctions = q.value(2).toBool();
     }
     if (!a.closing)
         qInfo("Closed months are not in this database (db/migrate_history.sql): "

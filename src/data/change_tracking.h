@@ -11,6 +11,7 @@ namespace changetracking {
 struct Availability {
     bool closing = false;  // accounts_dep.closed_month and its triggers
     bool history = false;  // accounts_dep.change_log and its triggers
+    bool closingFunctions = false;  // closing and opening through the owner's functions
 };
 
 // Looks at the database right after connecting and remembers the answer for the connection.

@@ -4,10 +4,17 @@
 
 namespace connection {
 
+QString defaultUser() {
+    const QString user = qEnvironmentVariable("PGUSER");
+    return user.isEmpty() ? QStringLiteral("sys") : user;
+}
+
 QString connectionStringFor(const QString &database, const QString &server) {
+    // No password is built in: libpq finds it (PGPASSWORD, ~/.pgpass) or the connection window
+    // asks for it.
     return QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=") + database +
-           QStringLiteral(";SERVER=") + server + QStringLiteral(";PORT=5432;UID=sys;PWD=") +
-           QStringLiteral(TABEL_DB_PASSWORD) + QStringLiteral(";SSLmode=allow;") +
+           QStringLiteral(";SERVER=") + server + QStringLiteral(";PORT=5432;UID=") +
+           defaultUser() + QStringLiteral(";PWD=;SSLmode=allow;") +
            QStringLiteral(
                "ReadOnly=0;Protocol=7.4;FakeOidIndex=0;ShowOidColumn=0;RowVersioning=0;"
                "ShowSystemTables=0;Fetch=100;UnknownSizes=0;MaxVarcharSize=255;"
@@ -33,8 +40,7 @@ QString odbcValue(const QString &v) {
 QString connectionStringFor(const Settings &s) {
     QString cs = connectionStringFor(odbcValue(s.database), odbcValue(s.server));
     // The same string with this port, user and password in place of the fixed ones.
-    cs.replace(QStringLiteral(";PORT=5432;UID=sys;PWD=") + QStringLiteral(TABEL_DB_PASSWORD) +
-                   QLatin1Char(';'),
+    cs.replace(QStringLiteral(";PORT=5432;UID=") + defaultUser() + QStringLiteral(";PWD=;"),
                QStringLiteral(";PORT=%1;UID=%2;PWD=%3;")
                    .arg(s.port > 0 ? QString::number(s.port) : QString(), odbcValue(s.user),
                         odbcValue(s.password)));

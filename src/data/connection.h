@@ -13,6 +13,9 @@ namespace connection {
 // args are the command-line arguments without the program name. The database and server of
 // the arguments are used only when a non-empty second argument is given.
 QString buildConnectionString(const QStringList &args);
+// The database login of a connection string made from the command line: PGUSER when set,
+// otherwise the shared user sys.
+QString defaultUser();
 QString connectionStringFor(const QString &database, const QString &server);
 
 // A connection chosen without recompiling: from the libpq environment (all empty: libpq

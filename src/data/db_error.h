@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QChar>
 #include <QString>
 #include <stdexcept>
 
@@ -75,11 +76,31 @@ public:
     }
 };
 
-// Throws what a refused statement means: MonthClosed for a change to a closed month, DbError
-// for anything else. Every statement the data layer runs reports its failure through here.
+// An action the server refused to the login's role. The program's own refusals (closing,
+// opening, the rules on journal and timesheet rows, administration) come in the user's words;
+// the server's plain "permission denied" becomes one sentence of the program.
+class NoRights : public Refusal {
+public:
+    using Refusal::Refusal;
+    static QString sqlState() { return QStringLiteral("42501"); }
+    static QString textFor(const QString &serverText) {
+        const QString t = MonthClosed::cleaned(serverText);
+        for (const QChar c : t)
+            if (c.script() == QChar::Script_Cyrillic) return t;
+        return QStringLiteral("Недостаточно прав: сервер базы данных отказал роли в этом действии.");
+    }
+};
+
+// Throws what a refused statement means: MonthClosed for a change to a closed month, NoRights
+// for what the login's role may not do, a Refusal for the checks of closing and administration
+// (their own words), DbError for anything else. Every statement the data layer runs reports its
+// failure through here.
 [[noreturn]] inline void throwDbError(const QString &message, const QString &statement,
                                       const QString &sqlState) {
     if (sqlState == MonthClosed::sqlState()) throw MonthClosed(MonthClosed::cleaned(message));
+    if (sqlState == NoRights::sqlState()) throw NoRights(NoRights::textFor(message));
+    if (sqlState == QLatin1String("TBC02") || sqlState == QLatin1String("TBA01"))
+        throw Refusal(MonthClosed::cleaned(message));
     throw DbError(message, statement, sqlState);
 }
 

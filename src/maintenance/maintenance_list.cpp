@@ -13,6 +13,7 @@
 #include "maintenance/hourly_entries.h"
 #include "maintenance/ui_maintenance_list.h"
 #include "production/month_closing.h"
+#include "ui/access_role.h"
 #include "ui/dataset_model.h"
 #include "ui/modal_runner.h"
 #include "ui/prompter.h"
@@ -121,7 +122,9 @@ void TForm25::openList() {
 
 void TForm25::showMonthState() {
     const QDate d = DTPcker1->date();
-    N1->setVisible(changetracking::available(m_dm->ADO_DB).history);
+    // The history (rates, hours and amounts of every worker) is for the office and the service.
+    N1->setVisible(changetracking::available(m_dm->ADO_DB).history &&
+                   readsHistory(currentRole()));
     setWindowTitle(monthclosing::isClosed(*m_dm, d)
                        ? QStringLiteral("Хоз. работы (25) — месяц %1 закрыт")
                              .arg(d.toString(QStringLiteral("MM.yyyy")))

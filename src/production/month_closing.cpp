@@ -48,8 +48,13 @@ void closeMonth(TDataModule6 &dm, int month, int year, const QString &by) {
             throw Refusal(QStringLiteral("Месяц %1 уже закрыт.").arg(monthText(month, year)));
         DataSet ins(QStringLiteral("close_month"));
         ins.setDatabase(dm.ADO_DB);
-        ins.setSql(QStringLiteral("insert into accounts_dep.closed_month(year, month, closed_by) "
-                                  "values(:y::integer, :m::integer, :by)"));
+        // Through the owner's function where the database has it: the server checks the role
+        // and names who closed.
+        ins.setSql(changetracking::available(dm.ADO_DB).closingFunctions
+                       ? QStringLiteral("select accounts_dep.close_month(:y::integer, :m::integer, "
+                                        ":by::text)")
+                       : QStringLiteral("insert into accounts_dep.closed_month(year, month, "
+                                        "closed_by) values(:y::integer, :m::integer, :by)"));
         ins.setParam(QStringLiteral("y"), year);
         ins.setParam(QStringLiteral("m"), month);
         ins.setParam(QStringLiteral("by"), by);
@@ -61,13 +66,17 @@ void openMonth(TDataModule6 &dm, int month, int year) {
     refuseBadMonth(month, year);
     atomically(dm.ADO_DB, [&](Transaction &tx) {
         daycells::lockMonth(tx, QDate(year, month, 1), true);
+        if (!closedNow(dm, month, year))
+            throw Refusal(QStringLiteral("Месяц %1 не закрыт.").arg(monthText(month, year)));
         DataSet del(QStringLiteral("open_month"));
         del.setDatabase(dm.ADO_DB);
-        del.SQL << QStringLiteral("delete from accounts_dep.closed_month where year=%1 and month=%2")
+        del.SQL << (changetracking::available(dm.ADO_DB).closingFunctions
+                        ? QStringLiteral("select accounts_dep.open_month(%1, %2)")
+                        : QStringLiteral("delete from accounts_dep.closed_month where year=%1 "
+                                         "and month=%2"))
                        .arg(year)
                        .arg(month);
-        if (del.ExecSQL() == 0)
-            throw Refusal(QStringLiteral("Месяц %1 не закрыт.").arg(monthText(month, year)));
+        del.ExecSQL();
     });
 }
 

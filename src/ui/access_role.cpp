@@ -1,22 +1,47 @@
 #include "ui/access_role.h"
 
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QHash>
+#include <QPasswordDigestor>
+
+#include "login_word_hashes.h"
+
 namespace {
 AccessRole current = AccessRole::None;
-}
 
-bool isServiceCode(const QString &word) {
-    const QString w = word.trimmed();
-    return w == QString::fromUtf8(TABEL_SERVICE_CODE1) || w == QString::fromUtf8(TABEL_SERVICE_CODE2);
-}
-
-AccessRole roleForWord(const QString &word) {
-    const QString w = word.trimmed();
-    if (w == QString::fromUtf8(TABEL_ROLE_OFFICE)) return AccessRole::Office;
-    if (w == QString::fromUtf8(TABEL_ROLE_FOREMAN)) return AccessRole::Foreman;
-    if (w == QString::fromUtf8(TABEL_ROLE_STOREKEEPER)) return AccessRole::Storekeeper;
-    if (isServiceCode(w)) return AccessRole::Service;
+AccessRole roleNamed(const char *name) {
+    const QByteArray n(name);
+    if (n == "Office") return AccessRole::Office;
+    if (n == "Foreman") return AccessRole::Foreman;
+    if (n == "Storekeeper") return AccessRole::Storekeeper;
+    if (n == "Service") return AccessRole::Service;
     return AccessRole::None;
 }
+
+// The word's role, found by its salted hash; the words themselves are not in the program. A
+// word once worked out is remembered for the run (the journal asks on every double click).
+AccessRole lookUp(const QString &word) {
+    static QHash<QString, AccessRole> known;
+    if (const auto it = known.constFind(word); it != known.constEnd()) return *it;
+    AccessRole role = AccessRole::None;
+    if (!word.isEmpty()) {
+        const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(
+                                   QCryptographicHash::Sha256, word.toUtf8(),
+                                   QByteArray::fromHex(loginwords::Salt), loginwords::Iterations, 32)
+                                   .toHex();
+        for (const auto &e : loginwords::Entries)
+            if (key == QByteArray(e.hash)) role = roleNamed(e.role);
+    }
+    if (known.size() > 64) known.clear();
+    known.insert(word, role);
+    return role;
+}
+}  // namespace
+
+bool isServiceCode(const QString &word) { return lookUp(word.trimmed()) == AccessRole::Service; }
+
+AccessRole roleForWord(const QString &word) { return lookUp(word.trimmed()); }
 
 QString roleName(AccessRole role) {
     switch (role) {
@@ -27,6 +52,22 @@ QString roleName(AccessRole role) {
         case AccessRole::None: break;
     }
     return {};
+}
+
+// The group role on the server that holds a role's rights where the server holds them.
+QString serverRoleName(AccessRole role) {
+    switch (role) {
+        case AccessRole::Office: return QStringLiteral("tabel_office");
+        case AccessRole::Foreman: return QStringLiteral("tabel_foreman");
+        case AccessRole::Storekeeper: return QStringLiteral("tabel_storekeeper");
+        case AccessRole::Service: return QStringLiteral("tabel_service");
+        case AccessRole::None: break;
+    }
+    return {};
+}
+
+bool readsHistory(AccessRole role) {
+    return role == AccessRole::Office || role == AccessRole::Service;
 }
 
 AccessRole currentRole() { return current; }

@@ -38,9 +38,34 @@ void adminExec(const QString &sql) {
     QSqlDatabase::removeDatabase(cn);
 }
 
+
+// The administrator's connection to one test database, kept open for the test's run.
+QSqlDatabase fixtureConnection(const QString &host, const QString &database) {
+    const QString cn = QStringLiteral("tabel_test_fixture_") + database;
+    if (QSqlDatabase::contains(cn)) {
+        QSqlDatabase db = QSqlDatabase::database(cn);
+        if (db.isOpen()) return db;
+    }
+    QSqlDatabase db = QSqlDatabase::contains(cn) ? QSqlDatabase::database(cn, false)
+                                                 : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), cn);
+    QString cs = connection::connectionStringFor(database, host);
+    cs.replace(QStringLiteral(";UID=") + connection::defaultUser() + QLatin1Char(';'),
+               QStringLiteral(";UID=sys;"));
+    connection::configure(db, cs);
+    db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!db.open()) fail(QStringLiteral("cannot connect as sys: ") + db.lastError().text());
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SET datestyle = 'ISO, DMY'"));
+    return db;
+}
+
+QSqlDatabase fixtureFor(TDataModule6 &dm) {
+    return fixtureConnection(dm.ADO_DB.hostName(), dm.ADO_DB.databaseName());
+}
+
 }  // namespace
 
-TestDb::TestDb() {
+TestDb::TestDb(Template t) : m_template(t) {
     if (qEnvironmentVariableIsEmpty("TABEL_TEST_HOST"))
         fail(QStringLiteral("TABEL_TEST_HOST is not set; run the tests through scripts/test"));
     QString app = QCoreApplication::applicationName().toLower();
@@ -48,30 +73,55 @@ TestDb::TestDb() {
     m_name = QStringLiteral("t_%1_%2").arg(app).arg(QCoreApplication::applicationPid());
     adminExec(QStringLiteral("DROP DATABASE IF EXISTS ") + m_name);
     adminExec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
-                  .arg(m_name, env("TABEL_TEST_TEMPLATE", "tabel_template")));
+                  .arg(m_name, t == Shared
+                                   ? env("TABEL_TEST_TEMPLATE_SHARED", "tabel_template_shared")
+                                   : env("TABEL_TEST_TEMPLATE", "tabel_template")));
 }
 
-TestDb::~TestDb() { adminExec(QStringLiteral("DROP DATABASE IF EXISTS ") + m_name + " WITH (FORCE)"); }
+TestDb::~TestDb() {
+    const QString cn = QStringLiteral("tabel_test_fixture_") + m_name;
+    if (QSqlDatabase::contains(cn)) {
+        QSqlDatabase::database(cn, false).close();
+        QSqlDatabase::removeDatabase(cn);
+    }
+    adminExec(QStringLiteral("DROP DATABASE IF EXISTS ") + m_name + " WITH (FORCE)");
+}
 
 QString TestDb::host() const { return env("TABEL_TEST_HOST", ""); }
 
-QString TestDb::connectionString() const {
-    return connection::connectionStringFor(m_name, host());
+QString TestDb::connectionString(const QString &login) const {
+    // A database without the server's roles is the shared user's.
+    const QString user = m_template == Shared ? QStringLiteral("sys") : login;
+    QString cs = connection::connectionStringFor(m_name, host());
+    cs.replace(QStringLiteral(";UID=") + connection::defaultUser() + QLatin1Char(';'),
+               QStringLiteral(";UID=") + user + QLatin1Char(';'));
+    return cs;
 }
 
-std::unique_ptr<TDataModule6> TestDb::connect() const {
+std::unique_ptr<TDataModule6> TestDb::connect(const QString &login) const {
     auto dm = std::make_unique<TDataModule6>();
-    dm->connectTo(connectionString());
+    dm->connectTo(connectionString(login));
     DataModule6 = dm.get();
     return dm;
 }
 
 void sqlExec(TDataModule6 &dm, const QString &sql) {
-    QSqlQuery q(dm.ADO_DB);
+    QSqlQuery q(fixtureFor(dm));
     if (!q.exec(sql)) throw DbError(q.lastError().databaseText(), sql);
 }
 
 QVariant sqlValue(TDataModule6 &dm, const QString &sql) {
+    QSqlQuery q(fixtureFor(dm));
+    if (!q.exec(sql)) throw DbError(q.lastError().databaseText(), sql);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+void sessionExec(TDataModule6 &dm, const QString &sql) {
+    QSqlQuery q(dm.ADO_DB);
+    if (!q.exec(sql)) throw DbError(q.lastError().databaseText(), sql);
+}
+
+QVariant sessionValue(TDataModule6 &dm, const QString &sql) {
     QSqlQuery q(dm.ADO_DB);
     if (!q.exec(sql)) throw DbError(q.lastError().databaseText(), sql);
     return q.next() ? q.value(0) : QVariant();

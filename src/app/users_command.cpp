@@ -1,0 +1,236 @@
+#include "app/users_command.h"
+
+#include <QApplication>
+#include <QTextStream>
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+#include "app/app_setup.h"
+#include "data/connection.h"
+#include "data/data_module.h"
+#include "data/db_error.h"
+#include "data/person_logins.h"
+
+namespace users_command {
+
+namespace {
+
+using personlogins::Role;
+
+QTextStream &err() {
+    static QTextStream s(stderr);
+    return s;
+}
+QTextStream &out() {
+    static QTextStream s(stdout);
+    return s;
+}
+
+const char *const Usage =
+    "Использование:\n"
+    "  tabel users list БАЗА [СЕРВЕР]\n"
+    "  tabel users add ИМЯ --roles РОЛИ БАЗА [СЕРВЕР]\n"
+    "  tabel users roles ИМЯ --roles РОЛИ БАЗА [СЕРВЕР]\n"
+    "  tabel users password ИМЯ БАЗА [СЕРВЕР]\n"
+    "  tabel users disable ИМЯ БАЗА [СЕРВЕР]\n"
+    "  tabel users enable ИМЯ БАЗА [СЕРВЕР]\n"
+    "РОЛИ через запятую: office (Офис), foreman (Мастер), storekeeper (Кладовщик), "
+    "service (Служба).\n"
+    "Пароль вводится дважды без отображения; без терминала берется одна строка со "
+    "стандартного ввода или переменная TABEL_NEW_PASSWORD.";
+
+int usage(const QString &why) {
+    err() << "tabel users: " << why << Qt::endl << QString::fromUtf8(Usage) << Qt::endl;
+    return 2;
+}
+
+int refused(const QString &why) {
+    err() << "tabel users: " << why << Qt::endl;
+    return 1;
+}
+
+QString titles(const QVector<Role> &roles) {
+    QStringList t;
+    for (Role r : roles) t << personlogins::title(r);
+    return t.isEmpty() ? QStringLiteral("—") : t.join(QStringLiteral(", "));
+}
+
+// The terminal as it was before echo was turned off; put back if the user breaks off.
+termios savedTerminal;
+void restoreTerminal(int sig) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+std::string readHidden(const char *prompt) {
+    err() << QString::fromUtf8(prompt) << Qt::flush;
+    termios quiet;
+    const bool terminal = tcgetattr(STDIN_FILENO, &savedTerminal) == 0;
+    if (terminal) {
+        quiet = savedTerminal;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        std::signal(SIGINT, restoreTerminal);
+        std::signal(SIGTERM, restoreTerminal);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+    }
+    err() << Qt::endl;
+    return line;
+}
+
+// The new password: TABEL_NEW_PASSWORD, else typed twice at the terminal, else one line of
+// standard input. Answers nothing (after saying why) when it cannot be taken.
+std::optional<QString> newPassword() {
+    QString password;
+    if (qEnvironmentVariableIsSet("TABEL_NEW_PASSWORD")) {
+        password = qEnvironmentVariable("TABEL_NEW_PASSWORD");
+    } else if (isatty(STDIN_FILENO)) {
+        const std::string first = readHidden("Новый пароль: ");
+        if (readHidden("Повторите пароль: ") != first) {
+            refused(QStringLiteral("пароли не совпадают"));
+            return std::nullopt;
+        }
+        password = QString::fromStdString(first);
+    } else {
+        std::string line;
+        std::getline(std::cin, line);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        password = QString::fromStdString(line);
+    }
+    if (password.isEmpty()) {
+        refused(QStringLiteral("пустой пароль не принимается"));
+        return std::nullopt;
+    }
+    return password;
+}
+
+void printList(const QVector<personlogins::Login> &logins) {
+    if (logins.isEmpty()) {
+        out() << "пользователей нет" << Qt::endl;
+        return;
+    }
+    const QString head = QStringLiteral("Пользователь");
+    qsizetype width = head.size();
+    for (const auto &l : logins) width = qMax(width, l.name.size());
+    out() << head.leftJustified(width + 2) << QStringLiteral("Вход      Роли") << Qt::endl;
+    for (const auto &l : logins)
+        out() << l.name.leftJustified(width + 2)
+              << (l.active ? QStringLiteral("разрешен") : QStringLiteral("отключен")) << "  "
+              << titles(l.roles) << Qt::endl;
+}
+
+}  // namespace
+
+bool wanted(int argc, char *argv[]) { return argc > 1 && std::strcmp(argv[1], "users") == 0; }
+
+int start(int argc, char *argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    setUpApplication(app);
+    return run(app.arguments().mid(2));
+}
+
+int run(const QStringList &args) {
+    const QStringList commands{QStringLiteral("list"),    QStringLiteral("add"),
+                               QStringLiteral("roles"),   QStringLiteral("password"),
+                               QStringLiteral("disable"), QStringLiteral("enable")};
+    if (args.isEmpty()) return usage(QStringLiteral("не задано действие"));
+    const QString command = args.first();
+    if (!commands.contains(command))
+        return usage(QStringLiteral("неизвестное действие ") + command);
+    const bool needsRoles = command == QLatin1String("add") || command == QLatin1String("roles");
+
+    std::optional<QString> rolesText;
+    QStringList rest;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QLatin1String("--roles")) {
+            if (i + 1 >= args.size()) return usage(QStringLiteral("нет значения у ") + a);
+            rolesText = args[++i];
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return usage(QStringLiteral("неизвестный ключ ") + a);
+        } else {
+            rest << a;
+        }
+    }
+    if (needsRoles && !rolesText) return usage(QStringLiteral("не заданы роли --roles"));
+    if (!needsRoles && rolesText) return usage(QStringLiteral("роли здесь не задаются"));
+    QVector<Role> roles;
+    for (const QString &k : rolesText.value_or(QString()).split(QLatin1Char(','),
+                                                                Qt::SkipEmptyParts)) {
+        const auto r = personlogins::roleFromKey(k.trimmed());
+        if (!r) return usage(QStringLiteral("неизвестная роль ") + k.trimmed());
+        if (!roles.contains(*r)) roles << *r;
+    }
+    if (needsRoles && roles.isEmpty()) return usage(QStringLiteral("нужна хотя бы одна роль"));
+
+    QString login;
+    if (command != QLatin1String("list")) {
+        if (rest.isEmpty()) return usage(QStringLiteral("не задано имя пользователя"));
+        login = rest.takeFirst();
+    }
+    if (rest.isEmpty() || rest.size() > 2) return usage(QStringLiteral("нужна БАЗА (и СЕРВЕР)"));
+    // A new name the server would refuse is refused before the password is typed.
+    if (command == QLatin1String("add")) {
+        const QString why = personlogins::nameRefusal(login);
+        if (!why.isEmpty()) return refused(why);
+    }
+
+    TDataModule6 dm;
+    try {
+        // The login, port and password are libpq's: PGUSER, PGPORT, ~/.pgpass, PGSERVICE.
+        connection::Settings s;
+        s.database = rest.at(0);
+        s.server = rest.value(1);
+        dm.connectTo(connection::connectionStringFor(s));
+    } catch (const std::exception &) {
+        return refused(QStringLiteral("нет подключения к базе ") + rest.first());
+    }
+    try {
+        // Notices of the grants (a role revoked that was not held) are not for the terminal.
+        dm.SQL_exec->setSql(QStringLiteral("SET client_min_messages = error"));
+        dm.SQL_exec->ExecSQL();
+        if (command == QLatin1String("list")) {
+            printList(personlogins::list(dm.ADO_DB));
+        } else if (command == QLatin1String("add")) {
+            const auto password = newPassword();
+            if (!password) return 1;
+            personlogins::create(dm.ADO_DB, login, *password, roles);
+            out() << "пользователь " << login << " добавлен: " << titles(roles) << Qt::endl;
+        } else if (command == QLatin1String("roles")) {
+            personlogins::setRoles(dm.ADO_DB, login, roles);
+            out() << "роли " << login << ": " << titles(roles) << Qt::endl;
+        } else if (command == QLatin1String("password")) {
+            const auto password = newPassword();
+            if (!password) return 1;
+            personlogins::setPassword(dm.ADO_DB, login, *password);
+            out() << "пароль " << login << " изменен" << Qt::endl;
+        } else {
+            const bool active = command == QLatin1String("enable");
+            personlogins::setActive(dm.ADO_DB, login, active);
+            out() << "вход " << login << (active ? " разрешен" : " отключен") << Qt::endl;
+        }
+    } catch (const NoRights &) {
+        // Refused by the grants before the function itself could say so.
+        return refused(QStringLiteral("Пользователями управляет только роль «Служба»."));
+    } catch (const Refusal &e) {
+        return refused(e.text());
+    } catch (const DbError &e) {
+        return refused(personlogins::failureText(e));
+    }
+    return 0;
+}
+
+}  // namespace users_command

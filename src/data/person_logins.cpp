@@ -1,0 +1,167 @@
+#include "data/person_logins.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QVariant>
+#include <libpq-fe.h>
+
+#include "data/dataset.h"
+#include "data/db_error.h"
+
+namespace personlogins {
+
+namespace {
+
+// Direct members of tabel_person with their group roles among the four, in the program's order.
+const char *const ListSql = R"(SELECT p.rolname AS login, p.rolcanlogin AS active,
+       array_to_string(ARRAY(
+           SELECT g.rolname FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid
+           WHERE m.member = p.oid
+             AND g.rolname IN ('tabel_office', 'tabel_foreman', 'tabel_storekeeper',
+                               'tabel_service')
+           ORDER BY array_position(ARRAY['tabel_office', 'tabel_foreman', 'tabel_storekeeper',
+                                         'tabel_service']::name[], g.rolname)), ',') AS roles
+FROM pg_roles p
+WHERE EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles t ON t.oid = m.roleid
+              WHERE m.member = p.oid AND t.rolname = 'tabel_person')
+ORDER BY p.rolname)";
+
+// The roles travel as one text of keys split on the server: keys never hold a comma.
+const char *const CreateSql =
+    "SELECT accounts_dep.admin_create_login(:login, :verifier, string_to_array(:roles, ','))";
+const char *const SetRolesSql =
+    "SELECT accounts_dep.admin_set_roles(:login, string_to_array(:roles, ','))";
+const char *const SetPasswordSql = "SELECT accounts_dep.admin_set_password(:login, :verifier)";
+const char *const SetActiveSql = "SELECT accounts_dep.admin_set_active(:login, :active)";
+
+QString keysOf(const QVector<Role> &roles) {
+    QStringList keys;
+    for (Role r : roles) keys << key(r);
+    return keys.join(QLatin1Char(','));
+}
+
+void exec(QSqlDatabase &db, const char *sql, const QVariantMap &params) {
+    DataSet ds(QStringLiteral("PersonLogins"));
+    ds.setDatabase(db);
+    ds.setSql(QString::fromUtf8(sql));
+    for (auto it = params.cbegin(); it != params.cend(); ++it) ds.setParam(it.key(), it.value());
+    ds.ExecSQL();
+}
+
+PGconn *handleOf(const QSqlDatabase &db) {
+    if (!db.isValid() || !db.driver() || !db.isOpen()) return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 &&
+                         qstrcmp(v.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(v.constData());
+}
+
+}  // namespace
+
+QString key(Role role) {
+    switch (role) {
+        case Role::Office: return QStringLiteral("office");
+        case Role::Foreman: return QStringLiteral("foreman");
+        case Role::Storekeeper: return QStringLiteral("storekeeper");
+        case Role::Service: return QStringLiteral("service");
+    }
+    return {};
+}
+
+QString title(Role role) {
+    switch (role) {
+        case Role::Office: return QStringLiteral("Офис");
+        case Role::Foreman: return QStringLiteral("Мастер");
+        case Role::Storekeeper: return QStringLiteral("Кладовщик");
+        case Role::Service: return QStringLiteral("Служба");
+    }
+    return {};
+}
+
+const QVector<Role> &allRoles() {
+    static const QVector<Role> roles{Role::Office, Role::Foreman, Role::Storekeeper,
+                                     Role::Service};
+    return roles;
+}
+
+std::optional<Role> roleFromKey(const QString &k) {
+    for (Role r : allRoles())
+        if (key(r) == k) return r;
+    return std::nullopt;
+}
+
+QVector<Login> list(QSqlDatabase &db) {
+    DataSet ds(QStringLiteral("PersonLogins"));
+    ds.setDatabase(db);
+    ds.setSql(QString::fromUtf8(ListSql));
+    ds.Open();
+    QVector<Login> out;
+    for (int i = 0; i < ds.RecordCount(); ++i) {
+        Login l;
+        l.name = ds.value(i, QStringLiteral("login")).toString();
+        l.active = ds.value(i, QStringLiteral("active")).toBool();
+        const QStringList groups =
+            ds.value(i, QStringLiteral("roles")).toString().split(QLatin1Char(','),
+                                                                  Qt::SkipEmptyParts);
+        for (const QString &g : groups)
+            if (const auto r = roleFromKey(g.mid(int(qstrlen("tabel_"))))) l.roles << *r;
+        out << l;
+    }
+    return out;
+}
+
+QString nameRefusal(const QString &login) {
+    static const QRegularExpression shape(QStringLiteral("^[a-z][a-z0-9_]{1,62}$"));
+    static const QRegularExpression reserved(QStringLiteral("^(tabel_|pg_)"));
+    if (shape.match(login).hasMatch() && !reserved.match(login).hasMatch()) return {};
+    return QStringLiteral(
+        "Имя пользователя: латинские строчные буквы, цифры и \"_\", с буквы, от 2 до 63 знаков.");
+}
+
+QString verifier(QSqlDatabase &db, const QString &login, const QString &password) {
+    PGconn *conn = handleOf(db);
+    char *v = conn ? PQencryptPasswordConn(conn, password.toUtf8().constData(),
+                                           login.toUtf8().constData(), "scram-sha-256")
+                   : nullptr;
+    if (!v) throw Refusal(QStringLiteral("Не удалось зашифровать пароль."));
+    const QString out = QString::fromLatin1(v);
+    PQfreemem(v);
+    return out;
+}
+
+void create(QSqlDatabase &db, const QString &login, const QString &password,
+            const QVector<Role> &roles) {
+    exec(db, CreateSql,
+         {{QStringLiteral("login"), login},
+          {QStringLiteral("verifier"), verifier(db, login, password)},
+          {QStringLiteral("roles"), keysOf(roles)}});
+}
+
+void setRoles(QSqlDatabase &db, const QString &login, const QVector<Role> &roles) {
+    exec(db, SetRolesSql,
+         {{QStringLiteral("login"), login}, {QStringLiteral("roles"), keysOf(roles)}});
+}
+
+void setPassword(QSqlDatabase &db, const QString &login, const QString &password) {
+    exec(db, SetPasswordSql,
+         {{QStringLiteral("login"), login},
+          {QStringLiteral("verifier"), verifier(db, login, password)}});
+}
+
+void setActive(QSqlDatabase &db, const QString &login, bool active) {
+    exec(db, SetActiveSql, {{QStringLiteral("login"), login}, {QStringLiteral("active"), active}});
+}
+
+QString failureText(const DbError &e) {
+    const QString state = e.sqlState();
+    if (state == QLatin1String("42883") || state == QLatin1String("3F000"))
+        return QStringLiteral(
+            "В базе нет функций управления пользователями: права на сервере не заданы "
+            "(roles.sql).");
+    if (state.startsWith(QLatin1String("08"))) return ConnectionLost::text();
+    if (state.isEmpty()) return QStringLiteral("Сервер не выполнил действие.");
+    return QStringLiteral("Сервер не выполнил действие (код %1).").arg(state);
+}
+
+}  // namespace personlogins

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <optional>
+
+class DbError;
+
+// Person logins: the PostgreSQL logins of the shop's people, members of tabel_person and of the
+// group roles of the four roles. They are read from the server's catalogue and changed only
+// through the administration functions of the database, which the service role alone may call.
+// A password never leaves the workstation: the server receives its SCRAM verifier.
+namespace personlogins {
+
+enum class Role { Office, Foreman, Storekeeper, Service };
+
+// The name the database functions take ("office") and the name the user knows ("Офис").
+QString key(Role role);
+QString title(Role role);
+std::optional<Role> roleFromKey(const QString &key);
+const QVector<Role> &allRoles();
+
+struct Login {
+    QString name;
+    bool active = false;  // may log in
+    QVector<Role> roles;  // in the order of allRoles()
+};
+
+// Every member of tabel_person, by name. Readable by any login.
+QVector<Login> list(QSqlDatabase &db);
+
+// The database's own rule for the name of a new login; the same text as the server's refusal,
+// empty when the name is acceptable.
+QString nameRefusal(const QString &login);
+
+// The changes; each is one call of the database's function. The server's refusals arrive as
+// Refusal with its reason in the user's words (a name not found, a role unknown) or NoRights
+// for a caller without the service role; anything else as DbError.
+void create(QSqlDatabase &db, const QString &login, const QString &password,
+            const QVector<Role> &roles);
+void setRoles(QSqlDatabase &db, const QString &login, const QVector<Role> &roles);
+void setPassword(QSqlDatabase &db, const QString &login, const QString &password);
+void setActive(QSqlDatabase &db, const QString &login, bool active);
+
+// The SCRAM-SHA-256 verifier of a password, made by libpq on this workstation.
+QString verifier(QSqlDatabase &db, const QString &login, const QString &password);
+
+// What the user is told of a statement that failed for a reason other than a refusal (those
+// come as Refusal in the server's words): never the server's own English text.
+QString failureText(const DbError &e);
+
+}  // namespace personlogins

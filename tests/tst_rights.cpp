@@ -1,0 +1,648 @@
+// Rights held by the database server: every line of the matrix in db/roles.sql tried by plain
+// SQL as a person login of each role, the tricks a login could try to get round it, the rules on
+// rows, a database of the previous release brought up to date, and the shared user's database
+// that never ran the roles script.
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <vector>
+
+namespace {
+
+const QString Denied = QStringLiteral("42501");  // insufficient_privilege
+const QString ClosedMonth = QStringLiteral("TBC01");
+
+// The person logins scripts/test makes, in the order of the matrix's columns; t_nobody holds
+// no role of the program and must be refused everything.
+const QStringList Logins = {"t_office", "t_foreman", "t_storekeeper", "t_service", "t_nobody"};
+const QStringList ProgramSchemas = {"accounts_dep",   "cmn_gds_and_srv", "cmn_classifier",
+                                    "cmn_contractor", "cmn_department",  "hrms_staffpos",
+                                    "adm_role"};
+// Helpers every statement's triggers call; open to everybody on purpose.
+const QStringList PublicHelpers = {
+    "accounts_dep.tabel_holds(text)", "accounts_dep.tabel_acts_as(text)",
+    "accounts_dep.tabel_is_program_role()", "accounts_dep.tabel_roles_held()",
+    "accounts_dep.refuse_closed_month(integer,integer)"};
+
+// Rows the tricks and the row rules act on: two workers with a timesheet row each in an open
+// month, a journal row, and a month closed the way the previous release closed months.
+const char *const Seed = R"(
+insert into accounts_dep.person (id, fio) values
+    (1, 'Иванов И. И.'), (2, 'Петров П. П.');
+insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, data, smena, ok)
+    values (1, 7777, 10000, 10, 5, '2026-03-05', 1, 'no');
+insert into accounts_dep.h_tabel (w_id, month, year, smena, d5) values
+    (1, 3, 2026, 1, 8), (2, 3, 2026, 1, 8);
+insert into accounts_dep.closed_month (year, month, closed_by) values (2025, 1, 'Офис');
+)";
+
+QString host() {
+    return qEnvironmentVariable("TABEL_TEST_HOST");
+}
+
+QString env(const char *name, const char *fallback) {
+    const QString v = qEnvironmentVariable(name);
+    return v.isEmpty() ? QString::fromLatin1(fallback) : v;
+}
+
+QString suffix() {
+    return QString::number(QCoreApplication::applicationPid());
+}
+
+// A connection to db as login (kept open and reused).
+QSqlDatabase connectAs(const QString &db, const QString &login) {
+    const QString name = db + QLatin1Char('/') + login;
+    if (QSqlDatabase::contains(name))
+        return QSqlDatabase::database(name);
+    QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    c.setHostName(host());
+    c.setPort(5432);
+    c.setDatabaseName(db);
+    c.setUserName(login);
+    c.setConnectOptions(QStringLiteral("options='-c client_min_messages=warning'"));
+    c.open();
+    return c;
+}
+
+void disconnectAll(const QString &db) {
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        if (!name.startsWith(db + QLatin1Char('/')))
+            continue;
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+}
+
+// Runs sql; empty when it went through, otherwise the server's SQLSTATE and message.
+QString run(QSqlDatabase c, const QString &sql) {
+    QSqlQuery q(c);
+    if (q.exec(sql))
+        return {};
+    const QString state = q.lastError().nativeErrorCode();
+    return (state.isEmpty() ? QStringLiteral("?????") : state) + QLatin1Char(' ') +
+           q.lastError().databaseText().simplified();
+}
+
+QString stateOf(const QString &outcome) {
+    return outcome.left(5);
+}
+
+// Runs one statement inside a transaction that is rolled back: the SQLSTATE of its refusal,
+// empty when it went through.
+QString probe(QSqlDatabase c, const QString &sql, QString *message = nullptr) {
+    QSqlQuery q(c);
+    q.exec(QStringLiteral("begin"));
+    const QString outcome = run(c, sql);
+    q.exec(QStringLiteral("rollback"));
+    if (message)
+        *message = outcome;
+    return stateOf(outcome);
+}
+
+QVariant value(QSqlDatabase c, const QString &sql) {
+    QSqlQuery q(c);
+    if (!q.exec(sql) || !q.next())
+        return QVariant();
+    return q.value(0);
+}
+
+QStringList column(QSqlDatabase c, const QString &sql) {
+    QStringList out;
+    QSqlQuery q(c);
+    if (!q.exec(sql))
+        return {QStringLiteral("(failed: %1)").arg(q.lastError().text())};
+    while (q.next()) out << q.value(0).toString();
+    return out;
+}
+
+QSqlDatabase sys(const QString &db) {
+    return connectAs(db, QStringLiteral("sys"));
+}
+
+// Statements on the cluster (create and drop databases and roles), as the superuser.
+QString admin(const QString &sql) {
+    return run(sys(QStringLiteral("postgres")), sql);
+}
+
+void dropDatabase(const QString &db) {
+    disconnectAll(db);
+    admin(QStringLiteral("drop database if exists %1 with (force)").arg(db));
+}
+
+// Runs a file with psql as login; empty on success, else what psql said.
+QString psqlFile(const QString &db, const QString &file, const QString &login = "sys") {
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c client_min_messages=warning"));
+    p.setProcessEnvironment(e);
+    p.start(QStringLiteral("psql"), {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", host(), "-p",
+                                     "5432", "-U", login, "-d", db, "-f", file});
+    if (!p.waitForFinished(120000))
+        return QStringLiteral("psql did not finish: ") + file;
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return file + QStringLiteral(": ") + QString::fromUtf8(p.readAllStandardError());
+    return {};
+}
+
+QString source(const QString &path) {
+    return QStringLiteral(TABEL_SOURCE_DIR) + QLatin1Char('/') + path;
+}
+
+// Every mismatch on a line of its own (a failure message is cut short); true when none.
+bool noneOf(const QStringList &mismatches) {
+    for (const QString &m : mismatches) qWarning().noquote() << m;
+    return mismatches.isEmpty();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The matrix of rights as db/roles.sql writes it down
+
+struct MatrixLine {
+    QString object;
+    QString letters[4];  // office, foreman, storekeeper, service
+    bool isFunction() const { return object.contains(QLatin1Char('(')); }
+};
+
+QList<MatrixLine> readMatrix(QString *error) {
+    QFile f(source(QStringLiteral("db/roles.sql")));
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read db/roles.sql");
+        return {};
+    }
+    const QString text = QString::fromUtf8(f.readAll());
+    const qsizetype begin = text.indexOf(QStringLiteral("-- rights:begin"));
+    const qsizetype end = text.indexOf(QStringLiteral("-- rights:end"));
+    if (begin < 0 || end < begin) {
+        *error = QStringLiteral("no rights:begin / rights:end markers in db/roles.sql");
+        return {};
+    }
+    static const QRegularExpression lineRe(QStringLiteral(
+        R"(^\s*\('([^']+)',\s*'([^']*)',\s*'([^']*)',\s*'([^']*)',\s*'([^']*)'\)[,;]\s*$)"));
+    QList<MatrixLine> lines;
+    for (const QString &line : text.mid(begin, end - begin).split(QLatin1Char('\n'))) {
+        if (!line.trimmed().startsWith(QLatin1Char('(')))
+            continue;
+        const auto m = lineRe.match(line);
+        if (!m.hasMatch()) {
+            *error = QStringLiteral("matrix line not understood: ") + line;
+            return {};
+        }
+        MatrixLine l;
+        l.object = m.captured(1);
+        for (int i = 0; i < 4; ++i) l.letters[i] = m.captured(2 + i);
+        lines << l;
+    }
+    if (lines.isEmpty())
+        *error = QStringLiteral("the matrix in db/roles.sql is empty");
+    return lines;
+}
+
+// The column a U(col) limits updates to; empty for a plain U.
+QString onlyColumn(const QString &letters) {
+    static const QRegularExpression re(QStringLiteral(R"(U\((\w+)\))"));
+    return re.match(letters).captured(1);
+}
+
+bool holds(const QString &letters, QChar action) {
+    QString bare = letters;
+    bare.remove(QRegularExpression(QStringLiteral(R"(\([^)]*\))")));
+    return bare.contains(action);
+}
+
+// Every object of the matrix tried by every login with every action; returns the mismatches.
+QStringList matrixMismatches(const QString &db) {
+    QString error;
+    const QList<MatrixLine> matrix = readMatrix(&error);
+    if (!error.isEmpty())
+        return {error};
+    QStringList mismatches;
+    QSqlDatabase s = sys(db);
+    QStringList listed;
+    for (const MatrixLine &line : matrix) listed << line.object;
+
+    for (int who = 0; who < Logins.size(); ++who) {
+        const QString login = Logins[who];
+        QSqlDatabase c = connectAs(db, login);
+        if (!c.isOpen()) {
+            mismatches << login + QStringLiteral(": cannot log in: ") + c.lastError().text();
+            continue;
+        }
+        auto expect = [&](const QString &what, const QString &sql, bool allowed,
+                          const QString &privilegeCheck = {}) {
+            QString message;
+            QString state = probe(c, sql, &message);
+            // Writing into a view that cannot be written to fails before the rights are
+            // looked at; then the server is asked for the right itself.
+            if (state == QLatin1String("55000") && !privilegeCheck.isEmpty()) {
+                state = value(c, privilegeCheck).toBool() ? QString() : Denied;
+                message = privilegeCheck;
+            }
+            const bool refused = state == Denied;
+            if (refused == allowed)
+                mismatches << QStringLiteral("%1 %2: %3, the matrix %4 it (%5)")
+                                  .arg(login, what, refused ? "refused" : "allowed",
+                                       allowed ? "allows" : "refuses",
+                                       message.isEmpty() ? sql : message);
+        };
+        for (const MatrixLine &line : matrix) {
+            const QString letters = who < 4 ? line.letters[who] : QString();
+            const QString &o = line.object;
+            if (line.isFunction()) {
+                const QVariant args = value(s, QStringLiteral("select pronargs from pg_proc "
+                                                              "where oid = to_regprocedure('%1')")
+                                                   .arg(o));
+                if (!args.isValid()) {
+                    mismatches << o + QStringLiteral(": no such function");
+                    continue;
+                }
+                QStringList nulls;
+                for (int i = 0; i < args.toInt(); ++i) nulls << QStringLiteral("null");
+                const QString name = o.left(o.indexOf(QLatin1Char('(')));
+                // A refusal by the function's own check of the caller counts as a refusal.
+                expect(QStringLiteral("X ") + o,
+                       QStringLiteral("select %1(%2)").arg(name, nulls.join(", ")),
+                       holds(letters, 'X'));
+                continue;
+            }
+            const QStringList columns =
+                column(s, QStringLiteral("select attname from pg_attribute where attrelid = '%1'"
+                                         "::regclass and attnum > 0 and not attisdropped "
+                                         "order by attnum")
+                              .arg(o));
+            const QString kind =
+                value(s, QStringLiteral("select relkind from pg_class where oid = '%1'"
+                                        "::regclass")
+                             .arg(o))
+                    .toString();
+            if (columns.isEmpty()) {
+                mismatches << o + QStringLiteral(": no such table or view");
+                continue;
+            }
+            const bool view = kind == QLatin1String("v");
+            auto tablePriv = [&](const char *priv) {
+                return view ? QStringLiteral("select has_table_privilege('%1', '%2')")
+                                  .arg(o, QLatin1String(priv))
+                            : QString();
+            };
+            expect(QStringLiteral("S ") + o, QStringLiteral("select count(*) from %1").arg(o),
+                   holds(letters, 'S'));
+            // The journal's own rule on rows refuses with the same SQLSTATE: insert a row that
+            // every role may insert.
+            expect(QStringLiteral("I ") + o,
+                   o == QLatin1String("accounts_dep.smena")
+                       ? QStringLiteral("insert into %1 (o_id, ok) values (7780, 'no')").arg(o)
+                       : QStringLiteral("insert into %1 default values").arg(o),
+                   holds(letters, 'I'), tablePriv("INSERT"));
+            // Setting null reads nothing, so only the right to update is asked for.
+            auto updateOf = [&](const QString &col) {
+                return QStringLiteral("update %1 set %2 = null where false").arg(o, col);
+            };
+            auto updatePriv = [&](const QString &col) {
+                return view ? QStringLiteral("select has_column_privilege('%1', '%2', 'UPDATE')")
+                                  .arg(o, col)
+                            : QString();
+            };
+            const QString only = onlyColumn(letters);
+            if (only.isEmpty()) {
+                expect(QStringLiteral("U ") + o, updateOf(columns.first()), holds(letters, 'U'),
+                       updatePriv(columns.first()));
+            } else {
+                expect(QStringLiteral("U(%1) %2").arg(only, o), updateOf(only), true,
+                       updatePriv(only));
+                for (const QString &other : columns) {
+                    if (other == only)
+                        continue;
+                    expect(QStringLiteral("U(%1) %2").arg(other, o), updateOf(other), false,
+                           updatePriv(other));
+                }
+            }
+            expect(QStringLiteral("D ") + o, QStringLiteral("delete from %1 where false").arg(o),
+                   holds(letters, 'D'), tablePriv("DELETE"));
+            if (kind == QLatin1String("r") || kind == QLatin1String("p"))
+                expect(QStringLiteral("TRUNCATE ") + o, QStringLiteral("truncate %1").arg(o),
+                       false);
+        }
+
+        // Nothing outside the matrix: no table, view or function of the program's schemas
+        // that the matrix does not name, no rights a letter cannot give (triggers, references,
+        // truncation), no setting of a sequence.
+        const QString schemas = QStringLiteral("array['%1']::regnamespace[]")
+                                    .arg(ProgramSchemas.join(QStringLiteral("', '")));
+        const QStringList tables = column(
+            c,
+            QStringLiteral("select c.oid::regclass::text from pg_class c "
+                           "where c.relnamespace = any (%1) and c.relkind in ('r','v','m','p','f') "
+                           "and has_table_privilege(c.oid, 'SELECT, INSERT, UPDATE, DELETE')")
+                .arg(schemas));
+        for (const QString &t : tables)
+            if (!listed.contains(t))
+                mismatches << login + QStringLiteral(" has rights on %1, not in the matrix").arg(t);
+        const QStringList extra = column(
+            c,
+            QStringLiteral("select c.oid::regclass::text || ' ' || p.priv from pg_class c, "
+                           "unnest(array['TRUNCATE', 'TRIGGER', 'REFERENCES']) p(priv) "
+                           "where c.relnamespace = any (%1) and c.relkind in ('r','v','m','p','f') "
+                           "and has_table_privilege(c.oid, p.priv) "
+                           "union all select c.oid::regclass::text || ' setval' "
+                           "from pg_class c where c.relnamespace = any (%1) "
+                           "and case when c.relkind = 'S' "
+                           "then has_sequence_privilege(c.oid, 'UPDATE') end")
+                .arg(schemas));
+        for (const QString &t : extra) mismatches << login + QStringLiteral(" may ") + t;
+        const QStringList functions =
+            column(c, QStringLiteral("select p.oid::regprocedure::text from pg_proc p "
+                                     "where p.pronamespace = any (%1) "
+                                     "and has_function_privilege(p.oid, 'EXECUTE')")
+                          .arg(schemas));
+        for (const QString &f : functions)
+            if (!listed.contains(f) && !PublicHelpers.contains(f))
+                mismatches << login + QStringLiteral(" may execute %1, not in the matrix").arg(f);
+    }
+    return mismatches;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tricks and rules on rows: a statement as a login, and the SQLSTATE it must end with (empty:
+// it must go through). Each runs in a transaction that is rolled back.
+
+struct Trick {
+    QString tag;
+    QString login;
+    QString sql;
+    QString expected;
+};
+
+std::vector<Trick> tricks() {
+    std::vector<Trick> all;
+    auto add = [&](const QString &tag, const QString &login, const QString &sql,
+                   const QString &expected) {
+        all.push_back({tag, login, sql, expected});
+    };
+    const QString journal = QStringLiteral(
+        "insert into accounts_dep.smena (w_id, i_id, o_id, data, smena, ok) "
+        "values (1, 7777, %1, '%2', 1, '%3')");
+
+    // What no login may do, whatever it may read.
+    for (const QString &login : Logins) {
+        const std::pair<const char *, const char *> refused[] = {
+            {"rewrite history", "update accounts_dep.change_log set who_role = who_role"},
+            {"delete history", "delete from accounts_dep.change_log"},
+            {"truncate history", "truncate accounts_dep.change_log"},
+            {"switch triggers off", "alter table accounts_dep.smena disable trigger all"},
+            {"replica mode", "set session_replication_role = replica"},
+            {"run a program", "copy (select 1) to program 'true'"},
+            {"become the owner", "set role tabel_owner"},
+            {"make a function",
+             "create function accounts_dep.f() returns int language sql "
+             "as 'select 1'"},
+            {"close a month directly",
+             "insert into accounts_dep.closed_month (year, month) values (2026, 6)"},
+            {"open a month directly", "delete from accounts_dep.closed_month"},
+        };
+        for (const auto &[what, sql] : refused)
+            add(login + QStringLiteral(": ") + QLatin1String(what), login, QLatin1String(sql),
+                Denied);
+    }
+
+    // Closing and opening months through the functions.
+    const QString close = QStringLiteral("select accounts_dep.close_month(2026, 2, '')");
+    const QString open = QStringLiteral("select accounts_dep.open_month(2025, 1)");
+    add("office closes", "t_office", close, "");
+    add("service closes", "t_service", close, "");
+    add("foreman closes", "t_foreman", close, Denied);
+    add("storekeeper closes", "t_storekeeper", close, Denied);
+    add("office opens", "t_office", open, Denied);
+    add("foreman opens", "t_foreman", open, Denied);
+    add("storekeeper opens", "t_storekeeper", open, Denied);
+    add("service opens", "t_service", open, "");
+    add("service writes into a closed month", "t_service", journal.arg("10000", "2025-01-15", "no"),
+        ClosedMonth);
+
+    // Journal rows: only the service role inserts confirmed rows; without the foreman's or the
+    // service role only the operators' records.
+    add("foreman inserts confirmed 'ok'", "t_foreman", journal.arg("10000", "2026-03-06", "ok"),
+        Denied);
+    add("foreman inserts confirmed 'да'", "t_foreman", journal.arg("10000", "2026-03-06", "да"),
+        Denied);
+    add("foreman inserts unconfirmed", "t_foreman", journal.arg("10000", "2026-03-06", "no"), "");
+    add("service inserts confirmed", "t_service", journal.arg("10000", "2026-03-06", "ok"), "");
+    add("storekeeper inserts an ordinary operation", "t_storekeeper",
+        journal.arg("10000", "2026-03-06", "no"), Denied);
+    add("storekeeper inserts an operator's record", "t_storekeeper",
+        journal.arg("7780", "2026-03-06", "no"), "");
+    add("office inserts an ordinary operation", "t_office",
+        journal.arg("10000", "2026-03-06", "no"), Denied);
+    add("office inserts a brigade helper's record", "t_office",
+        journal.arg("7781", "2026-03-06", "no"), "");
+    add("storekeeper confirms", "t_storekeeper",
+        "update accounts_dep.smena set ok = 'ok' where data = '2026-03-05'", "");
+    add("storekeeper changes a quantity", "t_storekeeper",
+        "update accounts_dep.smena set kol_vo = 1 where data = '2026-03-05'", Denied);
+    add("nobody reads the journal", "t_nobody", "select count(*) from accounts_dep.smena", Denied);
+
+    // Timesheet rows: one worker per statement outside the service role.
+    const QString month = QStringLiteral(" where year = 2026 and month = 3");
+    add("foreman updates two workers", "t_foreman",
+        "update accounts_dep.h_tabel set d6 = 8" + month, Denied);
+    add("foreman updates one worker", "t_foreman",
+        "update accounts_dep.h_tabel set d6 = 8" + month + " and w_id = 1", "");
+    add("foreman moves two workers' rows to a third", "t_foreman",
+        "update accounts_dep.h_tabel set w_id = 3" + month, Denied);
+    add("foreman deletes two workers", "t_foreman", "delete from accounts_dep.h_tabel" + month,
+        Denied);
+    add("office inserts two workers", "t_office",
+        "insert into accounts_dep.h_tabel (w_id, month, year, smena) "
+        "values (1, 4, 2026, 1), (2, 4, 2026, 1)",
+        Denied);
+    add("service updates two workers", "t_service",
+        "update accounts_dep.h_tabel set d6 = 8" + month, "");
+    return all;
+}
+
+QString trickMismatch(const QString &db, const Trick &t) {
+    QSqlDatabase c = connectAs(db, t.login);
+    if (!c.isOpen())
+        return t.login + QStringLiteral(": cannot log in: ") + c.lastError().text();
+    QString message;
+    const QString state = probe(c, t.sql, &message);
+    if (state == t.expected)
+        return {};
+    return QStringLiteral("%1 (%2): expected %3, got %4")
+        .arg(t.tag, t.sql, t.expected.isEmpty() ? "success" : t.expected,
+             message.isEmpty() ? "success" : message);
+}
+
+// A foreman who names himself the service role is written into the history as the foreman.
+QString forgedRoleMismatch(const QString &db) {
+    QSqlDatabase c = connectAs(db, QStringLiteral("t_foreman"));
+    QString failed = run(c, "select set_config('tabel.role', 'Служба', false)");
+    if (failed.isEmpty())
+        failed = run(c,
+                     "insert into accounts_dep.smena (w_id, i_id, o_id, data, smena, ok) "
+                     "values (2, 7777, 10000, '2026-03-09', 1, 'no')");
+    run(c, "select set_config('tabel.role', '', false)");
+    if (!failed.isEmpty())
+        return QStringLiteral("foreman's journal row refused: ") + failed;
+    const QString logged = value(sys(db),
+                                 "select concat_ws('|', table_name, action, who_role, db_user) "
+                                 "from accounts_dep.change_log order by id desc limit 1")
+                               .toString();
+    const QString expected = QStringLiteral("accounts_dep.smena|I|Мастер|t_foreman");
+    return logged == expected ? QString()
+                              : QStringLiteral("history row %1, expected %2").arg(logged, expected);
+}
+
+// What must survive a migration: every row of the tables that held data.
+QString fingerprint(const QString &db) {
+    QStringList parts;
+    for (const char *t : {"person", "smena", "h_tabel", "closed_month", "change_log"})
+        parts << value(sys(db), QStringLiteral("select count(*) || ':' || md5(coalesce(string_agg("
+                                               "t::text, '|' order by t::text), '')) "
+                                               "from accounts_dep.%1 t")
+                                    .arg(QLatin1String(t)))
+                     .toString();
+    return parts.join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+class TstRights : public QObject {
+    Q_OBJECT
+    const QString db = QStringLiteral("r_rights_") + suffix();
+    const QString release = QStringLiteral("r_rights_release_") + suffix();
+    const QString shared = QStringLiteral("r_rights_shared_") + suffix();
+    const QString owned = QStringLiteral("r_rights_owned_") + suffix();
+    const QString siteOwner = QStringLiteral("r_rights_owner_") + suffix();
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(!host().isEmpty(), "TABEL_TEST_HOST is not set; run the tests via scripts/test");
+        QVERIFY2(sys("postgres").isOpen(),
+                 qPrintable("cannot reach the test server: " + sys("postgres").lastError().text()));
+        for (const QString &d : {db, release, shared, owned}) dropDatabase(d);
+        QCOMPARE(admin(QStringLiteral("create database %1 template %2")
+                           .arg(db, env("TABEL_TEST_TEMPLATE", "tabel_template"))),
+                 QString());
+        QCOMPARE(run(sys(db), QString::fromUtf8(Seed)), QString());
+    }
+
+    void cleanupTestCase() {
+        for (const QString &d : {db, release, shared, owned}) dropDatabase(d);
+        admin(QStringLiteral("drop role if exists ") + siteOwner);
+        for (const QString &name : QSqlDatabase::connectionNames()) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+
+    void matrixHeldByServer() {
+        const QStringList mismatches = matrixMismatches(db);
+        QVERIFY2(noneOf(mismatches),
+                 qPrintable(QStringLiteral("%1 mismatches, listed above").arg(mismatches.size())));
+    }
+
+    void tricksAndRowRules_data() {
+        QTest::addColumn<int>("index");
+        const auto all = tricks();
+        for (int i = 0; i < int(all.size()); ++i)
+            QTest::newRow(qPrintable(all[size_t(i)].tag)) << i;
+    }
+    void tricksAndRowRules() {
+        QFETCH(int, index);
+        const QString mismatch = trickMismatch(db, tricks()[size_t(index)]);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
+    void forgedRoleIsNotBelieved() {
+        const QString mismatch = forgedRoleMismatch(db);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
+    // A site on the previous release: the migration and the roles script, each run twice, keep
+    // every row and leave the same rights as a new database.
+    void previousReleaseBroughtUpToDate() {
+        QCOMPARE(admin(QStringLiteral("create database %1 owner sys").arg(release)), QString());
+        QCOMPARE(psqlFile(release, source("tests/sql/release_1_0/schema.sql")), QString());
+        QCOMPARE(run(sys(release), QString::fromUtf8(Seed)), QString());
+        const QString before = fingerprint(release);
+        // Both scripts again, as a site does after every later migration.
+        for (int pass = 1; pass <= 2; ++pass) {
+            QCOMPARE(psqlFile(release, source("db/migrate_history.sql")), QString());
+            QCOMPARE(psqlFile(release, source("db/roles.sql")), QString());
+        }
+        QCOMPARE(fingerprint(release), before);
+
+        QStringList mismatches = matrixMismatches(release);
+        for (const Trick &t : tricks()) {
+            const QString m = trickMismatch(release, t);
+            if (!m.isEmpty())
+                mismatches << m;
+        }
+        const QString forged = forgedRoleMismatch(release);
+        if (!forged.isEmpty())
+            mismatches << forged;
+        QVERIFY2(noneOf(mismatches),
+                 qPrintable(QStringLiteral("%1 mismatches, listed above").arg(mismatches.size())));
+    }
+
+    // The shared user's database, where the roles script never ran: months close and open
+    // through the functions, and the history names the role the workstation gives.
+    void sharedUserDatabase() {
+        QCOMPARE(
+            admin(QStringLiteral("create database %1 template %2")
+                      .arg(shared, env("TABEL_TEST_TEMPLATE_SHARED", "tabel_template_shared"))),
+            QString());
+        const QString mismatch = sharedUserMismatch(sys(shared));
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
+    // The same where the shared user is the owner of the database and no superuser, on a
+    // server where another database holds the rights (the roles are the whole server's).
+    void sharedOwnerWhoIsNoSuperuser() {
+        admin(QStringLiteral("drop role if exists ") + siteOwner);
+        QCOMPARE(admin(QStringLiteral("create role %1 login").arg(siteOwner)), QString());
+        QCOMPARE(admin(QStringLiteral("create database %1 owner %2").arg(owned, siteOwner)),
+                 QString());
+        QCOMPARE(psqlFile(owned, source("db/schema.sql"), siteOwner), QString());
+        const QString mismatch = sharedUserMismatch(connectAs(owned, siteOwner));
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
+private:
+    static QString sharedUserMismatch(QSqlDatabase c) {
+        const QStringList steps = {
+            "select set_config('tabel.role', 'Офис', false)",
+            "select accounts_dep.close_month(2026, 4, 'Офис')",
+            "select accounts_dep.open_month(2026, 4)",
+            "insert into accounts_dep.smena (w_id, i_id, o_id, data, smena, ok) "
+            "values (1, 7777, 10000, '2026-04-02', 1, 'no')",
+            "delete from accounts_dep.smena where data = '2026-04-02'",
+        };
+        for (const QString &sql : steps) {
+            const QString failed = run(c, sql);
+            if (!failed.isEmpty())
+                return sql + QStringLiteral(": ") + failed;
+        }
+        const QStringList history =
+            column(c,
+                   "select table_name || ' ' || action || ' ' || coalesce(who_role, '(null)') "
+                   "from accounts_dep.change_log order by id");
+        const QStringList expected = {"accounts_dep.closed_month I Офис",
+                                      "accounts_dep.closed_month D Офис",
+                                      "accounts_dep.smena I Офис", "accounts_dep.smena D Офис"};
+        if (history != expected)
+            return QStringLiteral("history %1, expected %2")
+                .arg(history.join(", "), expected.join(", "));
+        return {};
+    }
+};
+
+QTEST_GUILESS_MAIN(TstRights)
+#include "tst_rights.moc"
