@@ -1,7 +1,8 @@
 # The Debian package of the program: the binary, its desktop entry and icon (installed by the
 # app's rules), the SQL files a site needs to build or bring up to date its database, and the
 # manual page. `scripts/package` builds it.
-install(FILES ${CMAKE_SOURCE_DIR}/db/schema.sql DESTINATION ${CMAKE_INSTALL_DATADIR}/tabel)
+install(FILES ${CMAKE_SOURCE_DIR}/db/schema.sql ${CMAKE_SOURCE_DIR}/db/roles.sql
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/tabel)
 file(GLOB tabel_migrations ${CMAKE_SOURCE_DIR}/db/migrate_*.sql)
 install(FILES ${tabel_migrations} DESTINATION ${CMAKE_INSTALL_DATADIR}/tabel)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/tabel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -29,6 +30,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1, \
 libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), \
 libqt6printsupport6 (>= 6.4), libqt6sql6 (>= 6.4), libqt6sql6-psql (>= 6.4), \
+libqt6network6 (>= 6.4), \
 qt6-qpa-plugins, libqt6svg6, qt6-translations-l10n, libxlsxwriter4, libpq5")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libreoffice-calc, postgresql-client")
 include(CPack)

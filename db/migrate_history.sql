@@ -57,8 +57,8 @@ CREATE INDEX IF NOT EXISTS change_log_changed_at_idx ON accounts_dep.change_log 
 CREATE OR REPLACE FUNCTION accounts_dep.tabel_roles_held()
 RETURNS boolean LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
     SELECT coalesce((SELECT c.relowner = r.oid
-                     FROM pg_class c, pg_roles r
-                     WHERE c.oid = to_regclass('accounts_dep.smena')
+                     FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace, pg_roles r
+                     WHERE n.nspname = 'accounts_dep' AND c.relname = 'smena'
                        AND r.rolname = 'tabel_owner'), false)
 $$;
 

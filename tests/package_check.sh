@@ -31,7 +31,8 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/tabel usr/share/applications/tabel.desktop \
          usr/share/icons/hicolor/scalable/apps/tabel.svg \
-         usr/share/tabel/schema.sql usr/share/tabel/migrate_live.sql usr/share/man/man1/tabel.1; do
+         usr/share/tabel/schema.sql usr/share/tabel/migrate_live.sql usr/share/tabel/roles.sql \
+         usr/share/man/man1/tabel.1; do
   [[ -s "$root/$f" ]] || fail "$f missing or empty"
 done
 [[ -x "$root/usr/bin/tabel" ]] || fail "usr/bin/tabel is not executable"

@@ -28,21 +28,21 @@ namespace {
 const QDate Day(2026, 11, 5);
 
 struct Logged {
-    QString action, before, after, role, host;
+    QString action, before, after, role, host, user;
 };
 
 Logged last(TDataModule6 &dm, const QString &table, const QString &key) {
     DataSet q("last");
     q.setDatabase(dm.ADO_DB);
-    q.setSql("select action, before::text as b, after::text as a, who_role, who_host from "
-             "accounts_dep.change_log where table_name=:t::text and row_key=:k::text "
+    q.setSql("select action, before::text as b, after::text as a, who_role, who_host, db_user "
+             "from accounts_dep.change_log where table_name=:t::text and row_key=:k::text "
              "order by id desc limit 1");
     q.setParam("t", table);
     q.setParam("k", key);
     q.Open();
     return {q.FieldByName("action").toString(), q.FieldByName("b").toString(),
             q.FieldByName("a").toString(), q.FieldByName("who_role").toString(),
-            q.FieldByName("who_host").toString()};
+            q.FieldByName("who_host").toString(), q.FieldByName("db_user").toString()};
 }
 
 }  // namespace
@@ -109,23 +109,26 @@ private slots:
         QFETCH(QString, column);
         QFETCH(QString, oldValue);
         QFETCH(QString, newValue);
-        const QString id = sqlValue(*dm, insert).toString();
+        // Written on the program's own session, which names its role and workstation.
+        const QString id = sessionValue(*dm, insert).toString();
         Logged l = last(*dm, table, id);
         QCOMPARE(l.action, QStringLiteral("I"));
         QVERIFY(l.before.isEmpty());
         QVERIFY2(l.after.contains("\"" + column + "\": " + oldValue), qPrintable(l.after));
         QCOMPARE(l.role, QStringLiteral("Мастер"));
         QCOMPARE(l.host, QStringLiteral("цех-2"));
-        sqlExec(*dm, update.arg(id));
+        // Who is the session's login, read by the server.
+        QCOMPARE(l.user, TestDb::defaultLogin());
+        sessionExec(*dm, update.arg(id));
         l = last(*dm, table, id);
         QCOMPARE(l.action, QStringLiteral("U"));
         QVERIFY(l.before.contains("\"" + column + "\": " + oldValue));
         QVERIFY(l.after.contains("\"" + column + "\": " + newValue));
         // An update that changes nothing leaves nothing.
         const int before = sqlValue(*dm, "select count(*) from accounts_dep.change_log").toInt();
-        sqlExec(*dm, QString("update %1 set %2=%2 where id=%3").arg(table, column, id));
+        sessionExec(*dm, QString("update %1 set %2=%2 where id=%3").arg(table, column, id));
         QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.change_log").toInt(), before);
-        sqlExec(*dm, QString("delete from %1 where id=%2").arg(table, id));
+        sessionExec(*dm, QString("delete from %1 where id=%2").arg(table, id));
         l = last(*dm, table, id);
         QCOMPARE(l.action, QStringLiteral("D"));
         QVERIFY(l.before.contains("\"" + column + "\": " + newValue));

@@ -152,8 +152,8 @@ private slots:
 
     // A remembered row number past the end of a shortened list lands on the last row.
     void reopenKeepsRecordNumber() {
-        sqlExec(*dm, "create table tmp_rows(id int)");
-        sqlExec(*dm, "insert into tmp_rows select generate_series(1, 5)");
+        sessionExec(*dm, "create temp table tmp_rows(id int)");
+        sessionExec(*dm, "insert into tmp_rows select generate_series(1, 5)");
         DataSet ds("ds");
         ds.setDatabase(dm->ADO_DB);
         ds.setSql("select id from tmp_rows order by id");
@@ -162,10 +162,10 @@ private slots:
         ds.Reopen();
         QCOMPARE(ds.RecNo(), 3);
         ds.setRecNo(5);
-        sqlExec(*dm, "delete from tmp_rows where id >= 4");
+        sessionExec(*dm, "delete from tmp_rows where id >= 4");
         ds.Reopen();
         QCOMPARE(ds.RecNo(), 3);
-        sqlExec(*dm, "delete from tmp_rows");
+        sessionExec(*dm, "delete from tmp_rows");
         ds.Reopen();
         QCOMPARE(ds.RecNo(), 0);
     }
@@ -174,7 +174,7 @@ private slots:
     // a run that failed on its values; a new text prepares afresh; the data set's end frees it.
     void preparedStatementsAreKept() {
         const auto prepared = [&] {
-            return sqlValue(*dm, "select count(*) from pg_prepared_statements").toInt();
+            return sessionValue(*dm, "select count(*) from pg_prepared_statements").toInt();
         };
         const int before = prepared();
         {
@@ -200,24 +200,24 @@ private slots:
     }
 
     void transactionRollsBackUnlessCommitted() {
-        sqlExec(*dm, "create table tmp_tx(id int)");
+        sessionExec(*dm, "create temp table tmp_tx(id int)");
         {
             Transaction tx(dm->ADO_DB);
-            sqlExec(*dm, "insert into tmp_tx values (1)");
+            sessionExec(*dm, "insert into tmp_tx values (1)");
             tx.lock("tmp", {1, "a"});
         }
-        QCOMPARE(sqlValue(*dm, "select count(*) from tmp_tx").toInt(), 0);
+        QCOMPARE(sessionValue(*dm, "select count(*) from tmp_tx").toInt(), 0);
         {
             Transaction tx(dm->ADO_DB);
             {
                 Transaction inner(dm->ADO_DB);  // joins the outer one
-                sqlExec(*dm, "insert into tmp_tx values (2)");
+                sessionExec(*dm, "insert into tmp_tx values (2)");
                 inner.commit();
             }
-            sqlExec(*dm, "insert into tmp_tx values (3)");
+            sessionExec(*dm, "insert into tmp_tx values (3)");
             tx.commit();
         }
-        QCOMPARE(sqlValue(*dm, "select count(*) from tmp_tx").toInt(), 2);
+        QCOMPARE(sessionValue(*dm, "select count(*) from tmp_tx").toInt(), 2);
     }
 
     void errorsCarryServerMessageAndStatement() {

@@ -236,7 +236,7 @@ private slots:
     // heard again afterwards.
     void reconnectReadsWhatWasMissed() {
         showJournal(Day.addDays(2));
-        const int pid = sqlValue(*dm, "select pg_backend_pid()").toInt();
+        const int pid = sessionValue(*dm, "select pg_backend_pid()").toInt();
         sqlExec(*other, QString("select pg_terminate_backend(%1)").arg(pid));
         // The end of the connection has reached this side (the socket is closed).
         QTRY_VERIFY(closedByServer(*dm));

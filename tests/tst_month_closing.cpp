@@ -251,8 +251,10 @@ private slots:
         } catch (const Refusal &e) {
             QCOMPARE(e.text(), QStringLiteral("Месяц 10.2026 уже закрыт."));
         }
+        // Who closed is the session's login, read by the server (the role's name where the
+        // server holds no roles).
         QCOMPARE(sqlValue(*dm, "select closed_by from accounts_dep.closed_month").toString(),
-                 QStringLiteral("Офис"));
+                 TestDb::defaultLogin());
         monthclosing::openMonth(*dm, 10, 2026);
         try {
             monthclosing::openMonth(*dm, 10, 2026);
@@ -317,8 +319,9 @@ private slots:
         QTest::addColumn<QString>("word");
         QTest::addColumn<QString>("enabled");  // N24 N25 N26 N27, timesheets of "Табель"
         QTest::newRow("office") << TABEL_ROLE_OFFICE << "10110";
-        QTest::newRow("foreman") << TABEL_ROLE_FOREMAN << "00110";
-        QTest::newRow("storekeeper") << TABEL_ROLE_STOREKEEPER << "00110";
+        // The history (every worker's rates and amounts) is the office's and the service's.
+        QTest::newRow("foreman") << TABEL_ROLE_FOREMAN << "00000";
+        QTest::newRow("storekeeper") << TABEL_ROLE_STOREKEEPER << "00000";
         QTest::newRow("service") << TABEL_SERVICE_CODE1 << "11111";
     }
     void menusByRole() {

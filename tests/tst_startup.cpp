@@ -1,5 +1,8 @@
 // Start-up: the connection string, the build stamp, the version guard and an unreachable server.
+#include <sys/stat.h>
+
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QIcon>
@@ -49,7 +52,11 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(QString, database);
         QFETCH(QString, server);
+        // Without PGUSER the login is the shared user; no password is built in.
+        const QByteArray user = qgetenv("PGUSER");
+        qunsetenv("PGUSER");
         const QString cs = connection::buildConnectionString(args);
+        qputenv("PGUSER", user);
         QCOMPARE(cs, QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=") + database +
                          ";SERVER=" + server + ";PORT=5432;UID=sys;PWD="
                          ";SSLmode=allow;ReadOnly=0;Protocol=7.4;FakeOidIndex=0;ShowOidColumn=0;"
@@ -243,7 +250,7 @@ private slots:
         qunsetenv("PGUSER");
         QVERIFY(started);
         QVERIFY(runner.ran.isEmpty());
-        QCOMPARE(sqlValue(*forms.DataModule6, "select current_database()").toString(), db->name());
+        QCOMPARE(sessionValue(*forms.DataModule6, "select current_database()").toString(), db->name());
     }
 
     // The connection window: a bad port is refused, a wrong database keeps the window open, the
@@ -282,7 +289,66 @@ private slots:
         QVERIFY(startProgram({}, again));
         QVERIFY(runner.steps.isEmpty());
         QCOMPARE(runner.ran.size(), 1);  // the window was not shown again
-        QCOMPARE(sqlValue(*again.DataModule6, "select current_database()").toString(), db->name());
+        QCOMPARE(sessionValue(*again.DataModule6, "select current_database()").toString(), db->name());
+        QSettings(QStringLiteral("tabel"), QStringLiteral("tabel")).clear();
+    }
+
+    // "Запомнить пароль" writes ~/.pgpass the way libpq reads it (':' and '\' escaped, mode
+    // 600), never the settings file; the next start logs in with it without asking.
+    void rememberedPassword() {
+        const QString password = QStringLiteral("п:а\\с с");
+        const auto admin = db->connect();
+        sqlExec(*admin, "alter role t_password password '" + QString(password).replace("'", "''") +
+                            "'");
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME"), oldUser = qgetenv("PGUSER");
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("PGUSER", "t_password");
+        qunsetenv("PGPASSWORD");
+        QSettings(QStringLiteral("tabel"), QStringLiteral("tabel")).clear();
+        ScriptedPrompter p;
+        ScriptedRunner runner;
+        runner.steps << [this, &password](QDialog *d) {
+            auto *w = static_cast<ConnectionDialog *>(d);
+            w->EditServer->setText(db->host());
+            w->EditDatabase->setText(db->name());
+            w->EditUser->setText("t_password");
+            w->EditPassword->setText("неверный");
+            w->Button1Click();  // refused: the window stays
+            w->EditPassword->setText(password);
+            w->CBoxPassword->setChecked(true);
+            w->Button1Click();
+            return w->result();
+        };
+        {
+            Forms forms;
+            QVERIFY(startProgram({}, forms));
+            QCOMPARE(sessionValue(*forms.DataModule6, "select 1").toInt(), 1);
+        }
+        QCOMPARE(p.texts(), QStringList{
+            "Неверное имя пользователя или пароль, или вход запрещен."});
+        QFile pgpass(home.filePath(".pgpass"));
+        QVERIFY(pgpass.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(pgpass.readAll()),
+                 db->host() + ":5432:" + db->name() + ":t_password:п\\:а\\\\с с\n");
+        struct stat st {};
+        QCOMPARE(stat(QFile::encodeName(pgpass.fileName()).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+        QFile settings(QSettings(QStringLiteral("tabel"), QStringLiteral("tabel")).fileName());
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(!settings.readAll().contains(password.toUtf8()));
+        QVERIFY(!QSettings(QStringLiteral("tabel"), QStringLiteral("tabel"))
+                     .contains(QStringLiteral("connection/password")));
+        {
+            // The next start: libpq finds the password itself, no window is shown.
+            Forms again;
+            QVERIFY(startProgram({}, again));
+            QCOMPARE(runner.ran.size(), 1);
+            QCOMPARE(sessionValue(*again.DataModule6, "select session_user").toString(),
+                     QStringLiteral("t_password"));
+        }
+        qputenv("HOME", oldHome);
+        qputenv("PGUSER", oldUser);
         QSettings(QStringLiteral("tabel"), QStringLiteral("tabel")).clear();
     }
 };

@@ -24,7 +24,7 @@ namespace {
 
 const QDate Day(2026, 10, 14);
 
-int backendPid(TDataModule6 &dm) { return sqlValue(dm, "select pg_backend_pid()").toInt(); }
+int backendPid(TDataModule6 &dm) { return sessionValue(dm, "select pg_backend_pid()").toInt(); }
 
 // Waits until the backend is blocked on a lock (a bounded wait for a state that must come).
 bool waitsOnLock(TDataModule6 &observer, int pid) {

@@ -39,9 +39,9 @@ bool enabled(QSqlDatabase &db) {
     // tables belong to the owner role.
     const bool on = value(db, QStringLiteral(
                                   "select coalesce((select c.relowner = r.oid "
-                                  "from pg_class c, pg_roles r "
-                                  "where c.oid = to_regclass('accounts_dep.smena') "
-                                  "and r.rolname = 'tabel_owner'), false)"))
+                                  "from pg_class c join pg_namespace n on n.oid = c.relnamespace, "
+                                  "pg_roles r where n.nspname = 'accounts_dep' "
+                                  "and c.relname = 'smena' and r.rolname = 'tabel_owner'), false)"))
                         .toBool();
     known.insert(key, on);
     return on;

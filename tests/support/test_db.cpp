@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,12 +25,19 @@ QString env(const char *name, const char *fallback) {
     std::exit(2);
 }
 
+// A connection string of the program's form as the administrator (sys), whatever PGUSER says.
+QString asSys(const QString &database, const QString &host) {
+    QString cs = connection::connectionStringFor(database, host);
+    cs.replace(QStringLiteral(";UID=") + connection::defaultUser() + QLatin1Char(';'),
+               QStringLiteral(";UID=sys;"));
+    return cs;
+}
+
 void adminExec(const QString &sql) {
     const QString cn = QStringLiteral("tabel_test_admin");
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), cn);
-        connection::configure(db, connection::connectionStringFor(
-                                      QStringLiteral("postgres"), env("TABEL_TEST_HOST", "")));
+        connection::configure(db, asSys(QStringLiteral("postgres"), env("TABEL_TEST_HOST", "")));
         if (!db.open()) fail(QStringLiteral("cannot connect: ") + db.lastError().text());
         QSqlQuery q(db);
         if (!q.exec(sql)) fail(sql + QStringLiteral(": ") + q.lastError().text());
@@ -39,19 +47,23 @@ void adminExec(const QString &sql) {
 }
 
 
-// The administrator's connection to one test database, kept open for the test's run.
+QString fixtureName(const QString &database) {
+    return QStringLiteral("tabel_test_fixture_%1_%2")
+        .arg(database)
+        .arg(quintptr(QThread::currentThread()), 0, 16);
+}
+
+// The administrator's connection to one test database, one per thread (race tests write from
+// a second thread), kept open for the test's run.
 QSqlDatabase fixtureConnection(const QString &host, const QString &database) {
-    const QString cn = QStringLiteral("tabel_test_fixture_") + database;
+    const QString cn = fixtureName(database);
     if (QSqlDatabase::contains(cn)) {
         QSqlDatabase db = QSqlDatabase::database(cn);
         if (db.isOpen()) return db;
     }
     QSqlDatabase db = QSqlDatabase::contains(cn) ? QSqlDatabase::database(cn, false)
                                                  : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), cn);
-    QString cs = connection::connectionStringFor(database, host);
-    cs.replace(QStringLiteral(";UID=") + connection::defaultUser() + QLatin1Char(';'),
-               QStringLiteral(";UID=sys;"));
-    connection::configure(db, cs);
+    connection::configure(db, asSys(database, host));
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!db.open()) fail(QStringLiteral("cannot connect as sys: ") + db.lastError().text());
     QSqlQuery q(db);
@@ -60,7 +72,28 @@ QSqlDatabase fixtureConnection(const QString &host, const QString &database) {
 }
 
 QSqlDatabase fixtureFor(TDataModule6 &dm) {
-    return fixtureConnection(dm.ADO_DB.hostName(), dm.ADO_DB.databaseName());
+    // A connection made from the libpq environment names neither.
+    const QString host = dm.ADO_DB.hostName(), database = dm.ADO_DB.databaseName();
+    return fixtureConnection(host.isEmpty() ? env("TABEL_TEST_HOST", "") : host,
+                             database.isEmpty() ? qEnvironmentVariable("PGDATABASE") : database);
+}
+
+// Runs a fixture statement; a fixture connection the test itself cut (a server restart, a
+// terminated backend) is made again once.
+QSqlQuery fixtureRun(TDataModule6 &dm, const QString &sql) {
+    for (int attempt = 0;; ++attempt) {
+        QSqlDatabase db = fixtureFor(dm);
+        QSqlQuery q(db);
+        if (q.exec(sql)) return q;
+        const QString err = q.lastError().databaseText();
+        const bool cut = q.lastError().type() == QSqlError::ConnectionError ||
+                         err.contains(QLatin1String("terminating connection")) ||
+                         err.contains(QLatin1String("server closed the connection")) ||
+                         err.contains(QLatin1String("no connection to the server"));
+        if (!cut || attempt > 0) throw DbError(err, sql);
+        q = QSqlQuery();
+        db.close();
+    }
 }
 
 }  // namespace
@@ -70,7 +103,10 @@ TestDb::TestDb(Template t) : m_template(t) {
         fail(QStringLiteral("TABEL_TEST_HOST is not set; run the tests through scripts/test"));
     QString app = QCoreApplication::applicationName().toLower();
     app.remove(QLatin1Char('-'));
+    // A second database of the same test gets a number of its own.
+    static int made = 0;
     m_name = QStringLiteral("t_%1_%2").arg(app).arg(QCoreApplication::applicationPid());
+    if (made++ > 0) m_name += QStringLiteral("_%1").arg(made);
     adminExec(QStringLiteral("DROP DATABASE IF EXISTS ") + m_name);
     adminExec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
                   .arg(m_name, t == Shared
@@ -79,7 +115,7 @@ TestDb::TestDb(Template t) : m_template(t) {
 }
 
 TestDb::~TestDb() {
-    const QString cn = QStringLiteral("tabel_test_fixture_") + m_name;
+    const QString cn = fixtureName(m_name);
     if (QSqlDatabase::contains(cn)) {
         QSqlDatabase::database(cn, false).close();
         QSqlDatabase::removeDatabase(cn);
@@ -105,14 +141,10 @@ std::unique_ptr<TDataModule6> TestDb::connect(const QString &login) const {
     return dm;
 }
 
-void sqlExec(TDataModule6 &dm, const QString &sql) {
-    QSqlQuery q(fixtureFor(dm));
-    if (!q.exec(sql)) throw DbError(q.lastError().databaseText(), sql);
-}
+void sqlExec(TDataModule6 &dm, const QString &sql) { fixtureRun(dm, sql); }
 
 QVariant sqlValue(TDataModule6 &dm, const QString &sql) {
-    QSqlQuery q(fixtureFor(dm));
-    if (!q.exec(sql)) throw DbError(q.lastError().databaseText(), sql);
+    QSqlQuery q = fixtureRun(dm, sql);
     return q.next() ? q.value(0) : QVariant();
 }
 
