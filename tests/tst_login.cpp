@@ -15,6 +15,7 @@
 #include "app/login_dialog.h"
 #include "app/main_window.h"
 #include "data/data_module.h"
+#include "data/db_error.h"
 #include "ui/access_role.h"
 #include "support/fixtures.h"
 #include "support/scripted.h"
@@ -90,6 +91,80 @@ private slots:
             QCOMPARE(forms.DataModule6->smenaQuery(s)->param("ok").toString(), QStringLiteral("ta"));
         // Closing the main window closed the login dialog.
         QVERIFY(!forms.Form23->isVisible());
+        // The server holds the rights: the connection acts in the word's role alone.
+        QCOMPARE(sessionValue(*forms.DataModule6, "select current_user").toString(),
+                 serverRoleName(AccessRole(role)));
+    }
+
+    // A person's login holds some roles: a word of another role is refused with a message that
+    // names both, nothing is applied; the word of a role held logs in, and the server then
+    // refuses what that role may not do.
+    void wordOfRoleNotHeld() {
+        setCurrentRole(AccessRole::None);
+        const QByteArray user = qgetenv("PGUSER");
+        qputenv("PGUSER", "t_foreman");
+        ScriptedPrompter p;
+        ScriptedRunner runner;
+        Forms forms;
+        const bool started = startProgram({db->name(), db->host()}, forms);
+        qputenv("PGUSER", user);
+        QVERIFY(started);
+        TForm1 *f = forms.Form1.get();
+        for (const char *w : {TABEL_ROLE_OFFICE, TABEL_SERVICE_CODE1}) {
+            p.clear();
+            forms.Form23->Edit1->setText(w);
+            forms.Form23->Button1Click();
+            QCOMPARE(p.texts().size(), 1);
+            QVERIFY2(p.texts()[0].startsWith("Пользователю базы данных «t_foreman» не дана роль «"),
+                     qPrintable(p.texts()[0]));
+            QVERIFY(runner.ran.isEmpty());
+            QVERIFY(!TForm1::menuEnabled(f->N11));
+            QCOMPARE(currentRole(), AccessRole::None);
+        }
+        p.clear();
+        QStringList allowed;
+        runner.steps << [&](QDialog *) {
+            // The foreman neither confirms nor deletes journal rows, whatever the workstation.
+            for (const char *sql : {"update accounts_dep.smena set ok='ok' where false",
+                                    "delete from accounts_dep.smena where false",
+                                    "delete from accounts_dep.closed_month where false"}) {
+                try {
+                    sessionExec(*forms.DataModule6, sql);
+                    allowed << sql;
+                } catch (const DbError &) {
+                }
+            }
+            return int(QDialog::Accepted);
+        };
+        forms.Form23->Edit1->setText(TABEL_ROLE_FOREMAN);
+        forms.Form23->Button1Click();
+        QVERIFY(p.shown.isEmpty());
+        QCOMPARE(runner.ran.size(), 1);
+        QCOMPARE(currentRole(), AccessRole::Foreman);
+        QCOMPARE(allowed, QStringList());
+        QCOMPARE(sessionValue(*forms.DataModule6, "select current_user").toString(),
+                 QStringLiteral("tabel_foreman"));
+    }
+
+    // A database where the roles were never enabled works as it always did: the shared user,
+    // the word alone deciding.
+    void sharedUserDatabase() {
+        TestDb shared(TestDb::Shared);
+        const QByteArray user = qgetenv("PGUSER");
+        qputenv("PGUSER", "sys");
+        ScriptedPrompter p;
+        ScriptedRunner runner;
+        Forms forms;
+        const bool started = startProgram({shared.name(), shared.host()}, forms);
+        qputenv("PGUSER", user);
+        QVERIFY(started);
+        runner.steps << [&](QDialog *) { return int(QDialog::Accepted); };
+        forms.Form23->Edit1->setText(TABEL_ROLE_STOREKEEPER);
+        forms.Form23->Button1Click();
+        QVERIFY(p.shown.isEmpty());
+        QCOMPARE(currentRole(), AccessRole::Storekeeper);
+        QCOMPARE(sessionValue(*forms.DataModule6, "select current_user").toString(),
+                 QStringLiteral("sys"));
     }
 
     // A wrong word is refused and leaves "Табель" off; a code typed next logs in with it on.
