@@ -237,7 +237,9 @@ BEGIN
     FOREACH r IN ARRAY ARRAY['office', 'foreman', 'storekeeper', 'service'] LOOP
         IF r = ANY (roles) THEN
             EXECUTE format('GRANT %I TO %I', 'tabel_' || r, login);
-        ELSE
+        ELSIF EXISTS (SELECT 1 FROM pg_auth_members m
+                      WHERE m.roleid = to_regrole('tabel_' || r)
+                        AND m.member = to_regrole(quote_ident(login))) THEN
             EXECUTE format('REVOKE %I FROM %I', 'tabel_' || r, login);
         END IF;
     END LOOP;
