@@ -54,35 +54,61 @@ CREATE INDEX IF NOT EXISTS change_log_changed_at_idx ON accounts_dep.change_log 
 -- do not belong to tabel_owner; roles themselves are shared by every database of the server),
 -- everybody may, the shared user as the program always worked; where it has, the session's login
 -- must hold the role (a superuser holds every role).
+-- Written in PL/pgSQL (their statements' plans are kept for the session): they run once per row
+-- of the journal's triggers.
 CREATE OR REPLACE FUNCTION accounts_dep.tabel_roles_held()
-RETURNS boolean LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
-    SELECT coalesce((SELECT c.relowner = r.oid
+RETURNS boolean LANGUAGE plpgsql STABLE SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    RETURN coalesce((SELECT c.relowner = r.oid
                      FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace, pg_roles r
                      WHERE n.nspname = 'accounts_dep' AND c.relname = 'smena'
-                       AND r.rolname = 'tabel_owner'), false)
+                       AND r.rolname = 'tabel_owner'), false);
+END
 $$;
 
 CREATE OR REPLACE FUNCTION accounts_dep.tabel_holds(role_name text)
-RETURNS boolean LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
-    SELECT CASE WHEN NOT accounts_dep.tabel_roles_held() THEN true
-                ELSE pg_has_role(session_user, role_name, 'MEMBER') END
+RETURNS boolean LANGUAGE plpgsql STABLE SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    IF NOT accounts_dep.tabel_roles_held() THEN
+        RETURN true;
+    END IF;
+    RETURN pg_has_role(session_user, role_name, 'MEMBER');
+END
 $$;
 
 -- The role the current statement acts in has the role's rights (SET ROLE counts).
 CREATE OR REPLACE FUNCTION accounts_dep.tabel_acts_as(role_name text)
-RETURNS boolean LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
-    SELECT CASE WHEN NOT accounts_dep.tabel_roles_held() THEN true
-                ELSE pg_has_role(current_user, role_name, 'USAGE') END
+RETURNS boolean LANGUAGE plpgsql STABLE SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    IF NOT accounts_dep.tabel_roles_held() THEN
+        RETURN true;
+    END IF;
+    RETURN pg_has_role(current_user, role_name, 'USAGE');
+END
 $$;
 
 -- The statement comes from a role of this program (not from another program sharing a table).
 CREATE OR REPLACE FUNCTION accounts_dep.tabel_is_program_role()
-RETURNS boolean LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
-    SELECT accounts_dep.tabel_roles_held()
-       AND EXISTS (SELECT 1 FROM unnest(ARRAY['tabel_office', 'tabel_foreman',
-                                              'tabel_storekeeper', 'tabel_service']) r
-                   WHERE CASE WHEN to_regrole(r) IS NULL THEN false
-                              ELSE pg_has_role(current_user, r, 'USAGE') END)
+RETURNS boolean LANGUAGE plpgsql STABLE SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    RETURN accounts_dep.tabel_roles_held()
+       AND EXISTS (SELECT 1 FROM pg_roles r
+                   WHERE r.rolname IN ('tabel_office', 'tabel_foreman', 'tabel_storekeeper',
+                                       'tabel_service')
+                     AND pg_has_role(current_user, r.oid, 'USAGE'));
+END
+$$;
+
+CREATE OR REPLACE FUNCTION accounts_dep.tabel_who_role_held()
+RETURNS text LANGUAGE plpgsql STABLE SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    RETURN (SELECT string_agg(r.caption, ', ' ORDER BY r.ord)
+            FROM (VALUES (1, 'Офис', 'tabel_office'), (2, 'Мастер', 'tabel_foreman'),
+                         (3, 'Кладовщик', 'tabel_storekeeper'), (4, 'Служба', 'tabel_service'))
+                 AS r(ord, caption, role_name)
+            JOIN pg_roles g ON g.rolname = r.role_name
+            WHERE pg_has_role(session_user, g.oid, 'MEMBER'));
+END
 $$;
 
 -- The role named in the history of a change. The workstation names its role (tabel.role);
@@ -92,35 +118,33 @@ CREATE OR REPLACE FUNCTION accounts_dep.tabel_who_role()
 RETURNS text LANGUAGE plpgsql STABLE SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
     claimed text := nullif(current_setting('tabel.role', true), '');
+    held_here boolean;
+    super boolean;
+    named text;
     held text;
 BEGIN
-    IF NOT accounts_dep.tabel_roles_held()
-       OR (SELECT rolsuper FROM pg_roles WHERE rolname = session_user) THEN
+    -- One look-up per change: this database holds the roles, the login is a superuser, the
+    -- claimed role when the login holds it, and every role the login holds.
+    SELECT coalesce((SELECT c.relowner = o.oid
+                     FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace, pg_roles o
+                     WHERE n.nspname = 'accounts_dep' AND c.relname = 'smena'
+                       AND o.rolname = 'tabel_owner'), false),
+           (SELECT u.rolsuper FROM pg_roles u WHERE u.rolname = session_user),
+           max(r.caption) FILTER (WHERE r.caption = claimed),
+           string_agg(r.caption, ', ' ORDER BY r.ord)
+      INTO held_here, super, named, held
+      FROM (VALUES (1, 'Офис', 'tabel_office'), (2, 'Мастер', 'tabel_foreman'),
+                   (3, 'Кладовщик', 'tabel_storekeeper'), (4, 'Служба', 'tabel_service'))
+           AS r(ord, caption, role_name)
+      JOIN pg_roles g ON g.rolname = r.role_name
+     WHERE pg_has_role(session_user, g.oid, 'MEMBER');
+    IF NOT held_here OR coalesce(super, false) THEN
         RETURN claimed;
     END IF;
-    SELECT string_agg(r.caption, ', ' ORDER BY r.ord) INTO held
-    FROM (VALUES (1, 'Офис', 'tabel_office'), (2, 'Мастер', 'tabel_foreman'),
-                 (3, 'Кладовщик', 'tabel_storekeeper'), (4, 'Служба', 'tabel_service'))
-         AS r(ord, caption, role_name)
-    WHERE to_regrole(r.role_name) IS NOT NULL
-      AND pg_has_role(session_user, r.role_name, 'MEMBER')
-      AND (claimed IS NULL OR r.caption = claimed);
-    IF held IS NULL AND claimed IS NOT NULL THEN
-        RETURN accounts_dep.tabel_who_role_held();
-    END IF;
-    RETURN held;
+    RETURN coalesce(named, held);
 END
 $$;
 
-CREATE OR REPLACE FUNCTION accounts_dep.tabel_who_role_held()
-RETURNS text LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
-    SELECT string_agg(r.caption, ', ' ORDER BY r.ord)
-    FROM (VALUES (1, 'Офис', 'tabel_office'), (2, 'Мастер', 'tabel_foreman'),
-                 (3, 'Кладовщик', 'tabel_storekeeper'), (4, 'Служба', 'tabel_service'))
-         AS r(ord, caption, role_name)
-    WHERE CASE WHEN to_regrole(r.role_name) IS NULL THEN false
-               ELSE pg_has_role(session_user, r.role_name, 'MEMBER') END
-$$;
 
 -- The refusal of a change to a closed month (nothing when the month is open).
 CREATE OR REPLACE FUNCTION accounts_dep.refuse_closed_month(y integer, m integer)

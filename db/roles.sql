@@ -122,19 +122,31 @@ GRANT USAGE ON SCHEMA accounts_dep, cmn_gds_and_srv, cmn_classifier, cmn_contrac
 -- Rules on rows
 ------------------------------------------------------------------------------
 
+-- The roles the current statement acts in (SET ROLE counts), asked once per row in one look-up:
+-- this database holds the roles wherever these triggers exist.
 CREATE OR REPLACE FUNCTION accounts_dep.smena_rights_check()
 RETURNS trigger LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    program boolean;
+    service boolean;
+    foreman boolean;
 BEGIN
-    IF NOT accounts_dep.tabel_is_program_role()
-       OR accounts_dep.tabel_acts_as('tabel_service') THEN
+    SELECT coalesce(bool_or(pg_has_role(current_user, r.oid, 'USAGE')), false),
+           coalesce(bool_or(r.rolname = 'tabel_service'
+                            AND pg_has_role(current_user, r.oid, 'USAGE')), false),
+           coalesce(bool_or(r.rolname = 'tabel_foreman'
+                            AND pg_has_role(current_user, r.oid, 'USAGE')), false)
+      INTO program, service, foreman
+      FROM pg_roles r
+     WHERE r.rolname IN ('tabel_office', 'tabel_foreman', 'tabel_storekeeper', 'tabel_service');
+    IF NOT program OR service THEN
         RETURN NEW;
     END IF;
     IF NEW.ok IN ('ok', 'да') THEN
         RAISE EXCEPTION USING ERRCODE = 'insufficient_privilege',
             MESSAGE = 'Подтверждать позиции может только роль «Кладовщик» или «Служба».';
     END IF;
-    IF NOT accounts_dep.tabel_acts_as('tabel_foreman')
-       AND NEW.o_id IS DISTINCT FROM 7780 AND NEW.o_id IS DISTINCT FROM 7781 THEN
+    IF NOT foreman AND NEW.o_id IS DISTINCT FROM 7780 AND NEW.o_id IS DISTINCT FROM 7781 THEN
         RAISE EXCEPTION USING ERRCODE = 'insufficient_privilege',
             MESSAGE = 'Добавлять позиции может только роль «Мастер» или «Служба».';
     END IF;
@@ -152,9 +164,16 @@ CREATE OR REPLACE FUNCTION accounts_dep.h_tabel_rights_check()
 RETURNS trigger LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
     workers bigint;
+    program boolean;
+    service boolean;
 BEGIN
-    IF NOT accounts_dep.tabel_is_program_role()
-       OR accounts_dep.tabel_acts_as('tabel_service') THEN
+    SELECT coalesce(bool_or(pg_has_role(current_user, r.oid, 'USAGE')), false),
+           coalesce(bool_or(r.rolname = 'tabel_service'
+                            AND pg_has_role(current_user, r.oid, 'USAGE')), false)
+      INTO program, service
+      FROM pg_roles r
+     WHERE r.rolname IN ('tabel_office', 'tabel_foreman', 'tabel_storekeeper', 'tabel_service');
+    IF NOT program OR service THEN
         RETURN NULL;
     END IF;
     -- An update counts the workers the rows had and the workers they get: moving several
