@@ -50,8 +50,11 @@ int main(int argc, char *argv[]) {
     r.worker = shared.lookup("select min(id) as v from accounts_dep.person", "v").toInt();
     r.operation =
         shared.lookup("select min(id) as v from accounts_dep.oper where id >= 10000", "v").toInt();
-    r.product = shared.lookup(QString("select i_id as v from accounts_dep.oper where id=%1")
-                                  .arg(r.operation), "v").toInt();
+    r.product =
+        shared
+            .lookup(QString("select i_id as v from accounts_dep.oper where id=%1").arg(r.operation),
+                    "v")
+            .toInt();
     r.price = Decimal(10);
     r.hours = 8;
     r.date = QDate(2099, 1, 15);

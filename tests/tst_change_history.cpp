@@ -159,7 +159,8 @@ private slots:
                  QStringLiteral("Количество: 10 → 12; Брак: 0 → 1"));
         QVERIFY(view.model()->item(2, 2)->text().startsWith(
             QStringLiteral("Добавлена: Работник: Петров П.П.; Изделие: Шкаф Ш-2;")));
-        QCOMPARE(view.model()->item(0, 1)->text(), QStringLiteral("Мастер, цех-2"));
+        // Who: the role, the person's database login and the workstation.
+        QCOMPARE(view.model()->item(0, 1)->text(), QStringLiteral("Мастер (t_all), цех-2"));
         QCOMPARE(view.Label1->text(), QStringLiteral("Журнал: Петров П.П., 05.11.2026, смена 1"));
         deletePosition(*dm, journalImage(id, r, "ok"));
         view.load(history::table::Journal, id);

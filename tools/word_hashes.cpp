@@ -13,8 +13,9 @@ int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
     if (a.size() != 9) {
-        std::fprintf(stderr, "usage: word_hashes OUT.h SALT ITERATIONS OFFICE FOREMAN "
-                             "STOREKEEPER CODE1 CODE2\n");
+        std::fprintf(stderr,
+                     "usage: word_hashes OUT.h SALT ITERATIONS OFFICE FOREMAN "
+                     "STOREKEEPER CODE1 CODE2\n");
         return 2;
     }
     const QByteArray salt = a[2].toUtf8();
@@ -36,7 +37,8 @@ int main(int argc, char *argv[]) {
     out += "};\n}  // namespace loginwords\n";
     QFile f(a[1]);
     // Written only when changed, so that a rebuild does not recompile what includes it.
-    if (f.open(QIODevice::ReadOnly) && f.readAll() == out) return 0;
+    if (f.open(QIODevice::ReadOnly) && f.readAll() == out)
+        return 0;
     f.close();
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(out) != out.size()) {
         std::fprintf(stderr, "word_hashes: cannot write %s\n", argv[1]);

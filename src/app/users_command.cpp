@@ -1,5 +1,7 @@
 #include "app/users_command.h"
 
+#include <termios.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QTextStream>
 #include <csignal>
@@ -7,8 +9,6 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <termios.h>
-#include <unistd.h>
 
 #include "app/app_setup.h"
 #include "data/connection.h"
@@ -106,7 +106,8 @@ std::optional<QString> newPassword() {
     } else {
         std::string line;
         std::getline(std::cin, line);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         password = QString::fromStdString(line);
     }
     if (password.isEmpty()) {
@@ -133,7 +134,9 @@ void printList(const QVector<personlogins::Login> &logins) {
 
 }  // namespace
 
-bool wanted(int argc, char *argv[]) { return argc > 1 && std::strcmp(argv[1], "users") == 0; }
+bool wanted(int argc, char *argv[]) {
+    return argc > 1 && std::strcmp(argv[1], "users") == 0;
+}
 
 int start(int argc, char *argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -146,7 +149,8 @@ int run(const QStringList &args) {
     const QStringList commands{QStringLiteral("list"),    QStringLiteral("add"),
                                QStringLiteral("roles"),   QStringLiteral("password"),
                                QStringLiteral("disable"), QStringLiteral("enable")};
-    if (args.isEmpty()) return usage(QStringLiteral("не задано действие"));
+    if (args.isEmpty())
+        return usage(QStringLiteral("не задано действие"));
     const QString command = args.first();
     if (!commands.contains(command))
         return usage(QStringLiteral("неизвестное действие ") + command);
@@ -157,7 +161,8 @@ int run(const QStringList &args) {
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args[i];
         if (a == QLatin1String("--roles")) {
-            if (i + 1 >= args.size()) return usage(QStringLiteral("нет значения у ") + a);
+            if (i + 1 >= args.size())
+                return usage(QStringLiteral("нет значения у ") + a);
             rolesText = args[++i];
         } else if (a.startsWith(QLatin1String("--"))) {
             return usage(QStringLiteral("неизвестный ключ ") + a);
@@ -165,27 +170,35 @@ int run(const QStringList &args) {
             rest << a;
         }
     }
-    if (needsRoles && !rolesText) return usage(QStringLiteral("не заданы роли --roles"));
-    if (!needsRoles && rolesText) return usage(QStringLiteral("роли здесь не задаются"));
+    if (needsRoles && !rolesText)
+        return usage(QStringLiteral("не заданы роли --roles"));
+    if (!needsRoles && rolesText)
+        return usage(QStringLiteral("роли здесь не задаются"));
     QVector<Role> roles;
-    for (const QString &k : rolesText.value_or(QString()).split(QLatin1Char(','),
-                                                                Qt::SkipEmptyParts)) {
+    for (const QString &k :
+         rolesText.value_or(QString()).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const auto r = personlogins::roleFromKey(k.trimmed());
-        if (!r) return usage(QStringLiteral("неизвестная роль ") + k.trimmed());
-        if (!roles.contains(*r)) roles << *r;
+        if (!r)
+            return usage(QStringLiteral("неизвестная роль ") + k.trimmed());
+        if (!roles.contains(*r))
+            roles << *r;
     }
-    if (needsRoles && roles.isEmpty()) return usage(QStringLiteral("нужна хотя бы одна роль"));
+    if (needsRoles && roles.isEmpty())
+        return usage(QStringLiteral("нужна хотя бы одна роль"));
 
     QString login;
     if (command != QLatin1String("list")) {
-        if (rest.isEmpty()) return usage(QStringLiteral("не задано имя пользователя"));
+        if (rest.isEmpty())
+            return usage(QStringLiteral("не задано имя пользователя"));
         login = rest.takeFirst();
     }
-    if (rest.isEmpty() || rest.size() > 2) return usage(QStringLiteral("нужна БАЗА (и СЕРВЕР)"));
+    if (rest.isEmpty() || rest.size() > 2)
+        return usage(QStringLiteral("нужна БАЗА (и СЕРВЕР)"));
     // A new name the server would refuse is refused before the password is typed.
     if (command == QLatin1String("add")) {
         const QString why = personlogins::nameRefusal(login);
-        if (!why.isEmpty()) return refused(why);
+        if (!why.isEmpty())
+            return refused(why);
     }
 
     TDataModule6 dm;
@@ -206,7 +219,8 @@ int run(const QStringList &args) {
             printList(personlogins::list(dm.ADO_DB));
         } else if (command == QLatin1String("add")) {
             const auto password = newPassword();
-            if (!password) return 1;
+            if (!password)
+                return 1;
             personlogins::create(dm.ADO_DB, login, *password, roles);
             out() << "пользователь " << login << " добавлен: " << titles(roles) << Qt::endl;
         } else if (command == QLatin1String("roles")) {
@@ -214,7 +228,8 @@ int run(const QStringList &args) {
             out() << "роли " << login << ": " << titles(roles) << Qt::endl;
         } else if (command == QLatin1String("password")) {
             const auto password = newPassword();
-            if (!password) return 1;
+            if (!password)
+                return 1;
             personlogins::setPassword(dm.ADO_DB, login, *password);
             out() << "пароль " << login << " изменен" << Qt::endl;
         } else {

@@ -146,8 +146,7 @@ QList<Change> read(DataSet &q) {
         c.when = q.value(r, QStringLiteral("changed_at")).toDateTime();
         c.role = q.value(r, QStringLiteral("who_role")).toString();
         c.host = q.value(r, QStringLiteral("who_host")).toString();
-        if (c.role.isEmpty() && c.host.isEmpty())
-            c.host = q.value(r, QStringLiteral("db_user")).toString();
+        c.user = q.value(r, QStringLiteral("db_user")).toString();
         c.table = q.value(r, QStringLiteral("table_name")).toString();
         c.key = q.value(r, QStringLiteral("row_key")).toString();
         const QString a = q.value(r, QStringLiteral("action")).toString();
@@ -182,9 +181,12 @@ QString kindCaption(const QString &t) {
 }
 
 QString who(const Change &c) {
-    if (c.role.isEmpty()) return c.host;
-    if (c.host.isEmpty()) return c.role;
-    return c.role + QStringLiteral(", ") + c.host;
+    QString person = c.role;
+    if (!c.user.isEmpty())
+        person = person.isEmpty() ? c.user : person + QStringLiteral(" (") + c.user + QLatin1Char(')');
+    if (person.isEmpty()) return c.host;
+    if (c.host.isEmpty()) return person;
+    return person + QStringLiteral(", ") + c.host;
 }
 
 Names loadNames(TDataModule6 &dm) {

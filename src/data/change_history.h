@@ -36,6 +36,7 @@ struct Change {
     QDateTime when;
     QString role;
     QString host;
+    QString user;  // the session's database login, read by the server
     QString table;
     QString key;
     QChar action;  // I, U, D
@@ -43,8 +44,8 @@ struct Change {
     QJsonObject after;
 };
 
-// "Мастер, цех-2": the role and the workstation (or whatever the database knew of another
-// program).
+// "Мастер (ivanova), цех-2": the role, the person's database login and the workstation (or
+// whatever the database knew of another program).
 QString who(const Change &c);
 
 // Names of the rows a change refers to by key.

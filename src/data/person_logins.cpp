@@ -1,12 +1,12 @@
 #include "data/person_logins.h"
 
-#include <QRegularExpression>
-#include <QSqlDriver>
-#include <QVariant>
 #include <libpq-fe.h>
+#include <QRegularExpression>
+#include <QVariant>
 
 #include "data/dataset.h"
 #include "data/db_error.h"
+#include "data/session.h"
 
 namespace personlogins {
 
@@ -48,46 +48,46 @@ void exec(QSqlDatabase &db, const char *sql, const QVariantMap &params) {
     ds.ExecSQL();
 }
 
-PGconn *handleOf(const QSqlDatabase &db) {
-    if (!db.isValid() || !db.driver() || !db.isOpen()) return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 &&
-                         qstrcmp(v.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(v.constData());
-}
 
 }  // namespace
 
 QString key(Role role) {
     switch (role) {
-        case Role::Office: return QStringLiteral("office");
-        case Role::Foreman: return QStringLiteral("foreman");
-        case Role::Storekeeper: return QStringLiteral("storekeeper");
-        case Role::Service: return QStringLiteral("service");
+        case Role::Office:
+            return QStringLiteral("office");
+        case Role::Foreman:
+            return QStringLiteral("foreman");
+        case Role::Storekeeper:
+            return QStringLiteral("storekeeper");
+        case Role::Service:
+            return QStringLiteral("service");
     }
     return {};
 }
 
 QString title(Role role) {
     switch (role) {
-        case Role::Office: return QStringLiteral("Офис");
-        case Role::Foreman: return QStringLiteral("Мастер");
-        case Role::Storekeeper: return QStringLiteral("Кладовщик");
-        case Role::Service: return QStringLiteral("Служба");
+        case Role::Office:
+            return QStringLiteral("Офис");
+        case Role::Foreman:
+            return QStringLiteral("Мастер");
+        case Role::Storekeeper:
+            return QStringLiteral("Кладовщик");
+        case Role::Service:
+            return QStringLiteral("Служба");
     }
     return {};
 }
 
 const QVector<Role> &allRoles() {
-    static const QVector<Role> roles{Role::Office, Role::Foreman, Role::Storekeeper,
-                                     Role::Service};
+    static const QVector<Role> roles{Role::Office, Role::Foreman, Role::Storekeeper, Role::Service};
     return roles;
 }
 
 std::optional<Role> roleFromKey(const QString &k) {
     for (Role r : allRoles())
-        if (key(r) == k) return r;
+        if (key(r) == k)
+            return r;
     return std::nullopt;
 }
 
@@ -101,11 +101,12 @@ QVector<Login> list(QSqlDatabase &db) {
         Login l;
         l.name = ds.value(i, QStringLiteral("login")).toString();
         l.active = ds.value(i, QStringLiteral("active")).toBool();
-        const QStringList groups =
-            ds.value(i, QStringLiteral("roles")).toString().split(QLatin1Char(','),
-                                                                  Qt::SkipEmptyParts);
+        const QStringList groups = ds.value(i, QStringLiteral("roles"))
+                                       .toString()
+                                       .split(QLatin1Char(','), Qt::SkipEmptyParts);
         for (const QString &g : groups)
-            if (const auto r = roleFromKey(g.mid(int(qstrlen("tabel_"))))) l.roles << *r;
+            if (const auto r = roleFromKey(g.mid(int(qstrlen("tabel_")))))
+                l.roles << *r;
         out << l;
     }
     return out;
@@ -114,17 +115,19 @@ QVector<Login> list(QSqlDatabase &db) {
 QString nameRefusal(const QString &login) {
     static const QRegularExpression shape(QStringLiteral("^[a-z][a-z0-9_]{1,62}$"));
     static const QRegularExpression reserved(QStringLiteral("^(tabel_|pg_)"));
-    if (shape.match(login).hasMatch() && !reserved.match(login).hasMatch()) return {};
+    if (shape.match(login).hasMatch() && !reserved.match(login).hasMatch())
+        return {};
     return QStringLiteral(
         "Имя пользователя: латинские строчные буквы, цифры и \"_\", с буквы, от 2 до 63 знаков.");
 }
 
 QString verifier(QSqlDatabase &db, const QString &login, const QString &password) {
-    PGconn *conn = handleOf(db);
+    PGconn *conn = db.isOpen() ? session::libpqHandle(db) : nullptr;
     char *v = conn ? PQencryptPasswordConn(conn, password.toUtf8().constData(),
                                            login.toUtf8().constData(), "scram-sha-256")
                    : nullptr;
-    if (!v) throw Refusal(QStringLiteral("Не удалось зашифровать пароль."));
+    if (!v)
+        throw Refusal(QStringLiteral("Не удалось зашифровать пароль."));
     const QString out = QString::fromLatin1(v);
     PQfreemem(v);
     return out;
@@ -159,8 +162,10 @@ QString failureText(const DbError &e) {
         return QStringLiteral(
             "В базе нет функций управления пользователями: права на сервере не заданы "
             "(roles.sql).");
-    if (state.startsWith(QLatin1String("08"))) return ConnectionLost::text();
-    if (state.isEmpty()) return QStringLiteral("Сервер не выполнил действие.");
+    if (state.startsWith(QLatin1String("08")))
+        return ConnectionLost::text();
+    if (state.isEmpty())
+        return QStringLiteral("Сервер не выполнил действие.");
     return QStringLiteral("Сервер не выполнил действие (код %1).").arg(state);
 }
 

@@ -17,7 +17,7 @@ QHash<QString, QStringList> &startStatements() {
     return s;
 }
 
-PGconn *handleOf(const QSqlDatabase &db) {
+PGconn *handleOfDb(const QSqlDatabase &db) {
     if (!db.isValid() || !db.driver()) return nullptr;
     const QVariant v = db.driver()->handle();
     // The driver names the handle's type after libpq's struct.
@@ -30,6 +30,8 @@ PGconn *handleOf(const QSqlDatabase &db) {
 }  // namespace
 
 namespace session {
+
+pg_conn *libpqHandle(const QSqlDatabase &db) { return handleOfDb(db); }
 
 SessionEvents &events() {
     static SessionEvents e;
@@ -55,7 +57,7 @@ void runStartStatements(QSqlDatabase &db) {
 }
 
 bool lost(const QSqlDatabase &db) {
-    PGconn *conn = handleOf(db);
+    PGconn *conn = handleOfDb(db);
     if (!db.isOpen() || !conn) return false;
     // A server that ended the session sends its farewell first and the end of the connection
     // after it: read what is there before deciding.
@@ -66,7 +68,7 @@ bool lost(const QSqlDatabase &db) {
 void ensureConnected(QSqlDatabase &db) {
     // Only a connection that was made once and remembers how it starts is brought back.
     if (!startStatements().contains(db.connectionName())) return;
-    PGconn *conn = handleOf(db);
+    PGconn *conn = handleOfDb(db);
     if (conn && db.isOpen()) {
         // Reads what the server may have sent meanwhile without waiting: a server that
         // closed the connection (restart, administrator) marks it bad here. Its farewell

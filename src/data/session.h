@@ -8,7 +8,12 @@
 // connecting again after the server went away (a restart, a network break). Nothing is retried
 // inside a transaction: a transaction cut off by a lost connection is reported, and the next
 // action connects again.
+struct pg_conn;
+
 namespace session {
+
+// libpq's own handle of an open connection (null when there is none).
+pg_conn *libpqHandle(const QSqlDatabase &db);
 
 // Remembers the statements run right after every connect of db (date style, encoding).
 void setStartStatements(const QSqlDatabase &db, const QStringList &statements);

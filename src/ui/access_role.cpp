@@ -12,10 +12,14 @@ AccessRole current = AccessRole::None;
 
 AccessRole roleNamed(const char *name) {
     const QByteArray n(name);
-    if (n == "Office") return AccessRole::Office;
-    if (n == "Foreman") return AccessRole::Foreman;
-    if (n == "Storekeeper") return AccessRole::Storekeeper;
-    if (n == "Service") return AccessRole::Service;
+    if (n == "Office")
+        return AccessRole::Office;
+    if (n == "Foreman")
+        return AccessRole::Foreman;
+    if (n == "Storekeeper")
+        return AccessRole::Storekeeper;
+    if (n == "Service")
+        return AccessRole::Service;
     return AccessRole::None;
 }
 
@@ -23,33 +27,46 @@ AccessRole roleNamed(const char *name) {
 // word once worked out is remembered for the run (the journal asks on every double click).
 AccessRole lookUp(const QString &word) {
     static QHash<QString, AccessRole> known;
-    if (const auto it = known.constFind(word); it != known.constEnd()) return *it;
+    if (const auto it = known.constFind(word); it != known.constEnd())
+        return *it;
     AccessRole role = AccessRole::None;
     if (!word.isEmpty()) {
-        const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(
-                                   QCryptographicHash::Sha256, word.toUtf8(),
-                                   QByteArray::fromHex(loginwords::Salt), loginwords::Iterations, 32)
-                                   .toHex();
+        const QByteArray key =
+            QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, word.toUtf8(),
+                                               QByteArray::fromHex(loginwords::Salt),
+                                               loginwords::Iterations, 32)
+                .toHex();
         for (const auto &e : loginwords::Entries)
-            if (key == QByteArray(e.hash)) role = roleNamed(e.role);
+            if (key == QByteArray(e.hash))
+                role = roleNamed(e.role);
     }
-    if (known.size() > 64) known.clear();
+    if (known.size() > 64)
+        known.clear();
     known.insert(word, role);
     return role;
 }
 }  // namespace
 
-bool isServiceCode(const QString &word) { return lookUp(word.trimmed()) == AccessRole::Service; }
+bool isServiceCode(const QString &word) {
+    return lookUp(word.trimmed()) == AccessRole::Service;
+}
 
-AccessRole roleForWord(const QString &word) { return lookUp(word.trimmed()); }
+AccessRole roleForWord(const QString &word) {
+    return lookUp(word.trimmed());
+}
 
 QString roleName(AccessRole role) {
     switch (role) {
-        case AccessRole::Office: return QStringLiteral("Офис");
-        case AccessRole::Foreman: return QStringLiteral("Мастер");
-        case AccessRole::Storekeeper: return QStringLiteral("Кладовщик");
-        case AccessRole::Service: return QStringLiteral("Служба");
-        case AccessRole::None: break;
+        case AccessRole::Office:
+            return QStringLiteral("Офис");
+        case AccessRole::Foreman:
+            return QStringLiteral("Мастер");
+        case AccessRole::Storekeeper:
+            return QStringLiteral("Кладовщик");
+        case AccessRole::Service:
+            return QStringLiteral("Служба");
+        case AccessRole::None:
+            break;
     }
     return {};
 }
@@ -57,11 +74,16 @@ QString roleName(AccessRole role) {
 // The group role on the server that holds a role's rights where the server holds them.
 QString serverRoleName(AccessRole role) {
     switch (role) {
-        case AccessRole::Office: return QStringLiteral("tabel_office");
-        case AccessRole::Foreman: return QStringLiteral("tabel_foreman");
-        case AccessRole::Storekeeper: return QStringLiteral("tabel_storekeeper");
-        case AccessRole::Service: return QStringLiteral("tabel_service");
-        case AccessRole::None: break;
+        case AccessRole::Office:
+            return QStringLiteral("tabel_office");
+        case AccessRole::Foreman:
+            return QStringLiteral("tabel_foreman");
+        case AccessRole::Storekeeper:
+            return QStringLiteral("tabel_storekeeper");
+        case AccessRole::Service:
+            return QStringLiteral("tabel_service");
+        case AccessRole::None:
+            break;
     }
     return {};
 }
@@ -70,5 +92,9 @@ bool readsHistory(AccessRole role) {
     return role == AccessRole::Office || role == AccessRole::Service;
 }
 
-AccessRole currentRole() { return current; }
-void setCurrentRole(AccessRole role) { current = role; }
+AccessRole currentRole() {
+    return current;
+}
+void setCurrentRole(AccessRole role) {
+    current = role;
+}
