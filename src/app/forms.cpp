@@ -10,6 +10,7 @@
 #include "app/live_screens.h"
 #include "app/main_window.h"
 #include "app/month_close_dialog.h"
+#include "app/users_window.h"
 #include "data/change_history.h"
 #include "data/connection.h"
 #include "data/data_module.h"
@@ -46,6 +47,7 @@ Forms::Forms() = default;
 
 Forms::~Forms() {
     // Windows go before the data module whose connection they use.
+    Form138.reset();
     Form137.reset();
     Form136.reset();
     Form135.reset();
@@ -241,6 +243,9 @@ void createScreens(Forms &f) {
     f.Form33 = std::make_unique<TForm33>(dm, f.Form134.get());
     wireOperatorDialog(f);
     wireChangeTracking(f);
+    // The person logins, from "Справочники" where the server holds the rights.
+    f.Form138 = std::make_unique<TForm138>(dm);
+    f.Form1->openers.insert(QStringLiteral("N28"), [&f] { f.Form138->open(); });
     wireFigures(f);
 }
 

@@ -31,6 +31,7 @@ class TForm27;
 class TForm135;
 class TForm136;
 class TForm137;
+class TForm138;
 class TDrillDown;
 
 // The windows of the program, each created once at start and reused until the end.
@@ -63,6 +64,7 @@ struct Forms {
     std::unique_ptr<TForm135> Form135;  // history of a row
     std::unique_ptr<TForm136> Form136;  // change log
     std::unique_ptr<TForm137> Form137;  // closing and opening months
+    std::unique_ptr<TForm138> Form138;  // person logins
     std::unique_ptr<TDrillDown> DrillDown;
 
     Forms();

@@ -135,6 +135,7 @@ void TForm23::Button1Click() {
     // The reports dialog applies the role when it opens.
     setCurrentRole(role);
     f->applyChangeTracking(role);
+    f->applyServerRights();
     // The history names the role and the workstation of every change made from here on.
     changetracking::identify(dm->ADO_DB, roleName(role), QSysInfo::machineHostName());
     setOk();

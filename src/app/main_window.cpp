@@ -19,6 +19,7 @@
 #include "data/change_tracking.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
+#include "data/server_rights.h"
 #include "data/version_check.h"
 #include "production/day_cells.h"
 #include "production/month_closing.h"
@@ -188,6 +189,9 @@ void TForm1::buildMenus() {
     N4 = item(N2, "N4", QStringLiteral("Цены"));
     N6 = item(N2, "N6", QStringLiteral("Операции"));
     N8 = item(N2, "N8", QStringLiteral("Ном. группы"));
+    N2->addSeparator();
+    N28 = item(N2, "N28", QStringLiteral("Пользователи…"));
+    N28->setVisible(false);
     MainMenu1->addMenu(N2);
 
     N11 = menu(MainMenu1, "N11", QStringLiteral("Табель"));
@@ -271,6 +275,8 @@ void TForm1::applyChangeTracking(AccessRole role) {
         enableMenu(N15, false);
     }
 }
+
+void TForm1::applyServerRights() { N28->setVisible(serverrights::enabled(m_dm->ADO_DB)); }
 
 void TForm1::showMonthState() {
     const QDate d = DateT->date();

@@ -49,6 +49,7 @@ public:
     QAction *N10, *N5;                                    // Отчеты, Выход
     QAction *N24, *N25;  // Табель: Закрыть месяц…, Открыть месяц…
     QAction *N26;        // Отчеты: Журнал изменений
+    QAction *N28;        // Справочники: Пользователи…
     QMenu *PopupMenu1;
     QAction *N21;  // Копия
     QMenu *PopupMenu2;  // the journal row's menu
@@ -78,6 +79,8 @@ public:
     // them where the database keeps neither closed months nor history. The office role reaches
     // "Закрыть месяц…" in "Табель" with the timesheets themselves left off.
     void applyChangeTracking(AccessRole role);
+    // "Пользователи…" only where the database server holds the rights (person logins).
+    void applyServerRights();
     // The caption names a closed month of the journal date.
     void showMonthState();
     static bool menuEnabled(QMenu *menu);
