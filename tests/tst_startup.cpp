@@ -59,7 +59,7 @@ private slots:
         qputenv("PGUSER", user);
         QCOMPARE(cs, QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=") + database +
                          ";SERVER=" + server + ";PORT=5432;UID=sys;PWD="
-                         ";SSLmode=allow;ReadOnly=0;Protocol=7.4;FakeOidIndex=0;ShowOidColumn=0;"
+                         ";SSLmode=prefer;ReadOnly=0;Protocol=7.4;FakeOidIndex=0;ShowOidColumn=0;"
                          "RowVersioning=0;ShowSystemTables=0;Fetch=100;UnknownSizes=0;"
                          "MaxVarcharSize=255;MaxLongVarcharSize=8190;Debug=0;CommLog=0;"
                          "UseDeclareFetch=0;TextAsLongVarchar=1;UnknownsAsLongVarchar=0;"
@@ -72,7 +72,7 @@ private slots:
         QCOMPARE(p.value("SERVER"), server);
         QCOMPARE(p.value("PORT"), QStringLiteral("5432"));
         QCOMPARE(p.value("UID"), QStringLiteral("sys"));
-        QCOMPARE(p.value("SSLMODE"), QStringLiteral("allow"));
+        QCOMPARE(p.value("SSLMODE"), QStringLiteral("prefer"));
         QCOMPARE(p.value("DRIVER"), QStringLiteral("PostgreSQL UNICODE"));
     }
 

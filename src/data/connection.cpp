@@ -14,7 +14,7 @@ QString connectionStringFor(const QString &database, const QString &server) {
     // asks for it.
     return QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=") + database +
            QStringLiteral(";SERVER=") + server + QStringLiteral(";PORT=5432;UID=") +
-           defaultUser() + QStringLiteral(";PWD=;SSLmode=allow;") +
+           defaultUser() + QStringLiteral(";PWD=;SSLmode=prefer;") +
            QStringLiteral(
                "ReadOnly=0;Protocol=7.4;FakeOidIndex=0;ShowOidColumn=0;RowVersioning=0;"
                "ShowSystemTables=0;Fetch=100;UnknownSizes=0;MaxVarcharSize=255;"
@@ -29,6 +29,14 @@ QString connectionStringFor(const QString &database, const QString &server) {
 }
 
 namespace {
+// A value in libpq's own form, quoted (the driver joins the options with blanks).
+QString libpqValue(const QString &v) {
+    QString q = v;
+    q.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    q.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
 // A typed value with a ';' stays one value: braced, as the parser reads it.
 QString odbcValue(const QString &v) {
     return v.contains(QLatin1Char(';')) || v.startsWith(QLatin1Char('{'))
@@ -44,6 +52,10 @@ QString connectionStringFor(const Settings &s) {
                QStringLiteral(";PORT=%1;UID=%2;PWD=%3;")
                    .arg(s.port > 0 ? QString::number(s.port) : QString(), odbcValue(s.user),
                         odbcValue(s.password)));
+    if (!s.sslmode.isEmpty())
+        cs.replace(QStringLiteral(";SSLmode=prefer;"),
+                   QStringLiteral(";SSLmode=") + odbcValue(s.sslmode) + QLatin1Char(';'));
+    if (!s.sslrootcert.isEmpty()) cs += QStringLiteral(";SSLrootcert=") + odbcValue(s.sslrootcert);
     return cs;
 }
 
@@ -97,9 +109,20 @@ void configure(QSqlDatabase &db, const QString &cs) {
     const QString pwd = p.value(QStringLiteral("PWD"));
     if (qEnvironmentVariableIsEmpty("PGPASSWORD") && !pwd.isEmpty()) db.setPassword(pwd);
     QStringList options;
+    // The default mode leaves the choice to PGSSLMODE or the service file where they give one.
     const QString ssl = p.value(QStringLiteral("SSLMODE"));
-    if (!ssl.isEmpty()) options << QStringLiteral("sslmode=") + ssl;
-    options << QStringLiteral("connect_timeout=10");
+    const bool libpqChooses = ssl == QLatin1String("prefer") &&
+                              (!qEnvironmentVariableIsEmpty("PGSSLMODE") ||
+                               !qEnvironmentVariableIsEmpty("PGSERVICE"));
+    if (!ssl.isEmpty() && !libpqChooses) options << QStringLiteral("sslmode=") + libpqValue(ssl);
+    const QString rootcert = p.value(QStringLiteral("SSLROOTCERT"));
+    if (!rootcert.isEmpty()) options << QStringLiteral("sslrootcert=") + libpqValue(rootcert);
+    options << QStringLiteral("connect_timeout=10")
+            // A link that stalls (a switch, a Wi-Fi drop, a sleeping laptop) is noticed within
+            // about 25 seconds when idle, 30 seconds when data waits for an answer.
+            << QStringLiteral("keepalives=1") << QStringLiteral("keepalives_idle=10")
+            << QStringLiteral("keepalives_interval=5") << QStringLiteral("keepalives_count=3")
+            << QStringLiteral("tcp_user_timeout=30000");
     db.setConnectOptions(options.join(QLatin1Char(';')));
 }
 

@@ -27,6 +27,11 @@ struct Settings {
     QString database;
     QString user;
     QString password;
+    // The link's encryption (libpq's sslmode: prefer, require, verify-full; empty: the default
+    // "prefer", which PGSSLMODE or the service file may override) and, for verify-full, the
+    // file of the server's root certificate (empty: PGSSLROOTCERT or ~/.postgresql/root.crt).
+    QString sslmode;
+    QString sslrootcert;
 };
 QString connectionStringFor(const Settings &settings);
 // Any of PGHOST, PGHOSTADDR, PGDATABASE, PGPORT, PGUSER, PGSERVICE is set.
@@ -37,7 +42,8 @@ QMap<QString, QString> parse(const QString &connectionString);
 
 // Gives the connection its parameters from the string. A SERVER starting with "/" is a socket
 // directory. PGPASSWORD, when set, takes the place of PWD; an empty PWD leaves the password
-// to libpq (~/.pgpass).
+// to libpq (~/.pgpass). Every link bounds its waits: TCP keepalives and a user timeout notice a
+// dead link within about 30 seconds.
 void configure(QSqlDatabase &db, const QString &connectionString);
 
 }  // namespace connection

@@ -82,7 +82,13 @@ void TDataModule6::connectTo(const QString &connectionString) {
                                          QStringLiteral("SET client_encoding = 'UTF8'"),
                                          QStringLiteral("SET jit = off"),
                                          QStringLiteral("SET work_mem = '16MB'"),
-                                         QStringLiteral("SET plan_cache_mode = force_custom_plan")});
+                                         QStringLiteral("SET plan_cache_mode = force_custom_plan"),
+                                         // The program never waits for a person inside a
+                                         // transaction: a session idle in one for 15 s is a
+                                         // stalled link, and the server ends it, releasing its
+                                         // locks; a lock not had in 10 s is busy data.
+                                         QStringLiteral("SET idle_in_transaction_session_timeout = '15s'"),
+                                         QStringLiteral("SET lock_timeout = '10s'")});
     session::runStartStatements(ADO_DB);
     changetracking::detect(ADO_DB);
 }
