@@ -323,7 +323,9 @@ private slots:
         form25->Button5Click();
         sqlExec(*dm, "drop trigger refuse on accounts_dep.h_tabel");
         QCOMPARE(p.shown.size(), 1);
-        QVERIFY(p.shown[0].text.contains("refused"));
+        // The server's English goes under the program's sentence, never alone.
+        QCOMPARE(p.shown[0].text, QStringLiteral("Сервер базы данных не выполнил действие."));
+        QVERIFY(p.shown[0].details.contains("refused"));
         QCOMPARE(form24->result(), -1);
         QCOMPARE(rows("fatigue"), 0);
         QCOMPARE(rows("h_tabel"), 0);

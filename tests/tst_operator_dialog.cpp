@@ -296,7 +296,9 @@ private slots:
         form33->Button1->click();
         sqlExec(*dm, "drop trigger refuse on accounts_dep.smena");
         QCOMPARE(p.shown.size(), 1);
-        QVERIFY(p.shown[0].text.contains("refused"));
+        // The server's English goes under the program's sentence, never alone.
+        QCOMPARE(p.shown[0].text, QStringLiteral("Сервер базы данных не выполнил действие."));
+        QVERIFY(p.shown[0].details.contains("refused"));
         QCOMPARE(form33->result(), -1);
         QCOMPARE(count("painting_temp", QString("id_p=%1").arg(operatorId)), 1);
         form33->reject();

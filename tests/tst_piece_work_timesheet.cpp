@@ -453,7 +453,9 @@ private slots:
         sqlExec(*dm, "drop trigger refuse on accounts_dep.h_tabel");
         sqlExec(*dm, "drop function pg_temp_refuse()");
         QCOMPARE(p.shown.size(), 1);
-        QVERIFY(p.shown[0].text.contains("refused"));
+        // The server's English goes under the program's sentence, never alone.
+        QCOMPARE(p.shown[0].text, QStringLiteral("Сервер базы данных не выполнил действие."));
+        QVERIFY(p.shown[0].details.contains("refused"));
         QCOMPARE(cell(7778, 0, 1, 5).toInt(), 7);
         QCOMPARE(count("select count(*) from accounts_dep.h_tabel where month=11 and smena=0"), 4);
         QVERIFY(!f->PB->isVisible());

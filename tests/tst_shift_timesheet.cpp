@@ -135,7 +135,9 @@ private slots:
         sqlExec(*dm, "drop trigger refuse on accounts_dep.h_tabel");
         sqlExec(*dm, "drop function pg_temp_refuse()");
         QCOMPARE(p.shown.size(), 1);
-        QVERIFY(p.shown[0].text.contains("refused"));
+        // The server's English goes under the program's sentence, never alone.
+        QCOMPARE(p.shown[0].text, QStringLiteral("Сервер базы данных не выполнил действие."));
+        QVERIFY(p.shown[0].details.contains("refused"));
         QCOMPARE(count("select count(*) from accounts_dep.h_tabel"), 1);
         QCOMPARE(count(QString("select d20 from accounts_dep.h_tabel where w_id=%1").arg(a)), 5);
         QVERIFY(!f->PB->isVisible());

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSettings>
@@ -215,23 +216,25 @@ private slots:
         QVERIFY(desktop.readAll().contains("\nIcon=tabel\n"));
     }
 
-    // An unreachable server: the connection window; given up, the message and no window left.
+    // An unreachable server: the connection window, which names the cause; given up, no window
+    // left and no second message.
     void unreachableServer() {
         ScriptedPrompter p;
         ScriptedRunner runner;
-        QString title, server;
+        QString title, server, cause;
         runner.steps << [&](QDialog *d) {
             title = d->windowTitle();
             server = d->findChild<QLineEdit *>("EditServer")->text();
+            cause = d->findChild<QLabel *>("LabelFailure")->text();
             return int(QDialog::Rejected);
         };
         Forms forms;
         QVERIFY(!startProgram({"nowhere", "/nonexistent-socket-dir"}, forms));
         QCOMPARE(title, QStringLiteral("Подключение к базе данных"));
         QCOMPARE(server, QStringLiteral("/nonexistent-socket-dir"));
-        QCOMPARE(p.shown.size(), 1);
-        QCOMPARE(p.shown[0].caption, QStringLiteral("Ошибка!"));
-        QCOMPARE(p.shown[0].text, QStringLiteral("Подключение к БД отсутсвует!!!"));
+        QCOMPARE(cause, QStringLiteral("Нет связи с сервером базы данных: сервер не найден или не "
+                                       "отвечает. Проверьте имя сервера, порт и сеть."));
+        QCOMPARE(p.shown.size(), 0);
         QVERIFY(!forms.Form23);
         QVERIFY(!forms.Form1);
     }
@@ -279,7 +282,7 @@ private slots:
             QVERIFY(startProgram({}, forms));
         }
         QCOMPARE(p.texts(), QStringList({"Порт - число от 1 до 65535.",
-                                         "Подключение к БД отсутсвует!!!"}));
+                                         "Базы данных «no_such_database» нет на сервере."}));
         const connection::Settings s = rememberedSettings();
         QCOMPARE(s.database, db->name());
         QCOMPARE(s.server, db->host());

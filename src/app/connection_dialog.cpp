@@ -1,7 +1,9 @@
 #include "app/connection_dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFormLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "data/pgpass.h"
+#include "data/server_messages.h"
 #include "ui/modal_runner.h"
 #include "ui/prompter.h"
 
@@ -25,23 +28,41 @@ const QString NoConnection = QStringLiteral("Подключение к БД от
 }  // namespace
 
 QString loginFailureText(const QString &serverText) {
-    // libpq's texts of a refused login (its own words, not a SQLSTATE, at connection time).
-    for (const char *refused : {"password authentication failed", "no password supplied",
-                                "is not permitted to log in", "does not exist",
-                                "Peer authentication failed"})
-        if (serverText.contains(QLatin1String(refused)) &&
-            !serverText.contains(QLatin1String("database \"")))
-            return QStringLiteral("Неверное имя пользователя или пароль, или вход запрещен.");
-    return QString();
+    // At connection time libpq gives its text and no SQLSTATE: the table reads the text.
+    return servermessages::connectText(serverText);
 }
 
 namespace {
+
+// The window says at its top why the last attempt failed; the server's words in its tooltip.
+void showFailure(ConnectionDialog &d) {
+    auto *label = d.findChild<QLabel *>(QStringLiteral("LabelFailure"));
+    if (!label) {
+        label = new QLabel(&d);
+        label->setObjectName(QStringLiteral("LabelFailure"));
+        label->setWordWrap(true);
+        label->setStyleSheet(QStringLiteral("color: rgb(192, 0, 0);"));
+        if (auto *box = qobject_cast<QVBoxLayout *>(d.layout())) box->insertWidget(0, label);
+    }
+    label->setText(d.lastFailure);
+    label->setToolTip(d.lastFailureDetails);
+    label->setVisible(!d.lastFailure.isEmpty());
+}
 
 QLineEdit *field(QWidget *parent, const char *name, const QString &text) {
     auto *e = new QLineEdit(text, parent);
     e->setObjectName(QString::fromLatin1(name));
     e->setMinimumWidth(260);
     return e;
+}
+
+// The link's modes the window offers, as libpq names them; the first is the default.
+const char *const SslModes[] = {"prefer", "require", "verify-full"};
+
+bool knownSslMode(const QString &mode) {
+    for (const char *m : SslModes)
+        if (mode == QLatin1String(m)) return true;
+    return false;
 }
 
 }  // namespace
@@ -61,6 +82,30 @@ ConnectionDialog::ConnectionDialog(const connection::Settings &s, QWidget *paren
     EditPassword->setPlaceholderText(QStringLiteral("из ~/.pgpass"));
     CBoxPassword = new QCheckBox(QStringLiteral("Запомнить пароль"), this);
     CBoxPassword->setObjectName(QStringLiteral("CBoxPassword"));
+    CBoxSsl = new QComboBox(this);
+    CBoxSsl->setObjectName(QStringLiteral("CBoxSsl"));
+    CBoxSsl->addItem(QStringLiteral("если сервер умеет (prefer)"), QStringLiteral("prefer"));
+    CBoxSsl->addItem(QStringLiteral("обязательно (require)"), QStringLiteral("require"));
+    CBoxSsl->addItem(QStringLiteral("с проверкой сервера (verify-full)"),
+                     QStringLiteral("verify-full"));
+    // Nothing chosen yet: the mode PGSSLMODE asks for, when the window offers it. "prefer" left
+    // as it is lets PGSSLMODE or the service file decide (connection::configure).
+    QString mode = s.sslmode.isEmpty() ? qEnvironmentVariable("PGSSLMODE") : s.sslmode;
+    if (!knownSslMode(mode)) mode = QStringLiteral("prefer");
+    CBoxSsl->setCurrentIndex(CBoxSsl->findData(mode));
+    EditRootCert = field(this, "EditRootCert", s.sslrootcert);
+    EditRootCert->setPlaceholderText(
+        QStringLiteral("из PGSSLROOTCERT или ~/.postgresql/root.crt"));
+    // The hint is read whole.
+    EditRootCert->setMinimumWidth(
+        qMax(EditRootCert->minimumWidth(),
+             EditRootCert->fontMetrics().horizontalAdvance(EditRootCert->placeholderText()) + 24));
+    // Only verify-full checks the server against the root certificate.
+    const auto rootCertUsed = [this] {
+        EditRootCert->setEnabled(CBoxSsl->currentData().toString() == QLatin1String("verify-full"));
+    };
+    rootCertUsed();
+    connect(CBoxSsl, &QComboBox::currentIndexChanged, this, rootCertUsed);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Сервер:"), EditServer);
@@ -69,6 +114,8 @@ ConnectionDialog::ConnectionDialog(const connection::Settings &s, QWidget *paren
     form->addRow(QStringLiteral("Пользователь:"), EditUser);
     form->addRow(QStringLiteral("Пароль:"), EditPassword);
     form->addRow(QString(), CBoxPassword);
+    form->addRow(QStringLiteral("Шифрование:"), CBoxSsl);
+    form->addRow(QStringLiteral("Корневой сертификат:"), EditRootCert);
 
     auto *buttons = new QDialogButtonBox(this);
     Button1 = buttons->addButton(QStringLiteral("Подключить"), QDialogButtonBox::AcceptRole);
@@ -93,6 +140,14 @@ connection::Settings ConnectionDialog::settings() const {
     s.database = EditDatabase->text().trimmed();
     s.user = EditUser->text().trimmed();
     s.password = EditPassword->text();
+    s.sslmode = CBoxSsl->currentData().toString();
+    // libpq takes the file as written: "~/" is the user's home here too. With any other mode
+    // the file is not given, since libpq would check the server's certificate against it.
+    if (s.sslmode == QLatin1String("verify-full")) {
+        s.sslrootcert = EditRootCert->text().trimmed();
+        if (s.sslrootcert.startsWith(QLatin1String("~/")))
+            s.sslrootcert.replace(0, 1, QDir::homePath());
+    }
     return s;
 }
 
@@ -108,8 +163,10 @@ void ConnectionDialog::Button1Click() {
         accept();
         return;
     }
-    Prompter::current().error(QStringLiteral("Ошибка!"), lastFailure.isEmpty() ? NoConnection
-                                                                            : lastFailure);
+    showFailure(*this);
+    Prompter::current().message(QStringLiteral("Ошибка!"),
+                                lastFailure.isEmpty() ? NoConnection : lastFailure,
+                                Prompter::Icon::Error, lastFailureDetails);
 }
 
 connection::Settings rememberedSettings() {
@@ -119,6 +176,11 @@ connection::Settings rememberedSettings() {
     s.port = st.value(QStringLiteral("connection/port")).toInt();
     s.database = st.value(QStringLiteral("connection/database")).toString();
     s.user = st.value(QStringLiteral("connection/user")).toString();
+    // A mode the window does not offer (the file edited by hand) is left to the default.
+    s.sslmode = st.value(QStringLiteral("connection/sslmode")).toString();
+    if (!knownSslMode(s.sslmode)) s.sslmode.clear();
+    if (s.sslmode == QLatin1String("verify-full"))
+        s.sslrootcert = st.value(QStringLiteral("connection/sslrootcert")).toString();
     // A password kept here by an older release is dropped: passwords belong in ~/.pgpass.
     if (st.contains(QStringLiteral("connection/password")))
         st.remove(QStringLiteral("connection/password"));
@@ -131,6 +193,8 @@ void rememberSettings(const connection::Settings &s, bool withPassword) {
     st.setValue(QStringLiteral("connection/port"), s.port);
     st.setValue(QStringLiteral("connection/database"), s.database);
     st.setValue(QStringLiteral("connection/user"), s.user);
+    st.setValue(QStringLiteral("connection/sslmode"), s.sslmode);
+    st.setValue(QStringLiteral("connection/sslrootcert"), s.sslrootcert);
     st.remove(QStringLiteral("connection/password"));
     // The password goes where libpq looks for it, readable by the user alone.
     if (withPassword && !s.password.isEmpty() &&
@@ -142,13 +206,14 @@ void rememberSettings(const connection::Settings &s, bool withPassword) {
 }
 
 bool connectAtStart(TDataModule6 &dm, const QStringList &args) {
-    QString failure;
-    const auto attempt = [&dm, &failure](const QString &cs) {
+    QString failure, failureDetails;
+    const auto attempt = [&dm, &failure, &failureDetails](const QString &cs) {
         try {
             dm.connectTo(cs);
             return true;
         } catch (const DbError &e) {
             failure = loginFailureText(e.message());
+            failureDetails = servermessages::detail(e.message());
             return false;
         }
     };
@@ -174,9 +239,12 @@ bool connectAtStart(TDataModule6 &dm, const QStringList &args) {
 
     ConnectionDialog d(shown);
     d.lastFailure = failure;
+    d.lastFailureDetails = failureDetails;
+    showFailure(d);
     d.tryConnect = [&](const connection::Settings &s) {
         const bool ok = attempt(connection::connectionStringFor(s));
-        d.lastFailure = failure;
+        d.lastFailure = ok ? QString() : failure;
+        d.lastFailureDetails = ok ? QString() : failureDetails;
         return ok;
     };
     if (runModal(&d) != QDialog::Accepted) return false;

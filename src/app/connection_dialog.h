@@ -7,6 +7,7 @@
 #include "data/connection.h"
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class TDataModule6;
@@ -22,12 +23,17 @@ public:
 
     QLineEdit *EditServer, *EditPort, *EditDatabase, *EditUser, *EditPassword;
     QCheckBox *CBoxPassword;  // remember the password as well
+    // The link's encryption (prefer, require, verify-full as item data) and, for verify-full,
+    // the file of the server's root certificate (empty: PGSSLROOTCERT or ~/.postgresql/root.crt).
+    QComboBox *CBoxSsl;
+    QLineEdit *EditRootCert;
     QPushButton *Button1, *Button2;  // Подключить, Отмена
 
     // Connects with the settings typed; true when connected.
     std::function<bool(const connection::Settings &)> tryConnect;
-    // Why the last attempt failed, in the user's words (empty: the server was not reached).
-    QString lastFailure;
+    // Why the last attempt failed, in the user's words, and the server's own words for it
+    // (shown at the top of the window and in the error box's details).
+    QString lastFailure, lastFailureDetails;
 
     connection::Settings settings() const;
     void Button1Click();
@@ -39,8 +45,8 @@ public:
 // true, settings remembered) or the user gives up (false).
 bool connectAtStart(TDataModule6 &dm, const QStringList &args);
 
-// The message for a login the server refused (wrong login or password, login disabled), from
-// libpq's text; empty when the failure was something else.
+// The message for a connection that could not be made, naming the cause (the server not
+// reached, a refused login, a missing database or login, a full server), from libpq's text.
 QString loginFailureText(const QString &serverText);
 
 // The settings remembered from the connection window; nothing remembered: empty database.

@@ -2,14 +2,20 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTextStream>
 #include <cstring>
+#include <optional>
 #include <termios.h>
 #include <unistd.h>
 
 #include "data/connection.h"
 #include "data/data_module.h"
+#include "data/dataset.h"
+#include "data/db_error.h"
+#include "data/server_messages.h"
 #include "data/server_rights.h"
 #include "reports/banded_report.h"
 #include "reports/pay_slip.h"
@@ -48,12 +54,23 @@ public:
 };
 
 const char *const Usage =
-    "Использование: tabel export --month ММ.ГГГГ --what payslips|piece-work|payroll|shifts "
-    "--out ПАПКА БАЗА [СЕРВЕР]";
+    "Использование: tabel export --month ММ.ГГГГ --what payslips|piece-work|payroll|shifts\n"
+    "    --out ПАПКА [--host СЕРВЕР] [--port ПОРТ] [--user ПОЛЬЗОВАТЕЛЬ] [БАЗА [СЕРВЕР]]\n"
+    "Подключение: значения командной строки, остальное из PGHOST, PGPORT, PGDATABASE, PGUSER,\n"
+    "PGSERVICE (файл служб); пароль из PGPASSWORD или ~/.pgpass.\n"
+    "Нужна роль «Офис» или «Служба»; с общим пользователем - слово входа этих ролей\n"
+    "(TABEL_LOGIN_WORD или ввод с терминала).\n"
+    "Код завершения: 0 - записано, 1 - нет подключения, нет права или ошибка (ничего не\n"
+    "остается), 2 - неверные аргументы, 3 - за месяц нет записей (ничего не записано).";
 
 int usage(const QString &why) {
     err() << "tabel export: " << why << Qt::endl << QString::fromUtf8(Usage) << Qt::endl;
     return 2;
+}
+
+int fail(const QString &why) {
+    err() << "tabel export: " << why << Qt::endl;
+    return 1;
 }
 
 // A screen's own export, saved as the file.
@@ -107,34 +124,147 @@ QString authorize(TDataModule6 &dm) {
                           "(переменная TABEL_LOGIN_WORD или ввод с терминала).");
 }
 
+// Where the run tried to connect, for the message: what the command line gave, else what libpq
+// was given.
+QString target(const connection::Settings &s) {
+    const auto given = [](const QString &value, const char *variable) {
+        return value.isEmpty() ? qEnvironmentVariable(variable) : value;
+    };
+    const QString database = given(s.database, "PGDATABASE");
+    const QString service = qEnvironmentVariable("PGSERVICE");
+    QString t = !database.isEmpty()  ? QStringLiteral("к базе ") + database
+                : !service.isEmpty() ? QStringLiteral("по службе ") + service
+                                     : QStringLiteral("к базе по умолчанию");
+    const QString host = given(s.server, "PGHOST");
+    if (!host.isEmpty())
+        t += QStringLiteral(" на сервере ") + host;
+    const QString port = s.port > 0 ? QString::number(s.port) : qEnvironmentVariable("PGPORT");
+    if (!port.isEmpty())
+        t += QStringLiteral(", порт ") + port;
+    return t;
+}
+
+// Anything recorded in the month: journal rows, hourly entries, timesheet rows.
+const char *const MonthRecordedSql = R"(
+select exists (select 1 from accounts_dep.smena where data >= :first and data < :next)
+    or exists (select 1 from accounts_dep.fatigue where d_date >= :first and d_date < :next)
+    or exists (select 1 from accounts_dep.h_tabel where year = :year and month = :month)
+    as recorded)";
+
+bool monthRecorded(TDataModule6 &dm, const QDate &month) {
+    DataSet q(QStringLiteral("export_month"));
+    q.setDatabase(dm.ADO_DB);
+    q.setSql(QString::fromUtf8(MonthRecordedSql));
+    q.setParam(QStringLiteral("first"), month);
+    q.setParam(QStringLiteral("next"), month.addMonths(1));
+    q.setParam(QStringLiteral("year"), month.year());
+    q.setParam(QStringLiteral("month"), month.month());
+    q.Open();
+    return q.FieldByName(QStringLiteral("recorded")).toBool();
+}
+
+// What the run made: the output folders that were not there and the files it wrote that were
+// not there. A run that fails takes them away again (a folder only while it is empty); what was
+// there before stays.
+class Made {
+public:
+    explicit Made(const QString &dir) {
+        QString p = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+        while (!QFileInfo::exists(p)) {
+            m_folders << p;  // deepest first
+            const QString up = QFileInfo(p).path();
+            if (up == p)
+                break;
+            p = up;
+        }
+    }
+    // Called before the file is written.
+    void file(const QString &path) {
+        if (!QFileInfo::exists(path))
+            m_files << path;
+    }
+    void undo() const {
+        for (const QString &f : m_files) QFile::remove(f);
+        for (const QString &d : m_folders) QDir().rmdir(d);
+    }
+
+private:
+    QStringList m_folders, m_files;
+};
+
 }  // namespace
 
 bool wanted(int argc, char *argv[]) { return argc > 1 && std::strcmp(argv[1], "export") == 0; }
 
 int run(const QStringList &args) {
-    QString monthText, what, dir;
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        out() << QString::fromUtf8(Usage) << Qt::endl;
+        return 0;
+    }
+    const QStringList keys{QStringLiteral("--month"), QStringLiteral("--what"),
+                           QStringLiteral("--out"),   QStringLiteral("--host"),
+                           QStringLiteral("--port"),  QStringLiteral("--user")};
+    QMap<QString, QString> given;
     QStringList rest;
     for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (a == QLatin1String("--month") || a == QLatin1String("--what") ||
-            a == QLatin1String("--out")) {
-            if (i + 1 >= args.size()) return usage(QStringLiteral("нет значения у ") + a);
-            (a == QLatin1String("--month") ? monthText : a == QLatin1String("--what") ? what : dir) =
-                args[++i];
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return usage(QStringLiteral("неизвестный ключ ") + a);
+        QString a = args[i];
+        if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
+            // "--key value" or "--key=value".
+            const qsizetype eq = a.indexOf(QLatin1Char('='));
+            std::optional<QString> value;
+            if (eq > 0) {
+                value = a.mid(eq + 1);
+                a.truncate(eq);
+            }
+            if (!keys.contains(a))
+                return usage(QStringLiteral("неизвестный ключ ") + a);
+            if (!value) {
+                if (i + 1 >= args.size() || args[i + 1].startsWith(QLatin1String("--")))
+                    return usage(QStringLiteral("нет значения у ") + a);
+                value = args[++i];
+            }
+            if (value->isEmpty())
+                return usage(QStringLiteral("пустое значение у ") + a);
+            if (given.contains(a))
+                return usage(QStringLiteral("ключ задан дважды: ") + a);
+            given.insert(a, *value);
         } else {
             rest << a;
         }
     }
-    const QDate month = QDate::fromString(QStringLiteral("01.") + monthText,
-                                          QStringLiteral("dd.MM.yyyy"));
-    if (!month.isValid()) return usage(QStringLiteral("месяц задается как ММ.ГГГГ: ") + monthText);
+    const QString monthText = given.value(QStringLiteral("--month"));
+    const QString what = given.value(QStringLiteral("--what"));
+    const QString dir = given.value(QStringLiteral("--out"));
+    const QDate month =
+        QDate::fromString(QStringLiteral("01.") + monthText, QStringLiteral("dd.MM.yyyy"));
+    if (!month.isValid())
+        return usage(QStringLiteral("месяц задается как ММ.ГГГГ: ") + monthText);
     const QStringList kinds{QStringLiteral("payslips"), QStringLiteral("piece-work"),
                             QStringLiteral("payroll"), QStringLiteral("shifts")};
-    if (!kinds.contains(what)) return usage(QStringLiteral("что выгружать: ") + what);
-    if (dir.isEmpty()) return usage(QStringLiteral("не задана папка --out"));
-    if (rest.isEmpty() || rest.size() > 2) return usage(QStringLiteral("нужны БАЗА и СЕРВЕР"));
+    if (!kinds.contains(what))
+        return usage(QStringLiteral("что выгружать: ") + what);
+    if (dir.isEmpty())
+        return usage(QStringLiteral("не задана папка --out"));
+    if (rest.size() > 2)
+        return usage(QStringLiteral("лишние аргументы: ") + rest.mid(2).join(QLatin1Char(' ')));
+    if (rest.contains(QString()))
+        return usage(QStringLiteral("пустое имя базы или сервера"));
+    if (rest.size() == 2 && given.contains(QStringLiteral("--host")))
+        return usage(QStringLiteral("сервер задан дважды: --host и СЕРВЕР"));
+
+    // The values of the command line; what they leave empty is libpq's to find.
+    connection::Settings settings;
+    settings.database = rest.value(0);
+    settings.server = rest.size() == 2 ? rest[1] : given.value(QStringLiteral("--host"));
+    settings.user = given.value(QStringLiteral("--user"));
+    if (given.contains(QStringLiteral("--port"))) {
+        bool number = false;
+        settings.port = given.value(QStringLiteral("--port")).toInt(&number);
+        if (!number || settings.port < 1 || settings.port > 65535)
+            return usage(QStringLiteral("порт задается числом от 1 до 65535: ") +
+                         given.value(QStringLiteral("--port")));
+    }
+
     TerminalPrompter prompter;
     Prompter::install(&prompter);
     struct Uninstall {
@@ -142,12 +272,14 @@ int run(const QStringList &args) {
     } uninstall;
     TDataModule6 dm;
     try {
-        dm.connectTo(connection::buildConnectionString(rest.size() == 2 ? rest
-                                                                        : rest + QStringList{
-                                                                              QString()}));
-    } catch (const std::exception &) {
-        err() << "tabel export: нет подключения к базе " << rest.first() << Qt::endl;
-        return 1;
+        dm.connectTo(connection::connectionStringFor(settings));
+    } catch (const std::exception &e) {
+        // Why, in the program's words; libpq's own text as the detail.
+        const auto *db = dynamic_cast<const DbError *>(&e);
+        const QString server = db ? db->message() : QString::fromStdString(e.what());
+        return fail(QStringLiteral("нет подключения ") + target(settings) + QStringLiteral(". ") +
+                    servermessages::connectText(server) + QStringLiteral("\nподробнее: ") +
+                    servermessages::detail(server));
     }
     // The month's papers name every worker's pay: the office's and the service's.
     QString refused;
@@ -156,19 +288,31 @@ int run(const QStringList &args) {
     } catch (const std::exception &e) {
         refused = QString::fromStdString(e.what());
     }
-    if (!refused.isEmpty()) {
-        err() << "tabel export: " << refused << Qt::endl;
-        return 1;
+    if (!refused.isEmpty())
+        return fail(refused);
+    // A month with nothing recorded gives papers with nothing on them: none are written.
+    try {
+        if (!monthRecorded(dm, month)) {
+            err() << "tabel export: За " << month.toString(QStringLiteral("MM.yyyy"))
+                  << " нет записей: ничего не записано." << Qt::endl;
+            return 3;
+        }
+    } catch (const std::exception &e) {
+        return fail(QString::fromStdString(e.what()));
     }
+    // The folder comes only now, when there is something to write into it.
+    Made made(dir);
     if (!QDir().mkpath(dir)) {
-        err() << "tabel export: не удалось создать папку " << dir << Qt::endl;
-        return 1;
+        made.undo();
+        return fail(QStringLiteral("не удалось создать папку ") + dir);
     }
     const int m = month.month(), y = month.year();
     const QString tag = month.toString(QStringLiteral("MM-yyyy"));
-    const auto path = [&dir, &tag](const QString &name, const char *ext) {
-        return QDir(dir).filePath(name + QLatin1Char('-') + tag + QLatin1Char('.') +
-                                  QLatin1String(ext));
+    const auto path = [&dir, &tag, &made](const QString &name, const char *ext) {
+        const QString file = QDir(dir).filePath(name + QLatin1Char('-') + tag + QLatin1Char('.') +
+                                                QLatin1String(ext));
+        made.file(file);
+        return file;
     };
     bool ok = true;
     try {
@@ -211,6 +355,7 @@ int run(const QStringList &args) {
         ok = false;
     }
     if (!ok || prompter.failed) {
+        made.undo();
         err() << "tabel export: не выполнено" << Qt::endl;
         return 1;
     }

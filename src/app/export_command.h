@@ -2,15 +2,19 @@
 
 #include <QStringList>
 
-// "tabel export --month MM.YYYY --what payslips|piece-work|payroll|shifts --out DIR DATABASE
-// [SERVER]": the month's papers written to DIR without a window, with progress on the
-// terminal. The connection is made as the program makes it.
+// "tabel export --month MM.YYYY --what payslips|piece-work|payroll|shifts --out DIR
+// [--host SERVER] [--port PORT] [--user LOGIN] [DATABASE [SERVER]]": the month's papers written
+// to DIR without a window, with progress on the terminal. The connection is made as every
+// PostgreSQL tool makes it: the values of the command line, the rest from libpq (PGHOST, PGPORT,
+// PGDATABASE, PGUSER, PGSERVICE, the service file, PGPASSWORD and ~/.pgpass).
 namespace export_command {
 
 // The first argument (after the program's name) that starts this mode.
 bool wanted(int argc, char *argv[]);
-// Runs the mode; args without the program's name and "export". Answers the exit code: 0 done,
-// 1 failed, 2 wrong arguments.
+// Runs the mode; args without the program's name and "export". Answers the exit code: 0 done
+// (or the usage asked for with --help), 1 failed (no connection, no right, an error while
+// writing: nothing the run made is left), 2 wrong arguments, 3 nothing recorded in the month
+// (nothing written).
 int run(const QStringList &args);
 
 }  // namespace export_command

@@ -255,8 +255,12 @@ bool startProgram(const QStringList &args, Forms &f) {
     f.DataModule6 = std::make_unique<TDataModule6>();
     f.Form1 = std::make_unique<TForm1>(f.DataModule6.get());
     try {
-        if (!connectAtStart(*f.DataModule6, args))
-            throw DbError(QString(), QStringLiteral("connect"));
+        // Given up in the connection window, which has said why: the program ends quietly.
+        if (!connectAtStart(*f.DataModule6, args)) {
+            f.Form1.reset();
+            f.DataModule6.reset();
+            return false;
+        }
         f.Form23 = std::make_unique<TForm23>(f.Form1.get());
     } catch (const std::exception &) {
         Prompter::current().error(QStringLiteral("Ошибка!"),

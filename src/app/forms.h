@@ -73,6 +73,7 @@ struct Forms {
 
 // The start-up sequence: the data module, the connection from the command line (arguments
 // without the program name), the login dialog, then the other windows in their order, each
-// wired to its opener. When the database cannot be reached it shows "Подключение к БД
-// отсутсвует!!!" and answers false with no window left.
+// wired to its opener. Given up in the connection window it answers false with no window left
+// and no further message; when the connection fails past it (the login window cannot read the
+// database) it shows "Подключение к БД отсутсвует!!!" and answers false likewise.
 bool startProgram(const QStringList &args, Forms &forms);

@@ -37,11 +37,15 @@ QString libpqValue(const QString &v) {
     return QLatin1Char('\'') + q + QLatin1Char('\'');
 }
 
-// A typed value with a ';' stays one value: braced, as the parser reads it.
+// A typed value with a ';' or a brace stays one value: braced, a '}' in it doubled, as the
+// parser reads it.
 QString odbcValue(const QString &v) {
-    return v.contains(QLatin1Char(';')) || v.startsWith(QLatin1Char('{'))
-               ? QLatin1Char('{') + v + QLatin1Char('}')
-               : v;
+    if (!v.contains(QLatin1Char(';')) && !v.contains(QLatin1Char('{')) &&
+        !v.contains(QLatin1Char('}')))
+        return v;
+    QString braced = v;
+    braced.replace(QLatin1Char('}'), QStringLiteral("}}"));
+    return QLatin1Char('{') + braced + QLatin1Char('}');
 }
 }  // namespace
 
@@ -82,10 +86,19 @@ QMap<QString, QString> parse(const QString &cs) {
         int j = eq + 1;
         QString value;
         if (j < n && cs[j] == QLatin1Char('{')) {
-            // Braced values may hold ';'.
-            const int close = cs.indexOf(QLatin1Char('}'), j);
-            value = cs.mid(j + 1, (close < 0 ? n : close) - j - 1);
-            j = close < 0 ? n : close + 1;
+            // Braced values may hold ';' and braces; "}}" inside is one '}'.
+            for (++j; j < n; ++j) {
+                if (cs[j] == QLatin1Char('}')) {
+                    if (j + 1 < n && cs[j + 1] == QLatin1Char('}')) {
+                        value += QLatin1Char('}');
+                        ++j;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                value += cs[j];
+            }
             const int semi = cs.indexOf(QLatin1Char(';'), j);
             i = semi < 0 ? n : semi + 1;
         } else {

@@ -84,10 +84,11 @@ void TDataModule6::connectTo(const QString &connectionString) {
                                          QStringLiteral("SET work_mem = '16MB'"),
                                          QStringLiteral("SET plan_cache_mode = force_custom_plan"),
                                          // The program never waits for a person inside a
-                                         // transaction: a session idle in one for 15 s is a
+                                         // transaction: a session idle in one for 8 s is a
                                          // stalled link, and the server ends it, releasing its
-                                         // locks; a lock not had in 10 s is busy data.
-                                         QStringLiteral("SET idle_in_transaction_session_timeout = '15s'"),
+                                         // locks before a month close on another workstation
+                                         // gives up; a lock not had in 10 s is busy data.
+                                         QStringLiteral("SET idle_in_transaction_session_timeout = '8s'"),
                                          QStringLiteral("SET lock_timeout = '10s'")});
     session::runStartStatements(ADO_DB);
     changetracking::detect(ADO_DB);

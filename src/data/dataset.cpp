@@ -53,7 +53,8 @@ void DataSet::setParam(const QString &name, const QVariant &value) {
 }
 
 [[noreturn]] static void fail(const QSqlDatabase &db, const QSqlQuery &q, const QString &sql) {
-    if (session::lost(db)) throw ConnectionLost(sql);
+    if (session::lost(db, q.lastError().nativeErrorCode()))
+        throw ConnectionLost(sql, errorText(q.lastError()), q.lastError().nativeErrorCode());
     throwDbError(errorText(q.lastError()), sql, q.lastError().nativeErrorCode());
 }
 
@@ -109,13 +110,13 @@ QSqlQuery &DataSet::run(const QString &sql) {
     for (const QString &n : names) m_prepared->bindValue(QLatin1Char(':') + n, m_params.value(n));
     if (!m_prepared->exec()) {
         const QSqlError e = m_prepared->lastError();
-        const bool lost = session::lost(m_db);
+        const bool lost = session::lost(m_db, e.nativeErrorCode());
         // The statement stays prepared through a failure of its values; it is prepared afresh
         // when the failure was its own (gone, or its result changed with a table).
         const QString state = e.nativeErrorCode();
         if (lost || state == QLatin1String("26000") || state == QLatin1String("0A000"))
             dropPrepared();
-        if (lost) throw ConnectionLost(sql);
+        if (lost) throw ConnectionLost(sql, errorText(e), e.nativeErrorCode());
         throwDbError(errorText(e), sql, e.nativeErrorCode());
     }
     return *m_prepared;

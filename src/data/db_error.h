@@ -4,6 +4,8 @@
 #include <QString>
 #include <stdexcept>
 
+#include "data/server_messages.h"
+
 // A statement the server refused: the server's message, the statement that was sent and the
 // server's SQLSTATE code (empty when the server gave none).
 class DbError : public std::runtime_error {
@@ -12,11 +14,14 @@ public:
         : std::runtime_error(message.toStdString()),
           m_message(message),
           m_statement(statement),
-          m_sqlState(sqlState) {}
+          m_sqlState(sqlState),
+          m_serverText(message) {}
 
     QString message() const { return m_message; }
     QString statement() const { return m_statement; }
     QString sqlState() const { return m_sqlState; }
+    // What the server or libpq said, as they said it (the detail of the message shown).
+    QString serverText() const { return m_serverText; }
 
     // What the user is told when work kept colliding with another workstation's.
     static QString busyText() {
@@ -29,18 +34,33 @@ public:
         return m_sqlState == QLatin1String("40P01") || m_sqlState == QLatin1String("40001");
     }
 
+protected:
+    void setServerText(const QString &text) { m_serverText = text; }
+
 private:
     QString m_message;
     QString m_statement;
     QString m_sqlState;
+    QString m_serverText;
 };
 
-// The connection to the server is gone; the next action connects again by itself.
+// The connection to the server is gone; the next action connects again by itself. The message
+// names the server's reason where it sent one (the session idle too long inside a save, the
+// administrator, a restart); serverText and serverState are what libpq and the server said.
 class ConnectionLost : public DbError {
 public:
-    explicit ConnectionLost(const QString &statement)
-        : DbError(text(), statement, QStringLiteral("08006")) {}
+    explicit ConnectionLost(const QString &statement, const QString &serverText = {},
+                            const QString &serverState = {})
+        : DbError(servermessages::lostText(serverState, serverText), statement,
+                  QStringLiteral("08006")),
+          m_serverState(serverState) {
+        setServerText(serverText);
+    }
     static QString text() { return QStringLiteral("Нет связи с сервером базы данных."); }
+    QString serverState() const { return m_serverState; }
+
+private:
+    QString m_serverState;
 };
 
 // An action the program refuses after rolling back whatever it had begun: the text is shown to

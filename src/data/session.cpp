@@ -1,6 +1,7 @@
 #include "data/session.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -14,6 +15,13 @@ namespace {
 
 QHash<QString, QStringList> &startStatements() {
     static QHash<QString, QStringList> s;
+    return s;
+}
+
+// Connections whose session the server said it ends: made again before the next statement.
+// Connections live in the thread that made them, and so does this mark.
+QSet<QString> &ended() {
+    thread_local QSet<QString> s;
     return s;
 }
 
@@ -50,26 +58,41 @@ void runStartStatements(QSqlDatabase &db) {
     QSqlQuery q(db);
     for (const QString &s : startStatements().value(db.connectionName())) {
         if (!q.exec(s)) {
-            if (lost(db)) throw ConnectionLost(s);
+            if (lost(db, q.lastError().nativeErrorCode()))
+                throw ConnectionLost(s, q.lastError().databaseText(),
+                                     q.lastError().nativeErrorCode());
             throw DbError(q.lastError().databaseText(), s, q.lastError().nativeErrorCode());
         }
     }
 }
 
-bool lost(const QSqlDatabase &db) {
+bool endsSession(const QString &sqlState) {
+    // Connection exceptions; idle in a transaction too long; administrator command, crash,
+    // database dropped, idle session too long.
+    static const QSet<QString> ending{QStringLiteral("25P03"), QStringLiteral("57P01"),
+                                      QStringLiteral("57P02"), QStringLiteral("57P04"),
+                                      QStringLiteral("57P05")};
+    return sqlState.startsWith(QLatin1String("08")) || ending.contains(sqlState);
+}
+
+bool lost(const QSqlDatabase &db, const QString &sqlState) {
     PGconn *conn = handleOfDb(db);
     if (!db.isOpen() || !conn) return false;
     // A server that ended the session sends its farewell first and the end of the connection
     // after it: read what is there before deciding.
     if (PQstatus(conn) != CONNECTION_BAD) PQconsumeInput(conn);
-    return PQstatus(conn) == CONNECTION_BAD;
+    if (PQstatus(conn) == CONNECTION_BAD) return true;
+    // The farewell came and the end is still on its way (or held up by the network).
+    if (!endsSession(sqlState)) return false;
+    ended().insert(db.connectionName());
+    return true;
 }
 
 void ensureConnected(QSqlDatabase &db) {
     // Only a connection that was made once and remembers how it starts is brought back.
     if (!startStatements().contains(db.connectionName())) return;
     PGconn *conn = handleOfDb(db);
-    if (conn && db.isOpen()) {
+    if (conn && db.isOpen() && !ended().contains(db.connectionName())) {
         // Reads what the server may have sent meanwhile without waiting: a server that
         // closed the connection (restart, administrator) marks it bad here. Its farewell
         // message comes first and the end of the connection with the next read.
@@ -77,10 +100,11 @@ void ensureConnected(QSqlDatabase &db) {
             if (!PQconsumeInput(conn)) break;
         if (PQstatus(conn) != CONNECTION_BAD) return;
     }
-    if (!reconnect(db)) throw ConnectionLost(QStringLiteral("connect"));
+    if (!reconnect(db)) throw ConnectionLost(QStringLiteral("connect"), db.lastError().text());
 }
 
 bool reconnect(QSqlDatabase &db) {
+    ended().remove(db.connectionName());
     // Statements prepared on the old connection do not exist on the new one.
     DataSet::releasePrepared(db);
     db.close();

@@ -24,8 +24,13 @@ QStringList startStatementsOf(const QSqlDatabase &db);
 // the last statement, connects again. Throws ConnectionLost when the server is still away.
 void ensureConnected(QSqlDatabase &db);
 
-// After a failed statement: the failure was the loss of the connection.
-bool lost(const QSqlDatabase &db);
+// After a failed statement: the failure was the loss of the connection. sqlState is the
+// failure's code: a server that ends the session (a transaction idle too long, the
+// administrator, a crash) says so before its end of the connection arrives, and such a
+// connection is made again by the next action even while its end is still on the way.
+bool lost(const QSqlDatabase &db, const QString &sqlState = QString());
+// The code names a failure after which the server ends the session.
+bool endsSession(const QString &sqlState);
 
 // What happens to the program's connections, for those that keep something on them (the
 // channels a connection listens on are gone with the connection it replaces).

@@ -37,7 +37,9 @@ Transaction::Transaction(QSqlDatabase db) : m_db(db) {
     if (depth == 0) {
         session::ensureConnected(m_db);
         if (!m_db.transaction()) {
-            if (session::lost(m_db)) throw ConnectionLost(QStringLiteral("BEGIN"));
+            if (session::lost(m_db, m_db.lastError().nativeErrorCode()))
+                throw ConnectionLost(QStringLiteral("BEGIN"), m_db.lastError().text(),
+                                     m_db.lastError().nativeErrorCode());
             throw DbError(m_db.lastError().text(), QStringLiteral("BEGIN"),
                           m_db.lastError().nativeErrorCode());
         }
@@ -55,7 +57,9 @@ static void takeLock(QSqlDatabase &db, const char *function, qint64 key) {
     QSqlQuery q(db);
     const QString sql = QStringLiteral("select %1(%2)").arg(QLatin1String(function)).arg(key);
     if (!q.exec(sql)) {
-        if (session::lost(db)) throw ConnectionLost(sql);
+        if (session::lost(db, q.lastError().nativeErrorCode()))
+            throw ConnectionLost(sql, q.lastError().databaseText(),
+                                 q.lastError().nativeErrorCode());
         throwDbError(q.lastError().databaseText(), sql, q.lastError().nativeErrorCode());
     }
 }
@@ -72,7 +76,9 @@ void Transaction::commit() {
     if (m_done) return;
     m_done = true;
     if (m_owner && !m_db.commit()) {
-        if (session::lost(m_db)) throw ConnectionLost(QStringLiteral("COMMIT"));
+        if (session::lost(m_db, m_db.lastError().nativeErrorCode()))
+            throw ConnectionLost(QStringLiteral("COMMIT"), m_db.lastError().text(),
+                                 m_db.lastError().nativeErrorCode());
         throwDbError(m_db.lastError().text(), QStringLiteral("COMMIT"),
                       m_db.lastError().nativeErrorCode());
     }

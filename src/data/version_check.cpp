@@ -20,7 +20,9 @@ struct VersionRow {
 
 void run(const QSqlDatabase &db, QSqlQuery &q, const QString &sql) {
     if (!q.exec(sql)) {
-        if (session::lost(db)) throw ConnectionLost(sql);
+        if (session::lost(db, q.lastError().nativeErrorCode()))
+            throw ConnectionLost(sql, q.lastError().databaseText(),
+                                 q.lastError().nativeErrorCode());
         throw DbError(q.lastError().databaseText(), sql, q.lastError().nativeErrorCode());
     }
 }

@@ -22,7 +22,13 @@ QMessageBox::Icon boxIcon(Prompter::Icon icon) {
 }  // namespace
 
 void MessageBoxPrompter::message(const QString &caption, const QString &text, Icon icon) {
+    message(caption, text, icon, QString());
+}
+
+void MessageBoxPrompter::message(const QString &caption, const QString &text, Icon icon,
+                                 const QString &details) {
     QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Ok, QApplication::activeWindow());
+    if (!details.isEmpty()) box.setDetailedText(details);
     execKeepingActivation([&box] { return box.exec(); });
 }
 

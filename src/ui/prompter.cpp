@@ -12,6 +12,11 @@ public:
     void message(const QString &caption, const QString &text, Icon) override {
         QTextStream(stderr) << caption << ": " << text << Qt::endl;
     }
+    void message(const QString &caption, const QString &text, Icon icon,
+                 const QString &details) override {
+        message(caption, text, icon);
+        if (!details.isEmpty()) QTextStream(stderr) << details << Qt::endl;
+    }
     bool askYesNo(const QString &caption, const QString &text) override {
         QTextStream(stderr) << caption << ": " << text << " -> no" << Qt::endl;
         return false;
@@ -34,9 +39,22 @@ QString userText(const DbError &e) {
     if (e.retryable()) return DbError::busyText();
     // A change to a closed month: the database's text is the system's own.
     if (e.sqlState() == MonthClosed::sqlState()) return MonthClosed::cleaned(e.message());
-    return e.message();
+    // Already in the program's words, with the server's reason for the loss.
+    if (dynamic_cast<const ConnectionLost *>(&e)) return e.message();
+    const QString known = servermessages::textFor(e.sqlState(), e.serverText());
+    if (!known.isEmpty()) return known;
+    // Refused by the program's own functions and triggers, in their words.
+    const QString own = MonthClosed::cleaned(e.message());
+    if (servermessages::inProgramWords(own)) return own;
+    return QStringLiteral("Сервер базы данных не выполнил действие.");
 }
 
-void showUnexpectedError(const QString &text) {
-    Prompter::current().message(QStringLiteral("Ошибка"), text, Prompter::Icon::Error);
+QString userDetails(const DbError &e) {
+    // The program's own words need nothing under them.
+    if (userText(e) == MonthClosed::cleaned(e.serverText())) return QString();
+    return servermessages::detail(e.serverText());
+}
+
+void showUnexpectedError(const QString &text, const QString &details) {
+    Prompter::current().message(QStringLiteral("Ошибка"), text, Prompter::Icon::Error, details);
 }

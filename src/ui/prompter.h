@@ -13,6 +13,13 @@ public:
 
     virtual ~Prompter() = default;
     virtual void message(const QString &caption, const QString &text, Icon icon) = 0;
+    // The same with details the user may open ("Подробнее"): the server's own words under the
+    // program's sentence. A prompter that has no place for them shows the text alone.
+    virtual void message(const QString &caption, const QString &text, Icon icon,
+                         const QString &details) {
+        (void)details;
+        message(caption, text, icon);
+    }
     virtual bool askYesNo(const QString &caption, const QString &text) = 0;
     // A yes/no question shown with another icon than the question mark (a warning).
     virtual bool askYesNo(const QString &caption, const QString &text, Icon icon) {
@@ -33,12 +40,17 @@ public:
     static void install(Prompter *p);
 };
 
-// Shows an error that reached a handler in the standard error box.
-void showUnexpectedError(const QString &text);
+// Shows an error that reached a handler in the standard error box, with the server's words
+// as its details where there are any.
+void showUnexpectedError(const QString &text, const QString &details = QString());
 
-// The text shown for a database error: the system's own words for a lost connection and for
-// work that kept colliding with another workstation's, the server's message otherwise.
+// The text shown for a database error: the system's own words for every failure of the link
+// and of the server (servermessages), for work that kept colliding with another workstation's
+// and for what the program's own functions refused; a general sentence for the rest, never the
+// server's English alone.
 QString userText(const DbError &e);
+// The server's own words behind userText (empty when the text shown is already theirs).
+QString userDetails(const DbError &e);
 
 // Runs a handler's body; an exception is shown as the standard error box does and never
 // escapes the slot. By the time it is shown every transaction of the body has rolled back.
@@ -49,7 +61,7 @@ void guarded(F &&f) {
     } catch (const Refusal &e) {
         showUnexpectedError(e.text());
     } catch (const DbError &e) {
-        showUnexpectedError(userText(e));
+        showUnexpectedError(userText(e), userDetails(e));
     } catch (const std::exception &e) {
         showUnexpectedError(QString::fromUtf8(e.what()));
     }

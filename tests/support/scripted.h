@@ -20,14 +20,19 @@ public:
         QString text;
         Icon icon;
         bool question;
+        QString details;  // the server's words under the message
     };
 
     ScriptedPrompter() { Prompter::install(this); }
     ~ScriptedPrompter() override { Prompter::install(nullptr); }
 
     void message(const QString &caption, const QString &text, Icon icon) override {
+        message(caption, text, icon, QString());
+    }
+    void message(const QString &caption, const QString &text, Icon icon,
+                 const QString &details) override {
         failInsideTransaction(text);
-        shown.append({caption, text, icon, false});
+        shown.append({caption, text, icon, false, details});
     }
     bool askYesNo(const QString &caption, const QString &text) override {
         return askYesNo(caption, text, Icon::Question);
