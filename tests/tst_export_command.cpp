@@ -243,6 +243,9 @@ private slots:
                                    << 2 << "не задана папка --out";
         QTest::newRow("unknown key")
             << payroll + QStringList{"--verbose", "db"} << 2 << "неизвестный ключ --verbose";
+        // psql's "-h host" is not taken for anything: refused, never a quiet success.
+        QTest::newRow("-h as psql's host")
+            << payroll + QStringList{"-h", "srv", "db"} << 2 << "неизвестный ключ -h";
         QTest::newRow("key without value")
             << payroll + QStringList{"db", "--host"} << 2 << "нет значения у --host";
         QTest::newRow("key before a key") << payroll + QStringList{"--user", "--host", "srv", "db"}
@@ -281,11 +284,10 @@ private slots:
         QVERIFY(!QFileInfo::exists(out));
     }
 
-    // --help (or -h), wherever it stands, prints the usage on standard output and does nothing.
+    // --help, wherever it stands, prints the usage on standard output and does nothing.
     void help_data() {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("--help") << QStringList{"--help"};
-        QTest::newRow("-h") << QStringList{"-h"};
         QTest::newRow("among wrong arguments") << QStringList{"--month", "13.2026", "--help", "x"};
     }
     void help() {

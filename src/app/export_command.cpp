@@ -197,7 +197,7 @@ private:
 bool wanted(int argc, char *argv[]) { return argc > 1 && std::strcmp(argv[1], "export") == 0; }
 
 int run(const QStringList &args) {
-    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+    if (args.contains(QLatin1String("--help"))) {
         out() << QString::fromUtf8(Usage) << Qt::endl;
         return 0;
     }
