@@ -48,6 +48,8 @@ private slots:
         QTest::newRow("empty second") << QStringList{"shop", ""} << "mirel_erp" << TABEL_DEFAULT_SERVER;
         QTest::newRow("none") << QStringList{} << "mirel_erp" << TABEL_DEFAULT_SERVER;
         QTest::newRow("socket directory") << QStringList{"demo", "/tmp/pg"} << "demo" << "/tmp/pg";
+        // A name with ';' stays one value: braced, as the parser reads it back.
+        QTest::newRow("name with ;") << QStringList{"a;b", "/tmp/pg"} << "{a;b}" << "/tmp/pg";
     }
     void connectionString() {
         QFETCH(QStringList, args);
@@ -69,7 +71,9 @@ private slots:
                          "UseServerSidePrepare=1;LowerCaseIdentifier=0;D6=-101;"
                          "OptionalErrors=0;XaOpt=1");
         const auto p = connection::parse(cs);
-        QCOMPARE(p.value("DATABASE"), database);
+        const QString plain =
+            database.startsWith('{') ? database.mid(1, database.size() - 2) : database;
+        QCOMPARE(p.value("DATABASE"), plain);
         QCOMPARE(p.value("SERVER"), server);
         QCOMPARE(p.value("PORT"), QStringLiteral("5432"));
         QCOMPARE(p.value("UID"), QStringLiteral("sys"));

@@ -70,8 +70,9 @@ bool libpqEnvironmentSet() {
 }
 
 QString buildConnectionString(const QStringList &args) {
+    // A name with ';' or braces stays one value.
     if (args.size() >= 2 && !args.at(1).isEmpty())
-        return connectionStringFor(args.at(0), args.at(1));
+        return connectionStringFor(odbcValue(args.at(0)), odbcValue(args.at(1)));
     return connectionStringFor(QStringLiteral("mirel_erp"), QStringLiteral(TABEL_DEFAULT_SERVER));
 }
 
