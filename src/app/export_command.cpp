@@ -8,9 +8,8 @@
 #include <QTextStream>
 #include <cstring>
 #include <optional>
-#include <termios.h>
-#include <unistd.h>
 
+#include "app/terminal.h"
 #include "data/connection.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
@@ -30,14 +29,8 @@ namespace export_command {
 
 namespace {
 
-QTextStream &err() {
-    static QTextStream s(stderr);
-    return s;
-}
-QTextStream &out() {
-    static QTextStream s(stdout);
-    return s;
-}
+using terminal::err;
+using terminal::out;
 
 // Messages go to the terminal; any error makes the run fail.
 class TerminalPrompter : public Prompter {
@@ -89,20 +82,7 @@ bool workbook(const QString &file, TerminalPrompter &p, Export exportIt) {
 QString loginWord() {
     const QString env = qEnvironmentVariable("TABEL_LOGIN_WORD");
     if (!env.isEmpty()) return env;
-    QTextStream in(stdin);
-    if (!isatty(STDIN_FILENO)) return in.readLine();
-    err() << "Слово входа: " << Qt::flush;
-    termios before{};
-    const bool quiet = tcgetattr(STDIN_FILENO, &before) == 0;
-    if (quiet) {
-        termios silent = before;
-        silent.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
-    }
-    const QString word = in.readLine();
-    if (quiet) tcsetattr(STDIN_FILENO, TCSAFLUSH, &before);
-    err() << Qt::endl;
-    return word;
+    return terminal::readHidden(QStringLiteral("Слово входа: "));
 }
 
 // Empty when the connection may write the month's papers; otherwise why not. Where the server

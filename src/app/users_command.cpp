@@ -1,16 +1,14 @@
 #include "app/users_command.h"
 
-#include <termios.h>
 #include <unistd.h>
 #include <QApplication>
 #include <QTextStream>
-#include <csignal>
 #include <cstring>
-#include <iostream>
 #include <optional>
 #include <string>
 
 #include "app/app_setup.h"
+#include "app/terminal.h"
 #include "data/connection.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
@@ -22,14 +20,8 @@ namespace {
 
 using personlogins::Role;
 
-QTextStream &err() {
-    static QTextStream s(stderr);
-    return s;
-}
-QTextStream &out() {
-    static QTextStream s(stdout);
-    return s;
-}
+using terminal::err;
+using terminal::out;
 
 const char *const Usage =
     "Использование:\n"
@@ -60,36 +52,6 @@ QString titles(const QVector<Role> &roles) {
     return t.isEmpty() ? QStringLiteral("—") : t.join(QStringLiteral(", "));
 }
 
-// The terminal as it was before echo was turned off; put back if the user breaks off.
-termios savedTerminal;
-void restoreTerminal(int sig) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
-std::string readHidden(const char *prompt) {
-    err() << QString::fromUtf8(prompt) << Qt::flush;
-    termios quiet;
-    const bool terminal = tcgetattr(STDIN_FILENO, &savedTerminal) == 0;
-    if (terminal) {
-        quiet = savedTerminal;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        std::signal(SIGINT, restoreTerminal);
-        std::signal(SIGTERM, restoreTerminal);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
-    std::string line;
-    std::getline(std::cin, line);
-    if (terminal) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
-    }
-    err() << Qt::endl;
-    return line;
-}
-
 // The new password: TABEL_NEW_PASSWORD, else typed twice at the terminal, else one line of
 // standard input. Answers nothing (after saying why) when it cannot be taken.
 std::optional<QString> newPassword() {
@@ -97,18 +59,14 @@ std::optional<QString> newPassword() {
     if (qEnvironmentVariableIsSet("TABEL_NEW_PASSWORD")) {
         password = qEnvironmentVariable("TABEL_NEW_PASSWORD");
     } else if (isatty(STDIN_FILENO)) {
-        const std::string first = readHidden("Новый пароль: ");
-        if (readHidden("Повторите пароль: ") != first) {
+        const QString first = terminal::readHidden(QStringLiteral("Новый пароль: "));
+        if (terminal::readHidden(QStringLiteral("Повторите пароль: ")) != first) {
             refused(QStringLiteral("пароли не совпадают"));
             return std::nullopt;
         }
-        password = QString::fromStdString(first);
+        password = first;
     } else {
-        std::string line;
-        std::getline(std::cin, line);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        password = QString::fromStdString(line);
+        password = terminal::readHidden(QString());
     }
     if (password.isEmpty()) {
         refused(QStringLiteral("пустой пароль не принимается"));
