@@ -13,7 +13,8 @@ FrozenColumns::FrozenColumns(QTableView *view, QList<int> leading, QList<int> tr
     m_left->setObjectName(m_view->objectName() + QStringLiteral("_frozenLeft"));
     m_right->setObjectName(m_view->objectName() + QStringLiteral("_frozenRight"));
     m_view->installEventFilter(this);
-    m_view->viewport()->installEventFilter(this);
+    m_viewport = m_view->viewport();
+    m_viewport->installEventFilter(this);
     QHeaderView *header = m_view->horizontalHeader();
     connect(header, &QHeaderView::sectionResized, this, [this] { refresh(); });
     connect(header, &QHeaderView::sectionCountChanged, this, [this] { refresh(); });
@@ -107,8 +108,10 @@ void FrozenColumns::place() {
 }
 
 bool FrozenColumns::eventFilter(QObject *o, QEvent *e) {
-    if ((o == m_view || o == m_view->viewport()) &&
-        (e->type() == QEvent::Resize || e->type() == QEvent::Show))
+    // Compared by address only: events also arrive while the grid is being destroyed, when it
+    // is no longer a scroll area whose viewport could be asked for.
+    if ((e->type() == QEvent::Resize || e->type() == QEvent::Show) &&
+        (o == m_view || o == m_viewport))
         place();
     return QObject::eventFilter(o, e);
 }

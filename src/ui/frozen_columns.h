@@ -32,6 +32,7 @@ private:
     int widthOf(const QList<int> &columns) const;
 
     QTableView *m_view;
+    QObject *m_viewport = nullptr;  // the grid's viewport as it was when the columns were frozen
     QList<int> m_leading, m_trailing;
     QTableView *m_left = nullptr;  // children of the grid: they go with it
     QTableView *m_right = nullptr;
