@@ -249,6 +249,33 @@ private slots:
         QVERIFY(p.shown.isEmpty());
     }
 
+    // A helper deleted on another workstation while the list was being made: the save is
+    // refused, nothing is written (no journal row of a worker who is gone), the list stays.
+    void helperDeletedMeanwhile() {
+        ScriptedPrompter p;
+        const int gone = fixture::worker(*dm, "Уволенный У.У.");
+        dlg->prepareAdd(ctx());
+        dlg->FormActivate();
+        fill(ivanov, plainOp, "12", "5");
+        QVERIFY(dlg->Button1Click());
+        dlg->CheckBox1->setChecked(true);
+        dlg->CheckBox1Click();
+        nextHelper = ChosenWorker{helper1, "Сидоров С.С.", 3};
+        dlg->Button5Click();
+        nextHelper = ChosenWorker{gone, "Уволенный У.У.", 2};
+        dlg->Button5Click();
+        sqlExec(*dm, QString("delete from accounts_dep.person where id=%1").arg(gone));
+        dlg->setResult(QDialog::Rejected);
+        dlg->Button6Click();
+        QCOMPARE(p.texts(), QStringList{"Работник удален другим пользователем."});
+        QCOMPARE(dlg->result(), int(QDialog::Rejected));  // not closed as saved
+        QCOMPARE(count("o_id=7779"), 0);
+        QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.person_temp").toInt(), 2);
+        QVERIFY(dlg->Button6->isEnabled());
+        dlg->Button2Click();
+        QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.person_temp").toInt(), 0);
+    }
+
     void helpersNeedHours() {
         ScriptedPrompter p;
         dlg->prepareAdd(ctx());

@@ -1,5 +1,7 @@
 #include "production/position_dialog.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QEvent>
@@ -411,51 +413,81 @@ void TForm11::Button7Click() {
 bool TForm11::saveHelpers() {
     if (person->Active() && !person->IsEmpty()) {
         // Every helper becomes a journal row, or none does.
-        Transaction tx(m_dm->ADO_DB);
-        DataSet cmd(QStringLiteral("SmenaIU"));
-        cmd.setDatabase(m_dm->ADO_DB);
-        for (int r = 0; r < person->RecordCount(); ++r) {
-            const Decimal amount = Decimal::fromVariant(person->value(r, QStringLiteral("f_count")));
-            const Decimal hours = Decimal::fromVariant(person->value(r, QStringLiteral("f_time")));
-            cmd.SQL = QStringList{
-                QString::fromUtf8(InsertHead) +
-                QStringLiteral("%1, %2, 7779, %3,1,0, to_date('%4', 'DD.MM.YYYY HH24:MI:SS'), %5, "
-                               "%6, %7, Now(), 'no', 0, 0, 0, 0, 0, 0)")
-                    .arg(person->value(r, QStringLiteral("id")).toInt())
-                    .arg(PosProductId)
-                    .arg(amount.round(4).toString())
-                    .arg(dmy(DTimeP->date()))
-                    .arg(m_ctx.shift)
-                    .arg(PosColor)
-                    .arg(hours.round(0).toString())};
-            cmd.ExecSQL();
-            cmd.SQL = QStringList{QStringLiteral("DELETE FROM accounts_dep.person_temp WHERE id=") +
-                                  QString::number(person->value(r, QStringLiteral("pt_id")).toInt())};
-            cmd.ExecSQL();
+        try {
+            Transaction tx(m_dm->ADO_DB);
+            // Reference rows first, as every save: the helpers and the product are taken
+            // shared, so that a deletion of any of them waits for this save and then sees its
+            // rows, and a deletion that came first is found here.
+            QList<int> helpers;
+            for (int r = 0; r < person->RecordCount(); ++r)
+                helpers << person->value(r, QStringLiteral("id")).toInt();
+            std::sort(helpers.begin(), helpers.end());
+            helpers.erase(std::unique(helpers.begin(), helpers.end()), helpers.end());
+            for (const int w : helpers) tx.lockShared(lockscope::Worker, {w});
+            tx.lockShared(lockscope::Product, {PosProductId});
+            for (const int w : helpers)
+                if (m_dm->lookup(QStringLiteral("select count(*) as cnt from accounts_dep.person "
+                                                "where id=%1")
+                                     .arg(w),
+                                 QStringLiteral("cnt"))
+                        .toInt() == 0)
+                    throw Refusal(QStringLiteral("Работник удален другим пользователем."));
+            DataSet cmd(QStringLiteral("SmenaIU"));
+            cmd.setDatabase(m_dm->ADO_DB);
+            for (int r = 0; r < person->RecordCount(); ++r) {
+                const Decimal amount =
+                    Decimal::fromVariant(person->value(r, QStringLiteral("f_count")));
+                const Decimal hours =
+                    Decimal::fromVariant(person->value(r, QStringLiteral("f_time")));
+                cmd.SQL = QStringList{
+                    QString::fromUtf8(InsertHead) +
+                    QStringLiteral(
+                        "%1, %2, 7779, %3,1,0, to_date('%4', 'DD.MM.YYYY HH24:MI:SS'), %5, "
+                        "%6, %7, Now(), 'no', 0, 0, 0, 0, 0, 0)")
+                        .arg(person->value(r, QStringLiteral("id")).toInt())
+                        .arg(PosProductId)
+                        .arg(amount.round(4).toString())
+                        .arg(dmy(DTimeP->date()))
+                        .arg(m_ctx.shift)
+                        .arg(PosColor)
+                        .arg(hours.round(0).toString())};
+                cmd.ExecSQL();
+                cmd.SQL =
+                    QStringList{QStringLiteral("DELETE FROM accounts_dep.person_temp WHERE id=") +
+                                QString::number(person->value(r, QStringLiteral("pt_id")).toInt())};
+                cmd.ExecSQL();
+            }
+            tx.commit();
+        } catch (const Refusal &e) {
+            // Rolled back: nothing written, the list stays for another try.
+            showError(e.text());
+            return false;
         }
-        tx.commit();
     }
     for (QWidget *w : std::initializer_list<QWidget *>{Edit1, Edit2, Edit3, Edit4, Edit5, Edit6,
-                                                        Edit7, Edit8, Edit9, DTimeP, Button1})
+                                                       Edit7, Edit8, Edit9, DTimeP, Button1})
         w->setEnabled(true);
     person->Close();
-    for (QWidget *w : std::initializer_list<QWidget *>{DBGrid1, CheckBox1, Button5, Button6, Button7})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{DBGrid1, CheckBox1, Button5, Button6, Button7})
         w->setEnabled(false);
     refreshJournal();
     return true;
 }
 
 void TForm11::Button6Click() {
-    saveHelpers();
+    const bool saved = saveHelpers();
     if (m_savingFromNew) {
         m_savingFromNew = false;
         return;
     }
-    accept();
+    if (saved)
+        accept();
 }
 
 void TForm11::cleanupHelpers() {
-    if (PosRowId == 0) return;
+    if (PosRowId == 0)
+        return;
     m_dm->DelSmena->SQL.clear();
     m_dm->DelSmena->SQL << QStringLiteral("DELETE FROM accounts_dep.person_temp WHERE id_smena=") +
                                QString::number(PosRowId);
@@ -481,8 +513,8 @@ void TForm11::Button8Click() {
                 QStringLiteral("Удаление"),
                 QStringLiteral("Данные о подсобных рабочих не сохранены. Сохранить?"),
                 Prompter::Icon::Warning)) {
-            m_savingFromNew = true;
-            Button6Click();
+            // A list that could not be saved stays, with what was typed.
+            if (!saveHelpers()) return;
         } else {
             // An abandoned list is dropped at once rather than left behind.
             cleanupHelpers();
