@@ -25,12 +25,6 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-QString as(const QString &database, const QString &host, const QString &login) {
-    QString cs = connection::connectionStringFor(database, host);
-    cs.replace(QStringLiteral(";UID=") + connection::defaultUser() + QLatin1Char(';'),
-               QStringLiteral(";UID=") + login + QLatin1Char(';'));
-    return cs;
-}
 
 }  // namespace
 
@@ -44,8 +38,8 @@ int main(int argc, char *argv[]) {
     }
     const int rounds = args.size() > 5 ? args[5].toInt() : 5;
     TDataModule6 shared, held;
-    shared.connectTo(as(args[1], args[3], QStringLiteral("sys")));
-    held.connectTo(as(args[2], args[3], args[4]));
+    shared.connectTo(connection::connectionStringFor(args[1], args[3], QStringLiteral("sys")));
+    held.connectTo(connection::connectionStringFor(args[2], args[3], args[4]));
     PositionRecord r;
     r.worker = shared.lookup("select min(id) as v from accounts_dep.person", "v").toInt();
     r.operation =

@@ -54,8 +54,7 @@ CREATE INDEX IF NOT EXISTS change_log_changed_at_idx ON accounts_dep.change_log 
 -- do not belong to tabel_owner; roles themselves are shared by every database of the server),
 -- everybody may, the shared user as the program always worked; where it has, the session's login
 -- must hold the role (a superuser holds every role).
--- Written in PL/pgSQL (their statements' plans are kept for the session): they run once per row
--- of the journal's triggers.
+-- Written in PL/pgSQL, whose statements' plans are kept for the session.
 CREATE OR REPLACE FUNCTION accounts_dep.tabel_roles_held()
 RETURNS boolean LANGUAGE plpgsql STABLE SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
@@ -73,41 +72,6 @@ BEGIN
         RETURN true;
     END IF;
     RETURN pg_has_role(session_user, role_name, 'MEMBER');
-END
-$$;
-
--- The role the current statement acts in has the role's rights (SET ROLE counts).
-CREATE OR REPLACE FUNCTION accounts_dep.tabel_acts_as(role_name text)
-RETURNS boolean LANGUAGE plpgsql STABLE SET search_path = pg_catalog, pg_temp AS $$
-BEGIN
-    IF NOT accounts_dep.tabel_roles_held() THEN
-        RETURN true;
-    END IF;
-    RETURN pg_has_role(current_user, role_name, 'USAGE');
-END
-$$;
-
--- The statement comes from a role of this program (not from another program sharing a table).
-CREATE OR REPLACE FUNCTION accounts_dep.tabel_is_program_role()
-RETURNS boolean LANGUAGE plpgsql STABLE SET search_path = pg_catalog, pg_temp AS $$
-BEGIN
-    RETURN accounts_dep.tabel_roles_held()
-       AND EXISTS (SELECT 1 FROM pg_roles r
-                   WHERE r.rolname IN ('tabel_office', 'tabel_foreman', 'tabel_storekeeper',
-                                       'tabel_service')
-                     AND pg_has_role(current_user, r.oid, 'USAGE'));
-END
-$$;
-
-CREATE OR REPLACE FUNCTION accounts_dep.tabel_who_role_held()
-RETURNS text LANGUAGE plpgsql STABLE SET search_path = pg_catalog, pg_temp AS $$
-BEGIN
-    RETURN (SELECT string_agg(r.caption, ', ' ORDER BY r.ord)
-            FROM (VALUES (1, 'Офис', 'tabel_office'), (2, 'Мастер', 'tabel_foreman'),
-                         (3, 'Кладовщик', 'tabel_storekeeper'), (4, 'Служба', 'tabel_service'))
-                 AS r(ord, caption, role_name)
-            JOIN pg_roles g ON g.rolname = r.role_name
-            WHERE pg_has_role(session_user, g.oid, 'MEMBER'));
 END
 $$;
 

@@ -346,9 +346,9 @@ BEGIN
     END LOOP;
 END
 $$;
--- The helpers every role's statements call through triggers and checks.
-GRANT EXECUTE ON FUNCTION accounts_dep.tabel_holds(text), accounts_dep.tabel_acts_as(text),
-    accounts_dep.tabel_is_program_role(), accounts_dep.tabel_roles_held(),
+-- Read-only helpers: the closed-month check every role's statements call through the triggers,
+-- and the role checks of the functions above.
+GRANT EXECUTE ON FUNCTION accounts_dep.tabel_holds(text), accounts_dep.tabel_roles_held(),
     accounts_dep.refuse_closed_month(integer, integer)
     TO PUBLIC;
 

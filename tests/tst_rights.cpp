@@ -27,8 +27,7 @@ const QStringList ProgramSchemas = {"accounts_dep",   "cmn_gds_and_srv", "cmn_cl
                                     "adm_role"};
 // Helpers every statement's triggers call; open to everybody on purpose.
 const QStringList PublicHelpers = {
-    "accounts_dep.tabel_holds(text)", "accounts_dep.tabel_acts_as(text)",
-    "accounts_dep.tabel_is_program_role()", "accounts_dep.tabel_roles_held()",
+    "accounts_dep.tabel_holds(text)", "accounts_dep.tabel_roles_held()",
     "accounts_dep.refuse_closed_month(integer,integer)"};
 
 // Rows the tricks and the row rules act on: two workers with a timesheet row each in an open

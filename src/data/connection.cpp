@@ -10,11 +10,16 @@ QString defaultUser() {
 }
 
 QString connectionStringFor(const QString &database, const QString &server) {
+    return connectionStringFor(database, server, defaultUser());
+}
+
+QString connectionStringFor(const QString &database, const QString &server,
+                            const QString &user) {
     // No password is built in: libpq finds it (PGPASSWORD, ~/.pgpass) or the connection window
     // asks for it.
     return QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=") + database +
-           QStringLiteral(";SERVER=") + server + QStringLiteral(";PORT=5432;UID=") +
-           defaultUser() + QStringLiteral(";PWD=;SSLmode=prefer;") +
+           QStringLiteral(";SERVER=") + server + QStringLiteral(";PORT=5432;UID=") + user +
+           QStringLiteral(";PWD=;SSLmode=prefer;") +
            QStringLiteral(
                "ReadOnly=0;Protocol=7.4;FakeOidIndex=0;ShowOidColumn=0;RowVersioning=0;"
                "ShowSystemTables=0;Fetch=100;UnknownSizes=0;MaxVarcharSize=255;"

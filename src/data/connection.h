@@ -17,6 +17,9 @@ QString buildConnectionString(const QStringList &args);
 // otherwise the shared user sys.
 QString defaultUser();
 QString connectionStringFor(const QString &database, const QString &server);
+// The same string for another login than defaultUser().
+QString connectionStringFor(const QString &database, const QString &server,
+                            const QString &user);
 
 // A connection chosen without recompiling: from the libpq environment (all empty: libpq
 // decides from PGHOST, PGDATABASE, PGPORT, PGUSER, PGSERVICE and ~/.pgpass) or typed into the

@@ -42,15 +42,16 @@ void refuseIfClosed(TDataModule6 &dm, const QDate &date) {
 
 void closeMonth(TDataModule6 &dm, int month, int year, const QString &by) {
     refuseBadMonth(month, year);
+    // Through the owner's function where the database has it: the server checks the role, that
+    // the month is not closed yet, and names who closed.
+    const bool viaFunction = changetracking::available(dm.ADO_DB).closingFunctions;
     atomically(dm.ADO_DB, [&](Transaction &tx) {
         daycells::lockMonth(tx, QDate(year, month, 1), true);
-        if (closedNow(dm, month, year))
+        if (!viaFunction && closedNow(dm, month, year))
             throw Refusal(QStringLiteral("Месяц %1 уже закрыт.").arg(monthText(month, year)));
         DataSet ins(QStringLiteral("close_month"));
         ins.setDatabase(dm.ADO_DB);
-        // Through the owner's function where the database has it: the server checks the role
-        // and names who closed.
-        ins.setSql(changetracking::available(dm.ADO_DB).closingFunctions
+        ins.setSql(viaFunction
                        ? QStringLiteral("select accounts_dep.close_month(:y::integer, :m::integer, "
                                         ":by::text)")
                        : QStringLiteral("insert into accounts_dep.closed_month(year, month, "
@@ -64,19 +65,19 @@ void closeMonth(TDataModule6 &dm, int month, int year, const QString &by) {
 
 void openMonth(TDataModule6 &dm, int month, int year) {
     refuseBadMonth(month, year);
+    // The owner's function refuses a month that is not closed itself.
+    const bool viaFunction = changetracking::available(dm.ADO_DB).closingFunctions;
     atomically(dm.ADO_DB, [&](Transaction &tx) {
         daycells::lockMonth(tx, QDate(year, month, 1), true);
-        if (!closedNow(dm, month, year))
-            throw Refusal(QStringLiteral("Месяц %1 не закрыт.").arg(monthText(month, year)));
         DataSet del(QStringLiteral("open_month"));
         del.setDatabase(dm.ADO_DB);
-        del.SQL << (changetracking::available(dm.ADO_DB).closingFunctions
-                        ? QStringLiteral("select accounts_dep.open_month(%1, %2)")
-                        : QStringLiteral("delete from accounts_dep.closed_month where year=%1 "
-                                         "and month=%2"))
+        del.SQL << (viaFunction ? QStringLiteral("select accounts_dep.open_month(%1, %2)")
+                                : QStringLiteral("delete from accounts_dep.closed_month where "
+                                                 "year=%1 and month=%2"))
                        .arg(year)
                        .arg(month);
-        del.ExecSQL();
+        if (del.ExecSQL() == 0 && !viaFunction)
+            throw Refusal(QStringLiteral("Месяц %1 не закрыт.").arg(monthText(month, year)));
     });
 }
 

@@ -27,10 +27,7 @@ QString env(const char *name, const char *fallback) {
 
 // A connection string of the program's form as the administrator (sys), whatever PGUSER says.
 QString asSys(const QString &database, const QString &host) {
-    QString cs = connection::connectionStringFor(database, host);
-    cs.replace(QStringLiteral(";UID=") + connection::defaultUser() + QLatin1Char(';'),
-               QStringLiteral(";UID=sys;"));
-    return cs;
+    return connection::connectionStringFor(database, host, QStringLiteral("sys"));
 }
 
 void adminExec(const QString &sql) {
@@ -128,10 +125,7 @@ QString TestDb::host() const { return env("TABEL_TEST_HOST", ""); }
 QString TestDb::connectionString(const QString &login) const {
     // A database without the server's roles is the shared user's.
     const QString user = m_template == Shared ? QStringLiteral("sys") : login;
-    QString cs = connection::connectionStringFor(m_name, host());
-    cs.replace(QStringLiteral(";UID=") + connection::defaultUser() + QLatin1Char(';'),
-               QStringLiteral(";UID=") + user + QLatin1Char(';'));
-    return cs;
+    return connection::connectionStringFor(m_name, host(), user);
 }
 
 std::unique_ptr<TDataModule6> TestDb::connect(const QString &login) const {
