@@ -24,6 +24,7 @@
 #include "support/fixtures.h"
 #include "support/scripted.h"
 #include "support/test_db.h"
+#include "ui/column_fit.h"
 #include "ui/dataset_model.h"
 #include "ui/date_edit.h"
 
@@ -308,7 +309,69 @@ private slots:
         QTRY_VERIFY(!f->DateT->calendarWidget()->isVisible());
         QTest::qWait(20);
         QCOMPARE(dm->Smena1->param("data").toDate(), f->DateT->date());
-        QCOMPARE(runs.count(), f->DateT->date() == Saturday ? 1 : 2);
+        // A calendar closed is a date chosen, the same date included.
+        QCOMPARE(runs.count(), 2);
+        f->hide();
+    }
+
+    // The journal's columns share the window's room: a long operation name (a brigade helper's
+    // pay record) takes width from the text columns that do not need theirs, so "Заведен" stays
+    // in view at the window's own size; a larger window widens the text columns.
+    void journalColumnsShareTheRoom() {
+        sqlExec(*dm, "delete from accounts_dep.smena where data='11.12.2026'");
+        row(fixture::worker(*dm, "Бригадный"), 1, Friday, 8, "no", 7781);
+        f->resize(1260, 700);
+        f->show();
+        f->RadioButton1->setChecked(true);
+        f->DateT->setDate(Friday);
+        f->DateTCloseUp();
+        QTableView *g = f->DBGrid2;
+        auto *m = static_cast<DataSetModel *>(g->model());
+        QCOMPARE(m->index(0, m->columnOf("vid")).data().toString(),
+                 QString("Подсобный рабочий бригады"));
+        const auto rightEdge = [g] {
+            int last = -1;
+            for (int c = 0; c < g->model()->columnCount(); ++c)
+                if (!g->isColumnHidden(c)) last = c;
+            return g->horizontalHeader()->sectionPosition(last) + g->columnWidth(last);
+        };
+        QTRY_VERIFY(rightEdge() <= g->viewport()->width());
+        QVERIFY(g->columnWidth(m->columnOf("vid")) >= neededColumnWidth(g, m->columnOf("vid")));
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (!g->isColumnHidden(c)) QVERIFY(g->columnWidth(c) >= neededColumnWidth(g, c));
+        const int marka = g->columnWidth(m->columnOf("marka"));
+        f->resize(1600, 700);
+        QTRY_VERIFY(g->columnWidth(m->columnOf("marka")) > marka + 50);
+        QTRY_COMPARE(rightEdge(), g->viewport()->width());
+        f->resize(1260, 700);
+        f->hide();
+    }
+
+    // An arrow step keeps the focus in the date box, so the next arrow steps the date again;
+    // the calendar closed on the same date applies the weekday rule to "Выходной" again.
+    void dateBoxKeepsItsKeys() {
+        f->show();
+        QApplication::setActiveWindow(f);
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        f->DateT->setDate(Friday);
+        f->DateTCloseUp();
+        f->DateT->setFocus();
+        QTest::keyClick(f->DateT, Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), f->DateT);
+        QTest::keyClick(f->DateT, Qt::Key_Up);
+        QCOMPARE(f->DateT->date(), Friday.addDays(2));
+        QCOMPARE(dm->Smena1->param("data").toDate(), Friday.addDays(2));
+        QVERIFY(f->CBox1->isChecked());
+        f->CBox1->click();
+        QVERIFY(!f->CBox1->isChecked());
+        static_cast<DateEdit *>(f->DateT)->showCalendar();
+        QTRY_VERIFY(f->DateT->calendarWidget()->isVisible());
+        QTest::keyClick(f->DateT->calendarWidget()->findChild<QAbstractItemView *>(),
+                        Qt::Key_Return);
+        QTRY_VERIFY(!f->DateT->calendarWidget()->isVisible());
+        QTRY_VERIFY(f->CBox1->isChecked());
+        QCOMPARE(f->DateT->date(), Friday.addDays(2));
+        QCOMPARE(QApplication::focusWidget(), f->DBGrid2);
         f->hide();
     }
 

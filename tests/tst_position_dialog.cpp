@@ -329,7 +329,8 @@ private slots:
 
     // By keyboard: Tab walks worker, operation, quantity, rejects, hours, colour (only when it is
     // asked for) and "Запись", the date takes one stop, the computed prices none; Shift+Tab walks
-    // back. Enter in the hours box saves as "Запись" does.
+    // back. Enter on a "..." opens its chooser, on a helpers' button presses it; Enter in the hours
+    // box saves as "Запись" does.
     void keyboard() {
         ScriptedPrompter p;
         dlg->prepareAdd(ctx());
@@ -350,11 +351,11 @@ private slots:
         // A worker chosen leads to the operation, an operation chosen to the quantity.
         dlg->Button3->setFocus();
         nextWorker = ChosenWorker{ivanov, "Иванов И.И.", 0};
-        QTest::keyClick(dlg->Button3, Qt::Key_Space);
+        QTest::keyClick(dlg->Button3, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), dlg->Button4);
         nextOperation = PositionOperation{product, plainOp, dec("10"), dec("10"),
                                           "Стол; Сборка; Готовая продукция"};
-        QTest::keyClick(dlg->Button4, Qt::Key_Space);
+        QTest::keyClick(dlg->Button4, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), dlg->Edit3);
         QTest::keyClicks(dlg->Edit3, "12");
         QCOMPARE(dlg->Edit3->text(), QString("12"));
@@ -378,10 +379,10 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), dlg->Button5);
         nextHelper = ChosenWorker{sqlValue(*dm, "select min(id) from accounts_dep.person").toInt(),
                                   "", 2};
-        QTest::keyClick(dlg->Button5, Qt::Key_Space);
+        QTest::keyClick(dlg->Button5, Qt::Key_Return);
         QVERIFY(p.shown.isEmpty());
         QCOMPARE(QApplication::focusWidget(), dlg->Button6);
-        QTest::keyClick(dlg->Button6, Qt::Key_Space);
+        QTest::keyClick(dlg->Button6, Qt::Key_Return);
         QCOMPARE(count("o_id=7779"), 1);
         dlg->reject();
     }

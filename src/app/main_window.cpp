@@ -62,7 +62,7 @@ QVector<ColumnSpec> journalColumns(const QFont &font) {
         }
         return {};
     };
-    return {
+    QVector<ColumnSpec> cols{
         {QStringLiteral("fio"), QStringLiteral("Фамилия И.О."), 250},
         {QStringLiteral("marka"), QStringLiteral("Марка изделия"), 260},
         {QStringLiteral("vid"), QStringLiteral("Операция"), 155},
@@ -76,6 +76,11 @@ QVector<ColumnSpec> journalColumns(const QFont &font) {
         ok,
         {QStringLiteral("vvod"), QStringLiteral("Заведен"), dateWidth, centred},
     };
+    // The name and text columns share the grid's room: they take what a larger window gives and
+    // give up what their values do not need when a long operation name widens its column, so
+    // that "Заведен" stays in view.
+    for (int c = 0; c < 4; ++c) cols[c].stretch = true;
+    return cols;
 }
 
 // A chosen shift button or a ticked day-off box: coloured background, bold caption.
@@ -143,10 +148,15 @@ TForm1::TForm1(TDataModule6 *dm, QWidget *parent)
     }
     connect(CBox1, &QCheckBox::clicked, this, [this] { CBox1Click(); });
     // Every way of settling on a date (calendar by mouse or keyboard, arrow keys, wheel, typing)
-    // opens the journal of the new date once.
-    connect(static_cast<DateEdit *>(DateT), &DateEdit::dateSettled, this, [this] {
-        if (DateT->date() != m_journalDate) guarded([this] { DateTCloseUp(); });
-    });
+    // opens the journal of the new date once. The calendar closing is a date chosen even when it
+    // is the same date (the weekday rule is applied again); a step keeps the focus in the box so
+    // that the next arrow steps again.
+    connect(static_cast<DateEdit *>(DateT), &DateEdit::dateSettled, this,
+            [this](DateEdit::Settled how) {
+                const bool changed = DateT->date() != m_journalDate;
+                if (how == DateEdit::Settled::Calendar || changed)
+                    guarded([this, how] { DateTCloseUp(how != DateEdit::Settled::Step); });
+            });
     DateT->installEventFilter(this);
     DBGrid2->installEventFilter(this);
     connect(Button8, &QPushButton::clicked, this, [this] { guarded([this] { Button8Click(); }); });
@@ -377,14 +387,14 @@ void TForm1::CBox1Click() {
     CBox1->setStyleSheet(CBox1->isChecked() ? highlight(Red) : QString());
 }
 
-void TForm1::DateTCloseUp() {
+void TForm1::DateTCloseUp(bool toGrid) {
     {
         WaitCursor wait;
         openJournal(true);
         CBox1->setChecked(isDayOff(DateT->date()));
         CBox1Click();
     }
-    DBGrid2->setFocus();
+    if (toGrid) DBGrid2->setFocus();
 }
 
 void TForm1::Button8Click() {

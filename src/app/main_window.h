@@ -90,7 +90,8 @@ public:
     void FormActivate();
     void RadioButtonClick(int shift);
     void CBox1Click();
-    void DateTCloseUp();
+    // The journal of the chosen date; the focus goes to the grid unless the date was stepped.
+    void DateTCloseUp(bool toGrid = true);
     void Button8Click();   // Обновить
     void DBGrid2DblClick();  // confirmation
     void Button1Click();   // Добавить

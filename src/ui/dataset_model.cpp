@@ -146,14 +146,15 @@ void attachGrid(QTableView *view, DataSetModel *model) {
     view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     view->horizontalHeader()->setHighlightSections(false);
     const auto &cols = model->columns();
-    QVector<int> widths;
+    QVector<int> widths, stretching;
     for (int i = 0; i < cols.size(); ++i) {
         view->setColumnHidden(i, !cols[i].visible);
         view->setColumnWidth(i, cols[i].width > 0 ? cols[i].width : DefaultColumnWidth);
         widths << cols[i].width;
+        if (cols[i].stretch) stretching << i;
     }
     // Nothing shown cut: a column is wider than its width where a value or its title needs it.
-    keepColumnsFitted(view, widths);
+    keepColumnsFitted(view, widths, stretching);
 
     DataSet *ds = model->dataSet();
     if (!ds) return;

@@ -26,6 +26,10 @@ struct ColumnSpec {
     // What a null value shows as (an invalid value: nothing); a figure the statement defines as
     // 0 where it has no value, for example.
     QVariant nullShownAs;
+    // A name or text column: it takes the grid's spare width when the grid grows, and gives up
+    // width down to what its values need when another column would otherwise be pushed out of
+    // view.
+    bool stretch = false;
 };
 
 // Shows a data set in a grid. Rows follow the data set's visible rows; the grid's current row

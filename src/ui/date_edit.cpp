@@ -8,12 +8,13 @@
 #include <QTimer>
 
 DateEdit::DateEdit(QWidget *parent) : QDateEdit(parent) {
-    connect(this, &QAbstractSpinBox::editingFinished, this, &DateEdit::dateSettled);
+    connect(this, &QAbstractSpinBox::editingFinished, this,
+            [this] { emit dateSettled(Settled::Typed); });
 }
 
 void DateEdit::stepBy(int steps) {
     QDateEdit::stepBy(steps);
-    emit dateSettled();
+    emit dateSettled(Settled::Step);
 }
 
 bool DateEdit::focusNextPrevChild(bool next) {
@@ -32,7 +33,7 @@ void DateEdit::watchCalendar() {
 bool DateEdit::eventFilter(QObject *o, QEvent *e) {
     // The calendar puts back the old date on Escape while it hides: the date is read after.
     if (o == m_popup && e->type() == QEvent::Hide)
-        QTimer::singleShot(0, this, &DateEdit::dateSettled);
+        QTimer::singleShot(0, this, [this] { emit dateSettled(Settled::Calendar); });
     return QDateEdit::eventFilter(o, e);
 }
 

@@ -15,9 +15,13 @@ public:
     // Opens the drop-down calendar on the shown date, as a click on the arrow does.
     void showCalendar();
 
+    // How a date was settled on: the calendar closed, a step (arrow keys, Page Up/Down, the
+    // wheel) that keeps the focus in the box, or typing finished.
+    enum class Settled { Calendar, Step, Typed };
+
 signals:
     // The shown date may have changed; the receiver compares it with the date it works on.
-    void dateSettled();
+    void dateSettled(DateEdit::Settled how);
 
 protected:
     bool focusNextPrevChild(bool next) override;
