@@ -554,6 +554,34 @@ private slots:
         QCOMPARE(shown(1, "d3"), QString("5"));
     }
 
+    // A refresh keeps the name column at the mode's and month's width (a 30-day month adds its
+    // hidden day's width) and brings the month totals under the grid up to the rows above them.
+    void refreshKeepsWidthsAndTotals_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("nameWidth");
+        QTest::newRow("piece work") << int(TForm27::PieceWork) << 238;
+        QTest::newRow("maintenance") << int(TForm27::Maintenance) << 208;
+        QTest::newRow("general") << int(TForm27::General) << 304;
+    }
+    void refreshKeepsWidthsAndTotals() {
+        QFETCH(int, mode);
+        QFETCH(int, nameWidth);
+        const int a = fixture::worker(*dm, "Обновляемый");
+        journal(a, 1, Nov2, 8, 10, 2.5);
+        entry(a, 7777, Nov3, 2, "100");
+        hRow(a, 11, 2026, "d2=8");
+        hRow(a, 11, 2026, "d3=2", 0, 7777, 0, 1);
+        openOn(TForm27::Mode(mode), QDate(2026, 11, 20));
+        QCOMPARE(f->DBGrid->columnWidth(0), nameWidth + 20);
+        QCOMPARE(f->DBText4->text(), QString("225.00"));
+        entry(a, 7777, QDate(2026, 11, 5), 1, "100");
+        sqlExec(*dm, "update accounts_dep.h_tabel set d5=1 where i_type=7777");
+        f->Button5->click();
+        QCOMPARE(f->DBGrid->columnWidth(0), nameWidth + 20);
+        QCOMPARE(f->DBText2->text(), QString("300.00"));
+        QCOMPARE(f->DBText4->text(), QString("325.00"));
+    }
+
     // Each mode's statement returns exactly the rows of the statement first written, on a
     // month with the edge cases: journal hours without money and money without hours, rejects,
     // day and night entries of both kinds, entries without price, workers with timesheet rows

@@ -249,7 +249,8 @@ void TForm27::load() {
     // name column, which is worked out from the mode's width on every load (it used to grow
     // with every short month loaded).
     const int days = b.start.daysInMonth();
-    DBGrid->setColumnWidth(0, m_nameWidth + DayWidth * (31 - days));
+    m_nameGiven = m_nameWidth + DayWidth * (31 - days);
+    DBGrid->setColumnWidth(0, m_nameGiven);
     for (int day = 1; day <= 31; ++day) {
         const int col = dayColumn(day);
         if (day <= days) {
@@ -265,20 +266,27 @@ void TForm27::load() {
     fitGrid();
 }
 
-// Every column at its width, or wider where a value or a title would be cut.
+// Every column at its width, or wider where a value or a title would be cut; the name column
+// at the width of the mode and month, also when the statement is opened again (a refresh).
 void TForm27::fitGrid() {
     QVector<int> widths;
     for (const ColumnSpec &c : m_model->columns()) widths << c.width;
-    widths[0] = DBGrid->columnWidth(0);
-    fitColumns(DBGrid, widths);
+    widths[0] = m_nameGiven;
+    keepColumnsFitted(DBGrid, widths);
     m_frozen->refresh();
 }
 
+// The month's rows opened again, and the month's totals under the grid with them, so that the
+// totals always add up the rows shown.
 void TForm27::Button5Click() {
     if (CurrentQuery27->Active())
         CurrentQuery27->Reopen();
     else
         CurrentQuery27->Open();
+    if (year() > 0) {
+        const auto b = monthyear::bounds(month(), year());
+        loadTotals(b.start, b.end);
+    }
     fitGrid();
 }
 

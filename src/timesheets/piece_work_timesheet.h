@@ -86,4 +86,5 @@ private:
     std::array<bool, 31> m_weekend{};
     bool m_loading = false;
     int m_nameWidth = 208;  // the name column's width of the mode, before hidden days add theirs
+    int m_nameGiven = 208;  // the name column's width of the mode and month shown
 };
