@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "data/data_module.h"
@@ -235,11 +236,15 @@ private slots:
 
     // Large totals and a long mark are laid out whole: every text of the totals and of the
     // detail lines fits its place on the page as the renderer lays it out, and prints whole.
+    // A long mark grows its line instead of shrinking its font; a text that wraps onto two
+    // lines keeps its font too, and no font goes below the readable size.
     void productDetailNothingCut() {
         const int g = group("Архивные шкафы");
-        const QString mark = "ШКАФ-МЕТАЛЛИЧЕСКИЙ-АРХИВНЫЙ СЕКЦИОННЫЙ 2000Х1000Х500";
+        const QString mark = "ШКАФ-МЕТАЛЛИЧЕСКИЙ-АРХИВНЫЙ СЕКЦИОННЫЙ 2000Х1000Х500 С ПОЛКАМИ И "
+                             "ЗАМКОМ ДЛЯ ДОКУМЕНТОВ А4";
+        QCOMPARE(mark.size(), 89);
         const int p = product(mark, g, "8.98663");
-        const int o = oper(type("Сборка каркаса"), 0, p);
+        const int o = oper(type("Покраска порошковая"), 0, p);
         const int w = fixture::worker(*dm, "Крупнов К.К.");
         for (const int color : {0, 1}) {
             fixture::Row r;
@@ -262,10 +267,13 @@ private slots:
         const double dpmm = device.logicalDpiX() / 25.4;
         const double pageWidth = device.width() / dpmm;
         QStringList shown;
-        const auto check = [&](const report::Band &band) {
+        const auto check = [&](const report::Band &given) {
+            const report::Band band = report::fitBand(given, 200, device);
             const auto placed = report::layoutBand(band, pageWidth, device);
             for (const report::PlacedText &t : placed) {
                 const QString original = band.texts[t.source].text;
+                QVERIFY(t.font.pointSizeF() >= report::MinPointSize - 1e-9);
+                if (t.lines.size() > 1) QCOMPARE(t.font, band.texts[t.source].font);
                 QCOMPARE(t.lines.join("").remove(' '), QString(original).remove(' '));
                 QVERIFY(t.rect.left() >= -1e-6 && t.rect.right() <= pageWidth + 1e-6);
                 const double room = t.rect.width() - 2 * report::TextPadding;
@@ -290,7 +298,13 @@ private slots:
         QCOMPARE(all.end, 2);
         check(r.summary(all));
         check(r.groups[0].footer(all));
-        for (int row = 0; row < all.end; ++row) check(r.detail(row));
+        for (int row = 0; row < all.end; ++row) {
+            check(r.detail(row));
+            const report::Band grown = report::fitBand(r.detail(row), 200, device);
+            QVERIFY(grown.height > r.detail(row).height);
+            for (const report::PlacedText &t : report::layoutBand(grown, pageWidth, device))
+                QCOMPARE(t.font, grown.texts[t.source].font);
+        }
         QCOMPARE(shown.count("17973.26"), 2);  // the boxes, 2 x 8986.63, in footer and totals
         QVERIFY(shown.contains(mark));
 
@@ -298,8 +312,9 @@ private slots:
         const QString text = l.join('\n');
         QVERIFY2(text.contains("17973.26"), qPrintable(text));
         QVERIFY2(text.contains("2469140.00"), qPrintable(text));  // at 1234.57 a piece
-        QVERIFY2(text.simplified().remove(' ').contains(QString(mark).remove(' ')),
-                 qPrintable(text));
+        // The mark prints on lines of its own beside the other columns: every word of it.
+        for (const QString &word : mark.split(QRegularExpression("[ -]")))
+            QVERIFY2(text.contains(word), qPrintable(word + "\n" + text));
     }
 
     // An empty period prints the header with its title, zero totals and the page number.

@@ -102,15 +102,37 @@ QStringList wrap(const Measure &m, const QFont &font, const QString &text, doubl
     return lines;
 }
 
-// Smaller and smaller fonts until fits(font) holds; never below a point size where nothing can
-// be read anyway, whatever fits says.
+// Smaller and smaller fonts until fits(font) holds; never below the size a reader can read,
+// whatever fits says.
 QFont shrunk(QFont font, const std::function<bool(const QFont &)> &fits) {
     double size = font.pointSizeF();
-    while (!fits(font) && size > 2) {
+    while (!fits(font) && size - 0.25 >= MinPointSize - 1e-9) {
         size -= 0.25;
         font.setPointSizeF(size);
     }
     return font;
+}
+
+// The height a text that is not a number needs at its own font to show whole, wrapped to its
+// rectangle's width; 0 where one line holds it.
+double wrappedHeight(const Measure &m, const Text &t) {
+    if (t.text.isEmpty() || isNumber(t.text)) return 0;
+    if (m.width(t.font, t.text) + 2 * TextPadding <= t.rect.width()) return 0;
+    const double room = t.rect.width() - 2 * TextPadding;
+    return wrap(m, t.font, t.text, room, INT_MAX).size() * m.lineHeight(t.font);
+}
+
+// Stretches the band by `by` millimetres at the height `cut`: what reaches past it grows, what
+// lies below it moves down.
+void stretch(Band &band, double cut, double by) {
+    const auto moved = [cut, by](double y) { return y >= cut - 1e-6 ? y + by : y; };
+    for (Text &t : band.texts) {
+        const double top = moved(t.rect.top()), bottom = moved(t.rect.bottom());
+        t.rect = QRectF(t.rect.left(), top, t.rect.width(), bottom - top);
+    }
+    for (Line &l : band.lines)
+        l.line = QLineF(l.line.x1(), moved(l.line.y1()), l.line.x2(), moved(l.line.y2()));
+    band.height += by;
 }
 
 }  // namespace
@@ -173,6 +195,27 @@ QVector<PlacedText> layoutBand(const Band &band, double pageWidth, const QPaintD
     return placed;
 }
 
+Band fitBand(const Band &band, double maxHeight, const QPaintDevice &device) {
+    const Measure m{device, device.logicalDpiX() / 25.4};
+    Band b = band;
+    // The text short of the most height first; each stretch may give others their room too.
+    for (int pass = 0; pass < b.texts.size(); ++pass) {
+        double worst = 1e-6;
+        int at = -1;
+        for (int i = 0; i < b.texts.size(); ++i) {
+            const double lack = wrappedHeight(m, b.texts[i]) - b.texts[i].rect.height();
+            if (lack > worst) {
+                worst = lack;
+                at = i;
+            }
+        }
+        const double by = std::min(worst, maxHeight - b.height);
+        if (at < 0 || by <= 1e-6) break;
+        stretch(b, b.texts[at].rect.bottom(), by);
+    }
+    return b;
+}
+
 QPageLayout a4(QPageLayout::Orientation orientation, double marginMm) {
     return QPageLayout(QPageSize(QPageSize::A4), orientation,
                        QMarginsF(marginMm, marginMm, marginMm, marginMm), QPageLayout::Millimeter);
@@ -188,7 +231,9 @@ public:
         m_width = device.width() / m_dpmm;
         m_height = device.height() / m_dpmm;
         if (r.pageFooter) m_footerHeight = r.pageFooter(1).height;
-        if (r.header) m_header = r.header(Range{0, r.rows.count()});
+        if (r.header)
+            m_header = fitBand(r.header(Range{0, r.rows.count()}), m_height - m_footerHeight,
+                               device);
     }
 
     int run() {
@@ -247,8 +292,11 @@ private:
         if (m_r.groups[g].footer) place(m_r.groups[g].footer(range));
     }
 
-    void place(const Band &band) {
+    void place(const Band &given) {
         const double room = m_height - m_footerHeight;
+        // A long text grows its band rather than shrinking its font, as far as a page holds.
+        const double pageRoom = room - (m_r.repeatHeader ? m_header.height : 0);
+        const Band band = fitBand(given, std::max(given.height, pageRoom), m_device);
         if (m_y > m_top + 1e-6 && m_y + band.height > room + 1e-6) newPage();
         paint(band, m_y);
         m_y += band.height;

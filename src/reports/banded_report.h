@@ -97,7 +97,9 @@ struct Report {
 // A text of a band as the renderer paints it: its rectangle (millimetres, band coordinates), font
 // and lines. Nothing is ever cut: a number that does not fit its rectangle takes room from free
 // space beside it on its band (within the page), then a smaller font; another text wraps onto
-// further lines where the rectangle's height allows, else takes a smaller font.
+// further lines where the rectangle's height allows (the renderer first grows the band so that
+// it does, see fitBand), else takes a smaller font. No font is made smaller than
+// MinPointSize.
 struct PlacedText {
     QRectF rect;
     QFont font;
@@ -110,9 +112,18 @@ struct PlacedText {
 // Room kept free at each side of a text inside its rectangle, in millimetres.
 inline constexpr double TextPadding = 0.5;
 
+// The smallest font a printed text is given to make it fit: below it a text cannot be read.
+inline constexpr double MinPointSize = 7;
+
 // The texts of a band laid out for painting on the device, whose page is pageWidth millimetres
 // wide. Texts without a value are left out.
 QVector<PlacedText> layoutBand(const Band &band, double pageWidth, const QPaintDevice &device);
+
+// The band grown so that every text that needs more lines than its rectangle holds gets them at
+// its own font: the band is stretched below that text (its rectangle, the rectangles and lines
+// reaching past its bottom edge grow, those below move down), up to maxHeight millimetres in
+// all. A band whose texts fit comes back as it was.
+Band fitBand(const Band &band, double maxHeight, const QPaintDevice &device);
 
 // A4 with margins of the given millimetres on every side.
 QPageLayout a4(QPageLayout::Orientation orientation, double marginMm);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
@@ -36,11 +37,18 @@ inline QStringList lines(const QString &text) {
     return out;
 }
 
-// Renders a report to a PDF in a temporary folder and answers its text.
+// Renders a report to a PDF in a temporary folder and answers its text. With TABEL_KEEP_PDF
+// naming a folder, a copy of each PDF is kept there to be looked at.
 inline QString render(const report::Report &r) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("report.pdf"));
     if (!report::renderPdf(r, file)) return QStringLiteral("<render failed>");
+    const QString keep = qEnvironmentVariable("TABEL_KEEP_PDF");
+    if (!keep.isEmpty()) {
+        static int kept = 0;
+        QFile::copy(file, QStringLiteral("%1/report-%2.pdf").arg(keep).arg(++kept, 3, 10,
+                                                                         QLatin1Char('0')));
+    }
     return layoutText(file);
 }
 
