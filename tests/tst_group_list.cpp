@@ -202,7 +202,7 @@ private slots:
                                  << QStringList{"Общецеховые работы|"};
         QTest::newRow("marked not used")
             << "update cmn_classifier.item set b_excluded=1 where id=:g"
-            << "Запись изменена другим пользователем. Обновите данные и повторите."
+            << "Запись изменена другим пользователем. Данные обновлены, повторите."
             << QStringList{"Общецеховые работы|", "Столы |V"};
     }
     void changeOverRowAsRead() {

@@ -201,7 +201,7 @@ private slots:
                                  << "Запись удалена другим пользователем." << QStringList{};
         QTest::newRow("renamed")
             << "update accounts_dep.vid_oper set vid='Резка 2' where id=:t"
-            << "Запись изменена другим пользователем. Обновите данные и повторите."
+            << "Запись изменена другим пользователем. Данные обновлены, повторите."
             << QStringList{"Резка 2"};
     }
     void renameOverRowAsRead() {

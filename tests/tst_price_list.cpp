@@ -502,7 +502,7 @@ private slots:
             << "Запись удалена другим пользователем.";
         QTest::newRow("operation changed")
             << true << "update accounts_dep.oper set naimen=1 where id=:o"
-            << "Запись изменена другим пользователем. Обновите данные и повторите.";
+            << "Запись изменена другим пользователем. Данные обновлены, повторите.";
         QTest::newRow("product deleted")
             << false << "delete from cmn_gds_and_srv.gds_and_srv where id=:p"
             << "Изделие удалено другим пользователем.";
@@ -572,11 +572,11 @@ private slots:
             << "Запись удалена другим пользователем." << "7:8";
         QTest::newRow("change, changed")
             << "change" << "update accounts_dep.norm set price=9.5 where id=:n"
-            << "Запись изменена другим пользователем. Обновите данные и повторите."
+            << "Запись изменена другим пользователем. Данные обновлены, повторите."
             << "5:9.5,7:8";
         QTest::newRow("delete, changed")
             << "delete" << "update accounts_dep.norm set norma=6 where id=:n"
-            << "Запись изменена другим пользователем. Обновите данные и повторите."
+            << "Запись изменена другим пользователем. Данные обновлены, повторите."
             << "6:9,7:8";
         QTest::newRow("add, operation deleted")
             << "add" << "delete from accounts_dep.oper where id=:o"

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QApplication>
 #include <QTest>
 
 #include "data/data_module.h"
@@ -305,6 +306,12 @@ private slots:
             << false << "2000-12-31" << QList<bool>{false} << QStringList{longQ} << "0 1 1";
         QTest::newRow("records before 2000")
             << false << "1999-05-01" << QList<bool>{true} << QStringList{shortQ} << "0 1 0";
+        // Prices that records the deletion would not remove hold are refused before anything
+        // is asked.
+        QTest::newRow("prices held by records before 2000")
+            << true << "1999-05-01" << QList<bool>{}
+            << QStringList{"Расценки изделия используются в 1 записи. Удаление невозможно."}
+            << "1 1 1";
     }
     void deleteProduct() {
         QFETCH(bool, oper);
@@ -331,14 +338,22 @@ private slots:
         ScriptedPrompter p;
         p.answers = answers;
         QString current;
+        QWidget *focused = nullptr;
         inList([&] {
+            form3->show();
+            QApplication::setActiveWindow(form3.get());
+            QVERIFY(QTest::qWaitForWindowActive(form3.get()));
             form3->dataSet()->Locate("marka", "Шкаф");
+            form3->Button3->setFocus();
             form3->Button3->click();
             current = form3->dataSet()->FieldByName("marka").toString();
+            focused = QApplication::focusWidget();
+            form3->hide();
         });
         QCOMPARE(p.texts(), questions);
-        for (const auto &s : p.shown)
-            QCOMPARE(s.caption, s.question ? QStringLiteral("Удаление") : QStringLiteral("Ошибка"));
+        // One caption for the questions and the refusals; typing searches again afterwards.
+        for (const auto &s : p.shown) QCOMPARE(s.caption, QStringLiteral("Удаление"));
+        QCOMPARE(focused, form3->Edit1);
         const QString counts =
             sqlValue(
                 *dm,
@@ -387,7 +402,7 @@ private slots:
                                  << int(QDialog::Rejected);
         QTest::newRow("changed")
             << "update cmn_gds_and_srv.gds_and_srv set massa=3 where id=:p"
-            << "Запись изменена другим пользователем. Обновите данные и повторите."
+            << "Запись изменена другим пользователем. Данные обновлены, повторите."
             << " Шкаф |3.000000" << int(QDialog::Rejected);
         QTest::newRow("group deleted")
             << "delete from cmn_classifier.item where id=:g"

@@ -521,7 +521,7 @@ private slots:
             << "Запись удалена другим пользователем." << QStringList{"Иванов И.И.|Цех"};
         QTest::newRow("changed")
             << "update accounts_dep.person set s_staffpos_hl='Склад' where id=:w"
-            << "Запись изменена другим пользователем. Обновите данные и повторите."
+            << "Запись изменена другим пользователем. Данные обновлены, повторите."
             << QStringList{"  Петров П.П. |Склад", "Иванов И.И.|Цех"};
     }
     void changeOverRowAsRead() {

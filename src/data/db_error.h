@@ -124,15 +124,19 @@ public:
     throw DbError(message, statement, sqlState);
 }
 
-// A row changed or deleted by another workstation since this one read it.
+// A row changed or deleted by another workstation since this one read it. Where the screen has
+// already read its data afresh (reread), the user is not asked to refresh it.
 class StaleRow : public Refusal {
 public:
-    explicit StaleRow(bool deleted) : Refusal(textFor(deleted)), m_deleted(deleted) {}
+    explicit StaleRow(bool deleted, bool reread = false)
+        : Refusal(textFor(deleted, reread)), m_deleted(deleted) {}
     bool deleted() const { return m_deleted; }
-    static QString textFor(bool deleted) {
-        return deleted ? QStringLiteral("Запись удалена другим пользователем.")
-                       : QStringLiteral(
-                             "Запись изменена другим пользователем. Обновите данные и повторите.");
+    static QString textFor(bool deleted, bool reread = false) {
+        if (deleted) return QStringLiteral("Запись удалена другим пользователем.");
+        return reread ? QStringLiteral(
+                            "Запись изменена другим пользователем. Данные обновлены, повторите.")
+                      : QStringLiteral(
+                            "Запись изменена другим пользователем. Обновите данные и повторите.");
     }
 
 private:

@@ -53,13 +53,14 @@ int execOver(DataSet &cmd, const RowImage &image);
 void openOver(DataSet &cmd, const RowImage &image);
 
 // Runs a change made over a row as read; when the row was changed or deleted meanwhile, the data
-// set the user looks at is read afresh before the refusal goes on to be shown.
+// set the user looks at is read afresh before the refusal goes on to be shown (saying so).
 template <typename F>
 void rereadOnStale(DataSet *shown, F &&change) {
     try {
         change();
-    } catch (const StaleRow &) {
-        if (shown && shown->Active()) shown->Reopen();
-        throw;
+    } catch (const StaleRow &e) {
+        if (!shown || !shown->Active()) throw;
+        shown->Reopen();
+        throw StaleRow(e.deleted(), true);
     }
 }

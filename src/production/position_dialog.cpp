@@ -327,7 +327,7 @@ bool TForm11::Button1Click() {
         if (!e.deleted()) {
             if (const auto now = m_changed.reread(m_dm->ADO_DB)) m_changed = *now;
         }
-        throw;
+        throw StaleRow(e.deleted(), true);
     }
     if (!id) return false;
     PosRowId = *id;

@@ -170,16 +170,12 @@ void TForm26::Button1Click() {
         refuseInUse(QStringLiteral("Номенклатурная группа"),
                     countOf(*m_dm, QString::fromUtf8(ItemTabelSql).arg(key)));
     };
-    // A refusal is told in a box captioned "Удаление", before any question or once the
-    // deletion's transaction has ended.
-    try {
+    // A refusal is told before any question or once the deletion's transaction has ended.
+    runDeletion(m_search, [&] {
         deletion.refuseIfUsed();
         if (Prompter::current().askYesNo(QStringLiteral("Удаление"),
                                          QStringLiteral("Удалить позицию из списка?")))
             rereadOnStale(item, [&] { deleteUnused(*m_dm, deletion); });
-    } catch (const InUse &e) {
-        Prompter::current().error(QStringLiteral("Удаление"), e.text());
-        return;
-    }
-    reopenAt(item->RecNo());
+        reopenAt(item->RecNo());
+    });
 }

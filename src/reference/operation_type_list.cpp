@@ -102,31 +102,33 @@ void TForm8::Button2Click() {
 }
 
 void TForm8::Button3Click() {
-    DataSet *types = m_dm->Vid_oper;
-    if (types->IsEmpty())
-        return;
-    const QVariant id = types->FieldByName(QStringLiteral("id"));
-    if (fixedType(id))
-        return;
-    const QString key = keyText(id);
-    RowDeletion deletion;
-    deletion.lockScope = lockscope::OperationType;
-    deletion.key = key.toInt();
-    deletion.row = typeImage(*types);
-    deletion.deleteStatement = QStringLiteral("delete from accounts_dep.vid_oper where id=") + key;
-    // Operations of the price list are of the type; the operator's working list is no record.
-    deletion.refuseIfUsed = [this, key] {
-        refuseInUse(QStringLiteral("Вид операции"),
-                    countOf(*m_dm, QStringLiteral("select count(*) as cnt from accounts_dep.oper "
-                                                  "where vid=") +
-                                       key));
-    };
-    deletion.cleanup = {QStringLiteral("delete from accounts_dep.painting_temp where v_id=") +
-                        key};
-    deletion.refuseIfUsed();
-    if (!Prompter::current().askYesNo(QStringLiteral("Удаление"),
-                                      QStringLiteral("Удалить вид операции?")))
-        return;
-    rereadOnStale(types, [&] { deleteUnused(*m_dm, deletion); });
-    types->Reopen();
+    runDeletion(m_search, [&] {
+        DataSet *types = m_dm->Vid_oper;
+        if (types->IsEmpty())
+            return;
+        const QVariant id = types->FieldByName(QStringLiteral("id"));
+        if (fixedType(id))
+            return;
+        const QString key = keyText(id);
+        RowDeletion deletion;
+        deletion.lockScope = lockscope::OperationType;
+        deletion.key = key.toInt();
+        deletion.row = typeImage(*types);
+        deletion.deleteStatement = QStringLiteral("delete from accounts_dep.vid_oper where id=") + key;
+        // Operations of the price list are of the type; the operator's working list is no record.
+        deletion.refuseIfUsed = [this, key] {
+            refuseInUse(QStringLiteral("Вид операции"),
+                        countOf(*m_dm, QStringLiteral("select count(*) as cnt from accounts_dep.oper "
+                                                      "where vid=") +
+                                           key));
+        };
+        deletion.cleanup = {QStringLiteral("delete from accounts_dep.painting_temp where v_id=") +
+                            key};
+        deletion.refuseIfUsed();
+        if (!Prompter::current().askYesNo(QStringLiteral("Удаление"),
+                                          QStringLiteral("Удалить вид операции?")))
+            return;
+        rereadOnStale(types, [&] { deleteUnused(*m_dm, deletion); });
+        types->Reopen();
+    });
 }

@@ -12,6 +12,7 @@
 #include "data/transaction.h"
 #include "reference/norm_screen.h"
 #include "reference/operation_dialog.h"
+#include "reference/reference_list.h"
 #include "reference/reference_rows.h"
 #include "reference/ui_price_list.h"
 #include "timesheets/spreadsheet_export.h"
@@ -218,26 +219,28 @@ void TForm4::Button2Click() {
 }
 
 void TForm4::Button3Click() {
-    if (fixedRow()) return;
-    DataSet *oper = m_dm->Oper;
-    const int id = oper->FieldByName(QStringLiteral("id")).toInt();
-    RowDeletion deletion;
-    deletion.lockScope = lockscope::Operation;
-    deletion.key = id;
-    deletion.row = operationImage(*oper);
-    deletion.deleteStatement = QStringLiteral("delete from accounts_dep.oper where id=%1").arg(id);
-    // Journal rows name the operation; its norm rows stay, as they always did.
-    deletion.refuseIfUsed = [this, id] {
-        refuseInUse(QStringLiteral("Операция"),
-                    countOf(*m_dm, QStringLiteral("select count(*) as cnt from accounts_dep.smena "
-                                                  "where o_id=%1")
-                                       .arg(id)));
-    };
-    deletion.refuseIfUsed();
-    if (Prompter::current().askYesNo(QStringLiteral("Удаление"),
-                                     QStringLiteral("Удалить операцию?")))
-        rereadOnStale(oper, [&] { deleteUnused(*m_dm, deletion); });
-    oper->Reopen();
+    runDeletion(Edit1, [&] {
+        if (fixedRow()) return;
+        DataSet *oper = m_dm->Oper;
+        const int id = oper->FieldByName(QStringLiteral("id")).toInt();
+        RowDeletion deletion;
+        deletion.lockScope = lockscope::Operation;
+        deletion.key = id;
+        deletion.row = operationImage(*oper);
+        deletion.deleteStatement = QStringLiteral("delete from accounts_dep.oper where id=%1").arg(id);
+        // Journal rows name the operation; its norm rows stay, as they always did.
+        deletion.refuseIfUsed = [this, id] {
+            refuseInUse(QStringLiteral("Операция"),
+                        countOf(*m_dm, QStringLiteral("select count(*) as cnt from accounts_dep.smena "
+                                                      "where o_id=%1")
+                                           .arg(id)));
+        };
+        deletion.refuseIfUsed();
+        if (Prompter::current().askYesNo(QStringLiteral("Удаление"),
+                                         QStringLiteral("Удалить операцию?")))
+            rereadOnStale(oper, [&] { deleteUnused(*m_dm, deletion); });
+        oper->Reopen();
+    });
 }
 
 void TForm4::DBGrid1DblClick() {

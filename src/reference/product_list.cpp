@@ -195,46 +195,53 @@ ProductUses TForm3::countUses(int product) {
 }
 
 void TForm3::Button3Click() {
-    DataSet *izdel = m_dm->Izdel;
-    if (izdel->IsEmpty())
-        return;
-    const QVariant id = izdel->FieldByName(QStringLiteral("id"));
-    if (fixedProduct(id))
-        return;
-    const QString key = keyText(id);
-    const int product = key.toInt();
-    const RowImage image = productImage(*izdel);
+    runDeletion(m_search, [&] {
+        DataSet *izdel = m_dm->Izdel;
+        if (izdel->IsEmpty())
+            return;
+        const QVariant id = izdel->FieldByName(QStringLiteral("id"));
+        if (fixedProduct(id))
+            return;
+        const QString key = keyText(id);
+        const int product = key.toInt();
+        const RowImage image = productImage(*izdel);
 
-    Prompter &ask = Prompter::current();
-    const QString caption = QStringLiteral("Удаление");
-    ProductUses asked = countUses(product);
-    for (;;) {
-        bool deleteOperations = false;
-        bool deleteRecords = false;
-        bool deleteProduct = false;
-        if (asked.operations > 0)
-            deleteOperations = ask.askYesNo(
-                caption, QStringLiteral("По изделию есть расценки они будут удалены!!!"));
-        if (asked.records > 0) {
-            deleteRecords = deleteProduct = ask.askYesNo(
-                caption, QStringLiteral("По изделию есть операции в текущем, предыдущем месяцах и "
-                                        "ранее, они будут удалены. Удалить изделие? "));
-        } else {
-            deleteProduct = ask.askYesNo(caption, QStringLiteral("Удалить изделие? "));
+        Prompter &ask = Prompter::current();
+        const QString caption = QStringLiteral("Удаление");
+        ProductUses asked = countUses(product);
+        // Prices that records outside the product's counted records use cannot go, whatever
+        // the answers: refused before anything is asked (and again inside the deletion).
+        if (asked.operations > 0 && asked.records == 0)
+            refuseInUse(QStringLiteral("Расценки изделия"),
+                        countOf(*m_dm, QString::fromUtf8(OperRecordsSql).arg(key)), true);
+        for (;;) {
+            bool deleteOperations = false;
+            bool deleteRecords = false;
+            bool deleteProduct = false;
+            if (asked.operations > 0)
+                deleteOperations = ask.askYesNo(
+                    caption, QStringLiteral("По изделию есть расценки они будут удалены!!!"));
+            if (asked.records > 0) {
+                deleteRecords = deleteProduct = ask.askYesNo(
+                    caption, QStringLiteral("По изделию есть операции в текущем, предыдущем месяцах и "
+                                            "ранее, они будут удалены. Удалить изделие? "));
+            } else {
+                deleteProduct = ask.askYesNo(caption, QStringLiteral("Удалить изделие? "));
+            }
+            if (!deleteOperations && !deleteProduct)
+                break;
+            try {
+                rereadOnStale(izdel, [&] {
+                    deleteProductRows(product, image, asked, deleteOperations, deleteRecords,
+                                      deleteProduct);
+                });
+                break;
+            } catch (const UsesChanged &changed) {
+                asked = changed.now;  // asked again about what is there now
+            }
         }
-        if (!deleteOperations && !deleteProduct)
-            break;
-        try {
-            rereadOnStale(izdel, [&] {
-                deleteProductRows(product, image, asked, deleteOperations, deleteRecords,
-                                  deleteProduct);
-            });
-            break;
-        } catch (const UsesChanged &changed) {
-            asked = changed.now;  // asked again about what is there now
-        }
-    }
-    izdel->Reopen();
+        izdel->Reopen();
+    });
 }
 
 void TForm3::deleteProductRows(int product, const RowImage &image, const ProductUses &asked,

@@ -83,3 +83,7 @@ void ReferenceList::reopenAt(int recNo) {
 QString keyText(const QVariant &id) {
     return QString::number(id.toString().trimmed().toLongLong());
 }
+
+void focusBack(QWidget *searchBox) {
+    if (searchBox && searchBox->isVisible()) searchBox->setFocus(Qt::OtherFocusReason);
+}

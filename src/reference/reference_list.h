@@ -8,6 +8,7 @@
 
 #include "data/row_image.h"
 #include "ui/dataset_model.h"
+#include "ui/prompter.h"
 
 class DataSet;
 class QLineEdit;
@@ -93,4 +94,21 @@ void saveOverImage(QDialog *dialog, DataSet *list, F &&save) {
         dialog->reject();
         throw;
     }
+}
+
+// Runs a list's deletion: a refusal (records hold the row, another workstation changed or
+// deleted it meanwhile) is told in a box captioned "Удаление", as the deletion's questions are;
+// whatever came of it, the focus goes back to the list's search box, so typing searches again.
+void focusBack(QWidget *searchBox);
+template <typename F>
+void runDeletion(QWidget *searchBox, F &&deletion) {
+    try {
+        deletion();
+    } catch (const Refusal &e) {
+        Prompter::current().error(QStringLiteral("Удаление"), e.text());
+    } catch (...) {
+        focusBack(searchBox);
+        throw;
+    }
+    focusBack(searchBox);
 }

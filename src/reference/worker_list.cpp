@@ -153,17 +153,19 @@ void TForm5::Button2Click() {
 }
 
 void TForm5::Button3Click() {
-    DataSet *w = m_dm->Workers;
-    if (w->IsEmpty())
-        return;
-    const RowDeletion deletion = workerDeletion(*m_dm, workerImage(*w));
-    // A worker whose records are there is refused before anybody is asked; the deletion counts
-    // again under the worker's lock, after a save still under way.
-    deletion.refuseIfUsed();
-    if (!Prompter::current().askYesNo(QStringLiteral("Удаление"),
-                                      QStringLiteral("Удалить работника?")))
-        return;
-    const int recNo = w->RecNo();
-    rereadOnStale(w, [&] { deleteUnused(*m_dm, deletion); });
-    reopenAt(recNo);
+    runDeletion(m_search, [&] {
+        DataSet *w = m_dm->Workers;
+        if (w->IsEmpty())
+            return;
+        const RowDeletion deletion = workerDeletion(*m_dm, workerImage(*w));
+        // A worker whose records are there is refused before anybody is asked; the deletion counts
+        // again under the worker's lock, after a save still under way.
+        deletion.refuseIfUsed();
+        if (!Prompter::current().askYesNo(QStringLiteral("Удаление"),
+                                          QStringLiteral("Удалить работника?")))
+            return;
+        const int recNo = w->RecNo();
+        rereadOnStale(w, [&] { deleteUnused(*m_dm, deletion); });
+        reopenAt(recNo);
+    });
 }
