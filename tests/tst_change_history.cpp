@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
 
 #include "app/history_view.h"
@@ -162,6 +163,29 @@ private slots:
         // Who: the role, the person's database login and the workstation.
         QCOMPARE(view.model()->item(0, 1)->text(), QStringLiteral("Мастер (t_all), цех-2"));
         QCOMPARE(view.Label1->text(), QStringLiteral("Журнал: Петров П.П., 05.11.2026, смена 1"));
+        // Shown, each row is as tall as its wrapped text: the addition's few lines, not a
+        // column of words measured before the window had its width.
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const int line = view.DBGrid1->fontMetrics().lineSpacing();
+        for (int r = 0; r < 3; ++r)
+            QTRY_VERIFY2(view.DBGrid1->rowHeight(r) <= 4 * line + 12,
+                         qPrintable(QString::number(view.DBGrid1->rowHeight(r))));
+        QVERIFY(view.DBGrid1->rowHeight(0) < 2 * line + 12);
+        view.hide();
+        // An hourly entry's history, loaded into the window as it opens again.
+        const int entry = sessionValue(*dm, QString("insert into accounts_dep.fatigue(id_nom, "
+                                                    "id_o, id_p, d_date, i_mnth, i_year, cnt, "
+                                                    "price, i_night) values (1, 7777, %1, "
+                                                    "'05.11.2026', 11, 2026, 8, 100, 0) "
+                                                    "returning id").arg(worker)).toInt();
+        view.load(history::table::Hourly, entry);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.model()->rowCount(), 1);
+        QTRY_VERIFY2(view.DBGrid1->rowHeight(0) <= 3 * line + 12,
+                     qPrintable(QString::number(view.DBGrid1->rowHeight(0))));
+        view.hide();
         deletePosition(*dm, journalImage(id, r, "ok"));
         view.load(history::table::Journal, id);
         QVERIFY(view.model()->item(0, 2)->text().startsWith(QStringLiteral("Удалена: ")));
