@@ -1,6 +1,8 @@
 // Exact decimal arithmetic for money: parsing, rounding half to even, products and quotients.
+#include <QDate>
 #include <QTest>
 
+#include "data/db_error.h"
 #include "data/decimal.h"
 
 class TstDecimal : public QObject {
@@ -52,6 +54,32 @@ private slots:
         QCOMPARE(Decimal::fromVariant(QVariant(0.1)).toString(), QStringLiteral("0.1"));
         QCOMPARE(Decimal::fromVariant(QVariant(42)).toString(), QStringLiteral("42"));
         QVERIFY(Decimal::fromVariant(QVariant()).isZero());
+        QCOMPARE(Decimal::fromVariant(QVariant(1e-7)).toString(), QStringLiteral("0"));
+        QCOMPARE(Decimal::fromVariant(QVariant(2.5e-6)).toString(), QStringLiteral("0.000002"));
+    }
+
+    // A value that is no number, or one the range cannot hold, is said so: never a silent 0.
+    void unreadableDatabaseValues_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("message");
+        const QString tooLarge = Decimal::overflowText();
+        QTest::newRow("text") << QVariant(QStringLiteral("12,3 р.")) << "Значение «12,3 р.» не является числом.";
+        QTest::newRow("long numeric") << QVariant(QStringLiteral("12345678901234.5")) << tooLarge;
+        QTest::newRow("large double") << QVariant(1e20) << tooLarge;
+        QTest::newRow("infinity") << QVariant(qInf()) << "Значение «inf» не является числом.";
+        QTest::newRow("large integer") << QVariant(qlonglong(1) << 62) << tooLarge;
+        QTest::newRow("unsigned past range") << QVariant(~qulonglong(0)) << tooLarge;
+        QTest::newRow("date") << QVariant(QDate(2026, 11, 1)) << "Значение «2026-11-01» не является числом.";
+    }
+    void unreadableDatabaseValues() {
+        QFETCH(QVariant, value);
+        QFETCH(QString, message);
+        try {
+            Decimal::fromVariant(value);
+            QFAIL("read as a number");
+        } catch (const Refusal &e) {
+            QCOMPARE(e.text(), message);
+        }
     }
 };
 

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "data/db_error.h"
 
@@ -68,14 +69,34 @@ Decimal Decimal::fromInteger(std::int64_t v) { return checked(i128(v) * One); }
 
 Decimal Decimal::fromVariant(const QVariant &v) {
     if (v.isNull() || !v.isValid()) return {};
+    const auto unreadable = [&v] {
+        return Refusal(QStringLiteral("Значение «%1» не является числом.").arg(v.toString()));
+    };
     if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
-        return parse(v.toString()).value_or(Decimal());
+        const QString text = v.toString();
+        if (const auto d = parse(text)) return *d;
+        // A number too large for the range is told as such, anything else as no number.
+        static const QRegularExpression digits(QStringLiteral("^\\s*[+-]?\\d+(?:[.,]\\d*)?\\s*$"));
+        if (digits.match(text).hasMatch()) throw Refusal(overflowText());
+        throw unreadable();
     }
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
-        // Shortest text that reads back as the same double, then exact decimal.
-        return parse(QString::number(v.toDouble(), 'g', 15)).value_or(Decimal());
+        const double d = v.toDouble();
+        if (!std::isfinite(d)) throw unreadable();
+        if (std::fabs(d) >= double(INT64_MAX) / One) throw Refusal(overflowText());
+        // Shortest text that reads back as the same double, then exact decimal; a very small
+        // value written with an exponent is read in plain digits.
+        QString text = QString::number(d, 'g', 15);
+        if (text.contains(QLatin1Char('e'))) text = QString::number(d, 'f', Scale + 1);
+        if (const auto r = parse(text)) return *r;
+        throw unreadable();
     }
-    return checked(i128(v.toLongLong()) * One);
+    if (v.typeId() == QMetaType::ULongLong && v.toULongLong() > qulonglong(INT64_MAX))
+        throw Refusal(overflowText());
+    bool ok = false;
+    const qlonglong n = v.toLongLong(&ok);
+    if (!ok) throw unreadable();
+    return checked(i128(n) * One);
 }
 
 Decimal Decimal::round(int decimals) const {

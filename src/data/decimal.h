@@ -19,7 +19,8 @@ public:
 
     // Parses "12.5", "12,5", "-3", " 7 "; nullopt for anything else.
     static std::optional<Decimal> parse(const QString &text);
-    // Reads a database value: NUMERIC arrives as text, others as numbers; null reads as 0.
+    // Reads a database value: NUMERIC arrives as text, others as numbers; null reads as 0. A
+    // value that is no number, or one outside the range, is a Refusal saying so, never a 0.
     static Decimal fromVariant(const QVariant &v);
     // A whole number; Refusal when it leaves the range.
     static Decimal fromInteger(std::int64_t v);

@@ -106,8 +106,7 @@ int GroupedGridModel::columnCount(const QModelIndex &parent) const {
 
 QString GroupedGridModel::cellText(const ColumnSpec &c, const QVariant &value) const {
     const QVariant v = value.isNull() && c.nullShownAs.isValid() ? c.nullShownAs : value;
-    if (c.decimals >= 0 && !v.isNull())
-        return DataSetModel::localNumber(Decimal::fromVariant(v).toString(c.decimals));
+    if (c.decimals >= 0 && !v.isNull()) return DataSetModel::decimalText(v, c.decimals);
     if (v.typeId() == QMetaType::Double)
         return DataSetModel::localNumber(DataSetModel::displayText(v));
     return DataSetModel::displayText(v);

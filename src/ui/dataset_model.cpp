@@ -1,5 +1,6 @@
 #include "ui/dataset_model.h"
 
+#include "data/db_error.h"
 #include "data/decimal.h"
 #include "ui/column_fit.h"
 
@@ -71,6 +72,14 @@ QString DataSetModel::displayText(const QVariant &v) {
     }
 }
 
+QString DataSetModel::decimalText(const QVariant &v, int decimals) {
+    try {
+        return localNumber(Decimal::fromVariant(v).toString(decimals));
+    } catch (const Refusal &) {
+        return displayText(v);
+    }
+}
+
 QString DataSetModel::localNumber(QString text) {
     const QString point = QLocale().decimalPoint();
     if (point != QLatin1String(".")) text.replace(QLatin1Char('.'), point);
@@ -85,8 +94,7 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const {
             const int field = fieldOf(index.column());
             QVariant v = m_ds->valueAt(index.row(), field);
             if (v.isNull() && c.nullShownAs.isValid()) v = c.nullShownAs;
-            if (c.decimals >= 0 && !v.isNull())
-                return localNumber(Decimal::fromVariant(v).toString(c.decimals));
+            if (c.decimals >= 0 && !v.isNull()) return decimalText(v, c.decimals);
             if (v.typeId() == QMetaType::Double || (!v.isNull() && m_ds->isFractionalField(field)))
                 return localNumber(displayText(v));
             return displayText(v);

@@ -55,6 +55,9 @@ public:
     // A number's text with the decimal point of the user's locale: the decimal comma, as
     // every screen writes numbers.
     static QString localNumber(QString text);
+    // A number with the given decimals and the decimal comma; a value that is no number (or
+    // one out of range) shows as it comes rather than failing the grid's painting.
+    static QString decimalText(const QVariant &v, int decimals);
 
 private:
     void reset();
