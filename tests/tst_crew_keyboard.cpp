@@ -2,6 +2,7 @@
 // (main window, crew entry, price list) as a foreman starts them; every key press is counted.
 // The same crew the next day with "Как в прошлый раз" is counted on its own.
 #include <QApplication>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTableView>
@@ -35,6 +36,13 @@ class TstCrewKeyboard : public QObject {
         QTest::sendKeyEvent(QTest::Press, w, k, text, Qt::NoModifier);
         if (QWidget *now = QApplication::focusWidget())
             QTest::sendKeyEvent(QTest::Release, now, k, text, Qt::NoModifier);
+    }
+    // A window shown and given the keyboard, as the window manager gives it to a new window.
+    static void showActive(QWidget *w) {
+        w->show();
+        w->raise();
+        w->activateWindow();
+        QVERIFY2(QTest::qWaitForWindowActive(w), qPrintable(w->objectName()));
     }
     void typeText(const QString &t) {
         for (const QChar c : t) press(Qt::Key(c.toUpper().unicode()), QString(c));
@@ -116,11 +124,12 @@ private slots:
         const QString search =
             searchFor(mark, column(dm, "select distinct marka from accounts_dep.izdel"));
 
+        int byHand = 0, asLastTime = 0, opening = 0, typing = 0;
+        QStringList parts;
         // The price list by keyboard: a piece of the mark, Down to the operation, Enter.
         const auto choosePrice = [&](QDialog *d) {
             if (d != prices) return int(QDialog::Rejected);
-            d->show();
-            [&] { QVERIFY(QTest::qWaitForWindowActive(d)); }();
+            showActive(d);
             typeText(search);
             for (int i = 0; i < 40 && dm.Oper->FieldByName("id").toInt() != target; ++i)
                 press(Qt::Key_Down);
@@ -131,19 +140,24 @@ private slots:
         const auto enterCrew = [&](bool likeLastTime) {
             return [&, likeLastTime](QDialog *d) {
                 if (d != crew) return int(QDialog::Rejected);
+                // Shown, it opens the price list at once (the price list's step runs here).
                 d->show();
-                [&] { QVERIFY(QTest::qWaitForWindowActive(d)); }();
+                d->activateWindow();
                 QApplication::processEvents();
-                [&] { QVERIFY(QTest::qWaitForWindowActive(d)); }();
-                QVERIFY2(crew->Edit1->text().contains(QStringLiteral("Сварка")),
-                         qPrintable(crew->Edit1->text()));
-                if (QApplication::focusWidget() != crew->DBGrid1) return int(QDialog::Rejected);
+                showActive(d);
+                [&] {
+                    QVERIFY2(crew->Edit1->text().contains(QStringLiteral("Сварка")),
+                             qPrintable(crew->Edit1->text()));
+                    QCOMPARE(QApplication::focusWidget(), crew->DBGrid1);
+                }();
+                opening = presses;
                 if (likeLastTime) press(Qt::Key_F3);
                 for (int i = 0; i < 8; ++i) {
                     if (!likeLastTime) typeText(prefixFor(welders[i], everyone));
                     typeText(QString::number(Quantities[i]));
                     if (i < 7) press(Qt::Key_Down);
                 }
+                typing = presses - opening;
                 // A picture of the eight lines for whoever asks for one.
                 const QString shot = qEnvironmentVariable("TABEL_CREW_SHOT");
                 if (!likeLastTime && !shot.isEmpty()) crew->grab().save(shot);
@@ -154,20 +168,24 @@ private slots:
             };
         };
 
-        int byHand = 0, asLastTime = 0;
         const QDate first = QDate::currentDate().addDays(1), second = first.addDays(1);
         runner.steps << [&](QDialog *d) {
             if (d != f) return int(QDialog::Rejected);
-            f->show();
-            [&] { QVERIFY(QTest::qWaitForWindowActive(f)); }();
+            showActive(f);
             for (const QDate &day : {first, second}) {
                 // The journal of the day (not counted: the crew's keys start at F7).
                 f->DateT->setDate(day);
                 f->DateTCloseUp();
-                [&] { QVERIFY(QTest::qWaitForWindowActive(f)); }();
+                showActive(f);
                 presses = 0;
                 press(Qt::Key_F7);
                 (day == first ? byHand : asLastTime) = presses;
+                parts << QStringLiteral("%1 = %2 (F7, the price list) + %3 (the lines) + %4 "
+                                        "(F2, Esc)")
+                             .arg(presses)
+                             .arg(opening)
+                             .arg(typing)
+                             .arg(presses - opening - typing);
             }
             f->hide();
             return int(QDialog::Accepted);
@@ -192,8 +210,9 @@ private slots:
             QCOMPARE(column(dm, rows).value(0), expected.join(", "));
         }
         std::printf("Crew of eight by keyboard: %d key presses (goal %d); with \"Как в прошлый "
-                    "раз\": %d (search \"%s\")\n",
-                    byHand, Goal, asLastTime, search.toUtf8().constData());
+                    "раз\": %d (search \"%s\"): %s\n",
+                    byHand, Goal, asLastTime, search.toUtf8().constData(),
+                    parts.join(QStringLiteral("; ")).toUtf8().constData());
         QVERIFY2(byHand <= Goal, qPrintable(QString::number(byHand)));
         QVERIFY(asLastTime < byHand);
     }
