@@ -269,8 +269,12 @@ private slots:
     // one; a worker goes in once.
     void keys() {
         ScriptedPrompter p;
-        fixture::journalRow(*dm, {workers[7], product, op, Day.addDays(-3), Shift, 12, 5, 0, "no", 10});
-        fixture::journalRow(*dm, {workers[6], product, op, Day.addDays(-4), Shift, 12, 5, 0, "no", 10});
+        // The shift's usual hours are a worker's day in it (two rows of 6 make 12), not a row's.
+        for (const int w : {workers[7], workers[6]}) {
+            const QDate d = Day.addDays(w == workers[7] ? -3 : -4);
+            fixture::journalRow(*dm, {w, product, op, d, Shift, 6, 5, 0, "no", 10});
+            fixture::journalRow(*dm, {w, paintProduct, paintOp, d, Shift, 6, 5, 0, "no", 10});
+        }
         fixture::journalRow(*dm, {workers[5], product, op, Day.addDays(-4), Shift, 7, 5, 0, "no", 10});
         newCrew(ctx());
         QCOMPARE(crew->cellText(0, TForm139::ColRejects), QStringLiteral("0"));

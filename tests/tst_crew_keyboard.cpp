@@ -84,6 +84,8 @@ class TstCrewKeyboard : public QObject {
 
 private slots:
     void initTestCase() {
+        // Numbers with the decimal comma, as the program shows them.
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         db = std::make_unique<TestDb>();
         QProcess psql;
         psql.start("psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", db->host(), "-U", "sys",
@@ -160,7 +162,10 @@ private slots:
                 typing = presses - opening;
                 // A picture of the eight lines for whoever asks for one.
                 const QString shot = qEnvironmentVariable("TABEL_CREW_SHOT");
-                if (!likeLastTime && !shot.isEmpty()) crew->grab().save(shot);
+                if (!likeLastTime && !shot.isEmpty()) {
+                    QApplication::processEvents();
+                    crew->grab().save(shot);
+                }
                 press(Qt::Key_F2);
                 const bool saved = crew->saved();
                 press(Qt::Key_Escape);

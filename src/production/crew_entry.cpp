@@ -202,6 +202,9 @@ TForm139::TForm139(TDataModule6 *dm, QWidget *parent)
     connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
     Edit1->installEventFilter(this);
     Edit2->installEventFilter(this);
+    // The totals are never cut, however large.
+    Label7->setMinimumWidth(
+        Label7->fontMetrics().horizontalAdvance(QStringLiteral("Строк: 999   Сумма: 9999999999,9999")));
 }
 
 TForm139::~TForm139() = default;

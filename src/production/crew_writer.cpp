@@ -212,10 +212,12 @@ QVector<CrewLine> lastCrew(TDataModule6 &dm, int product, int operation, const Q
 int usualShiftHours(TDataModule6 &dm, int shift, const QDate &date) {
     DataSet q(QStringLiteral("usual_hours"));
     q.setDatabase(dm.ADO_DB);
+    // A worker's hours of a day in the shift (his rows together), the most frequent first.
     q.setSql(QStringLiteral(
-        "select time from accounts_dep.smena where smena=:smena::integer and data>=:since and "
-        "data<=:data and o_id not between 7777 and 7781 and time>0 group by time "
-        "order by count(*) desc, time desc limit 1"));
+        "select time from (select sum(time) as time from accounts_dep.smena where "
+        "smena=:smena::integer and data>=:since and data<=:data and o_id not between 7777 and "
+        "7781 group by w_id, data) d where time>0 group by time order by count(*) desc, "
+        "time desc limit 1"));
     q.setParam(QStringLiteral("smena"), shift);
     q.setParam(QStringLiteral("since"), date.addMonths(-1));
     q.setParam(QStringLiteral("data"), date);

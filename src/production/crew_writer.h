@@ -63,6 +63,6 @@ QVector<CrewLine> readCrew(TDataModule6 &dm, const CrewKey &key);
 QVector<CrewLine> lastCrew(TDataModule6 &dm, int product, int operation, const QDate &date,
                            int shift);
 
-// The usual hours of a shift: the hours most journal rows of that shift had in the month before
-// the date; 8 (4 in overtime) where there are none.
+// The usual hours of a shift: the hours a worker most often had in a day of that shift in the
+// month before the date (his rows of the day together); 8 (4 in overtime) where there are none.
 int usualShiftHours(TDataModule6 &dm, int shift, const QDate &date);
