@@ -62,8 +62,10 @@ class TstCrewKeyboard : public QObject {
         for (int k = 1; k <= fio.size(); ++k) {
             const QString p = fio.left(k);
             for (const QString &w : all) {
-                if (!w.startsWith(p, Qt::CaseInsensitive)) continue;
-                if (w == fio) return p;
+                if (!w.startsWith(p, Qt::CaseInsensitive))
+                    continue;
+                if (w == fio)
+                    return p;
                 break;
             }
         }
@@ -77,7 +79,8 @@ class TstCrewKeyboard : public QObject {
                 bool unique = true;
                 for (const QString &m : marks)
                     unique = unique && (m == mark || !m.contains(piece, Qt::CaseInsensitive));
-                if (unique) return piece;
+                if (unique)
+                    return piece;
             }
         return mark;
     }
@@ -88,8 +91,9 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         db = std::make_unique<TestDb>();
         QProcess psql;
-        psql.start("psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", db->host(), "-U", "sys",
-                            "-d", db->name(), "-f", QStringLiteral(TABEL_SOURCE_DIR "/db/demo.sql")});
+        psql.start("psql",
+                   {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", db->host(), "-U", "sys", "-d",
+                    db->name(), "-f", QStringLiteral(TABEL_SOURCE_DIR "/db/demo.sql")});
         QVERIFY(psql.waitForFinished(120000));
         QVERIFY2(psql.exitCode() == 0, psql.readAllStandardError().constData());
     }
@@ -109,17 +113,18 @@ private slots:
         TDataModule6 &dm = *forms.DataModule6;
 
         // The welders of the demo shop, the welding of "Стол СТ-120".
-        const QStringList everyone =
-            column(dm, "select fio from accounts_dep.person order by fio");
-        const QStringList welders = column(
-            dm, "select fio from accounts_dep.person where s_staffpos_hl='Сварочный участок' "
-                "order by fio");
+        const QStringList everyone = column(dm, "select fio from accounts_dep.person order by fio");
+        const QStringList welders =
+            column(dm,
+                   "select fio from accounts_dep.person where s_staffpos_hl='Сварочный участок' "
+                   "order by fio");
         QCOMPARE(welders.size(), 8);
         const QString mark = QStringLiteral("Стол СТ-120");
-        const int target = column(dm, "select o.id from accounts_dep.oper o join "
-                                      "accounts_dep.izdel g on g.id=o.i_id join "
-                                      "accounts_dep.vid_oper v on v.id=o.vid where "
-                                      "v.vid='Сварка' and g.marka='Стол СТ-120'")
+        const int target = column(dm,
+                                  "select o.id from accounts_dep.oper o join "
+                                  "accounts_dep.izdel g on g.id=o.i_id join "
+                                  "accounts_dep.vid_oper v on v.id=o.vid where "
+                                  "v.vid='Сварка' and g.marka='Стол СТ-120'")
                                .value(0)
                                .toInt();
         QVERIFY(target > 0);
@@ -130,7 +135,8 @@ private slots:
         QStringList parts;
         // The price list by keyboard: a piece of the mark, Down to the operation, Enter.
         const auto choosePrice = [&](QDialog *d) {
-            if (d != prices) return int(QDialog::Rejected);
+            if (d != prices)
+                return int(QDialog::Rejected);
             showActive(d);
             typeText(search);
             for (int i = 0; i < 40 && dm.Oper->FieldByName("id").toInt() != target; ++i)
@@ -141,7 +147,8 @@ private slots:
         // The crew screen: the price list opens by itself; then the lines, F2, Esc.
         const auto enterCrew = [&](bool likeLastTime) {
             return [&, likeLastTime](QDialog *d) {
-                if (d != crew) return int(QDialog::Rejected);
+                if (d != crew)
+                    return int(QDialog::Rejected);
                 // Shown, it opens the price list at once (the price list's step runs here).
                 d->show();
                 d->activateWindow();
@@ -153,11 +160,14 @@ private slots:
                     QCOMPARE(QApplication::focusWidget(), crew->DBGrid1);
                 }();
                 opening = presses;
-                if (likeLastTime) press(Qt::Key_F3);
+                if (likeLastTime)
+                    press(Qt::Key_F3);
                 for (int i = 0; i < 8; ++i) {
-                    if (!likeLastTime) typeText(prefixFor(welders[i], everyone));
+                    if (!likeLastTime)
+                        typeText(prefixFor(welders[i], everyone));
                     typeText(QString::number(Quantities[i]));
-                    if (i < 7) press(Qt::Key_Down);
+                    if (i < 7)
+                        press(Qt::Key_Down);
                 }
                 typing = presses - opening;
                 // A picture of the eight lines for whoever asks for one.
@@ -175,7 +185,8 @@ private slots:
 
         const QDate first = QDate::currentDate().addDays(1), second = first.addDays(1);
         runner.steps << [&](QDialog *d) {
-            if (d != f) return int(QDialog::Rejected);
+            if (d != f)
+                return int(QDialog::Rejected);
             showActive(f);
             for (const QDate &day : {first, second}) {
                 // The journal of the day (not counted: the crew's keys start at F7).
@@ -185,8 +196,9 @@ private slots:
                 presses = 0;
                 press(Qt::Key_F7);
                 (day == first ? byHand : asLastTime) = presses;
-                parts << QStringLiteral("%1 = %2 (F7, the price list) + %3 (the lines) + %4 "
-                                        "(F2, Esc)")
+                parts << QStringLiteral(
+                             "%1 = %2 (F7, the price list) + %3 (the lines) + %4 "
+                             "(F2, Esc)")
                              .arg(presses)
                              .arg(opening)
                              .arg(typing)
@@ -203,21 +215,23 @@ private slots:
 
         // Eight rows each day, the welders' quantities, the next day's from the crew before.
         for (const QDate &day : {first, second}) {
-            const QString rows = QStringLiteral(
-                "select string_agg(p.fio || '=' || s.kol_vo || '/' || s.brak, ', ' order by "
-                "p.fio) from accounts_dep.smena s join accounts_dep.person p on p.id=s.w_id "
-                "where s.data='%1' and s.smena=1 and s.o_id=%2")
-                                     .arg(day.toString("dd.MM.yyyy"))
-                                     .arg(target);
+            const QString rows =
+                QStringLiteral(
+                    "select string_agg(p.fio || '=' || s.kol_vo || '/' || s.brak, ', ' order by "
+                    "p.fio) from accounts_dep.smena s join accounts_dep.person p on p.id=s.w_id "
+                    "where s.data='%1' and s.smena=1 and s.o_id=%2")
+                    .arg(day.toString("dd.MM.yyyy"))
+                    .arg(target);
             QStringList expected;
             for (int i = 0; i < 8; ++i)
                 expected << welders[i] + "=" + QString::number(Quantities[i]) + "/0";
             QCOMPARE(column(dm, rows).value(0), expected.join(", "));
         }
-        std::printf("Crew of eight by keyboard: %d key presses (goal %d); with \"Как в прошлый "
-                    "раз\": %d (search \"%s\"): %s\n",
-                    byHand, Goal, asLastTime, search.toUtf8().constData(),
-                    parts.join(QStringLiteral("; ")).toUtf8().constData());
+        std::printf(
+            "Crew of eight by keyboard: %d key presses (goal %d); with \"Как в прошлый "
+            "раз\": %d (search \"%s\"): %s\n",
+            byHand, Goal, asLastTime, search.toUtf8().constData(),
+            parts.join(QStringLiteral("; ")).toUtf8().constData());
         QVERIFY2(byHand <= Goal, qPrintable(QString::number(byHand)));
         QVERIFY(asLastTime < byHand);
     }

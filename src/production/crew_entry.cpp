@@ -29,7 +29,9 @@ QString shown(const Decimal &d) {
     return d.round(4).toString().replace(QLatin1Char('.'), QLocale().decimalPoint());
 }
 
-void showError(const QString &text) { Prompter::current().error(QStringLiteral("Ошибка"), text); }
+void showError(const QString &text) {
+    Prompter::current().error(QStringLiteral("Ошибка"), text);
+}
 
 QString kindText(int naimen) {
     return naimen == 0 ? QStringLiteral("Готовая продукция") : QStringLiteral("Заготовки");
@@ -65,20 +67,26 @@ public:
         return parent.isValid() ? 0 : 5;
     }
     static QString amount(const Line &l) {
-        if (l.cells[0].isEmpty()) return {};
+        if (l.cells[0].isEmpty())
+            return {};
         return shown(Decimal::fromInteger(l.cells[0].toLongLong()) * l.price);
     }
     QString text(int row, int column) const {
         const Line &l = lines[row];
         switch (column) {
-            case TForm139::ColWorker: return l.worker ? l.fio : l.search;
-            case TForm139::ColAmount: return amount(l);
-            default: return l.cells[column - 1];
+            case TForm139::ColWorker:
+                return l.worker ? l.fio : l.search;
+            case TForm139::ColAmount:
+                return amount(l);
+            default:
+                return l.cells[column - 1];
         }
     }
     QVariant data(const QModelIndex &index, int role) const override {
-        if (!index.isValid()) return {};
-        if (role == Qt::DisplayRole) return text(index.row(), index.column());
+        if (!index.isValid())
+            return {};
+        if (role == Qt::DisplayRole)
+            return text(index.row(), index.column());
         if (role == Qt::TextAlignmentRole)
             return index.column() == TForm139::ColWorker
                        ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
@@ -86,7 +94,8 @@ public:
         // Letters typed to find a worker, not yet a worker: in blue italics.
         const Line &l = lines[index.row()];
         if (index.column() == TForm139::ColWorker && !l.worker && !l.search.isEmpty()) {
-            if (role == Qt::ForegroundRole) return QColor(0, 0, 255);
+            if (role == Qt::ForegroundRole)
+                return QColor(0, 0, 255);
             if (role == Qt::FontRole) {
                 QFont f;
                 f.setItalic(true);
@@ -96,16 +105,16 @@ public:
         return {};
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
-        if (role != Qt::DisplayRole) return {};
-        if (o == Qt::Vertical) return section + 1;
+        if (role != Qt::DisplayRole)
+            return {};
+        if (o == Qt::Vertical)
+            return section + 1;
         static const QStringList titles{QStringLiteral("Фамилия И.О."), QStringLiteral("Кол-во"),
                                         QStringLiteral("Брак"), QStringLiteral("Часы"),
                                         QStringLiteral("Сумма")};
         return titles.value(section);
     }
-    void changed(int row) {
-        emit dataChanged(index(row, 0), index(row, 4));
-    }
+    void changed(int row) { emit dataChanged(index(row, 0), index(row, 4)); }
     void setLines(const QVector<Line> &l) {
         beginResetModel();
         lines = l;
@@ -122,7 +131,8 @@ public:
         endRemoveRows();
     }
     void allChanged() {
-        if (!lines.isEmpty()) emit dataChanged(index(0, 0), index(lines.size() - 1, 4));
+        if (!lines.isEmpty())
+            emit dataChanged(index(0, 0), index(lines.size() - 1, 4));
     }
 };
 
@@ -147,7 +157,8 @@ TForm139::TForm139(TDataModule6 *dm, QWidget *parent)
     DBGrid1 = ui->DBGrid1;
     DBGrid2 = ui->DBGrid2;
 
-    Edit2->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Edit2));
+    Edit2->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Edit2));
     Edit2->setMaxLength(MaxDigits);
 
     m_lines = new CrewModel(this);
@@ -162,7 +173,8 @@ TForm139::TForm139(TDataModule6 *dm, QWidget *parent)
     DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     DBGrid1->horizontalHeader()->setSectionResizeMode(ColWorker, QHeaderView::Stretch);
     DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
-    const int number = std::max(70, QFontMetrics(bold).horizontalAdvance(QStringLiteral("Кол-во")) + 20);
+    const int number =
+        std::max(70, QFontMetrics(bold).horizontalAdvance(QStringLiteral("Кол-во")) + 20);
     for (int c : {ColQuantity, ColRejects, ColHours}) DBGrid1->setColumnWidth(c, number);
     DBGrid1->setColumnWidth(ColAmount, std::max(100, number));
     DBGrid1->setMinimumWidth(560);
@@ -176,8 +188,9 @@ TForm139::TForm139(TDataModule6 *dm, QWidget *parent)
     Workers->setSql(QString::fromUtf8(sql::Workers));
     m_workersModel = new DataSetModel(this);
     m_workersModel->setDataSet(Workers);
-    m_workersModel->setColumns({{QStringLiteral("fio"), QStringLiteral("ФИО"), 200},
-                                {QStringLiteral("s_staffpos_hl"), QStringLiteral("Должность"), 160}});
+    m_workersModel->setColumns(
+        {{QStringLiteral("fio"), QStringLiteral("ФИО"), 200},
+         {QStringLiteral("s_staffpos_hl"), QStringLiteral("Должность"), 160}});
     attachGrid(DBGrid2, m_workersModel);
     DBGrid2->setFocusPolicy(Qt::NoFocus);
 
@@ -188,7 +201,8 @@ TForm139::TForm139(TDataModule6 *dm, QWidget *parent)
         connect(b, &QPushButton::clicked, this, [handler] { guarded(handler); });
         auto *s = new QShortcut(seq, this);
         connect(s, &QShortcut::activated, this, [b] {
-            if (b->isEnabled() && b->isVisible()) b->click();
+            if (b->isEnabled() && b->isVisible())
+                b->click();
         });
     };
     key(Button1, QKeySequence(Qt::Key_F4), QStringLiteral("F4"), [this] { Button1Click(); });
@@ -203,8 +217,8 @@ TForm139::TForm139(TDataModule6 *dm, QWidget *parent)
     Edit1->installEventFilter(this);
     Edit2->installEventFilter(this);
     // The totals are never cut, however large.
-    Label7->setMinimumWidth(
-        Label7->fontMetrics().horizontalAdvance(QStringLiteral("Строк: 999   Сумма: 9999999999,9999")));
+    Label7->setMinimumWidth(Label7->fontMetrics().horizontalAdvance(
+        QStringLiteral("Строк: 999   Сумма: 9999999999,9999")));
 }
 
 TForm139::~TForm139() = default;
@@ -214,7 +228,8 @@ bool TForm139::paintRule() const {
 }
 
 void TForm139::setColourEnabled(bool on) {
-    if (!on) Edit2->clear();
+    if (!on)
+        Edit2->clear();
     Edit2->setEnabled(on && !m_saved);
     Label2->setEnabled(on);
 }
@@ -254,15 +269,18 @@ void TForm139::prepareNew(const JournalContext &ctx) {
 
 bool TForm139::prepareCrewOf(const JournalContext &ctx) {
     const DataSet *row = ctx.journal;
-    if (!row || row->IsEmpty() || row->FieldByName(QStringLiteral("id")).isNull()) return false;
+    if (!row || row->IsEmpty() || row->FieldByName(QStringLiteral("id")).isNull())
+        return false;
     const int op = row->FieldByName(QStringLiteral("o_id")).toInt();
-    if (op >= 7777 && op <= 7781) return false;
+    if (op >= 7777 && op <= 7781)
+        return false;
     const CrewKey key{row->FieldByName(QStringLiteral("data")).toDate(),
                       row->FieldByName(QStringLiteral("smena")).toInt(),
                       row->FieldByName(QStringLiteral("i_id")).toInt(), op,
                       row->FieldByName(QStringLiteral("color")).toInt()};
     const QVector<CrewLine> crew = readCrew(*m_dm, key);
-    if (crew.isEmpty()) return false;
+    if (crew.isEmpty())
+        return false;
     prepareNew(ctx);
     m_ctx.date = key.date;
     m_ctx.shift = key.shift;
@@ -277,7 +295,8 @@ bool TForm139::prepareCrewOf(const JournalContext &ctx) {
                    kindText(row->FieldByName(QStringLiteral("naimen")).toInt()));
     Edit3->setText(shown(CrewPrice));
     setColourEnabled(paintRule());
-    if (paintRule()) Edit2->setText(QString::number(key.color));
+    if (paintRule())
+        Edit2->setText(QString::number(key.color));
     QVector<CrewModel::Line> lines;
     for (const CrewLine &c : crew) {
         CrewModel::Line l;
@@ -303,7 +322,8 @@ void TForm139::openNew(const JournalContext &ctx) {
 }
 
 bool TForm139::openCrewOf(const JournalContext &ctx) {
-    if (!prepareCrewOf(ctx)) return false;
+    if (!prepareCrewOf(ctx))
+        return false;
     runModal(this);
     return true;
 }
@@ -322,7 +342,8 @@ void TForm139::FormActivate() {
 
 void TForm139::focusGrid() {
     DBGrid1->setFocus(Qt::OtherFocusReason);
-    if (!DBGrid1->currentIndex().isValid() && m_lines->rowCount() > 0) goTo(0, ColWorker);
+    if (!DBGrid1->currentIndex().isValid() && m_lines->rowCount() > 0)
+        goTo(0, ColWorker);
 }
 
 void TForm139::setSavedStage(bool saved) {
@@ -340,18 +361,24 @@ void TForm139::showTotals() {
     int n = 0;
     Decimal total;
     for (const auto &l : m_lines->lines) {
-        if (l.worker == 0) continue;
+        if (l.worker == 0)
+            continue;
         ++n;
         total = total + Decimal::fromInteger(l.cells[0].toLongLong()) * l.price;
     }
     Label7->setText(QStringLiteral("Строк: %1   Сумма: %2").arg(n).arg(shown(total)));
 }
 
-int TForm139::line() const { return std::max(0, DBGrid1->currentIndex().row()); }
-int TForm139::column() const { return std::max(0, DBGrid1->currentIndex().column()); }
+int TForm139::line() const {
+    return std::max(0, DBGrid1->currentIndex().row());
+}
+int TForm139::column() const {
+    return std::max(0, DBGrid1->currentIndex().column());
+}
 
 void TForm139::goTo(int row, int col) {
-    if (m_lines->rowCount() == 0) return;
+    if (m_lines->rowCount() == 0)
+        return;
     row = std::clamp(row, 0, m_lines->rowCount() - 1);
     DBGrid1->setCurrentIndex(m_lines->index(row, col));
     DBGrid1->scrollTo(m_lines->index(row, col));
@@ -361,9 +388,8 @@ void TForm139::goTo(int row, int col) {
 
 void TForm139::applySearch() {
     const int r = line();
-    const QString s = r < m_lines->rowCount() && column() == ColWorker
-                          ? m_lines->lines[r].search
-                          : QString();
+    const QString s =
+        r < m_lines->rowCount() && column() == ColWorker ? m_lines->lines[r].search : QString();
     if (s.isEmpty())
         Workers->clearFilter();
     else
@@ -371,9 +397,13 @@ void TForm139::applySearch() {
     Workers->First();
 }
 
-int TForm139::lineCount() const { return m_lines->rowCount(); }
+int TForm139::lineCount() const {
+    return m_lines->rowCount();
+}
 
-QString TForm139::cellText(int row, int col) const { return m_lines->text(row, col); }
+QString TForm139::cellText(int row, int col) const {
+    return m_lines->text(row, col);
+}
 
 int TForm139::lineRowId(int row) const {
     const RowImage &r = m_lines->lines.value(row).row;
@@ -401,13 +431,18 @@ bool TForm139::eventFilter(QObject *o, QEvent *e) {
 }
 
 bool TForm139::gridKey(QKeyEvent *k) {
-    if (k->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) return false;
-    if (m_lines->rowCount() == 0) return false;
+    if (k->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
+        return false;
+    if (m_lines->rowCount() == 0)
+        return false;
     const int key = k->key();
-    if (m_saved) return false;  // a saved crew is only looked at here
+    if (m_saved)
+        return false;  // a saved crew is only looked at here
     switch (key) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: enterKey(); return true;
+        case Qt::Key_Enter:
+            enterKey();
+            return true;
         case Qt::Key_Down:
         case Qt::Key_Up: {
             const int step = key == Qt::Key_Down ? 1 : -1;
@@ -419,15 +454,22 @@ bool TForm139::gridKey(QKeyEvent *k) {
             moveLine(step, false);
             return true;
         }
-        case Qt::Key_Delete: Button3Click(); return true;
-        case Qt::Key_Backspace: backspace(); return true;
+        case Qt::Key_Delete:
+            Button3Click();
+            return true;
+        case Qt::Key_Backspace:
+            backspace();
+            return true;
         case Qt::Key_Escape:
         case Qt::Key_Tab:
-        case Qt::Key_Backtab: return false;
-        default: break;
+        case Qt::Key_Backtab:
+            return false;
+        default:
+            break;
     }
     const QString t = k->text();
-    if (t.size() != 1 || !t.at(0).isPrint()) return false;
+    if (t.size() != 1 || !t.at(0).isPrint())
+        return false;
     if (t.at(0).isDigit())
         typeDigit(t);
     else if (!t.at(0).isSpace() || column() == ColWorker)
@@ -437,7 +479,8 @@ bool TForm139::gridKey(QKeyEvent *k) {
 
 void TForm139::typeLetter(const QString &text) {
     // Letters go to the worker cell; the number cells take digits only.
-    if (column() != ColWorker) return;
+    if (column() != ColWorker)
+        return;
     CrewModel::Line &l = m_lines->lines[line()];
     if (l.worker) {
         l.worker = 0;
@@ -452,19 +495,24 @@ void TForm139::typeLetter(const QString &text) {
 }
 
 void TForm139::typeDigit(const QString &digit) {
-    if (column() == ColAmount) return;
+    if (column() == ColAmount)
+        return;
     if (column() == ColWorker) {
         // A digit takes the worker found and starts his quantity.
         CrewModel::Line &l = m_lines->lines[line()];
-        if (!l.search.isEmpty() && !takeWorker()) return;
-        if (!m_lines->lines[line()].worker) return;
+        if (!l.search.isEmpty() && !takeWorker())
+            return;
+        if (!m_lines->lines[line()].worker)
+            return;
         goTo(line(), ColQuantity);
     }
     CrewModel::Line &l = m_lines->lines[line()];
     QString &cell = l.cells[column() - 1];
-    if (m_fresh) cell.clear();
+    if (m_fresh)
+        cell.clear();
     m_fresh = false;
-    if (cell.size() >= MaxDigits) return;
+    if (cell.size() >= MaxDigits)
+        return;
     cell = cell == QLatin1String("0") ? digit : cell + digit;
     m_dirty = true;
     m_lines->changed(line());
@@ -492,12 +540,14 @@ void TForm139::backspace() {
 
 bool TForm139::takeWorker() {
     const int r = line();
-    if (Workers->IsEmpty()) return false;
+    if (Workers->IsEmpty())
+        return false;
     const int id = Workers->FieldByName(QStringLiteral("id")).toInt();
     const QString fio = Workers->FieldByName(QStringLiteral("fio")).toString().trimmed();
     for (int i = 0; i < m_lines->rowCount(); ++i) {
         if (i != r && m_lines->lines[i].worker == id) {
-            showError(QStringLiteral("Работник %1 уже есть в бригаде (строка %2)!").arg(fio).arg(i + 1));
+            showError(
+                QStringLiteral("Работник %1 уже есть в бригаде (строка %2)!").arg(fio).arg(i + 1));
             return false;
         }
     }
@@ -505,7 +555,8 @@ bool TForm139::takeWorker() {
     l.worker = id;
     l.fio = fio;
     l.search.clear();
-    if (l.price.isZero() || l.row.isNull()) l.price = CrewPrice;
+    if (l.price.isZero() || l.row.isNull())
+        l.price = CrewPrice;
     m_lines->changed(r);
     applySearch();
     showTotals();
@@ -514,7 +565,8 @@ bool TForm139::takeWorker() {
 
 void TForm139::leaveCell() {
     // A number cell left empty on a worker's line holds 0, as the position dialog's boxes do.
-    if (column() == ColWorker || column() == ColAmount) return;
+    if (column() == ColWorker || column() == ColAmount)
+        return;
     CrewModel::Line &l = m_lines->lines[line()];
     if (l.worker && l.cells[column() - 1].isEmpty()) {
         l.cells[column() - 1] = QStringLiteral("0");
@@ -527,8 +579,10 @@ void TForm139::enterKey() {
     CrewModel::Line &l = m_lines->lines[r];
     switch (column()) {
         case ColWorker:
-            if (!l.search.isEmpty() && !takeWorker()) return;
-            if (m_lines->lines[r].worker) goTo(r, ColQuantity);
+            if (!l.search.isEmpty() && !takeWorker())
+                return;
+            if (m_lines->lines[r].worker)
+                goTo(r, ColQuantity);
             return;
         case ColQuantity:
         case ColRejects:
@@ -546,10 +600,12 @@ void TForm139::moveLine(int delta, bool toWorker) {
     const int r = line();
     int col = column();
     const int target = r + delta;
-    if (target < 0) return;
+    if (target < 0)
+        return;
     if (target >= m_lines->rowCount()) {
         // Past the last line a new one starts, when this one holds a worker.
-        if (m_lines->lines[r].worker == 0) return;
+        if (m_lines->lines[r].worker == 0)
+            return;
         CrewModel::Line next;
         next.cells[1] = QStringLiteral("0");
         next.cells[2] = m_lines->lines[r].cells[2].isEmpty() ? QString::number(m_usualHours)
@@ -558,14 +614,17 @@ void TForm139::moveLine(int delta, bool toWorker) {
         m_lines->append(next);
         col = ColWorker;
     }
-    if (toWorker || m_lines->lines[target].worker == 0) col = ColWorker;
+    if (toWorker || m_lines->lines[target].worker == 0)
+        col = ColWorker;
     goTo(target, col);
 }
 
 void TForm139::Button1Click() {
-    if (!choosers.operation) return;
+    if (!choosers.operation)
+        return;
     const auto op = choosers.operation(m_ctx, CrewOperId);
-    if (!op) return;
+    if (!op)
+        return;
     CrewProductId = op->productId;
     CrewOperId = op->operId;
     CrewPrice = op->price;
@@ -592,9 +651,11 @@ void TForm139::Button1Click() {
 void TForm139::Button2Click() {
     if (CrewOperId == 0) {
         Button1Click();
-        if (CrewOperId == 0) return;
+        if (CrewOperId == 0)
+            return;
     }
-    const QVector<CrewLine> last = lastCrew(*m_dm, CrewProductId, CrewOperId, m_ctx.date, m_ctx.shift);
+    const QVector<CrewLine> last =
+        lastCrew(*m_dm, CrewProductId, CrewOperId, m_ctx.date, m_ctx.shift);
     if (last.isEmpty()) {
         Prompter::current().info(QStringLiteral("Информация"),
                                  QStringLiteral("Бригада на этой операции ещё не заводилась."));
@@ -602,12 +663,14 @@ void TForm139::Button2Click() {
     }
     QVector<CrewModel::Line> lines;
     for (const auto &l : m_lines->lines)
-        if (!l.blank()) lines << l;
+        if (!l.blank())
+            lines << l;
     const int firstNew = lines.size();
     for (const CrewLine &c : last) {
         bool present = false;
         for (const auto &l : lines) present = present || l.worker == c.record.worker;
-        if (present) continue;
+        if (present)
+            continue;
         CrewModel::Line l;
         l.worker = c.record.worker;
         l.fio = c.fio;
@@ -625,7 +688,8 @@ void TForm139::Button2Click() {
 
 void TForm139::Button3Click() {
     const int r = line();
-    if (r >= m_lines->rowCount()) return;
+    if (r >= m_lines->rowCount())
+        return;
     const CrewModel::Line l = m_lines->lines[r];
     if (!l.row.isNull()) {
         // A row already in the journal goes from it with the crew's next "Запись".
@@ -649,7 +713,8 @@ void TForm139::Button3Click() {
 
 void TForm139::Button4Click() {
     const int id = lineRowId(line());
-    if (!m_saved || id == 0 || !openHelpers) return;
+    if (!m_saved || id == 0 || !openHelpers)
+        return;
     openHelpers(id);
 }
 
@@ -664,10 +729,13 @@ bool TForm139::Button5Click() {
     QVector<int> shownLine;  // the grid line of each crew line
     for (int i = 0; i < m_lines->rowCount(); ++i) {
         const auto &l = m_lines->lines[i];
-        if (l.blank()) continue;
+        if (l.blank())
+            continue;
         if (!l.worker || l.cells[0].isEmpty() || l.cells[1].isEmpty() || l.cells[2].isEmpty()) {
-            goTo(i, !l.worker ? ColWorker : l.cells[0].isEmpty() ? ColQuantity
-                                          : l.cells[1].isEmpty() ? ColRejects : ColHours);
+            goTo(i, !l.worker              ? ColWorker
+                    : l.cells[0].isEmpty() ? ColQuantity
+                    : l.cells[1].isEmpty() ? ColRejects
+                                           : ColHours);
             showError(QStringLiteral("Строка %1: %2").arg(i + 1).arg(all));
             return false;
         }
@@ -700,8 +768,8 @@ bool TForm139::Button5Click() {
         // Nothing was written; the line is shown with what was typed.
         if (e.line() >= 0 && e.line() < shownLine.size()) {
             const QString t = e.text();
-            const int col = t.contains(QStringLiteral("Брак")) ? ColRejects
-                            : t.contains(QStringLiteral("Время")) ? ColHours
+            const int col = t.contains(QStringLiteral("Брак"))       ? ColRejects
+                            : t.contains(QStringLiteral("Время"))    ? ColHours
                             : t.contains(QStringLiteral("работник")) ? ColWorker
                                                                      : ColQuantity;
             goTo(shownLine[e.line()], col);
@@ -709,23 +777,27 @@ bool TForm139::Button5Click() {
         showError(e.text());
         return false;
     } catch (const Refusal &e) {
-        if (m_ctx.journal) m_ctx.journal->Reopen();
+        if (m_ctx.journal)
+            m_ctx.journal->Reopen();
         showError(e.text());
         return false;
     }
     // The lines are the crew's rows now, as written.
     for (int i = 0; i < crew.size(); ++i) {
         auto &l = m_lines->lines[shownLine[i]];
-        const QVariant ok = l.row.isNull() || l.row.value(QStringLiteral("w_id")).toInt() != l.worker
-                                ? QVariant(QStringLiteral("no"))
-                                : l.row.value(QStringLiteral("ok"));
+        const QVariant ok =
+            l.row.isNull() || l.row.value(QStringLiteral("w_id")).toInt() != l.worker
+                ? QVariant(QStringLiteral("no"))
+                : l.row.value(QStringLiteral("ok"));
         l.row = journalImage(ids[i], crew[i].record, ok);
     }
     for (int i = m_lines->rowCount() - 1; i >= 0; --i)
-        if (m_lines->lines[i].blank()) m_lines->remove(i);
+        if (m_lines->lines[i].blank())
+            m_lines->remove(i);
     m_removed.clear();
     m_dirty = false;
-    if (m_ctx.journal) m_ctx.journal->Reopen();
+    if (m_ctx.journal)
+        m_ctx.journal->Reopen();
     for (DataSet *q : {m_dm->H_Tabel_1, m_dm->H_Tabel_2, m_dm->H_Tabel_3}) q->Close();
     setSavedStage(true);
     showTotals();
@@ -740,7 +812,9 @@ void TForm139::Button6Click() {
     Button1Click();
 }
 
-void TForm139::Button7Click() { reject(); }
+void TForm139::Button7Click() {
+    reject();
+}
 
 void TForm139::reject() {
     if (m_dirty && !m_saved &&

@@ -10,7 +10,9 @@
 
 namespace {
 
-QString dmy(const QDate &d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
+QString dmy(const QDate &d) {
+    return d.toString(QStringLiteral("dd.MM.yyyy"));
+}
 
 QString lineName(int index, const QString &fio) {
     return QStringLiteral("Строка %1, %2: ").arg(index + 1).arg(fio.trimmed());
@@ -57,7 +59,8 @@ QString crewLineError(const QVector<CrewLine> &lines, int *line) {
     QSet<int> seen;
     for (int i = 0; i < lines.size(); ++i) {
         const PositionRecord &r = lines[i].record;
-        if (line) *line = i;
+        if (line)
+            *line = i;
         if (r.worker == 0)
             return lineName(i, lines[i].fio) + QStringLiteral("Все поля должны быть заполнены!");
         if (seen.contains(r.worker))
@@ -69,7 +72,8 @@ QString crewLineError(const QVector<CrewLine> &lines, int *line) {
         if (const QString limit = positionLimitError(r); !limit.isEmpty())
             return lineName(i, lines[i].fio) + limit;
     }
-    if (line) *line = -1;
+    if (line)
+        *line = -1;
     return {};
 }
 
@@ -82,8 +86,7 @@ QVector<int> writeCrew(TDataModule6 &dm, const QVector<CrewLine> &given,
     QVector<CrewLine> lines = given;
     QVector<RowImage> removed = removedGiven;
     for (CrewLine &l : lines) {
-        if (!l.row.isNull() &&
-            l.row.value(QStringLiteral("w_id")).toInt() != l.record.worker) {
+        if (!l.row.isNull() && l.row.value(QStringLiteral("w_id")).toInt() != l.record.worker) {
             removed << l.row;
             l.row = RowImage();
         }
@@ -91,7 +94,8 @@ QVector<int> writeCrew(TDataModule6 &dm, const QVector<CrewLine> &given,
     // The rows this save changes or deletes are not duplicates of its own lines.
     QStringList own;
     for (const CrewLine &l : lines)
-        if (!l.row.isNull()) own << QString::number(l.row.key().toInt());
+        if (!l.row.isNull())
+            own << QString::number(l.row.key().toInt());
     for (const RowImage &r : removed) own << QString::number(r.key().toInt());
 
     return atomically(dm.ADO_DB, [&](Transaction &tx) {
@@ -148,7 +152,8 @@ QVector<int> writeCrew(TDataModule6 &dm, const QVector<CrewLine> &given,
                               .arg(dmy(r.date))
                               .arg(r.shift)
                               .arg(r.color);
-            if (!own.isEmpty()) dup += QStringLiteral(" and id not in (%1)").arg(own.join(','));
+            if (!own.isEmpty())
+                dup += QStringLiteral(" and id not in (%1)").arg(own.join(','));
             if (dm.lookup(dup, QStringLiteral("cnt")).toInt() > 0)
                 throw CrewRefusal(lineName(i, lines[i].fio) +
                                       QStringLiteral("Позиция с такими параметрами уже заведена!"),
@@ -196,11 +201,12 @@ QVector<CrewLine> lastCrew(TDataModule6 &dm, int product, int operation, const Q
     last.setParam(QStringLiteral("data"), date);
     last.setParam(QStringLiteral("smena"), shift);
     last.Open();
-    if (last.IsEmpty()) return {};
+    if (last.IsEmpty())
+        return {};
     QVector<CrewLine> lines =
         readCrew(dm, CrewKey{last.FieldByName(QStringLiteral("data")).toDate(),
-                             last.FieldByName(QStringLiteral("smena")).toInt(), product,
-                             operation, last.FieldByName(QStringLiteral("color")).toInt()});
+                             last.FieldByName(QStringLiteral("smena")).toInt(), product, operation,
+                             last.FieldByName(QStringLiteral("color")).toInt()});
     for (CrewLine &l : lines) {
         l.record.quantity = 0;
         l.record.rejects = 0;
@@ -224,7 +230,8 @@ int usualShiftHours(TDataModule6 &dm, int shift, const QDate &date) {
     q.Open();
     if (!q.IsEmpty()) {
         const int h = q.FieldByName(QStringLiteral("time")).toInt();
-        if (h > 0 && h <= MaxRowHours) return h;
+        if (h > 0 && h <= MaxRowHours)
+            return h;
     }
     return shift == 4 ? 4 : 8;
 }
