@@ -9,3 +9,7 @@ set_tests_properties(tst_reconnect PROPERTIES RUN_SERIAL TRUE)
 # Closed months against every writer, the database's own refusal, closing by role, the migration.
 add_tabel_test(tst_month_closing)
 target_compile_definitions(tst_month_closing PRIVATE TABEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+add_tabel_test(tst_crew_entry)
+# Loads the demo shop (psql) and counts the keys of a crew of eight.
+add_tabel_test(tst_crew_keyboard)
+target_compile_definitions(tst_crew_keyboard PRIVATE TABEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

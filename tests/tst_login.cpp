@@ -75,8 +75,11 @@ private slots:
         QVERIFY(startProgram({db->name(), db->host()}, forms));
         TForm1 *f = forms.Form1.get();
         QString seenWhileShown;
+        bool crewAsAdding = false;
         runner.steps << [&](QDialog *d) {
             seenWhileShown = enabledMap(f);
+            // "Групповой ввод" goes with "Добавить": the roles that add positions add crews.
+            crewAsAdding = f->Button9->isEnabled() == f->Button1->isEnabled();
             return d == f ? int(QDialog::Accepted) : -1;
         };
         forms.Form23->Edit1->setText(word);
@@ -84,6 +87,7 @@ private slots:
         QVERIFY(p.shown.isEmpty());
         QCOMPARE(runner.ran, QList<QDialog *>{f});
         QCOMPARE(seenWhileShown, enabled);
+        QVERIFY(crewAsAdding);
         QCOMPARE(int(currentRole()), role);
         QCOMPARE(f->RoleWord, word.trimmed());
         QCOMPARE(f->CurrentShift, 1);

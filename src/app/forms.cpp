@@ -18,6 +18,7 @@
 #include "maintenance/maintenance_entry.h"
 #include "maintenance/maintenance_list.h"
 #include "production/operation_choice.h"
+#include "production/crew_entry.h"
 #include "production/operator_dialog.h"
 #include "production/position_dialog.h"
 #include "production/value_input_dialog.h"
@@ -47,6 +48,7 @@ Forms::Forms() = default;
 
 Forms::~Forms() {
     // Windows go before the data module whose connection they use.
+    Form139.reset();
     Form138.reset();
     Form137.reset();
     Form136.reset();
@@ -112,6 +114,32 @@ void wirePositionDialog(Forms &f) {
             f.Form11->openAdd(ctx);
         else
             f.Form11->openChange(ctx, mode == 2);
+    };
+}
+
+// Crew entry chooses its operation as the position dialog does and attaches helpers to a saved
+// line's row through the position dialog's helper stage; the main window opens it for a new
+// crew ("Групповой ввод") and for the crew of the journal's row.
+void wireCrewEntry(Forms &f) {
+    f.Form139->choosers.operation = f.Form11->choosers.operation;
+    const auto context = [&f] {
+        TForm1 *m = f.Form1.get();
+        return JournalContext{m->CurrentQuery, m->DateT->date(), m->CurrentShift,
+                              m->CBox1->isChecked()};
+    };
+    f.Form1->openers.insert(QStringLiteral("Button9"),
+                            [&f, context] { f.Form139->openNew(context()); });
+    f.Form1->openers.insert(QStringLiteral("N30"),
+                            [&f, context] { f.Form139->openCrewOf(context()); });
+    f.Form139->openHelpers = [&f](int rowId) {
+        DataSet *journal = f.Form1->CurrentQuery;
+        journal->Reopen();
+        if (!journal->Locate(QStringLiteral("id"), rowId)) return;
+        TForm1 *m = f.Form1.get();
+        f.Form11->openHelpers(
+            JournalContext{journal, journal->FieldByName(QStringLiteral("data")).toDate(),
+                           journal->FieldByName(QStringLiteral("smena")).toInt(),
+                           m->CBox1->isChecked()});
     };
 }
 
@@ -212,6 +240,8 @@ void createScreens(Forms &f) {
     };
     f.Form11 = std::make_unique<TForm11>(dm);
     wirePositionDialog(f);
+    f.Form139 = std::make_unique<TForm139>(dm);
+    wireCrewEntry(f);
     // Summary reports of a period, from the menu "Отчеты".
     f.Form18 = std::make_unique<TForm18>(dm);
     f.Form1->openers.insert(QStringLiteral("N10"),

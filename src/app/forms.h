@@ -32,6 +32,7 @@ class TForm135;
 class TForm136;
 class TForm137;
 class TForm138;
+class TForm139;
 class TDrillDown;
 
 // The windows of the program, each created once at start and reused until the end.
@@ -65,6 +66,7 @@ struct Forms {
     std::unique_ptr<TForm136> Form136;  // change log
     std::unique_ptr<TForm137> Form137;  // closing and opening months
     std::unique_ptr<TForm138> Form138;  // person logins
+    std::unique_ptr<TForm139> Form139;  // crew entry
     std::unique_ptr<TDrillDown> DrillDown;
 
     Forms();

@@ -105,7 +105,7 @@ void TForm23::Button1Click() {
     switch (role) {
         case AccessRole::Office:
             for (QWidget *c : std::initializer_list<QWidget *>{
-                     f->Button1, f->Button2, f->Button3, f->RadioButton1, f->RadioButton2,
+                     f->Button1, f->Button9, f->Button2, f->Button3, f->RadioButton1, f->RadioButton2,
                      f->RadioButton3, f->RadioButton4, f->CBox1, f->Button8, f->DBGrid2, f->DateT})
                 c->setEnabled(false);
             f->enableMenu(f->N2, false);
@@ -119,6 +119,7 @@ void TForm23::Button1Click() {
             break;
         case AccessRole::Storekeeper:
             f->Button1->setEnabled(false);
+            f->Button9->setEnabled(false);
             f->Button2->setEnabled(false);
             f->Button3->setEnabled(false);
             f->enableMenu(f->N2, false);

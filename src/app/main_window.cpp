@@ -115,6 +115,7 @@ TForm1::TForm1(TDataModule6 *dm, QWidget *parent)
     Button6 = ui->Button6;
     Button7 = ui->Button7;
     Button8 = ui->Button8;
+    Button9 = ui->Button9;
     stampSource = currentBuildStamp;
     today = [] { return QDate::currentDate(); };
     CurrentQuery = m_dm->Smena1;
@@ -164,6 +165,7 @@ TForm1::TForm1(TDataModule6 *dm, QWidget *parent)
             [this] { guarded([this] { DBGrid2DblClick(); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
+    connect(Button9, &QPushButton::clicked, this, [this] { guarded([this] { Button9Click(); }); });
     connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });
     connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
     connect(Button5, &QPushButton::clicked, this, [this] { runOpener(QStringLiteral("Button5")); });
@@ -241,6 +243,24 @@ void TForm1::buildMenus() {
     addAction(N21);
     connect(N21, &QAction::triggered, this, [this] {
         if (usable(Button1)) guarded([this] { N21Click(); });
+    });
+    // A whole crew on one grid (F7), and the crew of the journal's row for correction (Shift+F7):
+    // where "Добавить" / "Изменить" are usable.
+    N29 = PopupMenu1->addAction(QStringLiteral("Групповой ввод"));
+    N29->setObjectName(QStringLiteral("N29"));
+    N29->setShortcut(QKeySequence(Qt::Key_F7));
+    N29->setShortcutContext(Qt::WindowShortcut);
+    addAction(N29);
+    connect(N29, &QAction::triggered, this, [this] {
+        if (usable(Button9)) guarded([this] { Button9Click(); });
+    });
+    N30 = PopupMenu1->addAction(QStringLiteral("Бригада строки"));
+    N30->setObjectName(QStringLiteral("N30"));
+    N30->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F7));
+    N30->setShortcutContext(Qt::WindowShortcut);
+    addAction(N30);
+    connect(N30, &QAction::triggered, this, [this] {
+        if (usable(Button2)) guarded([this] { N30Click(); });
     });
     // The journal row's own menu: its history of changes (also Ctrl+H on the journal).
     PopupMenu2 = new QMenu(this);
@@ -441,6 +461,22 @@ void TForm1::N21Click() {
     m_copy = false;
 }
 
+void TForm1::Button9Click() {
+    CurrentQuery = m_dm->smenaQuery(CurrentShift);
+    // Told before a whole crew is typed: the month of the journal date is closed.
+    refuseClosedDate();
+    runOpener(QStringLiteral("Button9"));
+}
+
+void TForm1::N30Click() {
+    CurrentQuery = m_dm->smenaQuery(CurrentShift);
+    const int rec = CurrentQuery->RecNo();
+    if (CurrentQuery->IsEmpty()) return;
+    refuseClosedDate();
+    runOpener(QStringLiteral("N30"));
+    if (rec > 0) CurrentQuery->setRecNo(rec);
+}
+
 void TForm1::Button3Click() {
     DataSet *q = m_dm->smenaQuery(CurrentShift);
     if (q->IsEmpty() || q->FieldByName(QStringLiteral("id")).isNull()) return;
@@ -485,6 +521,7 @@ void TForm1::buildKeys() {
     };
     button(Button1, Qt::Key_Insert, QStringLiteral("Insert; копия строки: F9"));
     button(Button2, Qt::Key_F2, QStringLiteral("F2 или Enter на строке"));
+    Button9->setToolTip(QStringLiteral("Групповой ввод (F7; бригада строки: Shift+F7)"));
     button(Button3, Qt::Key_Delete, QStringLiteral("Delete"));
     button(Button8, Qt::Key_F5, QStringLiteral("F5"));
     Button4->setToolTip(QStringLiteral("Выход (Esc)"));
@@ -507,6 +544,11 @@ bool TForm1::pressKey(Qt::Key key, Qt::KeyboardModifiers mods) {
         b->click();
         return true;
     };
+    if (mods == Qt::ShiftModifier && key == Qt::Key_F7) {
+        if (!usable(Button2)) return false;
+        N30->trigger();
+        return true;
+    }
     if (mods == Qt::ControlModifier) {
         const std::array<QRadioButton *, 4> radios{RadioButton1, RadioButton2, RadioButton3,
                                                    RadioButton4};
@@ -526,6 +568,10 @@ bool TForm1::pressKey(Qt::Key key, Qt::KeyboardModifiers mods) {
         case Qt::Key_F9:
             if (!usable(Button1)) return false;
             N21->trigger();
+            return true;
+        case Qt::Key_F7:
+            if (!usable(Button9)) return false;
+            N29->trigger();
             return true;
         case Qt::Key_Space:
             // Confirmation as the double click does it, with the same refusals.

@@ -42,6 +42,7 @@ public:
     QDateEdit *DateT;
     QTableView *DBGrid2;
     QPushButton *Button1, *Button2, *Button3, *Button4, *Button5, *Button6, *Button7, *Button8;
+    QPushButton *Button9;  // Групповой ввод
     QMenuBar *MainMenu1;
     QMenu *N2, *N11, *N7, *N14, *N15;
     QAction *N1, *N3, *N4, *N6, *N8;                      // Справочники
@@ -52,6 +53,7 @@ public:
     QAction *N28;        // Справочники: Пользователи…
     QMenu *PopupMenu1;
     QAction *N21;  // Копия
+    QAction *N29, *N30;  // Групповой ввод, Бригада строки
     QMenu *PopupMenu2;  // the journal row's menu
     QAction *N27;       // История
     QTimer *Timer1;  // re-runs the version check every 30 seconds
@@ -97,12 +99,15 @@ public:
     void Button1Click();   // Добавить
     void Button2Click();   // Изменить
     void N21Click();       // Копия
+    void Button9Click();   // Групповой ввод: a new crew
+    void N30Click();       // Бригада строки: the crew of the journal's row, for correction
     void Button3Click();   // Удалить
     void Button4Click();   // Выход
     void openAndRefresh(const QString &name);  // Покраска, Бригада
 
-    // The window's keys: Insert "Добавить", F2 (Enter on a row) "Изменить", F9 "Копия", Delete
-    // "Удалить", Space on a row confirms, F5 "Обновить", Ctrl+1 to Ctrl+4 the shifts, Ctrl+D the
+    // The window's keys: Insert "Добавить", F2 (Enter on a row) "Изменить", F9 "Копия", F7
+    // "Групповой ввод", Shift+F7 the row's crew, Delete "Удалить", Space on a row confirms, F5
+    // "Обновить", Ctrl+1 to Ctrl+4 the shifts, Ctrl+D the
     // date. A key does what its control does and nothing where the role has the control off.
     // True when the key did something.
     bool pressKey(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier);

@@ -226,8 +226,33 @@ void TForm11::setEntryStage(bool entry) {
 }
 
 void TForm11::FormActivate() {
+    if (m_helpersOnly) {
+        enterHelperStage();
+        CheckBox1->setFocus();
+        return;
+    }
     setEntryStage(true);
     Button3->setFocus();
+}
+
+void TForm11::enterHelperStage() {
+    setEntryStage(false);
+    person->Close();
+    person->setParam(QStringLiteral("s_id"), PosRowId);
+    person->Open();
+    DBGrid1->setEnabled(true);
+    CheckBox1->setEnabled(true);
+}
+
+void TForm11::prepareHelpers(const JournalContext &ctx) {
+    prepareChange(ctx, false);
+    m_helpersOnly = true;
+    enterHelperStage();
+}
+
+void TForm11::openHelpers(const JournalContext &ctx) {
+    prepareHelpers(ctx);
+    runModal(this);
 }
 
 bool TForm11::eventFilter(QObject *o, QEvent *e) {
@@ -337,12 +362,7 @@ bool TForm11::Button1Click() {
     if (journal) journal->Reopen();
     for (DataSet *q : {m_dm->H_Tabel_1, m_dm->H_Tabel_2, m_dm->H_Tabel_3}) q->Close();
 
-    setEntryStage(false);
-    person->Close();
-    person->setParam(QStringLiteral("s_id"), PosRowId);
-    person->Open();
-    DBGrid1->setEnabled(true);
-    CheckBox1->setEnabled(true);
+    enterHelperStage();
     return true;
 }
 
@@ -504,6 +524,7 @@ void TForm11::clearForNew() {
     PosWorkerId = PosOperId = PosProductId = AuxWorkerId = PosRowId = PosColor = AuxHours = 0;
     PosPrice = AuxRate = PosBasePrice = Decimal();
     m_changed = RowImage();
+    m_helpersOnly = false;
     FormActivate();
 }
 
@@ -529,5 +550,6 @@ void TForm11::done(int r) {
     // Whatever way the dialog closes, helpers not saved are dropped.
     guarded([this] { cleanupHelpers(); });
     person->Close();
+    m_helpersOnly = false;
     QDialog::done(r);
 }

@@ -38,6 +38,10 @@ public:
     // Prepares an opening without running it (the openings above call these).
     void prepareAdd(const JournalContext &ctx);
     void prepareChange(const JournalContext &ctx, bool copy);
+    // The helpers of the journal's current row, saved already (a crew's row): the dialog opens
+    // in its helper stage on that row.
+    void openHelpers(const JournalContext &ctx);
+    void prepareHelpers(const JournalContext &ctx);
 
     int Tag = ModeNone;
     int PosWorkerId = 0;
@@ -82,6 +86,7 @@ protected:
 
 private:
     void setEntryStage(bool entry);
+    void enterHelperStage();
     void setColourEnabled(bool on);
     void clearForNew();
     bool saveHelpers();
@@ -94,4 +99,5 @@ private:
     DataSetModel *m_personModel;
     RowImage m_changed;  // the journal row being changed, as read; null when adding
     bool m_savingFromNew = false;
+    bool m_helpersOnly = false;  // opened on a saved row for its helpers alone
 };
