@@ -44,16 +44,6 @@ private slots:
         if (delim.isEmpty()) QCOMPARE(dm->DecimalDelim, QStringLiteral("."));
     }
 
-    void checkCount() {
-        ScriptedPrompter p;
-        QVERIFY(!dm->CheckCount("select 0 as cnt", "Дубль"));
-        QVERIFY(p.shown.isEmpty());
-        QVERIFY(dm->CheckCount("select 2 as cnt", "Дубль"));
-        QCOMPARE(p.shown.size(), 1);
-        QCOMPARE(p.shown[0].caption, QStringLiteral("Ошибка"));
-        QCOMPARE(p.shown[0].text, QStringLiteral("Дубль"));
-        QVERIFY(!dm->Control->Active());
-    }
 
     // Every shared query runs unchanged against the schema.
     void sharedQueriesOpen() {

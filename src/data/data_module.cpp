@@ -8,7 +8,6 @@
 #include "data/db_error.h"
 #include "data/session.h"
 #include "data/shared_sql.h"
-#include "ui/prompter.h"
 
 TDataModule6 *DataModule6 = nullptr;
 
@@ -116,15 +115,6 @@ QVariant TDataModule6::lookup(const QString &statement, const QString &field) {
     const QVariant v = Control->FieldByName(field);
     Control->Close();
     return v;
-}
-
-bool TDataModule6::CheckCount(const QString &statement, const QString &message) {
-    const int cnt = lookup(statement, QStringLiteral("cnt")).toInt();
-    if (cnt > 0) {
-        Prompter::current().error(QStringLiteral("Ошибка"), message);
-        return true;
-    }
-    return false;
 }
 
 QString TDataModule6::ToDbDecimal(const QString &number) {

@@ -48,10 +48,6 @@ public:
     // Journal query of a shift: 1..4, anything else gives Smena1.
     DataSet *smenaQuery(int shift) const;
 
-    // Runs a count statement (one column cnt) through Control; when the count is positive
-    // shows the message in an error box captioned "Ошибка" and answers true.
-    bool CheckCount(const QString &statement, const QString &message = QString());
-
     // Puts the database's decimal separator into a number text: the first "," (or, when there
     // is none, the first ".") becomes DecimalDelim; an empty DecimalDelim becomes ".".
     QString ToDbDecimal(const QString &number);
