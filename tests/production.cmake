@@ -9,3 +9,5 @@ set_tests_properties(tst_reconnect PROPERTIES RUN_SERIAL TRUE)
 # Closed months against every writer, the database's own refusal, closing by role, the migration.
 add_tabel_test(tst_month_closing)
 target_compile_definitions(tst_month_closing PRIVATE TABEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+# The month's checklist before closing, its findings kept with the closing, closed months read-only.
+add_tabel_test(tst_month_checklist)

@@ -482,17 +482,25 @@ private slots:
                     return int(QDialog::Rejected);
                 offered = months->windowTitle() + " " + months->ComboBox1->currentText() + " " +
                           months->ComboBox2->currentText();
-                listed = months->Label1->text();
+                listed = months->Label1->text() + " " + months->DBGrid2->item(0, 0)->text() +
+                         " " + months->DBGrid2->item(0, 2)->text();
+                // Opening asks for a reason first.
+                months->Button1Click();
+                months->Edit1->setText("Исправление табеля");
                 months->Button1Click();
                 return months->result();
             };
             QVERIFY(f->N25->isEnabled());
             f->N25->trigger();
-            QCOMPARE(listed, QStringLiteral("Закрыты: 06.2026"));
+            QVERIFY(listed.startsWith(QStringLiteral("Закрытые месяцы: 06.2026 ")));
             QCOMPARE(offered, QStringLiteral("Открытие месяца (137) Июнь 2026"));
             QCOMPARE(w.prompter.texts(),
-                     (QStringList{"Открыть месяц 06.2026?", "Месяц 06.2026 открыт."}));
+                     (QStringList{"Укажите причину открытия месяца.", "Открыть месяц 06.2026?",
+                                  "Месяц 06.2026 открыт."}));
             QCOMPARE(sqlValue(dm, "select count(*) from accounts_dep.closed_month").toInt(), 0);
+            QCOMPARE(sqlValue(dm, "select reason from accounts_dep.change_log where table_name="
+                                  "'accounts_dep.closed_month' and action='D'").toString(),
+                     QStringLiteral("Исправление табеля"));
         }));
     }
 
