@@ -38,6 +38,11 @@ public:
     // Prepares an opening without running it (the openings above call these).
     void prepareAdd(const JournalContext &ctx);
     void prepareChange(const JournalContext &ctx, bool copy);
+    // The current row of ctx.journal for reading only (a closed month): every field and button
+    // but "Выход" disabled, nothing written.
+    void prepareView(const JournalContext &ctx);
+    void openView(const JournalContext &ctx);
+    bool readOnly() const { return m_readOnly; }
 
     int Tag = ModeNone;
     int PosWorkerId = 0;
@@ -94,4 +99,5 @@ private:
     DataSetModel *m_personModel;
     RowImage m_changed;  // the journal row being changed, as read; null when adding
     bool m_savingFromNew = false;
+    bool m_readOnly = false;
 };
