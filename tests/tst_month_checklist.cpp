@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "app/month_close_dialog.h"
+#include "data/change_history.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "maintenance/maintenance_entry.h"
@@ -145,6 +146,18 @@ private slots:
         QCOMPARE(f.DBGrid1->item(0, 1)->text(), QString("1"));
         QCOMPARE(f.Label2->text(), QString("Не закончено в месяце 07.2026: замечаний 8. Месяц можно "
                                           "закрыть и с ними; они сохранятся вместе с закрытием."));
+        // With TABEL_SHOTS set to a folder: a picture of the checklist there.
+        if (const QString shots = qEnvironmentVariable("TABEL_SHOTS"); !shots.isEmpty()) {
+            sqlExec(*dm, "insert into accounts_dep.closed_month(year, month, closed_by, findings) "
+                         "values (2026, 5, 't_office', '{\"unconfirmed\": 2}')");
+            f.prepare(TForm137::Close, QDate(2026, 8, 15), "Офис");
+            f.show();
+            QTest::qWait(200);
+            QVERIFY(f.grab().save(shots + "/close_checklist.png"));
+            f.hide();
+            sqlExec(*dm, "delete from accounts_dep.closed_month");
+            f.prepare(TForm137::Close, QDate(2026, 8, 15), "Офис");
+        }
         // The records of the first finding.
         f.DBGrid1->setCurrentCell(0, 0);
         f.Button3Click();
@@ -285,6 +298,12 @@ private slots:
                                "table_name='accounts_dep.closed_month' and action='D'")
                      .toString(),
                  QString("Перерасчет премии 07.2026"));
+        // The change log says why.
+        const QList<history::Change> log = history::rowHistory(*dm, history::table::ClosedMonths,
+                                                              QVariant("07.2026"));
+        QVERIFY(!log.isEmpty());
+        QCOMPARE(history::describe(log.first(), history::Names{}),
+                 QString("Месяц 07.2026 открыт, причина: Перерасчет премии"));
         QVERIFY_THROWS_EXCEPTION(Refusal, monthclosing::openMonth(*dm, 6, 2026, " "));
     }
 };

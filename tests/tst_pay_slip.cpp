@@ -4,6 +4,7 @@
 // with their own slips, the printed slips (one worker a page), the saved PDF named for its
 // month and the workbook read back.
 #include <QComboBox>
+#include <QLocale>
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -181,6 +182,15 @@ private slots:
             }
         }
         qInfo("%d slips, %d lines, %d rounding lines", slipsSeen, lines, roundings);
+        // With TABEL_SHOTS set to a folder: the slips of the demo's first month as a PDF there.
+        if (const QString shots = qEnvironmentVariable("TABEL_SHOTS"); !shots.isEmpty()) {
+            const int y = months.valueAt(1, 0).toInt(), m = months.valueAt(1, 1).toInt();
+            const QLocale keep;
+            QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+            QVERIFY(report::renderPdf(payslip::build(payslip::load(*ddm, m, y), m, y),
+                                      shots + "/pay_slips.pdf"));
+            QLocale::setDefault(keep);
+        }
     }
 
     // Every worker's slip total is the general timesheet's money and his payroll summary rows;

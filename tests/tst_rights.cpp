@@ -502,8 +502,10 @@ QString forgedRoleMismatch(const QString &db) {
 QString fingerprint(const QString &db) {
     QStringList parts;
     for (const char *t : {"person", "smena", "h_tabel", "closed_month", "change_log"})
+        // Columns added by later migrations (null in the rows kept) are left out.
         parts << value(sys(db), QStringLiteral("select count(*) || ':' || md5(coalesce(string_agg("
-                                               "t::text, '|' order by t::text), '')) "
+                                               "(to_jsonb(t) - 'findings' - 'reason')::text, '|' "
+                                               "order by t::text), '')) "
                                                "from accounts_dep.%1 t")
                                     .arg(QLatin1String(t)))
                      .toString();

@@ -42,6 +42,7 @@ void setUpGrid(QTableWidget *grid, const QStringList &titles) {
     grid->horizontalHeader()->setStretchLastSection(false);
     grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     grid->setTabKeyNavigation(false);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
 }
 
 // The findings with a count, one a line, for the question before closing.
@@ -143,6 +144,9 @@ void TForm137::loadChecklist() {
         }
     }
     DBGrid1->resizeColumnToContents(1);
+    // Every finding in sight, without scrolling.
+    DBGrid1->setMinimumHeight(DBGrid1->horizontalHeader()->sizeHint().height() +
+                              DBGrid1->verticalHeader()->length() + 2 * DBGrid1->frameWidth());
     if (!m_findings.isEmpty() && DBGrid1->currentRow() < 0) DBGrid1->selectRow(0);
     if (m_findings.isEmpty())
         Label2->setText(QStringLiteral("Проверка месяца недоступна: база данных не обновлена "
