@@ -9,6 +9,10 @@
 -- timesheet (accounts_dep.h_tabel) that touches it, whoever makes the change. The refusal
 -- carries SQLSTATE TBC01 and the text the workstations show.
 --
+-- Closing a month first lists what is unfinished in it (accounts_dep.month_findings); the
+-- findings at the moment of closing are kept with the closing (closed_month.findings), and the
+-- reason given for opening a closed month again is kept in the history (change_log.reason).
+--
 -- The history: every insert, update and delete of the journal, the hourly entries, prices and
 -- norms, operations, operation types, workers, products and groups, and every closing and
 -- opening of a month, is written to accounts_dep.change_log with the time, the workstation's
@@ -28,6 +32,9 @@ CREATE TABLE IF NOT EXISTS accounts_dep.closed_month (
     closed_by       varchar(254),
     PRIMARY KEY (year, month)
 );
+-- What was unfinished in the month when it was closed: {"finding": count, ...}, only the
+-- findings with a count; {} for a clean month.
+ALTER TABLE accounts_dep.closed_month ADD COLUMN IF NOT EXISTS findings jsonb;
 
 -- One change of one row: I insert, U update, D delete. before/after hold the row's columns.
 -- workers and products name the workers and products the row referred to before and after,
@@ -46,6 +53,8 @@ CREATE TABLE IF NOT EXISTS accounts_dep.change_log (
     workers         bigint[],
     products        bigint[]
 );
+-- Why the change was made, where the program asks (opening a closed month again).
+ALTER TABLE accounts_dep.change_log ADD COLUMN IF NOT EXISTS reason text;
 CREATE INDEX IF NOT EXISTS change_log_row_idx
     ON accounts_dep.change_log (table_name, row_key, id);
 CREATE INDEX IF NOT EXISTS change_log_changed_at_idx ON accounts_dep.change_log (changed_at);
@@ -264,23 +273,127 @@ BEGIN
     END IF;
     INSERT INTO accounts_dep.change_log
            (who_role, who_host, db_user, table_name, row_key, action, before, after, workers,
-            products)
+            products, reason)
     VALUES (accounts_dep.tabel_who_role(),
             coalesce(nullif(current_setting('tabel.host', true), ''),
                      nullif(current_setting('application_name'), ''),
                      host(inet_client_addr())),
             session_user,
-            TG_TABLE_SCHEMA || '.' || TG_TABLE_NAME, k, left(TG_OP, 1), b, a, ws, ps);
+            TG_TABLE_SCHEMA || '.' || TG_TABLE_NAME, k, left(TG_OP, 1), b, a, ws, ps,
+            nullif(current_setting('tabel.reason', true), ''));
     RETURN NULL;
 END
+$$;
+
+-- What is unfinished in a month, one row per record or cell found, in one statement:
+--     unconfirmed   journal rows not confirmed (ok neither 'ok' nor 'да')
+--     timesheet     timesheet day cells that differ from the day's records (journal hours per
+--                   worker and shift; hourly entries per worker, kind, night flag and group); an
+--                   empty cell and 0 hours are the same
+--     zero_price    journal rows priced 0
+--     no_hours      journal rows without hours
+--     bad_entries   hourly entries without hours or without a price
+--     open_lists    operators' working lists left open (they carry no date: every month's)
+--     hours_no_pay  workers with hours in the month and no pay
+--     pay_no_hours  workers with pay in the month and no hours
+-- Rows name the journal row (journal_id), the entry (entry_id), or the worker with the cell's
+-- key and day and both values (in_timesheet, in_records), or the worker's hours and money.
+CREATE OR REPLACE FUNCTION accounts_dep.month_findings_rows(y integer, m integer)
+RETURNS TABLE (code text, journal_id integer, entry_id integer, w_id integer, shift integer,
+               kind integer, night integer, grp numeric, day integer, in_timesheet numeric,
+               in_records numeric)
+LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
+WITH b AS (SELECT make_date(y, m, 1) AS d1, (make_date(y, m, 1) + interval '1 month')::date AS d2),
+j AS (SELECT s.* FROM accounts_dep.smena s, b WHERE s.data >= b.d1 AND s.data < b.d2),
+f AS (SELECT e.* FROM accounts_dep.fatigue e, b WHERE e.d_date >= b.d1 AND e.d_date < b.d2),
+expected AS (
+    SELECT j.w_id, j.smena::integer AS shift, 0 AS kind, 0 AS night, 0::numeric AS grp,
+           extract(day FROM j.data)::integer AS day, sum(coalesce(j."time", 0))::numeric AS hours
+    FROM j GROUP BY 1, 2, 6
+    UNION ALL
+    SELECT f.id_p::integer, 0, f.id_o::integer, f.i_night, coalesce(f.id_nom, 0),
+           extract(day FROM f.d_date)::integer, sum(coalesce(f.cnt, 0))::numeric
+    FROM f GROUP BY 1, 3, 4, 5, 6),
+actual AS (
+    SELECT h.w_id, coalesce(h.smena, 0) AS shift,
+           CASE WHEN coalesce(h.smena, 0) > 0 THEN 0 ELSE coalesce(h.i_type, 0) END AS kind,
+           CASE WHEN coalesce(h.smena, 0) > 0 THEN 0 ELSE coalesce(h.i_night, 0) END AS night,
+           CASE WHEN coalesce(h.smena, 0) > 0 THEN 0 ELSE coalesce(h.id_nom, 0) END AS grp,
+           c.day::integer AS day, sum(c.hours)::numeric AS hours
+    FROM accounts_dep.h_tabel h
+    CROSS JOIN LATERAL unnest(ARRAY[h.d1, h.d2, h.d3, h.d4, h.d5, h.d6, h.d7, h.d8, h.d9,
+        h.d10, h.d11, h.d12, h.d13, h.d14, h.d15, h.d16, h.d17, h.d18, h.d19, h.d20, h.d21,
+        h.d22, h.d23, h.d24, h.d25, h.d26, h.d27, h.d28, h.d29, h.d30, h.d31])
+        WITH ORDINALITY AS c(hours, day)
+    WHERE h.year = y AND h.month = m AND c.hours IS NOT NULL
+    GROUP BY 1, 2, 3, 4, 5, 6),
+worker AS (
+    SELECT x.w_id, sum(x.hours) AS hours, sum(x.money) AS money FROM (
+        SELECT j.w_id, coalesce(j."time", 0)::numeric AS hours,
+               coalesce((j.kol_vo - j.brak) * j.cena::numeric, 0) AS money FROM j
+        UNION ALL
+        SELECT f.id_p::integer, coalesce(f.cnt, 0), coalesce(f.cnt * f.price, 0) FROM f) x
+    GROUP BY x.w_id)
+SELECT 'unconfirmed', j.id, NULL::integer, j.w_id, j.smena::integer, NULL::integer,
+       NULL::integer, NULL::numeric, NULL::integer, NULL::numeric, NULL::numeric
+FROM j WHERE coalesce(j.ok, '') NOT IN ('ok', 'да')
+UNION ALL
+SELECT 'timesheet', NULL, NULL, coalesce(e.w_id, a.w_id), coalesce(e.shift, a.shift),
+       coalesce(e.kind, a.kind), coalesce(e.night, a.night), coalesce(e.grp, a.grp),
+       coalesce(e.day, a.day), a.hours, e.hours
+FROM expected e FULL JOIN actual a
+     ON a.w_id = e.w_id AND a.shift = e.shift AND a.kind = e.kind AND a.night = e.night
+        AND a.grp = e.grp AND a.day = e.day
+WHERE coalesce(e.hours, 0) <> coalesce(a.hours, 0)
+UNION ALL
+SELECT 'zero_price', j.id, NULL, j.w_id, j.smena, NULL, NULL, NULL, NULL, NULL, NULL
+FROM j WHERE coalesce(j.cena, 0) = 0
+UNION ALL
+SELECT 'no_hours', j.id, NULL, j.w_id, j.smena, NULL, NULL, NULL, NULL, NULL, NULL
+FROM j WHERE coalesce(j."time", 0) = 0
+UNION ALL
+SELECT 'bad_entries', NULL, f.id, f.id_p::integer, NULL, f.id_o::integer, f.i_night,
+       f.id_nom, NULL, NULL, NULL
+FROM f WHERE coalesce(f.cnt, 0) = 0 OR coalesce(f.price, 0) = 0
+UNION ALL
+SELECT 'open_lists', NULL, NULL, t.id_p::integer, NULL, NULL, NULL, NULL, NULL, NULL,
+       count(*)::numeric
+FROM accounts_dep.painting_temp t GROUP BY t.id_p
+UNION ALL
+SELECT 'hours_no_pay', NULL, NULL, w.w_id, NULL, NULL, NULL, NULL, NULL, w.hours, w.money
+FROM worker w WHERE w.hours > 0 AND w.money = 0
+UNION ALL
+SELECT 'pay_no_hours', NULL, NULL, w.w_id, NULL, NULL, NULL, NULL, NULL, w.hours, w.money
+FROM worker w WHERE w.hours = 0 AND w.money <> 0
+$$;
+
+-- The checklist of a month: every finding with its count (0 when there is nothing to do), in
+-- the order the closing dialog lists them.
+CREATE OR REPLACE FUNCTION accounts_dep.month_findings(y integer, m integer)
+RETURNS TABLE (code text, cnt bigint)
+LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
+SELECT c.code, count(r.code)
+FROM unnest(ARRAY['unconfirmed', 'timesheet', 'zero_price', 'no_hours', 'bad_entries',
+                  'open_lists', 'hours_no_pay', 'pay_no_hours']) WITH ORDINALITY AS c(code, ord)
+LEFT JOIN accounts_dep.month_findings_rows(y, m) r ON r.code = c.code
+GROUP BY c.code, c.ord
+ORDER BY c.ord
 $$;
 
 -- Closing and opening a month: the only way to write accounts_dep.closed_month once roles are
 -- held by the server (db/roles.sql). Closing belongs to the office and service roles, opening to
 -- the service role. Who closed is the session's login (the role name given by the workstation
 -- where no roles are held).
-CREATE OR REPLACE FUNCTION accounts_dep.close_month(y integer, m integer, by_role text)
+-- Closing keeps the month's findings of that moment with the closing. seen: the findings the
+-- user was shown and agreed to close with ({} for none); when the month's records changed
+-- since and the findings are not the same any more, closing is refused and nothing written
+-- (null: not compared).
+DROP FUNCTION IF EXISTS accounts_dep.close_month(integer, integer, text);
+CREATE OR REPLACE FUNCTION accounts_dep.close_month(y integer, m integer, by_role text,
+                                                    seen jsonb)
 RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    findings_now jsonb;
 BEGIN
     IF NOT (accounts_dep.tabel_holds('tabel_office')
             OR accounts_dep.tabel_holds('tabel_service')) THEN
@@ -294,15 +407,26 @@ BEGIN
         RAISE EXCEPTION USING ERRCODE = 'TBC02',
             MESSAGE = format('Месяц %s.%s уже закрыт.', lpad(m::text, 2, '0'), y);
     END IF;
-    INSERT INTO accounts_dep.closed_month (year, month, closed_by)
+    SELECT coalesce(jsonb_object_agg(f.code, f.cnt), '{}'::jsonb) INTO findings_now
+    FROM accounts_dep.month_findings(y, m) f WHERE f.cnt > 0;
+    IF seen IS NOT NULL AND seen <> findings_now THEN
+        RAISE EXCEPTION USING ERRCODE = 'TBC03',
+            MESSAGE = format('Записи месяца %s.%s изменились после проверки. Проверьте месяц '
+                             'снова.', lpad(m::text, 2, '0'), y);
+    END IF;
+    INSERT INTO accounts_dep.closed_month (year, month, closed_by, findings)
     VALUES (y, m, CASE WHEN NOT accounts_dep.tabel_roles_held()
                        THEN coalesce(nullif(by_role, ''), session_user::text)
-                       ELSE session_user::text END);
+                       ELSE session_user::text END, findings_now);
 END
 $$;
 
-CREATE OR REPLACE FUNCTION accounts_dep.open_month(y integer, m integer)
+-- Opening needs a reason; it is kept in the history of the closing's removal.
+DROP FUNCTION IF EXISTS accounts_dep.open_month(integer, integer);
+CREATE OR REPLACE FUNCTION accounts_dep.open_month(y integer, m integer, reason text)
 RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    removed integer;
 BEGIN
     IF NOT accounts_dep.tabel_holds('tabel_service') THEN
         RAISE EXCEPTION USING ERRCODE = 'insufficient_privilege',
@@ -311,8 +435,14 @@ BEGIN
     IF y IS NULL OR m IS NULL OR m NOT BETWEEN 1 AND 12 OR y NOT BETWEEN 1900 AND 9999 THEN
         RAISE EXCEPTION USING ERRCODE = 'TBC02', MESSAGE = 'Укажите месяц и год.';
     END IF;
+    IF coalesce(btrim(reason), '') = '' THEN
+        RAISE EXCEPTION USING ERRCODE = 'TBC02', MESSAGE = 'Укажите причину открытия месяца.';
+    END IF;
+    PERFORM set_config('tabel.reason', btrim(reason), true);
     DELETE FROM accounts_dep.closed_month c WHERE c.year = y AND c.month = m;
-    IF NOT FOUND THEN
+    GET DIAGNOSTICS removed = ROW_COUNT;
+    PERFORM set_config('tabel.reason', '', true);
+    IF removed = 0 THEN
         RAISE EXCEPTION USING ERRCODE = 'TBC02',
             MESSAGE = format('Месяц %s.%s не закрыт.', lpad(m::text, 2, '0'), y);
     END IF;

@@ -128,7 +128,7 @@ SELECT 1, 7777, p.id, date '2026-10-01' + g, extract(month FROM date '2026-10-01
 FROM generate_series(0, 45, 5) g, accounts_dep.person p;
 INSERT INTO accounts_dep.h_tabel (w_id, month, year, smena, d1, d2, d31)
 SELECT p.id, m, 2026, 1, 8, NULL, 4 FROM accounts_dep.person p, generate_series(10, 11) m;
-SELECT accounts_dep.close_month(2026, 10, 'x');
+SELECT accounts_dep.close_month(2026, 10, 'x', null);
 SQL
 }
 
@@ -230,8 +230,8 @@ NOT has_table_privilege('tabel_foreman', 'accounts_dep.smena', 'update')
 has_column_privilege('tabel_storekeeper', 'accounts_dep.smena', 'ok', 'update')
 NOT has_column_privilege('tabel_storekeeper', 'accounts_dep.smena', 'kol_vo', 'update')
 NOT has_table_privilege('tabel_office', 'accounts_dep.closed_month', 'insert')
-has_function_privilege('tabel_office', 'accounts_dep.close_month(integer,integer,text)', 'execute')
-NOT has_function_privilege('tabel_office', 'accounts_dep.open_month(integer,integer)', 'execute')
+has_function_privilege('tabel_office', 'accounts_dep.close_month(integer,integer,text,jsonb)', 'execute')
+NOT has_function_privilege('tabel_office', 'accounts_dep.open_month(integer,integer,text)', 'execute')
 EOF
 [[ $(q "$r" -c "SELECT relowner::regrole FROM pg_class
                 WHERE oid = 'accounts_dep.smena'::regclass") == tabel_owner ]] || fail "$r: the journal does not belong to tabel_owner"

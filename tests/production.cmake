@@ -13,3 +13,5 @@ add_tabel_test(tst_crew_entry)
 # Loads the demo shop (psql) and counts the keys of a crew of eight.
 add_tabel_test(tst_crew_keyboard)
 target_compile_definitions(tst_crew_keyboard PRIVATE TABEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+# The month's checklist before closing, its findings kept with the closing, closed months read-only.
+add_tabel_test(tst_month_checklist)

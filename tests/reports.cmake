@@ -6,3 +6,4 @@ add_tabel_test(tst_report_dialog)
 # The history of changes: rows of every kind, the history of a row and the change log.
 add_tabel_test(tst_change_history)
 add_tabel_test(tst_pay_slip)
+target_compile_definitions(tst_pay_slip PRIVATE TABEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

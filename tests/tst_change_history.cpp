@@ -202,7 +202,9 @@ private slots:
         log.prepare(today);
         const auto rows = [&] { return log.model()->rowCount(); };
         QVERIFY(rows() > 5);
-        QCOMPARE(log.model()->item(0, 4)->text(), QStringLiteral("Месяц 10.2026 закрыт"));
+        // The log says what the month was closed with (nothing was unfinished in it).
+        QCOMPARE(log.model()->item(0, 4)->text(),
+                 QStringLiteral("Месяц 10.2026 закрыт без замечаний"));
         QCOMPARE(log.model()->item(0, 2)->text(), QStringLiteral("Закрытие месяцев"));
         log.ComboBox2->setCurrentIndex(log.ComboBox2->findText("Кузнецов К.К."));
         log.Button1Click();

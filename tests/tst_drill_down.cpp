@@ -209,10 +209,10 @@ private slots:
         ScriptedRunner runner;
         TForm11 pos(dm.get());
         TForm24 entry(dm.get());
-        dd->changeJournalRow = [&pos](DataSet *rows) {
-            pos.openChange(JournalContext{rows, rows->FieldByName("data").toDate(),
-                                          rows->FieldByName("smena").toInt(), false},
-                           false);
+        dd->changeJournalRow = [&pos](DataSet *rows, bool readOnly) {
+            const JournalContext ctx{rows, rows->FieldByName("data").toDate(),
+                                     rows->FieldByName("smena").toInt(), false};
+            readOnly ? pos.openView(ctx) : pos.openChange(ctx, false);
         };
         TForm27 f(dm.get());
         f.today = [] { return QDate(2026, 11, 20); };

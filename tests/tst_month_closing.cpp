@@ -182,7 +182,7 @@ private slots:
         };
         // The day cell upkeep has nothing to change on a month rebuilt just now: make it differ.
         if (writer == 12) {
-            if (closed) monthclosing::openMonth(*dm, day.month(), day.year());
+            if (closed) monthclosing::openMonth(*dm, day.month(), day.year(), "Проверка");
             sqlExec(*dm, QString("update accounts_dep.h_tabel set d%1=1 where w_id=%2 and smena=1 "
                                  "and month=%3 and year=%4")
                              .arg(day.day()).arg(worker).arg(day.month()).arg(day.year()));
@@ -255,9 +255,9 @@ private slots:
         // server holds no roles).
         QCOMPARE(sqlValue(*dm, "select closed_by from accounts_dep.closed_month").toString(),
                  TestDb::defaultLogin());
-        monthclosing::openMonth(*dm, 10, 2026);
+        monthclosing::openMonth(*dm, 10, 2026, "Исправление");
         try {
-            monthclosing::openMonth(*dm, 10, 2026);
+            monthclosing::openMonth(*dm, 10, 2026, "Исправление");
             QFAIL("an open month was opened");
         } catch (const Refusal &e) {
             QCOMPARE(e.text(), QStringLiteral("Месяц 10.2026 не закрыт."));
@@ -278,7 +278,7 @@ private slots:
         f.today = [] { return QDate(2026, 11, 15); };
         f.prepare(TForm27::PieceWork);
         QCOMPARE(f.windowTitle(), QStringLiteral("Табель сделка (27)"));
-        monthclosing::openMonth(*dm, 10, 2026);
+        monthclosing::openMonth(*dm, 10, 2026, "Исправление");
         QCOMPARE(monthclosing::captionWithState("Табель (19) — месяц 10.2026 закрыт", *dm,
                                                 QDate(2026, 10, 1)),
                  QStringLiteral("Табель (19)"));

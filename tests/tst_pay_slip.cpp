@@ -1,14 +1,23 @@
 // Pay slips of a month against the real database: the lines and totals of a worker worked out
 // by hand, the totals equal to the piece-work timesheet's and the payroll summary's figures for
-// every worker, the printed slips (one worker a page) and the workbook read back.
+// every worker, every slip of the demo shop adding up line by line, two workers of one name
+// with their own slips, the printed slips (one worker a page), the saved PDF named for its
+// month and the workbook read back.
 #include <QComboBox>
+#include <QLocale>
+#include <QProcess>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "reports/banded_report.h"
 #include "reports/pay_slip.h"
+#include "reports/pay_slip_print.h"
+#include "timesheets/grouped_grid.h"
+#include "support/fixtures.h"
 #include "support/pay_month.h"
 #include "support/pdf_text.h"
 #include "support/scripted.h"
@@ -21,6 +30,40 @@
 namespace {
 QString text(const std::optional<Decimal> &v, int decimals) {
     return v ? v->toString(decimals) : QStringLiteral("-");
+}
+
+// A line as "section|item (why)|qty|rejects|hours|paid × price = amount".
+QString lineText(const payslip::Line &l) {
+    if (l.rounding) return QString("%1|%2|%3").arg(l.section).arg(l.item, l.amount.toString(2));
+    return QString("%1|%2%3|%4|%5|%6|%7 × %8 = %9")
+        .arg(l.section)
+        .arg(l.item, l.why.isEmpty() ? QString() : " (" + l.why + ")", text(l.qty, 0),
+             text(l.rejects, 0), text(l.hours, 0), l.paid.toString(), payslip::priceText(l.price),
+             l.amount.toString(2));
+}
+
+// Everything wrong with a slip's arithmetic, one text a fault: each line's paid × price is its
+// amount (the price at most four decimals, paid the quantity less rejects), the lines of each
+// part add up to its sum, the parts to the total.
+QStringList faults(const payslip::Slip &s) {
+    QStringList f;
+    Decimal piece, hourly;
+    for (const auto &l : s.lines) {
+        (payslip::isPieceWork(l.section) ? piece : hourly) =
+            (payslip::isPieceWork(l.section) ? piece : hourly) + l.amount;
+        if (l.rounding) continue;
+        if (l.price.round(4) != l.price) f << "price beyond four decimals: " + lineText(l);
+        if ((l.paid * l.price).round(2) != l.amount) f << "paid × price: " + lineText(l);
+        if (l.section != 4 && l.qty && l.paid != *l.qty - l.rejects.value_or(Decimal()))
+            f << "paid: " + lineText(l);
+    }
+    if (piece != s.pieceMoney.value_or(Decimal()))
+        f << QString("piece lines %1, sum %2").arg(piece.toString(2), text(s.pieceMoney, 2));
+    if (hourly != s.hourlyMoney.value_or(Decimal()))
+        f << QString("hourly lines %1, sum %2").arg(hourly.toString(2), text(s.hourlyMoney, 2));
+    if (s.pieceMoney.value_or(Decimal()) + s.hourlyMoney.value_or(Decimal()) != s.total)
+        f << QString("parts, total %1").arg(s.total.toString(2));
+    return f;
 }
 }  // namespace
 
@@ -42,22 +85,25 @@ private slots:
         QCOMPARE(slips.size(), 1);
         const payslip::Slip &s = slips.first();
         QStringList lines;
-        for (const auto &l : s.lines)
-            lines << QString("%1|%2|%3|%4|%5|%6|%7")
-                         .arg(l.section).arg(l.item, text(l.qty, 0), text(l.rejects, 0),
-                                             text(l.price, 2), text(l.hours, 0),
-                                             text(l.amount, 2));
+        for (const auto &l : s.lines) lines << lineText(l);
+        // The same work at three prices names the first day of each; helpers' and operators'
+        // rows their day and shift; hourly work its night and day off.
         const QStringList expected{
-            "1|Полка; Покраска порошковая|4|0|1.25|2|5.00",
-            "1|Полка; Покраска порошковая|10|2|2.50|8|20.00",
-            "1|Полка; Покраска порошковая|3|3|5.00|4|0.00",  // every piece rejected
-            "2|Полка|-|-|-|3|21.00",
-            "3|Оператор покраски|-|-|-|6|30.60",
-            "3|Подсобный рабочий бригады|-|-|-|2|10.00",
-            "4|ср. сдельная, выходной|-|-|640.00|4|2560.00",
-            "4|хоз. работы|-|-|300.00|5|1500.00",
-            "4|хоз. работы, ночь|-|-|360.00|3|1080.00"};
+            "1|Полка; Покраска порошковая (цена с 02.11)|10|2|8|8 × 2.50 = 20.00",
+            "1|Полка; Покраска порошковая (цена с 03.11)|4|0|2|4 × 1.25 = 5.00",
+            "1|Полка; Покраска порошковая (цена с 03.11)|3|3|4|0 × 5.00 = 0.00",
+            "2|Полка (04.11, смена 1)|1|0|3|1 × 21.00 = 21.00",
+            "3|Оператор покраски (05.11, смена 1)|1|0|6|1 × 30.60 = 30.60",
+            "3|Подсобный рабочий бригады (05.11, смена 2)|1|0|2|1 × 10.00 = 10.00",
+            "4|ср. сдельная (выходной)|-|-|4|4 × 640.00 = 2560.00",
+            "4|хоз. работы|-|-|5|5 × 300.00 = 1500.00",
+            "4|хоз. работы (ночь)|-|-|3|3 × 360.00 = 1080.00"};
         QCOMPARE(lines, expected);
+        QCOMPARE(faults(s), QStringList());
+        // The average piece rate as it is worked out, and the entry's own price differing.
+        QCOMPARE(s.lines.at(6).note,
+                 QString("сделка за месяц 86.60 р. × 2 (выходной) / 25 ч = 6.93 р./ч; в записях "
+                         "640.00: ср. сдельная не пересчитана"));
         QCOMPARE(text(s.pieceMoney, 2), shop.pieceMoney);
         QCOMPARE(text(s.pieceHours, 0), QString("25"));
         QCOMPARE(text(s.maintenance, 2), QString("2580.00"));
@@ -66,6 +112,85 @@ private slots:
         // Days with hours in the timesheet: 2 to 7 November; 37 hours.
         QCOMPARE(s.days, 6);
         QCOMPARE(s.timesheetHours, qint64(shop.totalHours));
+        QCOMPARE(s.staff, QString("Цех"));
+        QCOMPARE(s.groups, (QStringList{"Группа", "Общецеховые работы"}));
+    }
+
+    // A price of three or four decimals is printed as it is and the line still multiplies out;
+    // the month's sum is rounded once, so the difference of the rounded lines is a line.
+    void pricesAsComputedAndRounding() {
+        const int w = fixture::worker(*dm, "Чернов Ч. Ч.");
+        const int op = sqlValue(*dm, QString("select o_id from accounts_dep.smena where w_id=%1 "
+                                             "and o_id>=10000 limit 1").arg(shop.belov)).toInt();
+        // 75.03 in shift 3: 90.036, 33 × 90.036 = 2971.188; three rows of a fraction of a
+        // kopeck that round to nothing each and to a kopeck together.
+        fixture::journalRow(*dm, {w, shop.product, op, QDate(2026, 11, 10), 3, 8, 33, 0,
+                                  QStringLiteral("no"), 90.036});
+        const double fractions[] = {0.004, 0.0041, 0.0042};
+        for (int i = 0; i < 3; ++i)
+            fixture::journalRow(*dm, {w, shop.product, op, QDate(2026, 11, 11 + i), 1, 1, 1, 0,
+                                      QStringLiteral("no"), fractions[i]});
+        const auto slips = payslip::load(*dm, 11, 2026, w);
+        QCOMPARE(slips.size(), 1);
+        QStringList lines;
+        for (const auto &l : slips.first().lines) lines << lineText(l);
+        QCOMPARE(lines, (QStringList{
+                            "1|Полка; Покраска порошковая (цена с 11.11)|1|0|1|1 × 0.004 = 0.00",
+                            "1|Полка; Покраска порошковая (цена с 12.11)|1|0|1|1 × 0.0041 = 0.00",
+                            "1|Полка; Покраска порошковая (цена с 13.11)|1|0|1|1 × 0.0042 = 0.00",
+                            "1|Полка; Покраска порошковая (смена 3)|33|0|8|33 × 90.036 = 2971.19",
+                            "3|Округление суммы месяца (сумма округляется один раз)|0.01"}));
+        QCOMPARE(text(slips.first().pieceMoney, 2), QString("2971.20"));
+        QCOMPARE(faults(slips.first()), QStringList());
+        const QStringList printed =
+            pdftext::lines(pdftext::render(payslip::build(slips, 11, 2026)));
+        QVERIFY2(printed.contains("Полка; Покраска порошковая (смена 3) 33 0 8 33 × 90.036 = "
+                                  "2971.19"),
+                 qPrintable(printed.join("\n")));
+        QVERIFY(printed.contains("Округление суммы месяца (сумма округляется один раз) 0.01"));
+        sqlExec(*dm, QString("delete from accounts_dep.smena where w_id=%1").arg(w));
+        sqlExec(*dm, QString("delete from accounts_dep.person where id=%1").arg(w));
+    }
+
+    // Every slip of the demo shop's months adds up: lines to their part's sum, parts to the
+    // total, each line's paid × price to its amount; and the total is the general timesheet's.
+    void demoSlipsAddUp() {
+        TestDb demo;
+        auto ddm = demo.connect();
+        const QString pg = QStringLiteral(TABEL_SOURCE_DIR "/scripts/pg");
+        QCOMPARE(QProcess::execute("bash", {pg, "psql", demo.host(), "-d", demo.name(), "-q",
+                                           "-f", TABEL_SOURCE_DIR "/db/demo.sql"}),
+                 0);
+        DataSet months("months");
+        months.setDatabase(ddm->ADO_DB);
+        months.setSql("select distinct year, month from accounts_dep.h_tabel order by 1, 2");
+        months.Open();
+        QVERIFY(months.RecordCount() >= 2);
+        int slipsSeen = 0, lines = 0, roundings = 0;
+        for (int r = 0; r < months.RecordCount(); ++r) {
+            const int y = months.valueAt(r, 0).toInt(), m = months.valueAt(r, 1).toInt();
+            const auto slips = payslip::load(*ddm, m, y);
+            QVERIFY(slips.size() >= 35);
+            for (const auto &s : slips) {
+                ++slipsSeen;
+                lines += int(s.lines.size());
+                for (const auto &l : s.lines) roundings += l.rounding;
+                const QStringList f = faults(s);
+                QVERIFY2(f.isEmpty(), qPrintable(QString("%1.%2 %3: %4").arg(m).arg(y)
+                                                     .arg(s.fio, f.join("; "))));
+                QVERIFY(s.worker > 0);
+            }
+        }
+        qInfo("%d slips, %d lines, %d rounding lines", slipsSeen, lines, roundings);
+        // With TABEL_SHOTS set to a folder: the slips of the demo's first month as a PDF there.
+        if (const QString shots = qEnvironmentVariable("TABEL_SHOTS"); !shots.isEmpty()) {
+            const int y = months.valueAt(1, 0).toInt(), m = months.valueAt(1, 1).toInt();
+            const QLocale keep;
+            QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+            QVERIFY(report::renderPdf(payslip::build(payslip::load(*ddm, m, y), m, y),
+                                      shots + "/pay_slips.pdf"));
+            QLocale::setDefault(keep);
+        }
     }
 
     // Every worker's slip total is the general timesheet's money and his payroll summary rows;
@@ -90,10 +215,49 @@ private slots:
             QCOMPARE(text(s.pieceMoney, 2), figure(TForm27::PieceWork, s.worker));
             Decimal paid;
             for (int r = 0; r < summary.H_Tabel->RecordCount(); ++r)
-                if (summary.H_Tabel->value(r, "fio").toString() == s.fio)
+                if (summary.H_Tabel->value(r, "id_p").toInt() == s.worker)
                     paid = paid + Decimal::fromVariant(summary.H_Tabel->value(r, "sum_all"));
             QCOMPARE(s.total.toString(2), paid.toString(2));
         }
+    }
+
+    // Two workers of one name: two rows of the payroll summary, each choosing its own worker by
+    // his key, each slip his own money.
+    void sameNameOwnSlips() {
+        const int first = fixture::worker(*dm, "Тезкин Т. Т.");
+        const int second = fixture::worker(*dm, "Тезкин Т. Т.");
+        const int op = sqlValue(*dm, QString("select o_id from accounts_dep.smena where w_id=%1 "
+                                             "and o_id>=10000 limit 1").arg(shop.belov)).toInt();
+        fixture::journalRow(*dm, {first, shop.product, op, QDate(2026, 11, 16), 1, 8, 10, 0,
+                                  QStringLiteral("no"), 4});
+        fixture::journalRow(*dm, {second, shop.product, op, QDate(2026, 11, 17), 1, 8, 3, 0,
+                                  QStringLiteral("no"), 4});
+        TForm30 summary(dm.get());
+        summary.prepare(QDate(2026, 11, 20));
+        QMap<int, QString> slipOf;
+        const GroupedGridModel *m = summary.model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            if (m->rowKind(r) != GroupedGridModel::RowKind::Data) continue;
+            summary.DBGridEh1->setCurrentIndex(m->index(r, 0));
+            const int worker = summary.currentWorker();
+            if (summary.H_Tabel->value(m->dataRow(r), "fio").toString() != "Тезкин Т. Т.")
+                continue;
+            const auto slips = payslip::load(*dm, 11, 2026, worker);
+            QCOMPARE(slips.size(), 1);
+            QCOMPARE(slips.first().total.toString(2),
+                     Decimal::fromVariant(summary.H_Tabel->value(m->dataRow(r), "sum_all"))
+                         .toString(2));
+            slipOf.insert(worker, slips.first().total.toString(2));
+        }
+        QCOMPARE(slipOf, (QMap<int, QString>{{first, "40.00"}, {second, "12.00"}}));
+        // The printed slips tell them apart by personnel number.
+        const QString t = pdftext::render(payslip::build(payslip::load(*dm, 11, 2026, second),
+                                                         11, 2026));
+        QVERIFY(t.contains(QString("Таб. № %1").arg(second)));
+        sqlExec(*dm, QString("delete from accounts_dep.smena where w_id in (%1, %2)")
+                         .arg(first).arg(second));
+        sqlExec(*dm, QString("delete from accounts_dep.person where id in (%1, %2)")
+                         .arg(first).arg(second));
     }
 
     void printedOneWorkerAPage() {
@@ -106,9 +270,49 @@ private slots:
         QVERIFY(!pages[0].contains("Белов Б. Б."));
         QVERIFY(pages[1].contains("Белов Б. Б."));
         const QStringList first = pdftext::lines(pages[0]);
+        QVERIFY2(first.contains(QString("Таб. № %1, Цех; номенкл. группы: Группа, Общецеховые работы")
+                                    .arg(shop.astakhov)),
+                 qPrintable(first.join("\n")));
         QVERIFY(first.contains("Итого начислено 5226.60"));
+        QVERIFY(first.contains("Сдельно (табель сделка) 25 86.60"));
+        QVERIFY(first.contains("Повременно всего 12 5140.00"));
         QVERIFY(first.contains("Отработано по табелю: дней 6, часов 37"));
-        QVERIFY(first.contains("Полка; Покраска порошковая 3 3 5.00 4 0.00"));
+        QVERIFY(first.contains("Полка; Покраска порошковая (цена с 03.11) 3 3 4 0 × 5.00 = 0.00"));
+        QVERIFY(first.contains("сделка за месяц 86.60 р. × 2 (выходной) / 25 ч = 6.93 р./ч; в "
+                               "записях 640.00: ср. сдельная не пересчитана"));
+    }
+
+    // The PDF of all slips is offered under the month's name; after saving, the file or its
+    // folder opens on request, through the desktop's own program.
+    void savedPdfNamedForItsMonth() {
+        QCOMPARE(payslip::pdfFileName(11, 2026), QString("Расчетные листки 11.2026.pdf"));
+        QCOMPARE(payslip::pdfFileName(1, 2027), QString("Расчетные листки 01.2027.pdf"));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(payslip::pdfFileName(11, 2026));
+        QList<QUrl> opened;
+        const auto keep = payslip::openLocation;
+        payslip::openLocation = [&opened](const QUrl &u) {
+            opened << u;
+            return true;
+        };
+        ScriptedPrompter prompter;
+        prompter.choices << 0 << 1 << 2;
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(payslip::savePdf(*dm, {11, 2026, 0}, file));
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(opened, (QList<QUrl>{QUrl::fromLocalFile(file), QUrl::fromLocalFile(dir.path())}));
+        QCOMPARE(prompter.shown.size(), 3);
+        QVERIFY(prompter.shown.first().text.startsWith(
+            "Расчетные листки сохранены в файл Расчетные листки 11.2026.pdf"));
+        QVERIFY(prompter.shown.first().text.endsWith("Открыть файл|Открыть папку|Закрыть"));
+        // A desktop that cannot open it: the user is told.
+        payslip::openLocation = [](const QUrl &) { return false; };
+        prompter.clear();
+        prompter.choices << 0;
+        QVERIFY(payslip::savePdf(*dm, {11, 2026, 0}, file));
+        QCOMPARE(prompter.shown.size(), 2);
+        QVERIFY(prompter.shown.last().text.startsWith("Не удалось открыть"));
+        payslip::openLocation = keep;
     }
 
     void workbook() {
@@ -126,12 +330,18 @@ private slots:
         QVERIFY(sheet.ok);
         QCOMPARE(sheet.value("A1"), QString("Расчетный листок за 11.2026"));
         QCOMPARE(sheet.value("B1"), QString("Астахов А. А."));
+        QCOMPARE(sheet.value("D1"), QString("Таб. № %1, Цех; номенкл. группы: Группа, "
+                                            "Общецеховые работы").arg(shop.astakhov));
         QString total;
         for (int r = 1; r < 40 && total.isEmpty(); ++r)
             if (sheet.value(QString("A%1").arg(r)) == "Итого начислено")
-                total = sheet.value(QString("F%1").arg(r));
+                total = sheet.value(QString("G%1").arg(r));
         QCOMPARE(total.toDouble(), 5226.60);
-        QVERIFY(!sheet.cells.value("F3").isString);  // numbers are numeric cells
+        // A line: item, quantity, rejects, hours, paid, price, amount; numbers are numeric cells.
+        QCOMPARE(sheet.value("A4"), QString("Полка; Покраска порошковая (цена с 02.11)"));
+        QCOMPARE(sheet.value("E4") + " " + sheet.value("F4") + " " + sheet.value("G4"),
+                 QString("8 2.5 20"));
+        QVERIFY(!sheet.cells.value("G4").isString);
     }
 };
 

@@ -411,8 +411,8 @@ std::vector<Trick> tricks() {
     }
 
     // Closing and opening months through the functions.
-    const QString close = QStringLiteral("select accounts_dep.close_month(2026, 2, '')");
-    const QString open = QStringLiteral("select accounts_dep.open_month(2025, 1)");
+    const QString close = QStringLiteral("select accounts_dep.close_month(2026, 2, '', null)");
+    const QString open = QStringLiteral("select accounts_dep.open_month(2025, 1, 'проверка')");
     add("office closes", "t_office", close, "");
     add("service closes", "t_service", close, "");
     add("foreman closes", "t_foreman", close, Denied);
@@ -502,8 +502,10 @@ QString forgedRoleMismatch(const QString &db) {
 QString fingerprint(const QString &db) {
     QStringList parts;
     for (const char *t : {"person", "smena", "h_tabel", "closed_month", "change_log"})
+        // Columns added by later migrations (null in the rows kept) are left out.
         parts << value(sys(db), QStringLiteral("select count(*) || ':' || md5(coalesce(string_agg("
-                                               "t::text, '|' order by t::text), '')) "
+                                               "(to_jsonb(t) - 'findings' - 'reason')::text, '|' "
+                                               "order by t::text), '')) "
                                                "from accounts_dep.%1 t")
                                     .arg(QLatin1String(t)))
                      .toString();
@@ -618,8 +620,8 @@ private:
     static QString sharedUserMismatch(QSqlDatabase c) {
         const QStringList steps = {
             "select set_config('tabel.role', 'Офис', false)",
-            "select accounts_dep.close_month(2026, 4, 'Офис')",
-            "select accounts_dep.open_month(2026, 4)",
+            "select accounts_dep.close_month(2026, 4, 'Офис', null)",
+            "select accounts_dep.open_month(2026, 4, 'проверка')",
             "insert into accounts_dep.smena (w_id, i_id, o_id, data, smena, ok) "
             "values (1, 7777, 10000, '2026-04-02', 1, 'no')",
             "delete from accounts_dep.smena where data = '2026-04-02'",

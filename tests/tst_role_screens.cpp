@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <functional>
 
@@ -400,11 +401,15 @@ private slots:
                      QStringLiteral("8.2026 t_office"));
             // Opened again, the window lists the month as closed.
             w.runner.steps << [&](QDialog *d) {
-                listed = d == months ? months->Label1->text() : QString();
+                listed = d == months ? months->Label1->text() + " " +
+                                           months->DBGrid2->item(0, 0)->text() + " " +
+                                           months->DBGrid2->item(0, 2)->text() + " " +
+                                           months->DBGrid2->item(0, 3)->text()
+                                     : QString();
                 return int(QDialog::Rejected);
             };
             f->N24->trigger();
-            QCOMPARE(listed, QStringLiteral("Закрыты: 08.2026"));
+            QCOMPARE(listed, QStringLiteral("Закрытые месяцы: 08.2026 t_office нет"));
 
             // "Журнал изменений" up to the real today: the closing comes first, by the office.
             f->today = [] { return QDate::currentDate(); };
@@ -420,7 +425,7 @@ private slots:
             QCOMPARE(first.size(), 4);
             QVERIFY2(first[0].startsWith(QStringLiteral("Офис")), qPrintable(first[0]));
             QCOMPARE(first.mid(1),
-                     (QStringList{"Закрытие месяцев", "08.2026", "Месяц 08.2026 закрыт"}));
+                     (QStringList{"Закрытие месяцев", "08.2026", "Месяц 08.2026 закрыт без замечаний"}));
             QCOMPARE(w.runner.ran.last(), static_cast<QDialog *>(log));
         }));
     }
@@ -482,17 +487,25 @@ private slots:
                     return int(QDialog::Rejected);
                 offered = months->windowTitle() + " " + months->ComboBox1->currentText() + " " +
                           months->ComboBox2->currentText();
-                listed = months->Label1->text();
+                listed = months->Label1->text() + " " + months->DBGrid2->item(0, 0)->text() +
+                         " " + months->DBGrid2->item(0, 2)->text();
+                // Opening asks for a reason first.
+                months->Button1Click();
+                months->Edit1->setText("Исправление табеля");
                 months->Button1Click();
                 return months->result();
             };
             QVERIFY(f->N25->isEnabled());
             f->N25->trigger();
-            QCOMPARE(listed, QStringLiteral("Закрыты: 06.2026"));
+            QVERIFY(listed.startsWith(QStringLiteral("Закрытые месяцы: 06.2026 ")));
             QCOMPARE(offered, QStringLiteral("Открытие месяца (137) Июнь 2026"));
             QCOMPARE(w.prompter.texts(),
-                     (QStringList{"Открыть месяц 06.2026?", "Месяц 06.2026 открыт."}));
+                     (QStringList{"Укажите причину открытия месяца.", "Открыть месяц 06.2026?",
+                                  "Месяц 06.2026 открыт."}));
             QCOMPARE(sqlValue(dm, "select count(*) from accounts_dep.closed_month").toInt(), 0);
+            QCOMPARE(sqlValue(dm, "select reason from accounts_dep.change_log where table_name="
+                                  "'accounts_dep.closed_month' and action='D'").toString(),
+                     QStringLiteral("Исправление табеля"));
         }));
     }
 

@@ -25,17 +25,24 @@ void wireFigures(Forms &f) {
     TDrillDown *dd = f.DrillDown.get();
     // A journal row opens in the position dialog as "Изменить" opens it; the day counts as a
     // day off on Saturdays and Sundays.
-    dd->changeJournalRow = [&f](DataSet *rows) {
+    // In a closed month both open for reading only.
+    dd->changeJournalRow = [&f](DataSet *rows, bool readOnly) {
         const QDate date = rows->FieldByName(QStringLiteral("data")).toDate();
         const JournalContext ctx{rows, date, rows->FieldByName(QStringLiteral("smena")).toInt(),
                                  timesheet::isWeekend(date)};
-        f.Form11->openChange(ctx, false);
+        if (readOnly)
+            f.Form11->openView(ctx);
+        else
+            f.Form11->openChange(ctx, false);
     };
-    dd->changeHourlyRow = [&f](DataSet *rows) {
+    dd->changeHourlyRow = [&f](DataSet *rows, bool readOnly) {
         const HourlyListContext ctx{rows, rows->FieldByName(QStringLiteral("d_date")).toDate(),
                                     rows->FieldByName(QStringLiteral("i_holiday")).toInt() != 0,
                                     rows->FieldByName(QStringLiteral("i_smena")).toInt()};
-        f.Form24->prepareChange(ctx);
+        if (readOnly)
+            f.Form24->prepareView(ctx);
+        else
+            f.Form24->prepareChange(ctx);
         runModal(f.Form24.get());
         f.Form24->type_work->Close();
     };
@@ -58,20 +65,9 @@ void wireFigures(Forms &f) {
         return payslip::Choice{f27->month(), f27->year(), worker};
     });
     TForm30 *f30 = f.Form30.get();
-    payslip::addButton(f30->Button2, dm, [f30, dm] {
-        payslip::Choice c{monthyear::chosenMonth(f30->ComboBox1),
-                          monthyear::chosenYear(f30->cb_year), 0};
-        const QModelIndex at = f30->DBGridEh1->currentIndex();
-        const int row = at.isValid() ? f30->model()->dataRow(at.row()) : -1;
-        if (row >= 0 && f30->H_Tabel->Active()) {
-            // The summary knows its workers by name.
-            DataSet who(QStringLiteral("who"));
-            who.setDatabase(dm->ADO_DB);
-            who.setSql(QStringLiteral("select min(id) as id from accounts_dep.person where fio=:fio"));
-            who.setParam(QStringLiteral("fio"), f30->H_Tabel->value(row, QStringLiteral("fio")));
-            who.Open();
-            c.worker = who.FieldByName(QStringLiteral("id")).toInt();
-        }
-        return c;
+    payslip::addButton(f30->Button2, dm, [f30] {
+        // The worker of the row under the cursor, by his key.
+        return payslip::Choice{monthyear::chosenMonth(f30->ComboBox1),
+                               monthyear::chosenYear(f30->cb_year), f30->currentWorker()};
     });
 }

@@ -185,6 +185,8 @@ void wireChangeTracking(Forms &f) {
     f.Form135 = std::make_unique<TForm135>(dm);
     f.Form136 = std::make_unique<TForm136>(dm);
     f.Form137 = std::make_unique<TForm137>(dm);
+    // The records behind a finding of the month's checklist, in the list of a figure's records.
+    f.Form137->openRecords = [&f](const drill::Source &s) { f.DrillDown->open(s, QString()); };
     const auto months = [&f](TForm137::Mode mode) {
         return [&f, mode] {
             f.Form137->open(mode, f.Form1->today(), roleName(currentRole()));

@@ -1,15 +1,65 @@
 #include "app/month_close_dialog.h"
 
 #include <QComboBox>
+#include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 
+#include "app/month_findings_view.h"
 #include "app/ui_month_close_dialog.h"
 #include "data/data_module.h"
-#include "production/month_closing.h"
+#include "data/db_error.h"
+#include "production/day_cells.h"
+#include "timesheets/figure_source.h"
 #include "ui/modal_runner.h"
 #include "ui/month_year.h"
 #include "ui/prompter.h"
+#include "ui/wait_cursor.h"
+
+namespace {
+
+QString monthText(int month, int year) {
+    return QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
+}
+
+QTableWidgetItem *cell(const QString &text, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+    auto *item = new QTableWidgetItem(text);
+    item->setTextAlignment(align);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    return item;
+}
+
+void setUpGrid(QTableWidget *grid, const QStringList &titles) {
+    grid->setColumnCount(int(titles.size()));
+    grid->setHorizontalHeaderLabels(titles);
+    grid->verticalHeader()->hide();
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->horizontalHeader()->setStretchLastSection(false);
+    grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    grid->setTabKeyNavigation(false);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
+}
+
+// The findings with a count, one a line, for the question before closing.
+QString findingLines(const QVector<monthclosing::Finding> &f) {
+    QStringList lines;
+    for (const auto &x : f)
+        if (x.count) lines << QStringLiteral("• %1: %2").arg(monthclosing::findingCaption(x.code)).arg(x.count);
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool anyFinding(const QVector<monthclosing::Finding> &f) {
+    for (const auto &x : f)
+        if (x.count) return true;
+    return false;
+}
+
+}  // namespace
 
 TForm137::TForm137(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm137>()), m_dm(dm) {
@@ -18,35 +68,108 @@ TForm137::TForm137(TDataModule6 *dm, QWidget *parent)
     ComboBox1 = ui->ComboBox1;
     ComboBox2 = ui->ComboBox2;
     Label1 = ui->Label1;
+    Label2 = ui->Label2;
+    DBGrid1 = ui->DBGrid1;
+    DBGrid2 = ui->DBGrid2;
+    Edit1 = ui->Edit1;
     Button1 = ui->Button1;
     Button2 = ui->Button2;
+    Button3 = ui->Button3;
+    Button4 = ui->Button4;
+    Button5 = ui->Button5;
+    Button4->setShortcut(QKeySequence(QStringLiteral("Alt+П")));
+    Button5->setShortcut(QKeySequence(Qt::Key_F5));
     monthyear::fillMonths(ComboBox1);
+    setUpGrid(DBGrid1, {QStringLiteral("Что не закончено"), QStringLiteral("Кол-во")});
+    setUpGrid(DBGrid2, {QStringLiteral("Месяц"), QStringLiteral("Закрыт"),
+                        QStringLiteral("Кто закрыл"), QStringLiteral("Замечания при закрытии")});
+    DBGrid2->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    DBGrid2->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });
+    connect(Button4, &QPushButton::clicked, this, [this] { guarded([this] { Button4Click(); }); });
+    connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { Button5Click(); }); });
+    connect(DBGrid1, &QTableWidget::activated, this, [this] { guarded([this] { Button3Click(); }); });
+    // Another month chosen: its checklist.
+    for (QComboBox *box : {ComboBox1, ComboBox2})
+        connect(box, &QComboBox::activated, this, [this] {
+            if (m_mode == Close) guarded([this] { loadChecklist(); });
+        });
 }
 
 TForm137::~TForm137() = default;
 
+int TForm137::month() const { return monthyear::chosenMonth(ComboBox1); }
+int TForm137::year() const { return monthyear::chosenYear(ComboBox2); }
+
+void TForm137::loadClosings() {
+    const QVector<monthclosing::Closing> closed = monthclosing::closings(*m_dm);
+    DBGrid2->setRowCount(int(closed.size()));
+    for (int r = 0; r < closed.size(); ++r) {
+        const auto &c = closed.at(r);
+        DBGrid2->setItem(r, 0, cell(monthText(c.month, c.year), Qt::AlignCenter));
+        DBGrid2->setItem(r, 1, cell(c.at.toString(QStringLiteral("dd.MM.yyyy hh:mm")),
+                                    Qt::AlignCenter));
+        DBGrid2->setItem(r, 2, cell(c.by));
+        const QString findings = !c.checked              ? QStringLiteral("не проверялся")
+                                 : c.findings.isEmpty() ? QStringLiteral("нет")
+                                                        : monthclosing::findingsText(c.findings);
+        DBGrid2->setItem(r, 3, cell(findings));
+        DBGrid2->item(r, 3)->setToolTip(findings);
+    }
+    DBGrid2->resizeColumnToContents(1);
+    DBGrid2->resizeColumnToContents(2);
+    DBGrid2->setVisible(!closed.isEmpty());
+    Label1->setText(closed.isEmpty() ? QStringLiteral("Закрытых месяцев нет.")
+                                     : QStringLiteral("Закрытые месяцы:"));
+}
+
+void TForm137::loadChecklist() {
+    WaitCursor wait;
+    m_findings = monthclosing::findings(*m_dm, month(), year());
+    DBGrid1->setRowCount(int(m_findings.size()));
+    qint64 total = 0;
+    for (int r = 0; r < m_findings.size(); ++r) {
+        const auto &f = m_findings.at(r);
+        total += f.count;
+        DBGrid1->setItem(r, 0, cell(monthclosing::findingCaption(f.code)));
+        DBGrid1->setItem(r, 1, cell(QString::number(f.count), Qt::AlignRight | Qt::AlignVCenter));
+        QFont font = DBGrid1->font();
+        font.setBold(f.count > 0);
+        for (int c = 0; c < 2; ++c) {
+            DBGrid1->item(r, c)->setFont(font);
+            DBGrid1->item(r, c)->setForeground(f.count > 0 ? QColor(176, 0, 0)
+                                                           : QColor(Qt::darkGreen));
+        }
+    }
+    DBGrid1->resizeColumnToContents(1);
+    // Every finding in sight, without scrolling.
+    DBGrid1->setMinimumHeight(DBGrid1->horizontalHeader()->sizeHint().height() +
+                              DBGrid1->verticalHeader()->length() + 2 * DBGrid1->frameWidth());
+    if (!m_findings.isEmpty() && DBGrid1->currentRow() < 0) DBGrid1->selectRow(0);
+    if (m_findings.isEmpty())
+        Label2->setText(QStringLiteral("Проверка месяца недоступна: база данных не обновлена "
+                                       "(db/migrate_history.sql)."));
+    else if (total == 0)
+        Label2->setText(QStringLiteral("Замечаний нет: месяц %1 можно закрыть.")
+                            .arg(monthText(month(), year())));
+    else
+        Label2->setText(QStringLiteral("Не закончено в месяце %1: замечаний %2. Месяц можно "
+                                       "закрыть и с ними; они сохранятся вместе с закрытием.")
+                            .arg(monthText(month(), year()))
+                            .arg(total));
+    for (QPushButton *b : {Button3, Button4, Button5}) b->setEnabled(!m_findings.isEmpty());
+}
+
 void TForm137::prepare(Mode mode, const QDate &today, const QString &by) {
     m_mode = mode;
     m_by = by;
-    DataSet q(QStringLiteral("closed_months"));
-    q.setDatabase(m_dm->ADO_DB);
-    q.setSql(QStringLiteral("select year, month from accounts_dep.closed_month "
-                            "order by year, month"));
-    q.Open();
-    QStringList closed;
+    const QVector<monthclosing::Closing> closed = monthclosing::closings(*m_dm);
     QList<int> years;
-    for (int r = 0; r < q.RecordCount(); ++r) {
-        closed << QStringLiteral("%1.%2")
-                      .arg(q.valueAt(r, 1).toInt(), 2, 10, QLatin1Char('0'))
-                      .arg(q.valueAt(r, 0).toInt());
-        years << q.valueAt(r, 0).toInt();
-    }
+    for (const auto &c : closed) years << c.year;
     QDate offered = today.addMonths(-1);
-    if (mode == Open && !q.IsEmpty())
-        offered = QDate(q.valueAt(q.RecordCount() - 1, 0).toInt(),
-                        q.valueAt(q.RecordCount() - 1, 1).toInt(), 1);
+    if (mode == Open && !closed.isEmpty()) offered = QDate(closed.last().year, closed.last().month, 1);
     years << offered.year() << today.year() - 1;
     monthyear::fillYears(ComboBox2, years, offered.year());
     ComboBox1->setCurrentIndex(offered.month() - 1);
@@ -54,35 +177,111 @@ void TForm137::prepare(Mode mode, const QDate &today, const QString &by) {
                                  : QStringLiteral("Открытие месяца (137)"));
     Button1->setText(mode == Close ? QStringLiteral("Закрыть месяц")
                                    : QStringLiteral("Открыть месяц"));
-    Label1->setText(closed.isEmpty() ? QStringLiteral("Закрытых месяцев нет.")
-                                     : QStringLiteral("Закрыты: ") +
-                                           closed.join(QStringLiteral(", ")));
+    ui->CheckPanel->setVisible(mode == Close);
+    ui->LabelReason->setVisible(mode == Open);
+    Edit1->setVisible(mode == Open);
+    Edit1->clear();
+    loadClosings();
+    m_findings.clear();
+    if (mode == Close) loadChecklist();
+    if (mode == Open) Edit1->setFocus();
 }
 
 void TForm137::open(Mode mode, const QDate &today, const QString &by) {
     prepare(mode, today, by);
     runModal(this);
+    m_rows.reset();
 }
 
 void TForm137::Button1Click() {
-    const int month = monthyear::chosenMonth(ComboBox1);
-    const int year = monthyear::chosenYear(ComboBox2);
-    const QString text = QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
+    const int m = month(), y = year();
+    const QString text = monthText(m, y);
     if (m_mode == Close) {
-        if (!Prompter::current().askYesNo(
-                QStringLiteral("Закрытие месяца"),
-                QStringLiteral("Закрыть месяц %1? Записи месяца нельзя будет изменить.").arg(text)))
+        // Closed with what the user was shown: the question comes before any transaction.
+        const QVector<monthclosing::Finding> seen = m_findings;
+        if (anyFinding(seen)) {
+            if (!Prompter::current().askYesNo(
+                    QStringLiteral("Закрытие месяца"),
+                    QStringLiteral("В месяце %1 не закончено:\n%2\n\nЗакрыть месяц с этими "
+                                   "замечаниями? Они сохранятся вместе с закрытием, записи "
+                                   "месяца нельзя будет изменить.")
+                        .arg(text, findingLines(seen)),
+                    Prompter::Icon::Warning))
+                return;
+        } else if (!Prompter::current().askYesNo(
+                       QStringLiteral("Закрытие месяца"),
+                       QStringLiteral("Закрыть месяц %1? Записи месяца нельзя будет изменить.")
+                           .arg(text))) {
             return;
-        monthclosing::closeMonth(*m_dm, month, year, m_by);
+        }
+        try {
+            monthclosing::closeMonth(*m_dm, m, y, m_by, seen.isEmpty() ? nullptr : &seen);
+        } catch (const FindingsChanged &e) {
+            // Another workstation wrote meanwhile: the user sees the month as it is now.
+            loadChecklist();
+            Prompter::current().message(QStringLiteral("Закрытие месяца"), e.text(),
+                                        Prompter::Icon::Warning);
+            return;
+        }
         Prompter::current().info(QStringLiteral("Закрытие месяца"),
                                  QStringLiteral("Месяц %1 закрыт.").arg(text));
     } else {
+        const QString reason = Edit1->text().trimmed();
+        if (reason.isEmpty()) {
+            Prompter::current().error(QStringLiteral("Ошибка"),
+                                      QStringLiteral("Укажите причину открытия месяца."));
+            Edit1->setFocus();
+            return;
+        }
         if (!Prompter::current().askYesNo(QStringLiteral("Открытие месяца"),
                                           QStringLiteral("Открыть месяц %1?").arg(text)))
             return;
-        monthclosing::openMonth(*m_dm, month, year);
+        monthclosing::openMonth(*m_dm, m, y, reason);
         Prompter::current().info(QStringLiteral("Открытие месяца"),
                                  QStringLiteral("Месяц %1 открыт.").arg(text));
     }
     accept();
 }
+
+void TForm137::Button3Click() {
+    const int r = DBGrid1->currentRow();
+    if (r < 0 || r >= m_findings.size()) return;
+    const QString code = m_findings.at(r).code;
+    const int m = month(), y = year();
+    const auto b = monthyear::bounds(m, y);
+    const bool journal = code == QLatin1String("unconfirmed") ||
+                         code == QLatin1String("zero_price") || code == QLatin1String("no_hours");
+    if (journal || code == QLatin1String("bad_entries")) {
+        if (!openRecords) return;
+        drill::Source s;
+        s.from = b.start;
+        s.to = b.end;
+        s.journal = journal;
+        s.hourly = !journal;
+        s.finding = code;
+        s.figure = drill::Figure::Money;
+        s.title = QStringLiteral("%1, %2 %3")
+                      .arg(monthclosing::findingCaption(code), monthyear::monthName(m))
+                      .arg(y);
+        openRecords(s);
+    } else {
+        if (!m_rows) m_rows = std::make_unique<TFindingRows>(m_dm, this);
+        auto *rows = static_cast<TFindingRows *>(m_rows.get());
+        rows->openRecords = openRecords;
+        rows->open(code, m, y);
+    }
+    // The records may have been put right meanwhile.
+    loadChecklist();
+    if (r < DBGrid1->rowCount()) DBGrid1->selectRow(r);
+}
+
+void TForm137::Button4Click() {
+    {
+        WaitCursor wait;
+        daycells::rebuildShiftMonth(*m_dm, month(), year());
+        daycells::rebuildHourlyMonth(*m_dm, month(), year());
+    }
+    loadChecklist();
+}
+
+void TForm137::Button5Click() { loadChecklist(); }

@@ -134,7 +134,8 @@ QHash<qint64, QString> namesFrom(TDataModule6 &dm, const QString &sql) {
 
 const char *const kSelect =
     "select l.id, l.changed_at, l.who_role, l.who_host, l.db_user, l.table_name, l.row_key, "
-    "l.action, l.before::text as before_text, l.after::text as after_text "
+    "l.action, l.before::text as before_text, l.after::text as after_text, "
+    "to_jsonb(l)->>'reason' as reason "
     "from accounts_dep.change_log l ";
 
 QList<Change> read(DataSet &q) {
@@ -155,6 +156,7 @@ QList<Change> read(DataSet &q) {
                                                .toString().toUtf8()).object();
         c.after = QJsonDocument::fromJson(q.value(r, QStringLiteral("after_text"))
                                               .toString().toUtf8()).object();
+        c.reason = q.value(r, QStringLiteral("reason")).toString();
         out << c;
     }
     return out;
@@ -203,9 +205,22 @@ Names loadNames(TDataModule6 &dm) {
 }
 
 QString describe(const Change &c, const Names &n) {
-    if (c.table == table::ClosedMonths)
-        return c.action == QLatin1Char('D') ? QStringLiteral("Месяц %1 открыт").arg(monthOf(c))
-                                            : QStringLiteral("Месяц %1 закрыт").arg(monthOf(c));
+    if (c.table == table::ClosedMonths) {
+        if (c.action == QLatin1Char('D'))
+            return c.reason.isEmpty()
+                       ? QStringLiteral("Месяц %1 открыт").arg(monthOf(c))
+                       : QStringLiteral("Месяц %1 открыт, причина: %2").arg(monthOf(c), c.reason);
+        // The findings the month was closed with.
+        const QJsonValue f = c.after.value(QLatin1String("findings"));
+        qint64 findings = 0;
+        for (const QJsonValue v : f.toObject()) findings += qint64(v.toDouble());
+        if (f.isObject())
+            return findings ? QStringLiteral("Месяц %1 закрыт, замечаний при закрытии: %2")
+                                  .arg(monthOf(c))
+                                  .arg(findings)
+                            : QStringLiteral("Месяц %1 закрыт без замечаний").arg(monthOf(c));
+        return QStringLiteral("Месяц %1 закрыт").arg(monthOf(c));
+    }
     if (c.action == QLatin1Char('I'))
         return QStringLiteral("Добавлена: ") + listing(c.after, c.table, n);
     if (c.action == QLatin1Char('D'))

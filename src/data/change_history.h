@@ -42,6 +42,7 @@ struct Change {
     QChar action;  // I, U, D
     QJsonObject before;
     QJsonObject after;
+    QString reason;  // why, where the program asks (opening a closed month)
 };
 
 // "Мастер (ivanova), цех-2": the role, the person's database login and the workstation (or

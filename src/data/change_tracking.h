@@ -11,7 +11,8 @@ namespace changetracking {
 struct Availability {
     bool closing = false;  // accounts_dep.closed_month and its triggers
     bool history = false;  // accounts_dep.change_log and its triggers
-    bool closingFunctions = false;  // closing and opening through the owner's functions
+    // closing (with the month's checklist) and opening through the owner's functions
+    bool closingFunctions = false;
 };
 
 // Looks at the database right after connecting and remembers the answer for the connection.

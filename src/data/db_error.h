@@ -111,6 +111,14 @@ public:
     }
 };
 
+// Closing refused because the month's records changed since its checklist was read (another
+// workstation wrote meanwhile): the checklist is read again and shown.
+class FindingsChanged : public Refusal {
+public:
+    using Refusal::Refusal;
+    static QString sqlState() { return QStringLiteral("TBC03"); }
+};
+
 // Throws what a refused statement means: MonthClosed for a change to a closed month, NoRights
 // for what the login's role may not do, a Refusal for the checks of closing and administration
 // (their own words), DbError for anything else. Every statement the data layer runs reports its
@@ -119,6 +127,8 @@ public:
                                       const QString &sqlState) {
     if (sqlState == MonthClosed::sqlState()) throw MonthClosed(MonthClosed::cleaned(message));
     if (sqlState == NoRights::sqlState()) throw NoRights(NoRights::textFor(message));
+    if (sqlState == FindingsChanged::sqlState())
+        throw FindingsChanged(MonthClosed::cleaned(message));
     if (sqlState == QLatin1String("TBC02") || sqlState == QLatin1String("TBA01"))
         throw Refusal(MonthClosed::cleaned(message));
     throw DbError(message, statement, sqlState);

@@ -110,8 +110,27 @@ void TForm24::setKind(int kind) {
     type_work->Locate(QStringLiteral("id"), kind);
 }
 
+void TForm24::setEditable(bool on) {
+    m_readOnly = !on;
+    for (QWidget *w : std::initializer_list<QWidget *>{Edit6, cb_type_work, Button1, Button3,
+                                                        Button4})
+        w->setEnabled(on);
+    setWindowTitle(on ? QStringLiteral("Хоз. работы/среднесдельная (24)")
+                      : QStringLiteral("Просмотр: хоз. работы/среднесдельная (24) — месяц %1 "
+                                       "закрыт")
+                            .arg(m_ctx.date.toString(QStringLiteral("MM.yyyy"))));
+}
+
+void TForm24::prepareView(const HourlyListContext &ctx) {
+    prepareChange(ctx);
+    Tag = -1;
+    m_changed = RowImage();
+    setEditable(false);
+}
+
 void TForm24::prepareAdd(const HourlyListContext &ctx) {
     m_ctx = ctx;
+    setEditable(true);
     Tag = 0;
     type_work->Close();
     type_work->Open();
@@ -129,6 +148,7 @@ void TForm24::prepareAdd(const HourlyListContext &ctx) {
 
 void TForm24::prepareChange(const HourlyListContext &ctx) {
     m_ctx = ctx;
+    setEditable(true);
     const DataSet *row = ctx.list;
     Tag = 1;
     type_work->Close();
@@ -167,6 +187,7 @@ void TForm24::Button4Click() {
 }
 
 bool TForm24::Button1Click() {
+    if (m_readOnly) return false;
     if (sel_id_nom == 0 || sel_id_p == 0 || kind() == 0) {
         showError(QStringLiteral("Все поля должны быть заполнены!"));
         return false;

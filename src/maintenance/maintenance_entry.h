@@ -55,6 +55,10 @@ public:
     // the kind list type_work; the opener closes it after the dialog.
     void prepareAdd(const HourlyListContext &ctx);
     void prepareChange(const HourlyListContext &ctx);
+    // The current entry of ctx.list for reading only (a closed month): nothing can be changed
+    // or written.
+    void prepareView(const HourlyListContext &ctx);
+    bool readOnly() const { return m_readOnly; }
 
     int Tag = 0;  // 0 add, 1 change
     qint64 sel_id_p = 0;
@@ -84,4 +88,6 @@ private:
     HourlyListContext m_ctx;
     int m_entryId = 0;
     RowImage m_changed;  // the entry being changed, as read; null when adding
+    bool m_readOnly = false;
+    void setEditable(bool on);
 };

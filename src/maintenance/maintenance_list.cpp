@@ -163,8 +163,11 @@ void TForm25::Button5Click() {
 void TForm25::Button6Click() {
     if (fatigue->IsEmpty())
         return;
-    refuseClosedDay();
-    m_entry->prepareChange(context());
+    // In a closed month the entry opens for reading only.
+    if (monthclosing::isClosed(*m_dm, DTPcker1->date()))
+        m_entry->prepareView(context());
+    else
+        m_entry->prepareChange(context());
     runModal(m_entry);
     m_entry->type_work->Close();
 }

@@ -6,6 +6,10 @@
 #include "data/transaction.h"
 #include "production/day_cells.h"
 
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace monthclosing {
 
 namespace {
@@ -40,7 +44,92 @@ void refuseIfClosed(TDataModule6 &dm, const QDate &date) {
     if (isClosed(dm, date)) throw MonthClosed(MonthClosed::textFor(date.month(), date.year()));
 }
 
-void closeMonth(TDataModule6 &dm, int month, int year, const QString &by) {
+QString findingCaption(const QString &code) {
+    static const QHash<QString, QString> captions{
+        {QStringLiteral("unconfirmed"), QStringLiteral("Неподтвержденные позиции журнала")},
+        {QStringLiteral("timesheet"),
+         QStringLiteral("Ячейки табеля расходятся с записями (месяц не перестроен)")},
+        {QStringLiteral("zero_price"), QStringLiteral("Позиции с ценой 0")},
+        {QStringLiteral("no_hours"), QStringLiteral("Позиции без часов")},
+        {QStringLiteral("bad_entries"),
+         QStringLiteral("Хоз. работы и ср. сдельная без часов или цены")},
+        {QStringLiteral("open_lists"), QStringLiteral("Незакрытые рабочие списки операторов")},
+        {QStringLiteral("hours_no_pay"), QStringLiteral("Работники с часами без оплаты")},
+        {QStringLiteral("pay_no_hours"), QStringLiteral("Работники с оплатой без часов")}};
+    return captions.value(code, code);
+}
+
+QVector<Finding> findings(TDataModule6 &dm, int month, int year) {
+    refuseBadMonth(month, year);
+    if (!changetracking::available(dm.ADO_DB).closingFunctions) return {};
+    DataSet q(QStringLiteral("month_findings"));
+    q.setDatabase(dm.ADO_DB);
+    q.setSql(QStringLiteral("select code, cnt from accounts_dep.month_findings(:y::integer, "
+                            ":m::integer)"));
+    q.setParam(QStringLiteral("y"), year);
+    q.setParam(QStringLiteral("m"), month);
+    q.Open();
+    QVector<Finding> f;
+    for (int r = 0; r < q.RecordCount(); ++r)
+        f.append({q.valueAt(r, 0).toString(), q.valueAt(r, 1).toLongLong()});
+    return f;
+}
+
+QString findingsText(const QVector<Finding> &f) {
+    QStringList parts;
+    for (const Finding &x : f)
+        if (x.count) parts << QStringLiteral("%1: %2").arg(findingCaption(x.code)).arg(x.count);
+    return parts.join(QStringLiteral("; "));
+}
+
+namespace {
+
+// The findings with a count as the server keeps them: {"unconfirmed": 3}.
+QString findingsJson(const QVector<Finding> &f) {
+    QJsonObject o;
+    for (const Finding &x : f)
+        if (x.count) o.insert(x.code, x.count);
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+QVector<Finding> findingsFromJson(const QString &json) {
+    QVector<Finding> f;
+    const QJsonObject o = QJsonDocument::fromJson(json.toUtf8()).object();
+    // In the checklist's order.
+    for (const char *code : {"unconfirmed", "timesheet", "zero_price", "no_hours", "bad_entries",
+                             "open_lists", "hours_no_pay", "pay_no_hours"}) {
+        const QString c = QString::fromLatin1(code);
+        if (o.contains(c)) f.append({c, qint64(o.value(c).toDouble())});
+    }
+    return f;
+}
+
+}  // namespace
+
+QVector<Closing> closings(TDataModule6 &dm) {
+    DataSet q(QStringLiteral("closed_months"));
+    q.setDatabase(dm.ADO_DB);
+    const bool kept = changetracking::available(dm.ADO_DB).closingFunctions;
+    q.setSql(QStringLiteral("select year, month, closed_at, closed_by, %1 as findings "
+                            "from accounts_dep.closed_month order by year, month")
+                 .arg(kept ? QStringLiteral("findings::text") : QStringLiteral("null::text")));
+    q.Open();
+    QVector<Closing> c;
+    for (int r = 0; r < q.RecordCount(); ++r) {
+        Closing x;
+        x.year = q.valueAt(r, 0).toInt();
+        x.month = q.valueAt(r, 1).toInt();
+        x.at = q.valueAt(r, 2).toDateTime();
+        x.by = q.valueAt(r, 3).toString().trimmed();
+        x.checked = !q.valueAt(r, 4).isNull();
+        x.findings = findingsFromJson(q.valueAt(r, 4).toString());
+        c.append(x);
+    }
+    return c;
+}
+
+void closeMonth(TDataModule6 &dm, int month, int year, const QString &by,
+                const QVector<Finding> *seen) {
     refuseBadMonth(month, year);
     // Through the owner's function where the database has it: the server checks the role, that
     // the month is not closed yet, and names who closed.
@@ -53,29 +142,34 @@ void closeMonth(TDataModule6 &dm, int month, int year, const QString &by) {
         ins.setDatabase(dm.ADO_DB);
         ins.setSql(viaFunction
                        ? QStringLiteral("select accounts_dep.close_month(:y::integer, :m::integer, "
-                                        ":by::text)")
+                                        ":by::text, :seen::jsonb)")
                        : QStringLiteral("insert into accounts_dep.closed_month(year, month, "
                                         "closed_by) values(:y::integer, :m::integer, :by)"));
         ins.setParam(QStringLiteral("y"), year);
         ins.setParam(QStringLiteral("m"), month);
         ins.setParam(QStringLiteral("by"), by);
+        if (viaFunction)
+            ins.setParam(QStringLiteral("seen"),
+                         seen ? QVariant(findingsJson(*seen)) : QVariant(QMetaType(QMetaType::QString)));
         ins.ExecSQL();
     });
 }
 
-void openMonth(TDataModule6 &dm, int month, int year) {
+void openMonth(TDataModule6 &dm, int month, int year, const QString &reason) {
     refuseBadMonth(month, year);
+    if (reason.trimmed().isEmpty()) throw Refusal(QStringLiteral("Укажите причину открытия месяца."));
     // The owner's function refuses a month that is not closed itself.
     const bool viaFunction = changetracking::available(dm.ADO_DB).closingFunctions;
     atomically(dm.ADO_DB, [&](Transaction &tx) {
         daycells::lockMonth(tx, QDate(year, month, 1), true);
         DataSet del(QStringLiteral("open_month"));
         del.setDatabase(dm.ADO_DB);
-        del.SQL << (viaFunction ? QStringLiteral("select accounts_dep.open_month(%1, %2)")
+        del.SQL << (viaFunction ? QStringLiteral("select accounts_dep.open_month(%1, %2, :reason)")
                                 : QStringLiteral("delete from accounts_dep.closed_month where "
                                                  "year=%1 and month=%2"))
                        .arg(year)
                        .arg(month);
+        if (viaFunction) del.setParam(QStringLiteral("reason"), reason.trimmed());
         if (del.ExecSQL() == 0 && !viaFunction)
             throw Refusal(QStringLiteral("Месяц %1 не закрыт.").arg(monthText(month, year)));
     });

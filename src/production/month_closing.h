@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
+#include <QVector>
 
 class TDataModule6;
 
@@ -21,10 +23,39 @@ QString captionWithState(const QString &caption, TDataModule6 &dm, const QDate &
 // Throws MonthClosed ("Месяц 11.2026 закрыт. Изменения запрещены.") when it is.
 void refuseIfClosed(TDataModule6 &dm, const QDate &date);
 
+// One point of a month's checklist: what is unfinished and how many records show it.
+struct Finding {
+    QString code;  // unconfirmed, timesheet, zero_price, no_hours, bad_entries, open_lists,
+                   // hours_no_pay, pay_no_hours
+    qint64 count = 0;
+};
+// The caption of a finding in the user's words.
+QString findingCaption(const QString &code);
+// The month's checklist, every finding in order with its count (0: nothing to do); empty where
+// the database has no checklist.
+QVector<Finding> findings(TDataModule6 &dm, int month, int year);
+// "Неподтвержденные позиции журнала: 3; Позиции с ценой 0: 1" for the findings with a count.
+QString findingsText(const QVector<Finding> &f);
+
+// A closed month: who closed it, when, and what was unfinished then.
+struct Closing {
+    int month = 0, year = 0;
+    QDateTime at;
+    QString by;
+    QVector<Finding> findings;  // counted at closing; empty for a clean month or an old closing
+    bool checked = false;       // the closing kept its findings (false: closed without a check)
+};
+QVector<Closing> closings(TDataModule6 &dm);
+
 // Closes / opens a month, under the month's exclusive lock: a save in that month under way ends
 // first, and one that comes after sees the month closed. by names who closed it. A month already
 // closed (or not closed) is refused with a message, nothing written.
-void closeMonth(TDataModule6 &dm, int month, int year, const QString &by);
-void openMonth(TDataModule6 &dm, int month, int year);
+// Closing keeps the month's findings of that moment with the closing. seen: the checklist the
+// user was shown and agreed to; when the month's records changed since and its findings are not
+// the same, FindingsChanged is thrown and nothing written (nullptr: not compared).
+void closeMonth(TDataModule6 &dm, int month, int year, const QString &by,
+                const QVector<Finding> *seen = nullptr);
+// Opening needs a reason, kept in the history; an empty one is refused, nothing written.
+void openMonth(TDataModule6 &dm, int month, int year, const QString &reason);
 
 }  // namespace monthclosing

@@ -151,6 +151,7 @@ void TForm11::setColourEnabled(bool on) {
 }
 
 void TForm11::prepareAdd(const JournalContext &ctx) {
+    m_readOnly = m_helpersOnly = false;
     m_ctx = ctx;
     DTimeP->setDate(ctx.date);
     for (QLineEdit *e : {Edit1, Edit2, Edit3, Edit5, Edit7, Edit8, Edit9}) e->clear();
@@ -164,6 +165,7 @@ void TForm11::prepareAdd(const JournalContext &ctx) {
 }
 
 void TForm11::prepareChange(const JournalContext &ctx, bool copy) {
+    m_readOnly = m_helpersOnly = false;
     m_ctx = ctx;
     const DataSet *row = ctx.journal;
     setWindowTitle(QStringLiteral("Изменение данных о позиции (11)"));
@@ -197,6 +199,22 @@ void TForm11::prepareChange(const JournalContext &ctx, bool copy) {
     m_changed = copy ? RowImage() : journalImage(*row);
 }
 
+void TForm11::prepareView(const JournalContext &ctx) {
+    prepareChange(ctx, false);
+    m_readOnly = true;
+    Tag = ModeNone;
+    PosRowId = 0;  // nothing of the row is touched, not even its helpers' working list
+    m_changed = RowImage();
+    const QDate d = ctx.journal->FieldByName(QStringLiteral("data")).toDate();
+    setWindowTitle(QStringLiteral("Просмотр позиции (11) — месяц %1 закрыт")
+                       .arg(d.toString(QStringLiteral("MM.yyyy"))));
+}
+
+void TForm11::openView(const JournalContext &ctx) {
+    prepareView(ctx);
+    runModal(this);
+}
+
 void TForm11::openAdd(const JournalContext &ctx) {
     prepareAdd(ctx);
     runModal(this);
@@ -226,6 +244,15 @@ void TForm11::setEntryStage(bool entry) {
 }
 
 void TForm11::FormActivate() {
+    if (m_readOnly) {
+        setEntryStage(false);
+        for (QWidget *w : std::initializer_list<QWidget *>{DBGrid1, CheckBox1, Button5, Button6,
+                                                            Button7, Button8})
+            w->setEnabled(false);
+        Button2->setFocus();
+        return;
+    }
+    Button8->setEnabled(true);
     if (m_helpersOnly) {
         enterHelperStage();
         CheckBox1->setFocus();
@@ -307,6 +334,7 @@ void TForm11::recalcPrices() {
 }
 
 bool TForm11::Button1Click() {
+    if (m_readOnly) return false;
     PosColor = 0;
     const auto blank = [](const QLineEdit *e) { return e->text().trimmed().isEmpty(); };
     if (blank(Edit1) || blank(Edit2) || blank(Edit3) || blank(Edit4) ||

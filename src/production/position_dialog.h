@@ -42,6 +42,11 @@ public:
     // in its helper stage on that row.
     void openHelpers(const JournalContext &ctx);
     void prepareHelpers(const JournalContext &ctx);
+    // The current row of ctx.journal for reading only (a closed month): every field and button
+    // but "Выход" disabled, nothing written.
+    void prepareView(const JournalContext &ctx);
+    void openView(const JournalContext &ctx);
+    bool readOnly() const { return m_readOnly; }
 
     int Tag = ModeNone;
     int PosWorkerId = 0;
@@ -100,4 +105,5 @@ private:
     RowImage m_changed;  // the journal row being changed, as read; null when adding
     bool m_savingFromNew = false;
     bool m_helpersOnly = false;  // opened on a saved row for its helpers alone
+    bool m_readOnly = false;
 };

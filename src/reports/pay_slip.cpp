@@ -5,57 +5,59 @@
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "reports/report_values.h"
+#include "timesheets/figure_source.h"
 #include "timesheets/spreadsheet_export.h"
 #include "timesheets/timesheet_sql.h"
 
-#include <QRegularExpression>
 
 namespace payslip {
 
 namespace {
 
-// The lines of the month per worker: piece work by product, operation and price; helpers' rows
-// by the product served; operators' rows by kind; hourly entries by kind, night, day off and
-// price. The journal's money is worked out as the timesheets work it out.
+// The records of the month per worker, grouped so that all records of a line share one price:
+// piece work by product, operation, shift (1 and 2 alike, 3, overtime), day off and price;
+// helpers' and operators' rows by what they served, date, shift and price; hourly entries by
+// kind, night, day off and price. A journal row counts as day-off work on a Saturday or Sunday
+// or where its price is twice the list price (with the shift's factor). since: the first day
+// of the line.
 const char *const LinesSql = R"(
-select s.w_id, 1 as section, coalesce(iz.marka,'') || '; ' || coalesce(vo.vid,'') as item,
-  sum(s.kol_vo) as qty, sum(s.brak) as rejects, s.cena::numeric as price, sum(s.time) as hours,
-  sum((s.kol_vo-s.brak)*s.cena)::numeric(15,2) as amount
+select s.w_id, case when s.o_id=7779 then 2 when s.o_id in (7780, 7781) then 3 else 1 end
+    as section,
+  case when s.o_id=7779 then coalesce(iz.marka,'')
+       when s.o_id in (7780, 7781) then coalesce(vo.vid,'')
+       else coalesce(iz.marka,'') || '; ' || coalesce(vo.vid,'') end as item,
+  case when s.o_id in (7779, 7780, 7781) then s.data end as on_date,
+  case when s.o_id in (7779, 7780, 7781) then s.smena when s.smena in (3, 4) then s.smena
+       else 1 end as shift,
+  case when s.o_id in (7779, 7780, 7781) then 0
+       when extract(isodow from s.data) >= 6 then 1
+       when n.base > 0 and abs(s.cena / (n.base * case s.smena when 3 then 1.2 when 4 then 1.5
+            else 1 end) - 2) < 0.001 then 1 else 0 end as day_off,
+  0 as night, 0 as kind,
+  sum(s.kol_vo) as qty, sum(s.brak) as rejects, sum(s.kol_vo-s.brak) as paid,
+  round(s.cena::numeric, 6) as price, sum(s.time) as hours, min(s.data) as since
 from accounts_dep.smena s
 left join accounts_dep.izdel iz on iz.id=s.i_id
 left join accounts_dep.oper o on o.id=s.o_id
 left join accounts_dep.vid_oper vo on vo.id=o.vid
-where s.data<:d_date1 and s.data>=:d_date2 and s.o_id not in (7779, 7780, 7781) WORKER_S
-group by s.w_id, iz.marka, vo.vid, s.cena
+left join (select o_id, min(price) as base from accounts_dep.norm group by o_id) n
+  on n.o_id=s.o_id
+where s.data<:d_date1 and s.data>=:d_date2 WORKER_S
+group by 1, 2, 3, 4, 5, 6, round(s.cena::numeric, 6)
 union all
-select s.w_id, 2, coalesce(iz.marka,''), null, null, null, sum(s.time),
-  sum((s.kol_vo-s.brak)*s.cena)::numeric(15,2)
-from accounts_dep.smena s
-left join accounts_dep.izdel iz on iz.id=s.i_id
-where s.data<:d_date1 and s.data>=:d_date2 and s.o_id=7779 WORKER_S
-group by s.w_id, iz.marka
-union all
-select s.w_id, 3, coalesce(vo.vid,''), null, null, null, sum(s.time),
-  sum((s.kol_vo-s.brak)*s.cena)::numeric(15,2)
-from accounts_dep.smena s
-left join accounts_dep.oper o on o.id=s.o_id
-left join accounts_dep.vid_oper vo on vo.id=o.vid
-where s.data<:d_date1 and s.data>=:d_date2 and s.o_id in (7780, 7781) WORKER_S
-group by s.w_id, vo.vid
-union all
-select f.id_p::integer, 4, coalesce(vo.vid,'') ||
-  case when f.i_night<>0 then ', ночь' else '' end ||
-  case when f.i_holiday<>0 then ', выходной' else '' end,
-  null, null, f.price, sum(f.cnt), sum(f.cnt*f.price)::numeric(15,2)
+select f.id_p::integer, 4, coalesce(vo.vid,''), null, 0,
+  case when f.i_holiday<>0 then 1 else 0 end, case when f.i_night<>0 then 1 else 0 end,
+  f.id_o::integer, null, null, sum(f.cnt), round(f.price, 6), sum(f.cnt), min(f.d_date)
 from accounts_dep.fatigue f
 left join accounts_dep.vid_oper vo on vo.id=f.id_o
 where f.d_date<:d_date1 and f.d_date>=:d_date2 WORKER_F
-group by f.id_p, vo.vid, f.i_night, f.i_holiday, f.price
-order by 1, 2, 3, 6)";
+group by f.id_p, vo.vid, f.id_o, f.i_night, f.i_holiday, round(f.price, 6)
+order by 1, 2, 3, 4, 5, 6, 7, 14, 12)";
 
 // The totals of every worker of the month from the timesheets' own sums: the journal summed
 // per worker as the piece-work timesheet sums it, the hourly entries as the hourly and general
-// modes sum them, and the days and hours of his timesheet rows.
+// modes sum them, and the days and hours of his timesheet rows; his department and the groups
+// his pay goes to.
 QString totalsSql(bool oneWorker) {
     QStringList days, hours;
     for (int d = 1; d <= 31; ++d) {
@@ -75,13 +77,21 @@ QString totalsSql(bool oneWorker) {
            QStringLiteral(
                " as hours\n  from accounts_dep.h_tabel h where h.year=:i_year and "
                "h.month=:i_month group by h.w_id)\n"
-               "select p.id, p.s_caption as fio, s.hours as piece_hours, "
-               "s.money::numeric(10,2) as piece_money,\n"
+               "select p.id, p.s_caption as fio, ap.s_staffpos_hl as staff, "
+               "s.hours as piece_hours, s.money::numeric(10,2) as piece_money,\n"
+               "round(s.money::numeric, 6) as piece_exact, "
                "f.hours as hourly_hours, f.money::numeric(10,2) as hourly_money, "
                "f.m7777::numeric(10,2) as m7777, f.m7778::numeric(10,2) as m7778,\n"
                "coalesce(s.money::numeric(10,2),0)+coalesce(f.money::numeric(10,2),0) as total, "
-               "t.days, t.hours as t_hours\n"
+               "t.days, t.hours as t_hours,\n"
+               "(select string_agg(i.s_caption, ', ' order by i.s_caption) from "
+               "cmn_classifier.item i where i.id in (\n"
+               "  select ns.id_nom from accounts_dep.v_nom_s ns where ns.id_p=p.id and "
+               "ns.d_date<:d_date1 and ns.d_date>=:d_date2\n"
+               "  union select nf.id_nom from accounts_dep.v_nom_f nf where nf.id_p=p.id and "
+               "nf.d_date<:d_date1 and nf.d_date>=:d_date2)) as groups\n"
                "from cmn_contractor.person p\n"
+               "left join accounts_dep.person ap on ap.id=p.id\n"
                "left join s on s.w_id=p.id left join f on f.id_p=p.id left join t on "
                "t.w_id=p.id\n"
                "where (s.w_id is not null or f.id_p is not null or t.w_id is not null)") +
@@ -114,6 +124,59 @@ QString sectionTitle(int section) {
     return {};
 }
 
+QString priceText(const Decimal &price) {
+    QString t = price.round(4).toString(4);
+    while (t.endsWith(QLatin1Char('0')) && t.indexOf(QLatin1Char('.')) < t.size() - 3) t.chop(1);
+    return t;
+}
+
+namespace {
+
+QString shiftText(int shift) {
+    return shift == 4 ? QStringLiteral("переработка") : QStringLiteral("смена %1").arg(shift);
+}
+
+// Lines of the same work and the same reasons that still differ in price (a price changed in
+// the month) name the first day of their price.
+void explainPrices(QVector<Line> &lines) {
+    QVector<bool> differs(lines.size());
+    for (int i = 0; i < lines.size(); ++i)
+        for (int j = 0; j < lines.size(); ++j) {
+            const Line &a = lines.at(i), &b = lines.at(j);
+            if (i != j && a.section == b.section && a.item == b.item && a.why == b.why &&
+                a.price != b.price && a.section != 2 && a.section != 3)
+                differs[i] = true;
+        }
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!differs.at(i)) continue;
+        Line &l = lines[i];
+        const QString since =
+            QStringLiteral("цена с %1").arg(l.since.toString(QStringLiteral("dd.MM")));
+        l.why = l.why.isEmpty() ? since : l.why + QStringLiteral(", ") + since;
+    }
+}
+
+// The part's sum less its lines: the one line that makes them add up.
+void addRounding(Slip &s, bool pieceWork, const std::optional<Decimal> &sum) {
+    Decimal lines;
+    for (const Line &l : std::as_const(s.lines))
+        if (isPieceWork(l.section) == pieceWork) lines = lines + l.amount;
+    const Decimal diff = sum.value_or(Decimal()) - lines;
+    if (diff.isZero()) return;
+    Line r;
+    r.section = pieceWork ? 3 : 4;
+    r.rounding = true;
+    r.item = QStringLiteral("Округление суммы месяца (сумма округляется один раз)");
+    r.amount = diff;
+    int at = int(s.lines.size());
+    if (pieceWork)
+        for (at = 0; at < s.lines.size() && isPieceWork(s.lines.at(at).section); ++at) {
+        }
+    s.lines.insert(at, r);
+}
+
+}  // namespace
+
 QVector<Slip> load(TDataModule6 &dm, int month, int year, int worker) {
     DataSet totals(QStringLiteral("slip_totals"));
     totals.setDatabase(dm.ADO_DB);
@@ -128,8 +191,12 @@ QVector<Slip> load(TDataModule6 &dm, int month, int year, int worker) {
         Slip s;
         s.worker = v("id").toInt();
         s.fio = v("fio").toString().trimmed();
+        s.staff = v("staff").toString().trimmed();
+        const QString groups = v("groups").toString();
+        if (!groups.isEmpty()) s.groups = groups.split(QStringLiteral(", "));
         s.pieceHours = optional(v("piece_hours"));
         s.pieceMoney = optional(v("piece_money"));
+        s.pieceMoneyExact = Decimal::fromVariant(v("piece_exact"));
         s.hourlyHours = optional(v("hourly_hours"));
         s.hourlyMoney = optional(v("hourly_money"));
         s.maintenance = optional(v("m7777"));
@@ -137,7 +204,7 @@ QVector<Slip> load(TDataModule6 &dm, int month, int year, int worker) {
         s.total = Decimal::fromVariant(v("total"));
         s.days = v("days").toInt();
         s.timesheetHours = v("t_hours").toLongLong();
-        at.insert(s.worker, slips.size());
+        at.insert(s.worker, int(slips.size()));
         slips << s;
     }
     QString text = QString::fromUtf8(LinesSql);
@@ -153,15 +220,46 @@ QVector<Slip> load(TDataModule6 &dm, int month, int year, int worker) {
         const auto v = [&](const char *f) { return lines.value(r, QString::fromLatin1(f)); };
         const auto it = at.constFind(v("w_id").toInt());
         if (it == at.constEnd()) continue;
+        Slip &s = slips[*it];
         Line l;
         l.section = v("section").toInt();
         l.item = v("item").toString().trimmed();
         l.qty = optional(v("qty"));
         l.rejects = optional(v("rejects"));
-        l.price = optional(v("price"));
         l.hours = optional(v("hours"));
-        l.amount = optional(v("amount"));
-        slips[*it].lines << l;
+        l.paid = Decimal::fromVariant(v("paid"));
+        l.price = Decimal::fromVariant(v("price")).round(4);
+        l.amount = (l.paid * l.price).round(2);
+        QStringList why;
+        const int shift = v("shift").toInt();
+        if (l.section == 2 || l.section == 3) {
+            why << v("on_date").toDate().toString(QStringLiteral("dd.MM")) << shiftText(shift);
+        } else if (l.section == 1) {
+            if (shift != 1) why << shiftText(shift);
+        }
+        l.night = v("night").toInt() != 0;
+        l.dayOff = v("day_off").toInt() != 0;
+        if (l.night) why << QStringLiteral("ночь");
+        if (l.dayOff) why << QStringLiteral("выходной");
+        l.why = why.join(QStringLiteral(", "));
+        l.since = v("since").toDate();
+        l.kind = v("kind").toInt();
+        s.lines << l;
+    }
+    for (Slip &s : slips) {
+        explainPrices(s.lines);
+        // The average piece rate: how the price of each line was worked out.
+        for (Line &l : s.lines)
+            if (l.kind == 7778) {
+                const drill::PieceWork p{s.pieceMoneyExact, s.pieceHours.value_or(Decimal())};
+                const bool night = l.night, dayOff = l.dayOff;
+                l.note = drill::averageRateText(p, night, dayOff);
+                if (drill::averageRate(p, night, dayOff) != l.price)
+                    l.note += QStringLiteral("; в записях %1: ср. сдельная не пересчитана")
+                                  .arg(report::localized(priceText(l.price)));
+            }
+        addRounding(s, true, s.pieceMoney);
+        addRounding(s, false, s.hourlyMoney);
     }
     return slips;
 }
@@ -174,57 +272,100 @@ constexpr double Width = 190;
 constexpr Qt::Alignment Left = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
 
-QFont arial(int points, bool bold = false) {
+QFont arial(int points, bool bold = false, bool italic = false) {
     QFont f(QStringLiteral("Arial"), points);
     f.setBold(bold);
+    f.setItalic(italic);
     return f;
 }
 
-QString money(const std::optional<Decimal> &v) { return v ? masked(*v, 2) : QString(); }
 QString whole(const std::optional<Decimal> &v) { return v ? plain(*v) : QString(); }
 
-// Columns of a line: item, quantity, rejects, price, hours, amount.
+// Columns of a line: item, quantity, rejects, hours, paid, price, amount.
 struct Col {
     double x, w;
 };
-const Col Cols[] = {{0, 88}, {88, 18}, {106, 16}, {122, 22}, {144, 16}, {160, 30}};
+const Col Cols[] = {{0, 74}, {74, 16}, {90, 12}, {102, 14}, {116, 18}, {134, 26}, {160, 30}};
+constexpr int ColCount = 7;
+
+QStringList titles() {
+    return {QStringLiteral("Изделие; операция"), QStringLiteral("Кол-во"),
+            QStringLiteral("Брак"),              QStringLiteral("Часы"),
+            QStringLiteral("К оплате"),          QStringLiteral("× Цена"),
+            QStringLiteral("= Сумма")};
+}
 
 // One report row per printed line of a slip: its kind and its texts.
-enum Kind { Section, Item, Sum, Info, Total };
+enum Kind { Section, Item, Note, Sum, Info, Total };
+
+QString itemText(const Line &l) {
+    return l.why.isEmpty() ? l.item : l.item + QStringLiteral(" (") + l.why + QLatin1Char(')');
+}
+
+// The texts of a line's columns: "33", "", "8", "33", "× 90,036", "= 2971,19".
+QStringList lineTexts(const Line &l) {
+    if (l.rounding) return {l.item, {}, {}, {}, {}, {}, masked(l.amount, 2)};
+    return {itemText(l),
+            whole(l.qty),
+            whole(l.rejects),
+            whole(l.hours),
+            plain(l.paid),
+            QStringLiteral("× ") + localized(priceText(l.price)),
+            QStringLiteral("= ") + masked(l.amount, 2)};
+}
+
+// "Таб. № 17, Сварочный участок; номенкл. группы: Столы, Шкафы"
+QString whoText(const Slip &s) {
+    QString t = QStringLiteral("Таб. № %1").arg(s.worker);
+    if (!s.staff.isEmpty()) t += QStringLiteral(", ") + s.staff;
+    if (!s.groups.isEmpty())
+        t += QStringLiteral("; номенкл. группы: ") + s.groups.join(QStringLiteral(", "));
+    return t;
+}
+
+const QString PieceSum = QStringLiteral("Сдельно (табель сделка)");
+const QString HourlySum = QStringLiteral("Повременно всего");
 
 }  // namespace
 
 report::Report build(const QVector<Slip> &slips, int month, int year) {
     Report r;
     r.layout = a4(QPageLayout::Portrait, 10);
-    r.rows.setFields({QStringLiteral("w"), QStringLiteral("fio"), QStringLiteral("kind"),
-                      QStringLiteral("c0"), QStringLiteral("c1"), QStringLiteral("c2"),
-                      QStringLiteral("c3"), QStringLiteral("c4"), QStringLiteral("c5")});
+    QStringList fields{QStringLiteral("w"), QStringLiteral("fio"), QStringLiteral("who"),
+                       QStringLiteral("kind")};
+    for (int i = 0; i < ColCount; ++i) fields << QStringLiteral("c%1").arg(i);
+    r.rows.setFields(fields);
     const auto add = [&r](const Slip &s, Kind k, const QStringList &c) {
-        QVector<QVariant> row{s.worker, s.fio, int(k)};
-        for (int i = 0; i < 6; ++i) row << (i < c.size() ? c.at(i) : QString());
+        QVector<QVariant> row{s.worker, s.fio, whoText(s), int(k)};
+        for (int i = 0; i < ColCount; ++i) row << (i < c.size() ? c.at(i) : QString());
         r.rows.append(row);
     };
     for (const Slip &s : slips) {
-        int section = 0;
-        for (const Line &l : s.lines) {
-            if (l.section != section) {
-                section = l.section;
-                add(s, Section, {sectionTitle(section)});
+        // Each part: its lines under their section titles, then its sum.
+        for (const bool piece : {true, false}) {
+            int section = 0;
+            bool any = false;
+            for (const Line &l : s.lines) {
+                if (isPieceWork(l.section) != piece) continue;
+                any = true;
+                if (!l.rounding && l.section != section) {
+                    section = l.section;
+                    add(s, Section, {sectionTitle(section)});
+                }
+                add(s, Item, lineTexts(l));
+                if (!l.note.isEmpty()) add(s, Note, {l.note});
             }
-            add(s, Item, {l.item, whole(l.qty), whole(l.rejects), money(l.price), whole(l.hours),
-                          money(l.amount)});
+            const auto &sum = piece ? s.pieceMoney : s.hourlyMoney;
+            if (!any && !sum) continue;
+            add(s, Sum, {piece ? PieceSum : HourlySum, {}, {},
+                         whole(piece ? s.pieceHours : s.hourlyHours), {}, {},
+                         masked(sum.value_or(Decimal()), 2)});
         }
-        add(s, Sum, {QStringLiteral("Сдельно (табель сделка)"), {}, {}, {}, whole(s.pieceHours),
-                     money(s.pieceMoney)});
-        add(s, Sum, {QStringLiteral("Хоз. работы"), {}, {}, {}, {}, money(s.maintenance)});
-        add(s, Sum, {QStringLiteral("Ср. сдельная"), {}, {}, {}, {}, money(s.averageRate)});
-        add(s, Sum, {QStringLiteral("Повременно всего"), {}, {}, {}, whole(s.hourlyHours),
-                     money(s.hourlyMoney)});
         add(s, Info, {QStringLiteral("Отработано по табелю: дней %1, часов %2")
                           .arg(s.days)
                           .arg(s.timesheetHours)});
-        add(s, Total, {QStringLiteral("Итого начислено"), {}, {}, {}, {}, masked(s.total, 2)});
+        add(s, Total, {QStringLiteral("Итого начислено"), {}, {}, {}, {}, {},
+                       masked(s.total, 2)});
     }
     const QString when = QStringLiteral("за %1 %2 г.").arg(
         QStringList{QStringLiteral("январь"), QStringLiteral("февраль"), QStringLiteral("март"),
@@ -238,17 +379,17 @@ report::Report build(const QVector<Slip> &slips, int month, int year) {
     worker.key = [rows](int row) { return rows.value(row, QStringLiteral("w")); };
     worker.header = [rows, when](Range range) {
         Band b;
-        b.height = 24;
+        b.height = 30;
         b.text(0, 0, Width, 8, QStringLiteral("Расчетный листок ") + when, arial(13, true));
         b.text(0, 9, Width, 7, rows.value(range.begin, QStringLiteral("fio")).toString(),
                arial(12, true), Left);
-        const QStringList titles{QStringLiteral("Изделие; операция"), QStringLiteral("Кол-во"),
-                                 QStringLiteral("Брак"), QStringLiteral("Цена"),
-                                 QStringLiteral("Часы"), QStringLiteral("Сумма")};
-        for (int i = 0; i < 6; ++i)
-            b.text(Cols[i].x, 17, Cols[i].w, 6, titles[i], arial(9, true), i ? Right : Left,
+        b.text(0, 16, Width, 6, rows.value(range.begin, QStringLiteral("who")).toString(),
+               arial(9), Left);
+        const QStringList t = titles();
+        for (int i = 0; i < ColCount; ++i)
+            b.text(Cols[i].x, 23, Cols[i].w, 6, t[i], arial(9, true), i ? Right : Left,
                    QColor(230, 230, 230));
-        b.line(0, 23.5, Width, 23.5);
+        b.line(0, 29.5, Width, 29.5);
         return b;
     };
     r.groups << worker;
@@ -256,18 +397,30 @@ report::Report build(const QVector<Slip> &slips, int month, int year) {
         const int kind = rows.value(row, QStringLiteral("kind")).toInt();
         const auto c = [&](int i) { return rows.value(row, QStringLiteral("c%1").arg(i)).toString(); };
         Band b;
-        b.height = kind == Total ? 9 : 5.5;
+        b.height = kind == Total ? 9 : kind == Note ? 4.5 : 5.5;
         if (kind == Section || kind == Info) {
             b.text(0, 0.5, Width, 5, c(0), arial(10, kind == Section), Left);
             return b;
         }
+        if (kind == Note) {
+            b.text(6, 0, Width - 6, 4.5, c(0), arial(8, false, true), Left);
+            return b;
+        }
         const bool bold = kind != Item;
         const int points = kind == Total ? 12 : 9;
-        for (int i = 0; i < 6; ++i)
-            b.text(Cols[i].x + (i == 0 && kind == Item ? 3 : 0), kind == Total ? 2 : 0.25,
-                   Cols[i].w - (i == 0 && kind == Item ? 3 : 0), kind == Total ? 6 : 5, c(i),
-                   arial(points, bold), i ? Right : Left);
-        if (kind == Total) b.line(0, 1, Width, 1);
+        const double indent = kind == Item ? 3 : 0;
+        // A line with only an amount (the rounding) has the room of every column before it; a
+        // long item wraps onto a second line rather than shrinking.
+        const bool amountOnly = c(1).isEmpty() && c(3).isEmpty() && c(4).isEmpty() &&
+                                c(5).isEmpty();
+        const double itemWidth = amountOnly ? Cols[6].x : Cols[0].w;
+        if (kind == Item && !amountOnly && c(0).size() > 44) b.height = 9.5;
+        const double top = kind == Total ? 2 : 0.25;
+        const double height = b.height - (kind == Total ? 3 : 0.5);
+        b.text(indent, top, itemWidth - indent, height, c(0), arial(points, bold), Left);
+        for (int i = 1; i < ColCount; ++i)
+            b.text(Cols[i].x, top, Cols[i].w, height, c(i), arial(points, bold), Right);
+        if (kind == Total || kind == Sum) b.line(0, 0.1, Width, 0.1, Qt::DotLine);
         return b;
     };
     r.pageFooter = [](int page) {
@@ -285,41 +438,56 @@ bool write(ExcelApp &xl, const QVector<Slip> &slips, int month, int year) {
         return WriteCell(xl, 1, col, row, v, text, true, bold) == 1;
     };
     const QString when = QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
-    const auto num = [](const std::optional<Decimal> &v, int decimals) {
-        return v ? v->round(decimals).toString(decimals) : QString();
+    const auto num = [](const std::optional<Decimal> &v) {
+        return v ? v->toString() : QString();
     };
+    const QStringList head{QStringLiteral("Изделие; операция"), QStringLiteral("Кол-во"),
+                           QStringLiteral("Брак"), QStringLiteral("Часы"),
+                           QStringLiteral("К оплате"), QStringLiteral("Цена"),
+                           QStringLiteral("Сумма")};
     for (const Slip &s : slips) {
         bool ok = cell(1, QStringLiteral("Расчетный листок за ") + when, true, true) &&
-                  cell(2, s.fio, true, true);
+                  cell(2, s.fio, true, true) && cell(4, whoText(s), true, false);
         ++row;
-        const QStringList titles{QStringLiteral("Изделие; операция"), QStringLiteral("Кол-во"),
-                                 QStringLiteral("Брак"), QStringLiteral("Цена"),
-                                 QStringLiteral("Часы"), QStringLiteral("Сумма")};
-        for (int i = 0; i < 6 && ok; ++i) ok = cell(i + 1, titles[i], true, true);
+        for (int i = 0; i < ColCount && ok; ++i) ok = cell(i + 1, head[i], true, true);
         ++row;
-        int section = 0;
-        for (const Line &l : s.lines) {
-            if (!ok) return false;
-            if (l.section != section) {
-                section = l.section;
-                ok = cell(1, sectionTitle(section), true, true);
+        for (const bool piece : {true, false}) {
+            int section = 0;
+            bool any = false;
+            for (const Line &l : s.lines) {
+                if (!ok) return false;
+                if (isPieceWork(l.section) != piece) continue;
+                any = true;
+                if (!l.rounding && l.section != section) {
+                    section = l.section;
+                    ok = cell(1, sectionTitle(section), true, true);
+                    ++row;
+                }
+                if (l.rounding) {
+                    ok = ok && cell(1, l.item, true, false) &&
+                         cell(7, l.amount.toString(2), false, false);
+                } else {
+                    ok = ok && cell(1, itemText(l), true, false) && cell(2, num(l.qty), false, false) &&
+                         cell(3, num(l.rejects), false, false) && cell(4, num(l.hours), false, false) &&
+                         cell(5, l.paid.toString(), false, false) &&
+                         cell(6, priceText(l.price), false, false) &&
+                         cell(7, l.amount.toString(2), false, false);
+                }
                 ++row;
+                if (!l.note.isEmpty()) {
+                    ok = ok && cell(1, l.note, true, false);
+                    ++row;
+                }
             }
-            ok = ok && cell(1, l.item, true, false) && cell(2, num(l.qty, 3).remove(QRegularExpression(QStringLiteral("\\.?0+$"))), false, false) &&
-                 cell(3, num(l.rejects, 0), false, false) && cell(4, num(l.price, 2), false, false) &&
-                 cell(5, num(l.hours, 0), false, false) && cell(6, num(l.amount, 2), false, false);
+            const auto &sum = piece ? s.pieceMoney : s.hourlyMoney;
+            if (!any && !sum) continue;
+            ok = ok && cell(1, piece ? PieceSum : HourlySum, true, true) &&
+                 cell(7, sum.value_or(Decimal()).toString(2), false, true);
             ++row;
         }
-        const std::pair<QString, std::optional<Decimal>> sums[] = {
-            {QStringLiteral("Сдельно (табель сделка)"), s.pieceMoney},
-            {QStringLiteral("Хоз. работы"), s.maintenance},
-            {QStringLiteral("Ср. сдельная"), s.averageRate},
-            {QStringLiteral("Повременно всего"), s.hourlyMoney},
-            {QStringLiteral("Итого начислено"), s.total}};
-        for (const auto &[title, v] : sums) {
-            ok = ok && cell(1, title, true, true) && cell(6, num(v, 2), false, true);
-            ++row;
-        }
+        ok = ok && cell(1, QStringLiteral("Итого начислено"), true, true) &&
+             cell(7, s.total.toString(2), false, true);
+        ++row;
         ok = ok && cell(1, QStringLiteral("Дней по табелю"), true, false) &&
              cell(2, QString::number(s.days), false, false);
         ++row;

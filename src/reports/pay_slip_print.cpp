@@ -1,6 +1,11 @@
 #include "reports/pay_slip_print.h"
 
 #include <QBoxLayout>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QFileDialog>
 #include <QMenu>
 #include <QPushButton>
@@ -13,11 +18,24 @@
 
 namespace payslip {
 
-std::function<QString(QWidget *)> choosePdfFile = [](QWidget *parent) {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Расчетные листки"),
-                                        QStringLiteral("листки.pdf"),
-                                        QStringLiteral("PDF (*.pdf)"));
+std::function<QString(QWidget *, const QString &)> choosePdfFile =
+    [](QWidget *parent, const QString &suggested) {
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Расчетные листки"),
+                                            QDir(QStandardPaths::writableLocation(
+                                                     QStandardPaths::DocumentsLocation))
+                                                .filePath(suggested),
+                                            QStringLiteral("PDF (*.pdf)"));
+    };
+
+std::function<bool(const QUrl &)> openLocation = [](const QUrl &url) {
+    return QDesktopServices::openUrl(url);
 };
+
+QString pdfFileName(int month, int year) {
+    return QStringLiteral("Расчетные листки %1.%2.pdf")
+        .arg(month, 2, 10, QLatin1Char('0'))
+        .arg(year);
+}
 
 namespace {
 bool noWorker(const Choice &c, bool all) {
@@ -38,10 +56,31 @@ void preview(TDataModule6 &dm, const Choice &c, bool all, QWidget *parent) {
 }
 
 bool savePdf(TDataModule6 &dm, const Choice &c, const QString &file) {
-    WaitCursor wait;
-    if (report::renderPdf(build(load(dm, c.month, c.year), c.month, c.year), file)) return true;
-    Prompter::current().error(QStringLiteral("Ошибка"), QStringLiteral("Не удалось записать файл."));
-    return false;
+    bool saved = false;
+    {
+        WaitCursor wait;
+        saved = report::renderPdf(build(load(dm, c.month, c.year), c.month, c.year), file);
+    }
+    if (!saved) {
+        Prompter::current().error(QStringLiteral("Ошибка"),
+                                  QStringLiteral("Не удалось записать файл."));
+        return false;
+    }
+    const QFileInfo info(file);
+    const int answer = Prompter::current().choose(
+        QStringLiteral("Расчетные листки"),
+        QStringLiteral("Расчетные листки сохранены в файл %1\n(папка %2).")
+            .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath())),
+        {QStringLiteral("Открыть файл"), QStringLiteral("Открыть папку"),
+         QStringLiteral("Закрыть")});
+    if (answer == 0 || answer == 1) {
+        const QString target = answer == 0 ? info.absoluteFilePath() : info.absolutePath();
+        if (!openLocation(QUrl::fromLocalFile(target)))
+            Prompter::current().error(QStringLiteral("Ошибка"),
+                                      QStringLiteral("Не удалось открыть %1.")
+                                          .arg(QDir::toNativeSeparators(target)));
+    }
+    return true;
 }
 
 void exportWorkbook(TDataModule6 &dm, const Choice &c, bool all) {
@@ -68,8 +107,9 @@ QPushButton *addButton(QPushButton *besides, TDataModule6 *dm, std::function<Cho
                     [=] { guarded([&] { preview(*dm, chosen(), true, window); }); });
     menu->addAction(QStringLiteral("Всем работникам: PDF..."), button, [=] {
         guarded([&] {
-            const QString file = choosePdfFile(window);
-            if (!file.isEmpty()) savePdf(*dm, chosen(), file);
+            const Choice c = chosen();
+            const QString file = choosePdfFile(window, pdfFileName(c.month, c.year));
+            if (!file.isEmpty()) savePdf(*dm, c, file);
         });
     });
     menu->addAction(QStringLiteral("Работнику под курсором: Excel"), button,

@@ -4,6 +4,7 @@
 #include <functional>
 
 class QPushButton;
+class QUrl;
 class QWidget;
 class TDataModule6;
 
@@ -16,11 +17,19 @@ struct Choice {
     int month = 0, year = 0, worker = 0;
 };
 
-// Where a PDF of all slips goes; empty: nowhere. The file dialog; tests put their own here.
-extern std::function<QString(QWidget *parent)> choosePdfFile;
+// Where a PDF of all slips goes, offered under `suggested`; empty: nowhere. The file dialog;
+// tests put their own here.
+extern std::function<QString(QWidget *parent, const QString &suggested)> choosePdfFile;
+// Opens a saved file or its folder in the desktop's own program; false when it could not. The
+// desktop services; tests put their own here.
+extern std::function<bool(const QUrl &)> openLocation;
+
+// The name a month's slips are saved under: "Расчетные листки 11.2026.pdf".
+QString pdfFileName(int month, int year);
 
 void preview(TDataModule6 &dm, const Choice &c, bool all, QWidget *parent);
-// False after "Не удалось записать файл." was shown.
+// False after "Не удалось записать файл." was shown. After saving, the user is offered to open
+// the file or its folder.
 bool savePdf(TDataModule6 &dm, const Choice &c, const QString &file);
 void exportWorkbook(TDataModule6 &dm, const Choice &c, bool all);
 

@@ -5,10 +5,12 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 
 #include "data/data_module.h"
 #include "data/dataset.h"
+#include "production/month_closing.h"
 #include "ui/access_role.h"
 #include "ui/column_fit.h"
 #include "ui/dataset_model.h"
@@ -39,6 +41,7 @@ TDrillDown::TDrillDown(TDataModule6 *dm, QWidget *parent)
     Label3 = ui->Label3;
     Label4 = ui->Label4;
     Label5 = ui->Label5;
+    Label6 = ui->Label6;
     LabelJournal = ui->LabelJournal;
     LabelHourly = ui->LabelHourly;
     DBGrid1 = ui->DBGrid1;
@@ -107,17 +110,19 @@ void TDrillDown::prepare(const drill::Source &source, const QString &shown) {
     Label1->setText(source.title);
     journal->setSql(drill::journalRowsSql(source));
     hourly->setSql(drill::hourlyRowsSql(source));
-    const bool oneWorker = source.worker || !source.workerName.isNull();
+    const bool oneWorker = source.worker != 0;
     DBGrid1->setColumnHidden(1, oneWorker);
     DBGrid2->setColumnHidden(1, oneWorker);
     for (QWidget *w : std::initializer_list<QWidget *>{LabelJournal, DBGrid1, Label2})
         w->setVisible(source.journal);
     for (QWidget *w : std::initializer_list<QWidget *>{LabelHourly, DBGrid2, Label3})
         w->setVisible(source.hourly);
-    DBGrid1->setToolTip(mayChange(true) ? QStringLiteral("Enter или двойной щелчок: изменить запись")
-                                        : QString());
-    DBGrid2->setToolTip(mayChange(false) ? QStringLiteral("Enter или двойной щелчок: изменить запись")
-                                         : QString());
+    m_closed = monthclosing::isClosed(*m_dm, source.from);
+    const QString tip = m_closed ? QStringLiteral("Enter или двойной щелчок: просмотр записи "
+                                                  "(месяц закрыт)")
+                                 : QStringLiteral("Enter или двойной щелчок: изменить запись");
+    DBGrid1->setToolTip(mayChange(true) ? tip : QString());
+    DBGrid2->setToolTip(mayChange(false) ? tip : QString());
     reload();
 }
 
@@ -135,6 +140,8 @@ void TDrillDown::reload() {
     Label2->setText(sumsText(m_sums.journalHours, m_sums.journalMoney));
     Label3->setText(sumsText(m_sums.hourlyHours, m_sums.hourlyMoney));
     Label4->setText(QStringLiteral("Итого по записям: ") + figure());
+    Label6->setText(rateText());
+    Label6->setVisible(!Label6->text().isEmpty());
     // An empty day cell and no hours are the same figure.
     const auto same = [this](QString a, QString b) {
         if (m_source.figure == drill::Figure::Hours) {
@@ -154,6 +161,38 @@ void TDrillDown::reload() {
     fitColumns(DBGrid2, {});
 }
 
+// How a rate was worked out: the money per hour of piece work from its sums; the average
+// piece rate of the hourly entries from the worker's piece work of the month, for each kind of
+// entry listed (day or night, workday or day off).
+QString TDrillDown::rateText() const {
+    QStringList lines;
+    if (m_source.figure == drill::Figure::Rate && m_source.journal)
+        lines << QStringLiteral("За час: сумма %1 р. / %2 ч = %3 р./ч")
+                     .arg(number(m_sums.journalMoney, 2), number(m_sums.journalHours, 0),
+                          figure());
+    if (m_source.hourly && m_source.worker && hourly->Active() &&
+        (m_source.kind == 7778 || m_source.kind == 0)) {
+        QSet<int> seen;
+        drill::PieceWork p;
+        bool read = false;
+        for (int r = 0; r < hourly->RecordCount(); ++r) {
+            if (hourly->value(r, QStringLiteral("id_o")).toInt() != 7778) continue;
+            const bool night = hourly->value(r, QStringLiteral("i_night")).toInt() != 0;
+            const bool dayOff = hourly->value(r, QStringLiteral("i_holiday")).toInt() != 0;
+            if (seen.contains(night * 2 + dayOff)) continue;
+            seen.insert(night * 2 + dayOff);
+            if (!read) {
+                const QDate first(m_source.from.year(), m_source.from.month(), 1);
+                p = drill::pieceWork(*m_dm, m_source.worker, first, first.addMonths(1));
+                read = true;
+            }
+            lines << QStringLiteral("Ср. сдельная за час: ") +
+                         drill::averageRateText(p, night, dayOff);
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString TDrillDown::figure() const {
     return DataSetModel::localNumber(drill::figureText(m_source, m_sums.figure));
 }
@@ -169,8 +208,8 @@ bool TDrillDown::open(const drill::Source &source, const QString &shown) {
 void TDrillDown::DBGrid1DblClick() {
     if (!journal->Active() || journal->IsEmpty() || !changeJournalRow || !mayChange(true)) return;
     const int at = journal->RecNo();
-    changeJournalRow(journal);
-    m_changed = true;
+    changeJournalRow(journal, m_closed);
+    m_changed = !m_closed;
     reload();
     journal->setRecNo(at);
 }
@@ -178,8 +217,8 @@ void TDrillDown::DBGrid1DblClick() {
 void TDrillDown::DBGrid2DblClick() {
     if (!hourly->Active() || hourly->IsEmpty() || !changeHourlyRow || !mayChange(false)) return;
     const int at = hourly->RecNo();
-    changeHourlyRow(hourly);
-    m_changed = true;
+    changeHourlyRow(hourly, m_closed);
+    m_changed = !m_closed;
     reload();
     hourly->setRecNo(at);
 }

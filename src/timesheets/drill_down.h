@@ -26,9 +26,10 @@ public:
     ~TDrillDown() override;
 
     // The entry dialogs, wired by the window registry: each changes the current row of the
-    // data set it is given (a journal row, an hourly entry) and answers when it is closed.
-    std::function<void(DataSet *rows)> changeJournalRow;
-    std::function<void(DataSet *rows)> changeHourlyRow;
+    // data set it is given (a journal row, an hourly entry), or only shows it when readOnly (a
+    // closed month), and answers when it is closed.
+    std::function<void(DataSet *rows, bool readOnly)> changeJournalRow;
+    std::function<void(DataSet *rows, bool readOnly)> changeHourlyRow;
 
     // Shows the records of the source modally; `shown` is the figure as the screen shows it.
     // Answers true when a record was changed meanwhile (the screen reloads then).
@@ -40,7 +41,7 @@ public:
     void DBGrid1DblClick();
     void DBGrid2DblClick();
 
-    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *LabelJournal, *LabelHourly;
+    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *LabelJournal, *LabelHourly;
     QTableView *DBGrid1, *DBGrid2;
     QPushButton *Button1;
     DataSet *journal;  // the journal rows
@@ -53,9 +54,12 @@ public:
 
     // Journal rows may be changed in service access only; entries by every role.
     static bool mayChange(bool journalRow);
+    // The records shown belong to a closed month: a row opens for reading only.
+    bool closedMonth() const { return m_closed; }
 
 private:
     void reload();
+    QString rateText() const;
     std::unique_ptr<Ui::TDrillDown> ui;
     TDataModule6 *m_dm;
     DataSetModel *m_journalModel, *m_hourlyModel;
@@ -63,4 +67,5 @@ private:
     drill::Sums m_sums;
     QString m_shown;
     bool m_changed = false;
+    bool m_closed = false;
 };

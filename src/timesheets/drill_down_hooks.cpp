@@ -217,10 +217,11 @@ std::optional<Asked> figureAt(const TForm30 &f, const QModelIndex &index) {
     } else {
         const int row = m->dataRow(index.row());
         s.group = ds->value(row, QStringLiteral("id_nom")).toLongLong();
-        s.workerName = ds->value(row, QStringLiteral("fio")).toString();
-        if (s.workerName.isNull()) s.workerName = QStringLiteral("");
+        // The worker by his key: two workers of one name are two rows.
+        s.worker = ds->value(row, QStringLiteral("id_p")).toInt();
         s.title = QStringLiteral("%1, %2, %3: %4")
-                      .arg(s.workerName.trimmed(), m->groupCaption(group), when, figureName(s));
+                      .arg(ds->value(row, QStringLiteral("fio")).toString().trimmed(),
+                           m->groupCaption(group), when, figureName(s));
     }
     return Asked{s, cellText(m->index(index.row(), m->columnOf(field)))};
 }

@@ -1,5 +1,6 @@
 #include "timesheets/figure_source.h"
 
+#include <QLocale>
 #include <QStringList>
 
 #include "data/data_module.h"
@@ -16,11 +17,13 @@ QString journalWhere(const Source &s) {
     if (s.shift) w += QStringLiteral(" and s.smena=:shift");
     if (s.group) w += QStringLiteral(" and g.id_class_item=:grp");
     if (s.basis == Basis::Payroll) {
-        // The payroll summary knows a worker by his name in the workers' list, and its piece
-        // work by the group of the product made.
+        // The payroll summary counts the workers of the workers' list, and its piece work by
+        // the group of the product made.
         w += QStringLiteral(" and ap.id is not null and g.id is not null");
-        if (!s.workerName.isNull()) w += QStringLiteral(" and ap.fio=:fio");
     }
+    if (!s.finding.isEmpty())
+        w += QStringLiteral(" and s.id in (select d.journal_id from accounts_dep.month_findings_rows("
+                            ":f_year::integer, :f_month::integer) d where d.code=:finding)");
     return w;
 }
 
@@ -32,8 +35,10 @@ QString hourlyWhere(const Source &s) {
     if (s.group) w += QStringLiteral(" and f.id_nom=:grp");
     if (s.basis == Basis::Payroll) {
         w += QStringLiteral(" and ap.id is not null and i.id is not null");
-        if (!s.workerName.isNull()) w += QStringLiteral(" and ap.fio=:fio");
     }
+    if (!s.finding.isEmpty())
+        w += QStringLiteral(" and f.id in (select d.entry_id from accounts_dep.month_findings_rows("
+                            ":f_year::integer, :f_month::integer) d where d.code=:finding)");
     return w;
 }
 
@@ -84,7 +89,7 @@ QString sumsSql(const Source &s) {
         jraw = QStringLiteral("(select sum(money) from j)");
         jm = s.basis == Basis::Payroll
                  ? QStringLiteral("(select sum(m) from (select sum(money_n)::numeric(15,2) m from "
-                                  "j group by person_fio, id_nom, data) x)")
+                                  "j group by w_id, id_nom, data) x)")
                  : QStringLiteral("(select sum(money)::numeric(15,2) from j)");
     }
     if (s.hourly) {
@@ -93,7 +98,7 @@ QString sumsSql(const Source &s) {
         hraw = QStringLiteral("(select sum(money) from h)");
         if (s.basis == Basis::Payroll)
             hm = QStringLiteral("(select sum(m) from (select sum(money_n)::numeric(15,2) m from h "
-                                "group by person_fio, id_nom, d_date) x)");
+                                "group by id_p, id_nom, d_date) x)");
         else if (s.basis == Basis::Groups)
             hm = QStringLiteral("(select sum(m) from (select sum(money)::numeric(15,2) m from h "
                                 "group by id_p, i_night, id_nom) x)");
@@ -117,18 +122,18 @@ QString sumsSql(const Source &s) {
             figure = s.journal ? rate(jh, jraw) : rate(hh, hraw);
             break;
         case Figure::MoneyWithoutCoefficient: {
-            // Each worker name's money of the group, as a row of the summary shows it.
+            // Each worker's money of the group, as a row of the summary shows it.
             QStringList parts;
             if (s.journal)
-                parts << QStringLiteral("select person_fio, id_nom, sum(money_n)::numeric(15,2) m "
-                                        "from j group by person_fio, id_nom, data");
+                parts << QStringLiteral("select w_id as who, id_nom, sum(money_n)::numeric(15,2) "
+                                        "m from j group by w_id, id_nom, data");
             if (s.hourly)
-                parts << QStringLiteral("select person_fio, id_nom, sum(money_n)::numeric(15,2) m "
-                                        "from h group by person_fio, id_nom, d_date");
+                parts << QStringLiteral("select id_p as who, id_nom, sum(money_n)::numeric(15,2) "
+                                        "m from h group by id_p, id_nom, d_date");
             figure = QStringLiteral("(select sum((t/1.2)::numeric(15,2)) from (select sum(m) t "
                                     "from (") +
                      parts.join(QStringLiteral(" union all ")) +
-                     QStringLiteral(") d group by person_fio, id_nom) n)");
+                     QStringLiteral(") d group by who, id_nom) n)");
             break;
         }
     }
@@ -147,7 +152,11 @@ void bind(DataSet &ds, const Source &s) {
     if (s.kind) ds.setParam(QStringLiteral("kind"), s.kind);
     if (s.night >= 0) ds.setParam(QStringLiteral("night"), s.night);
     if (s.group) ds.setParam(QStringLiteral("grp"), s.group);
-    if (!s.workerName.isNull()) ds.setParam(QStringLiteral("fio"), s.workerName);
+    if (!s.finding.isEmpty()) {
+        ds.setParam(QStringLiteral("f_year"), s.from.year());
+        ds.setParam(QStringLiteral("f_month"), s.from.month());
+        ds.setParam(QStringLiteral("finding"), s.finding);
+    }
 }
 
 namespace {
@@ -177,6 +186,56 @@ QString figureText(const Source &s, const std::optional<Decimal> &figure) {
     if (!figure) return {};
     if (s.figure == Figure::Hours) return figure->round(0).toString(0);
     return figure->toString(2);
+}
+
+PieceWork pieceWork(TDataModule6 &dm, int worker, const QDate &from, const QDate &to) {
+    DataSet q(QStringLiteral("piece_work"));
+    q.setDatabase(dm.ADO_DB);
+    q.setSql(QStringLiteral(
+        "select round(sum((s.kol_vo-s.brak)*s.cena)::numeric, 6) as money, sum(s.time) as hours "
+        "from accounts_dep.smena s where s.w_id=:worker and s.data>=:d_from and s.data<:d_to"));
+    q.setParam(QStringLiteral("worker"), worker);
+    q.setParam(QStringLiteral("d_from"), from);
+    q.setParam(QStringLiteral("d_to"), to);
+    q.Open();
+    PieceWork p{Decimal::fromVariant(q.FieldByName(QStringLiteral("money"))),
+                Decimal::fromVariant(q.FieldByName(QStringLiteral("hours")))};
+    q.Close();
+    return p;
+}
+
+namespace {
+
+// Kopecks rounded as the server rounds a numeric: halves away from zero.
+Decimal kopecks(const Decimal &v) {
+    constexpr std::int64_t step = Decimal::One / 100;
+    const std::int64_t u = v.units();
+    const std::int64_t a = (u < 0 ? -u : u) + step / 2;
+    return Decimal::fromUnits((u < 0 ? -1 : 1) * (a / step) * step);
+}
+
+QString local(const QString &number) {
+    QString t = number;
+    t.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return t;
+}
+
+}  // namespace
+
+Decimal averageRate(const PieceWork &p, bool night, bool dayOff) {
+    Decimal money = p.money;
+    if (night) money = money * Decimal::fromUnits(1'200'000);
+    if (dayOff) money = money * Decimal(2);
+    return kopecks(Decimal::divide(money, p.hours).value_or(Decimal()));
+}
+
+QString averageRateText(const PieceWork &p, bool night, bool dayOff) {
+    QString t = QStringLiteral("сделка за месяц %1 р.").arg(local(p.money.toString(2)));
+    if (night) t += QStringLiteral(" × 1,2 (ночь)");
+    if (dayOff) t += QStringLiteral(" × 2 (выходной)");
+    return t + QStringLiteral(" / %1 ч = %2 р./ч")
+                   .arg(local(p.hours.toString()),
+                        local(averageRate(p, night, dayOff).toString(2)));
 }
 
 }  // namespace drill

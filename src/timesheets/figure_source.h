@@ -17,8 +17,8 @@ namespace drill {
 // How the screen rounds its money. Timesheet: the month's journal money and the entries'
 // money each rounded once (the timesheets by shifts and the piece-work timesheet). Groups:
 // rounded per worker, night flag and group and added up (the group timesheets' rows and their
-// footers). Payroll: each day's money rounded per worker name and group, added up per worker
-// name and group, then over the names (the payroll summary's rows and footers).
+// footers). Payroll: each day's money rounded per worker and group, added up per worker and
+// group, then over the workers (the payroll summary's rows and footers).
 enum class Basis { Timesheet, Groups, Payroll };
 
 // The figure asked about.
@@ -28,7 +28,6 @@ struct Source {
     QString title;       // what the figure is, in the user's words
     QDate from, to;      // the records' dates: from inclusive, to exclusive
     int worker = 0;      // person id; 0: every worker
-    QString workerName;  // a worker by name as the payroll summary knows him; empty: any
     bool journal = false;
     int shift = 0;       // journal rows of one shift; 0: every shift
     bool hourly = false;
@@ -37,6 +36,9 @@ struct Source {
     qint64 group = 0;    // nomenclature group (of the entry, or of the journal row's product)
     Figure figure = Figure::Money;
     Basis basis = Basis::Timesheet;
+    // Only the records of one finding of the month's checklist (month_findings_rows), of the
+    // month of `from`; empty: every record.
+    QString finding;
 };
 
 // The journal rows of the source, with every field the position dialog reads, the money as
@@ -58,5 +60,18 @@ Sums sums(TDataModule6 &dm, const Source &s);
 
 // The figure as the screens write it: hours whole, money and rates with two decimals.
 QString figureText(const Source &s, const std::optional<Decimal> &figure);
+
+// A worker's piece work of a period: the journal's money before rounding and its hours.
+struct PieceWork {
+    Decimal money, hours;
+};
+PieceWork pieceWork(TDataModule6 &dm, int worker, const QDate &from, const QDate &to);
+
+// The average piece rate of an hourly entry as the month's calculation works it out: the
+// month's piece-work money, times 1.2 for night work and 2 for a day off, divided by the
+// month's piece-work hours, to the kopeck; 0 without hours.
+Decimal averageRate(const PieceWork &p, bool night, bool dayOff);
+// The same written out: "сделка за месяц 3408,00 р. × 1,2 (ночь) / 8 ч = 511,20 р./ч".
+QString averageRateText(const PieceWork &p, bool night, bool dayOff);
 
 }  // namespace drill

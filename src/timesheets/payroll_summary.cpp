@@ -24,12 +24,13 @@
 namespace {
 
 // Each worker's money of the month per group: the day sums of the hourly entries and of the
-// piece work, added up per worker name and group. The two parts are joined with UNION ALL: an
-// hourly day and a piece-work day of equal amount are two payments, not one.
+// piece work, added up per worker and group. The two parts are joined with UNION ALL: an
+// hourly day and a piece-work day of equal amount are two payments, not one. Workers are told
+// apart by their key: two workers of one name are two rows.
 const char *const MonthSql =
-    "select slct.fio, slct.s_caption s_nom, slct.id id_nom, sum(slct.sum)::numeric(15,2) "
-    "sum_all, (sum(slct.sum)/1.2)::numeric(15,2) sum_all_12 from \n"
-    "(SELECT p.fio,\n"
+    "select slct.id_p, slct.fio, slct.s_caption s_nom, slct.id id_nom, "
+    "sum(slct.sum)::numeric(15,2) sum_all, (sum(slct.sum)/1.2)::numeric(15,2) sum_all_12 from \n"
+    "(SELECT p.id AS id_p, p.fio,\n"
     "    i.s_caption,\n"
     "    i.id,\n"
     "    sum(nf.f_sum)::numeric(15,2) AS sum,\n"
@@ -39,9 +40,9 @@ const char *const MonthSql =
     "    accounts_dep.person p\n"
     "  WHERE i.id = nf.id_nom AND p.id::numeric = nf.id_p::numeric and nf.d_date<:data2 and "
     "nf.d_date>=:data1 \n"
-    "  GROUP BY i.id, i.s_caption, p.fio, nf.d_date\n"
+    "  GROUP BY i.id, i.s_caption, p.id, p.fio, nf.d_date\n"
     "UNION ALL\n"
-    " SELECT p.fio,\n"
+    " SELECT p.id AS id_p, p.fio,\n"
     "    i.s_caption,\n"
     "    i.id,\n"
     "    sum(ns.f_sum)::numeric(15,2) AS sum,\n"
@@ -51,8 +52,8 @@ const char *const MonthSql =
     "    accounts_dep.person p\n"
     "  WHERE i.id::numeric = ns.id_nom::numeric AND p.id = ns.id_p and ns.d_date<:data4 and "
     "ns.d_date>=:data3 \n"
-    "  GROUP BY i.id, i.s_caption, p.fio, ns.d_date) slct  group by slct.fio, slct.s_caption, "
-    "slct.id order by slct.s_caption, slct.fio;";
+    "  GROUP BY i.id, i.s_caption, p.id, p.fio, ns.d_date) slct  group by slct.id_p, slct.fio, "
+    "slct.s_caption, slct.id order by slct.s_caption, slct.fio, slct.id_p;";
 
 const char *const YearSql = "select distinct ht.year from accounts_dep.h_tabel ht order by year";
 
@@ -157,6 +158,13 @@ void TForm30::LoadMonth() {
     m_model->load(*H_Tabel);
     fitGroupedGrid(DBGridEh1, m_model);
     setWindowTitle(monthclosing::captionWithState(windowTitle(), *m_dm, b.start));
+}
+
+int TForm30::currentWorker() const {
+    const QModelIndex at = DBGridEh1->currentIndex();
+    const int row = at.isValid() ? m_model->dataRow(at.row()) : -1;
+    if (row < 0 || !H_Tabel->Active() || row >= H_Tabel->RecordCount()) return 0;
+    return H_Tabel->value(row, QStringLiteral("id_p")).toInt();
 }
 
 void TForm30::Button5Click() {

@@ -38,6 +38,8 @@ public:
     void closeAll();
 
     GroupedGridModel *model() const { return m_model; }
+    // The worker (his key) of the row under the cursor; 0 on a group row or without rows.
+    int currentWorker() const;
 
     void LoadMonth();
     void Button2Click();  // Excel

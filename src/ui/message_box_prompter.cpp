@@ -46,3 +46,15 @@ bool MessageBoxPrompter::askYesNo(const QString &caption, const QString &text, I
     execKeepingActivation([&box] { return box.exec(); });
     return box.clickedButton() == yes;
 }
+
+int MessageBoxPrompter::choose(const QString &caption, const QString &text,
+                               const QStringList &answers) {
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    QList<QPushButton *> buttons;
+    for (const QString &a : answers) buttons << box.addButton(a, QMessageBox::ActionRole);
+    if (!buttons.isEmpty()) box.setDefaultButton(buttons.first());
+    if (!buttons.isEmpty()) box.setEscapeButton(buttons.last());
+    execKeepingActivation([&box] { return box.exec(); });
+    return int(buttons.indexOf(qobject_cast<QPushButton *>(box.clickedButton())));
+}

@@ -11,4 +11,5 @@ public:
                  const QString &details) override;
     bool askYesNo(const QString &caption, const QString &text) override;
     bool askYesNo(const QString &caption, const QString &text, Icon icon) override;
+    int choose(const QString &caption, const QString &text, const QStringList &answers) override;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <exception>
 
 #include "data/db_error.h"
@@ -25,6 +26,16 @@ public:
     virtual bool askYesNo(const QString &caption, const QString &text, Icon icon) {
         (void)icon;
         return askYesNo(caption, text);
+    }
+
+    // A question with answers of its own (buttons, the first one the default): the index of the
+    // answer chosen, -1 when the box was closed without one. A prompter without boxes answers
+    // -1.
+    virtual int choose(const QString &caption, const QString &text, const QStringList &answers) {
+        (void)caption;
+        (void)text;
+        (void)answers;
+        return -1;
     }
 
     void error(const QString &caption, const QString &text) { message(caption, text, Icon::Error); }

@@ -42,6 +42,14 @@ public:
         shown.append({caption, text, icon, true});
         return answers.isEmpty() ? false : answers.takeFirst();
     }
+    // A question with answers of its own: recorded with its answers after a line break, answered
+    // from choices (-1 when empty).
+    int choose(const QString &caption, const QString &text, const QStringList &answers) override {
+        failInsideTransaction(text);
+        shown.append({caption, text + QLatin1Char('\n') + answers.join(QLatin1Char('|')),
+                      Icon::Question, true});
+        return choices.isEmpty() ? -1 : choices.takeFirst();
+    }
     QStringList texts() const {
         QStringList t;
         for (const auto &s : shown) t << s.text;
@@ -51,6 +59,7 @@ public:
 
     QList<Shown> shown;
     QList<bool> answers;
+    QList<int> choices;
 };
 
 // A modal runner that hands each dialog to the next scripted step instead of running its event
