@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QVector>
 #include <optional>
@@ -37,6 +38,8 @@ struct Slip {
 // The slips of a month, of one worker or (worker 0) of every worker with records or
 // timesheet rows in the month, ordered by name.
 QVector<Slip> load(TDataModule6 &dm, int month, int year, int worker = 0);
+// The same read on the given connection (a standby's).
+QVector<Slip> load(const QSqlDatabase &db, int month, int year, int worker = 0);
 
 // The printed slips, one worker per page.
 report::Report build(const QVector<Slip> &slips, int month, int year);
