@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -49,7 +50,7 @@ QVariant valueOn(const QSqlDatabase &db, const QString &sql) {
     return q.exec(sql) && q.next() ? q.value(0) : QVariant();
 }
 
-std::unique_ptr<TDataModule6> connect(const StandbyPair &pair, const QString &login) {
+std::unique_ptr<TDataModule6> connectTo(const StandbyPair &pair, const QString &login) {
     auto dm = std::make_unique<TDataModule6>();
     dm->connectTo(pair.connectionString(login));
     DataModule6 = dm.get();
@@ -126,7 +127,7 @@ private slots:
     void failoverKeepsEveryConfirmedSave() {
         StandbyPair pair(QStringLiteral("tabel_failover"), true);
         QVERIFY2(pair.error.isEmpty(), qPrintable(pair.error));
-        auto dm = connect(pair, QStringLiteral("t_all"));
+        auto dm = connectTo(pair, QStringLiteral("t_all"));
         // Listed after the standby, the primary is where the program writes.
         QCOMPARE(serverOf(dm->ADO_DB), pair.host(StandbyPair::Primary));
         const Shop shop(*dm);
@@ -197,10 +198,10 @@ private slots:
         StandbyPair pair(QStringLiteral("tabel_reports"), true);
         QVERIFY2(pair.error.isEmpty(), qPrintable(pair.error));
         ScriptedPrompter prompter;
-        auto writer = connect(pair, QStringLiteral("t_all"));
+        auto writer = connectTo(pair, QStringLiteral("t_all"));
         const Shop shop(*writer);
         for (int i = 0; i < 12; ++i) QVERIFY(writePosition(*writer, shop.position(i)));
-        auto dm = connect(pair, QStringLiteral("t_office"));
+        auto dm = connectTo(pair, QStringLiteral("t_office"));
         serverrights::actAs(dm->ADO_DB, QStringLiteral("tabel_office"), QStringLiteral("Офис"));
         dm->reportsFromStandby = true;
         dm->standbyRetryMs = 0;

@@ -100,16 +100,12 @@ StandbyPair::StandbyPair(const QString &database, bool synchronous)
         return;
     }
     hba.close();
-    // The primary's settings of the README; a commit is confirmed once the standby named
-    // tabel_standby has it too.
-    QString conf = QStringLiteral("listen_addresses = ''\n"
-                                  "unix_socket_directories = '%1'\n"
-                                  "wal_level = replica\n"
-                                  "max_wal_senders = 5\n")
-                       .arg(dir("primary-socket"));
-    if (m_synchronous)
-        conf += QStringLiteral("synchronous_standby_names = 'tabel_standby'\n"
-                               "synchronous_commit = on\n");
+    // The primary's settings of the README.
+    const QString conf = QStringLiteral("listen_addresses = ''\n"
+                                        "unix_socket_directories = '%1'\n"
+                                        "wal_level = replica\n"
+                                        "max_wal_senders = 5\n")
+                             .arg(dir("primary-socket"));
     if (!append(dir("primary/postgresql.conf"), conf)) {
         error = QStringLiteral("postgresql.conf not written");
         return;
@@ -150,7 +146,24 @@ StandbyPair::StandbyPair(const QString &database, bool synchronous)
     }
     m_standbyMade = true;
     error = startStandby();
-    if (error.isEmpty() && !streaming()) error = QStringLiteral("the standby does not stream");
+    if (!error.isEmpty()) return;
+    // Once the standby streams (not before: every commit would wait for it), a commit is
+    // confirmed only when the standby named tabel_standby has it too.
+    if (m_synchronous) {
+        if (!streaming(false)) {
+            error = QStringLiteral("the standby does not stream");
+            return;
+        }
+        if (!append(dir("primary/postgresql.conf"),
+                    QStringLiteral("synchronous_standby_names = 'tabel_standby'\n"
+                                   "synchronous_commit = on\n"))) {
+            error = QStringLiteral("postgresql.conf not written");
+            return;
+        }
+        error = pgCtl({"-D", dir("primary"), "reload"});
+        if (!error.isEmpty()) return;
+    }
+    if (!streaming(m_synchronous)) error = QStringLiteral("the standby does not stream");
 }
 
 StandbyPair::~StandbyPair() {
@@ -230,11 +243,11 @@ bool StandbyPair::standbyCaughtUp() const {
     });
 }
 
-bool StandbyPair::streaming() const {
+bool StandbyPair::streaming(bool synchronously) const {
     const QString sql = QStringLiteral(
         "select count(*) from pg_stat_replication where application_name = 'tabel_standby' "
         "and state = 'streaming'%1")
-                            .arg(m_synchronous ? QStringLiteral(" and sync_state = 'sync'")
+                            .arg(synchronously ? QStringLiteral(" and sync_state = 'sync'")
                                                : QString());
     return within20s([&] { return value(Primary, sql).toInt() == 1; });
 }

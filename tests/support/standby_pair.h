@@ -42,9 +42,9 @@ public:
     QVariant value(Server s, const QString &sql) const;
     // The standby has applied everything the primary wrote until now (false: not within 20 s).
     bool standbyCaughtUp() const;
-    // The standby streams from the primary and, when synchronous, is its synchronous standby
-    // (false: not within 20 s).
-    bool streaming() const;
+    // The standby streams from the primary and, when asked, is its synchronous standby (false:
+    // not within 20 s).
+    bool streaming(bool synchronously) const;
 
 private:
     QString pgCtl(const QStringList &args) const;
