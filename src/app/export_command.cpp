@@ -255,7 +255,7 @@ int run(const QStringList &args) {
                                                       : settings.server;
     const QString listError = connection::serverListError(servers, settings.port);
     if (!listError.isEmpty()) {
-        const bool port = listError.startsWith(QLatin1String("Порт - "));
+        const bool port = listError.startsWith(QStringLiteral("Порт - "));
         return usage(port ? QStringLiteral("порт задается числом от 1 до 65535: ") + settings.port
                           : listError);
     }
