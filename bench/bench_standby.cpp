@@ -74,8 +74,13 @@ int main(int argc, char *argv[]) {
         "select o.id as op, o.i_id as product, (select max(data) from accounts_dep.smena) as "
         "last, (select array_agg(id order by id) from (select id from accounts_dep.person "
         "order by id limit 300) p)::text as workers from accounts_dep.oper o where o.id = "
-        "(select min(id) from accounts_dep.oper where id < 7777)"));
+        "(select min(o.id) from accounts_dep.oper o join accounts_dep.izdel i on i.id = o.i_id "
+        "where o.id not between 7777 and 7781)"));
     pick.Open();
+    if (pick.IsEmpty()) {
+        QTextStream(stderr) << "bench_standby: no operation of a product in the database\n";
+        return 1;
+    }
     const int op = pick.FieldByName(QStringLiteral("op")).toInt();
     const int product = pick.FieldByName(QStringLiteral("product")).toInt();
     QList<int> workers;
