@@ -58,8 +58,8 @@ int main(int argc, char *argv[]) {
     }
     const int saves = args.size() > 4 ? args[4].toInt() : 200;
     // The servers as a workstation lists them: the primary is found among them.
-    const QString cs = connection::connectionStringFor(args[1], args[3] + QLatin1Char(',') +
-                                                                    args[2]);
+    const QString cs =
+        connection::connectionStringFor(args[1], args[3] + QLatin1Char(',') + args[2]);
     TDataModule6 dm;
     dm.connectTo(cs);
     // A save is confirmed once the standby has it (the server of the benchmarks runs without).
@@ -84,22 +84,35 @@ int main(int argc, char *argv[]) {
     const int op = pick.FieldByName(QStringLiteral("op")).toInt();
     const int product = pick.FieldByName(QStringLiteral("product")).toInt();
     QList<int> workers;
-    for (const QString &w : pick.FieldByName(QStringLiteral("workers")).toString().remove('{')
-                                .remove('}').split(','))
+    for (const QString &w :
+         pick.FieldByName(QStringLiteral("workers")).toString().remove('{').remove('}').split(','))
         workers << w.toInt();
     const QDate last = pick.FieldByName(QStringLiteral("last")).toDate();
-    const QDate year(last.year() - 1, 1, 1);
-    // Saves go after the generated journal: a month of their own for each round.
+    // The generated journal ends today: last year is a whole year of it.
+    const QDate year(QDate::currentDate().year() - 1, 1, 1);
+    // Saves go after the journal, a month of their own for each round, and are taken away at
+    // the end, so that a run finds the database as the generator left it.
     const QDate firstDay = QDate(last.year(), last.month(), 1).addMonths(2);
+    const auto cleanUp = [&dm, &firstDay] {
+        DataSet del(QStringLiteral("del"));
+        del.setDatabase(dm.ADO_DB);
+        del.setSql(QStringLiteral("delete from accounts_dep.smena where data >= :d"));
+        del.setParam(QStringLiteral("d"), firstDay);
+        del.ExecSQL();
+        del.setSql(QStringLiteral("delete from accounts_dep.h_tabel where year * 12 + month >= "
+                                  ":m::integer"));
+        del.setParam(QStringLiteral("m"), firstDay.year() * 12 + firstDay.month());
+        del.ExecSQL();
+    };
 
     const auto round = [&](int n, const QString &report, QString &where) {
         std::atomic<bool> stop{false}, started{false};
         std::atomic<int> runs{0};
         std::thread reader;
         if (!report.isEmpty()) {
-            reader = std::thread(reportLoop, cs, report == QLatin1String("standby"), year,
-                                 std::ref(stop), std::ref(runs), std::ref(started),
-                                 std::ref(where));
+            reader =
+                std::thread(reportLoop, cs, report == QLatin1String("standby"), year,
+                            std::ref(stop), std::ref(runs), std::ref(started), std::ref(where));
             while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             // The report is well under way on its server.
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -107,22 +120,31 @@ int main(int argc, char *argv[]) {
         const QDate month = firstDay.addMonths(n);
         std::vector<double> ms;
         for (int i = 0; i < saves; ++i) {
-            PositionRecord r{workers[i % workers.size()], product, op, Decimal(10), 5, 0, 2,
+            PositionRecord r{workers[i % workers.size()],
+                             product,
+                             op,
+                             Decimal(10),
+                             5,
+                             0,
+                             2,
                              month.addDays(i / (workers.size() * 4) % 28),
-                             1 + i / int(workers.size()) % 4, 0};
+                             1 + i / int(workers.size()) % 4,
+                             0};
             QElapsedTimer t;
             t.start();
             writePosition(dm, r);
             ms.push_back(t.nsecsElapsed() / 1e6);
         }
         stop = true;
-        if (reader.joinable()) reader.join();
+        if (reader.joinable())
+            reader.join();
         std::sort(ms.begin(), ms.end());
         return Figures{ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back(), runs.load()};
     };
 
-    out << QStringLiteral("journal saves: %1 per round, synchronous commit; report: \"Отчет по "
-                          "рабочим\" %2\n")
+    out << QStringLiteral(
+               "journal saves: %1 per round, synchronous commit; report: \"Отчет по "
+               "рабочим\" %2\n")
                .arg(saves)
                .arg(year.year());
     QString none, onStandby, onPrimary;
@@ -131,8 +153,9 @@ int main(int argc, char *argv[]) {
     const Figures standby = round(1, QStringLiteral("standby"), onStandby);
     const Figures primary = round(2, QStringLiteral("primary"), onPrimary);
     const auto line = [&out, &quiet](const QString &what, const Figures &f) {
-        out << QStringLiteral("%1 save: median %2 ms, p95 %3 ms, max %4 ms; x%5 of quiet "
-                              "(reports run: %6)\n")
+        out << QStringLiteral(
+                   "%1 save: median %2 ms, p95 %3 ms, max %4 ms; x%5 of quiet "
+                   "(reports run: %6)\n")
                    .arg(what, -34)
                    .arg(f.median, 0, 'f', 2)
                    .arg(f.p95, 0, 'f', 2)
@@ -143,8 +166,9 @@ int main(int argc, char *argv[]) {
     line(QStringLiteral("nothing else running"), quiet);
     line(QStringLiteral("report on the ") + onStandby, standby);
     line(QStringLiteral("report on the ") + onPrimary, primary);
-    out << QStringLiteral("save with the report on the primary / on the standby: median x%1, "
-                          "p95 x%2\n")
+    out << QStringLiteral(
+               "save with the report on the primary / on the standby: median x%1, "
+               "p95 x%2\n")
                .arg(standby.median > 0 ? primary.median / standby.median : 0, 0, 'f', 2)
                .arg(standby.p95 > 0 ? primary.p95 / standby.p95 : 0, 0, 'f', 2);
     return 0;

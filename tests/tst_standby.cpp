@@ -15,6 +15,7 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -71,7 +72,7 @@ struct Shop {
     }
     // The i-th position of the month: every i gives another key (worker, shift, day).
     PositionRecord position(int i) const {
-        return PositionRecord{workers[i % 3], product, op,   Decimal(10),
+        return PositionRecord{workers[i % 3], product, op,        Decimal(10),
                               1 + i % 7,      0,       1 + i % 8, First.addDays(i / 12),
                               1 + i / 3 % 4,  0};
     }
@@ -145,7 +146,8 @@ private slots:
         auto saving = fixture::otherWorkstation(pair.connectionString(), [&](TDataModule6 &d) {
             for (int i = 0; i < 300; ++i) {
                 const std::optional<int> id = writePosition(d, shop.position(i));
-                if (!id) throw Refusal(QStringLiteral("duplicate"));
+                if (!id)
+                    throw Refusal(QStringLiteral("duplicate"));
                 std::lock_guard<std::mutex> lock(m);
                 confirmed << *id;
                 ++count;

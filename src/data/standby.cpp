@@ -24,8 +24,10 @@ select pg_is_in_recovery() as standby,
        end as lag)";
 
 QString duration(qint64 s) {
-    if (s < 60) return QStringLiteral("%1 с").arg(s);
-    if (s < 3600) return QStringLiteral("%1 мин").arg(s / 60);
+    if (s < 60)
+        return QStringLiteral("%1 с").arg(s);
+    if (s < 3600)
+        return QStringLiteral("%1 мин").arg(s / 60);
     return QStringLiteral("%1 ч %2 мин").arg(s / 3600).arg(s % 3600 / 60);
 }
 
@@ -44,13 +46,15 @@ Status of(QSqlDatabase &db) {
     Status s;
     if (q.next()) {
         s.standby = q.value(0).toBool();
-        if (!q.value(1).isNull()) s.lagSeconds = q.value(1).toLongLong();
+        if (!q.value(1).isNull())
+            s.lagSeconds = q.value(1).toLongLong();
     }
     return s;
 }
 
 QString note(const Status &s) {
-    if (!s.standby) return QString();
+    if (!s.standby)
+        return QString();
     return QStringLiteral("Данные резервного сервера, отставание ") +
            (s.lagSeconds ? duration(*s.lagSeconds) : QStringLiteral("неизвестно"));
 }
