@@ -24,6 +24,7 @@
 #include "data/live_updates.h"
 #include "data/server_rights.h"
 #include "data/session.h"
+#include "data/standby.h"
 #include "production/day_cells.h"
 #include "production/position_writer.h"
 #include "reports/change_log.h"
@@ -124,6 +125,17 @@ class TstStandby : public QObject {
     Q_OBJECT
 
 private slots:
+    // How far behind a standby's data is, in the words reports show; nothing on a primary.
+    void lagInWords() {
+        using S = standby::Status;
+        QCOMPARE(standby::note(S{false, 0}), QString());
+        QCOMPARE(standby::note(S{true, 0}), StandbyNote + "0 с");
+        QCOMPARE(standby::note(S{true, 59}), StandbyNote + "59 с");
+        QCOMPARE(standby::note(S{true, 150}), StandbyNote + "2 мин");
+        QCOMPARE(standby::note(S{true, 3 * 3600 + 5 * 60 + 9}), StandbyNote + "3 ч 5 мин");
+        QCOMPARE(standby::note(S{true, std::nullopt}), StandbyNote + "неизвестно");
+    }
+
     // The primary dies between two saves of another workstation; the standby is promoted.
     void failoverKeepsEveryConfirmedSave() {
         StandbyPair pair(QStringLiteral("tabel_failover"), true);

@@ -162,7 +162,8 @@ void configure(QSqlDatabase &db, const QString &cs) {
     if (!target.isEmpty())
         options << QStringLiteral("target_session_attrs=") + libpqValue(target);
     else if (qEnvironmentVariableIsEmpty("PGTARGETSESSIONATTRS"))
-        options << QStringLiteral("target_session_attrs=read-write");
+        options << QStringLiteral("target_session_attrs=") +
+                       libpqValue(QStringLiteral("read-write"));
     // The default mode leaves the choice to PGSSLMODE or the service file where they give one.
     const QString ssl = p.value(QStringLiteral("SSLMODE"));
     const bool libpqChooses = ssl == QLatin1String("prefer") &&
