@@ -114,7 +114,7 @@ private slots:
     void init() {
         sqlExec(*dm, "delete from accounts_dep.smena; delete from accounts_dep.h_tabel; "
                      "delete from accounts_dep.person_temp");
-        if (monthclosing::isClosed(*dm, Day)) monthclosing::openMonth(*dm, Day.month(), Day.year());
+        if (monthclosing::isClosed(*dm, Day)) monthclosing::openMonth(*dm, Day.month(), Day.year(), "Исправление");
     }
 
     // Eight lines become eight journal rows, each exactly the row the position dialog writes for

@@ -347,7 +347,7 @@ private slots:
         proxy = std::make_unique<LinkProxy>(db->host() + QStringLiteral("/.s.PGSQL.5432"));
         connection::Settings s;
         s.server = QStringLiteral("127.0.0.1");
-        s.port = proxy->port();
+        s.port = QString::number(proxy->port());
         s.database = db->name();
         s.user = TestDb::defaultLogin();
         dm = std::make_unique<TDataModule6>();

@@ -50,6 +50,8 @@ private slots:
         QTest::newRow("socket directory") << QStringList{"demo", "/tmp/pg"} << "demo" << "/tmp/pg";
         // A name with ';' stays one value: braced, as the parser reads it back.
         QTest::newRow("name with ;") << QStringList{"a;b", "/tmp/pg"} << "{a;b}" << "/tmp/pg";
+        // The primary and its standby: one value, libpq's host list.
+        QTest::newRow("servers") << QStringList{"shop", "db1,db2"} << "shop" << "db1,db2";
     }
     void connectionString() {
         QFETCH(QStringList, args);
@@ -79,6 +81,51 @@ private slots:
         QCOMPARE(p.value("UID"), QStringLiteral("sys"));
         QCOMPARE(p.value("SSLMODE"), QStringLiteral("prefer"));
         QCOMPARE(p.value("DRIVER"), QStringLiteral("PostgreSQL UNICODE"));
+    }
+
+    // Lists of servers and ports as typed: what libpq cannot take is refused in the user's
+    // words; a list of ports reaches libpq among the options (the driver takes one number);
+    // the program's connection is made only to the primary, the reading one prefers a standby.
+    void serverLists_data() {
+        QTest::addColumn<QString>("servers");
+        QTest::addColumn<QString>("ports");
+        QTest::addColumn<QString>("error");
+        const QString port = "Порт - число от 1 до 65535.";
+        const QString count =
+            "Портов через запятую должно быть столько же, сколько серверов, или один на все.";
+        QTest::newRow("one") << "db1" << "5432" << "";
+        QTest::newRow("two, one port") << "db1,db2" << "5433" << "";
+        QTest::newRow("two, two ports") << "db1,db2" << "5432,5433" << "";
+        QTest::newRow("two, no port") << "/tmp/a,/tmp/b" << "" << "";
+        QTest::newRow("empty name") << "db1,,db2" << "" << "В списке серверов пустое имя: серверы разделяются запятой.";
+        QTest::newRow("port out of range") << "db1,db2" << "5432,70000" << port;
+        QTest::newRow("port not a number") << "db1" << "54x" << port;
+        QTest::newRow("empty port in list") << "db1,db2" << "5432," << port;
+        QTest::newRow("more ports") << "db1,db2" << "5432,5433,5434" << count;
+        QTest::newRow("fewer ports") << "db1,db2,db3" << "5432,5433" << count;
+    }
+    void serverLists() {
+        QFETCH(QString, servers);
+        QFETCH(QString, ports);
+        QFETCH(QString, error);
+        QCOMPARE(connection::serverListError(servers, ports), error);
+        if (!error.isEmpty()) return;
+        connection::Settings s;
+        s.server = servers;
+        s.port = ports;
+        s.database = "shop";
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "server_lists");
+        connection::configure(db, connection::connectionStringFor(s));
+        QCOMPARE(db.hostName(), servers);
+        const bool list = ports.contains(',');
+        QCOMPARE(db.port(), list || ports.isEmpty() ? -1 : ports.toInt());
+        QCOMPARE(db.connectOptions().contains("port='" + ports + "'"), list);
+        QVERIFY(db.connectOptions().contains("target_session_attrs='read-write'"));
+        connection::configure(db, connection::forReading(connection::connectionStringFor(s)));
+        QVERIFY(db.connectOptions().contains("target_session_attrs='prefer-standby'"));
+        QVERIFY(!db.connectOptions().contains("read-write"));
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("server_lists");
     }
 
     void buildStamp_data() {
@@ -278,6 +325,7 @@ private slots:
             w->Button1Click();
             const bool stayed = w->result() != QDialog::Accepted;
             w->EditDatabase->setText(db->name());
+            w->CBoxStandby->setChecked(true);
             w->Button1Click();
             return stayed && p.shown.size() == 2 ? w->result() : int(QDialog::Rejected);
         };
@@ -292,10 +340,16 @@ private slots:
         QCOMPARE(s.server, db->host());
         QCOMPARE(s.user, QStringLiteral("sys"));
         QVERIFY(s.password.isEmpty());
+        QVERIFY(s.reportsFromStandby);
         Forms again;
         QVERIFY(startProgram({}, again));
         QVERIFY(runner.steps.isEmpty());
         QCOMPARE(runner.ran.size(), 1);  // the window was not shown again
+        // The heavy reports look for a standby; with none among the servers they read on the
+        // program's own connection.
+        QVERIFY(again.DataModule6->reportsFromStandby);
+        QCOMPARE(again.DataModule6->reportSource().db.connectionName(),
+                 again.DataModule6->ADO_DB.connectionName());
         QCOMPARE(sessionValue(*again.DataModule6, "select current_database()").toString(), db->name());
         QSettings(QStringLiteral("tabel"), QStringLiteral("tabel")).clear();
     }

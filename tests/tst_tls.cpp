@@ -270,7 +270,7 @@ class TstTls : public QObject {
         if (host.isEmpty())
             return s;
         s.server = host;
-        s.port = cluster->port;
+        s.port = QString::number(cluster->port);
         s.database = Database;
         s.user = QStringLiteral("postgres");
         s.sslrootcert = rootcert == "CA"      ? cluster->ca()
@@ -451,7 +451,7 @@ private slots:
         connection::Settings r = rememberedSettings();
         QCOMPARE(r.sslmode, QStringLiteral("verify-full"));
         QCOMPARE(r.sslrootcert, shopCa);
-        QCOMPARE(r.port, cluster->port);
+        QCOMPARE(r.port, QString::number(cluster->port));
 
         // Remembered: the next start connects with it and shows no window.
         {

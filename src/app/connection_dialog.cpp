@@ -5,10 +5,10 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFormLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSettings>
 #include <QVBoxLayout>
 
@@ -72,8 +72,14 @@ ConnectionDialog::ConnectionDialog(const connection::Settings &s, QWidget *paren
     setObjectName(QStringLiteral("FormConnect"));
     setWindowTitle(QStringLiteral("Подключение к базе данных"));
     EditServer = field(this, "EditServer", s.server);
-    EditPort = field(this, "EditPort", s.port > 0 ? QString::number(s.port) : QString());
-    EditPort->setValidator(new QIntValidator(1, 65535, EditPort));
+    EditServer->setPlaceholderText(QStringLiteral("основной,резервный - через запятую"));
+    EditServer->setToolTip(QStringLiteral(
+        "Один сервер или несколько через запятую (основной и резервные): программа пишет только "
+        "на тот, что принимает записи, и после переключения на резервный находит его сама."));
+    EditPort = field(this, "EditPort", s.port);
+    // One port for all servers, or one per server.
+    EditPort->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,5}(,[0-9]{0,5})*")), EditPort));
     EditPort->setPlaceholderText(QStringLiteral("5432"));
     EditDatabase = field(this, "EditDatabase", s.database);
     EditUser = field(this, "EditUser", s.user);
@@ -107,6 +113,14 @@ ConnectionDialog::ConnectionDialog(const connection::Settings &s, QWidget *paren
     rootCertUsed();
     connect(CBoxSsl, &QComboBox::currentIndexChanged, this, rootCertUsed);
 
+    CBoxStandby = new QCheckBox(QStringLiteral("Тяжелые отчеты - с резервного сервера"), this);
+    CBoxStandby->setObjectName(QStringLiteral("CBoxStandby"));
+    CBoxStandby->setChecked(s.reportsFromStandby);
+    CBoxStandby->setToolTip(QStringLiteral(
+        "Отчеты за период, расчетные листки и журнал изменений читаются с резервного сервера "
+        "из списка, если он отвечает (иначе с основного), и показывают, насколько его данные "
+        "отстают."));
+
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Сервер:"), EditServer);
     form->addRow(QStringLiteral("Порт:"), EditPort);
@@ -116,6 +130,7 @@ ConnectionDialog::ConnectionDialog(const connection::Settings &s, QWidget *paren
     form->addRow(QString(), CBoxPassword);
     form->addRow(QStringLiteral("Шифрование:"), CBoxSsl);
     form->addRow(QStringLiteral("Корневой сертификат:"), EditRootCert);
+    form->addRow(QString(), CBoxStandby);
 
     auto *buttons = new QDialogButtonBox(this);
     Button1 = buttons->addButton(QStringLiteral("Подключить"), QDialogButtonBox::AcceptRole);
@@ -133,10 +148,20 @@ ConnectionDialog::ConnectionDialog(const connection::Settings &s, QWidget *paren
     layout->addWidget(buttons);
 }
 
+namespace {
+// A list typed with blanks around its commas, as libpq takes it.
+QString list(const QString &typed) {
+    QStringList items = typed.split(QLatin1Char(','));
+    for (QString &i : items) i = i.trimmed();
+    return items.join(QLatin1Char(','));
+}
+}  // namespace
+
 connection::Settings ConnectionDialog::settings() const {
     connection::Settings s;
-    s.server = EditServer->text().trimmed();
-    s.port = EditPort->text().trimmed().toInt();
+    s.server = list(EditServer->text().trimmed());
+    s.port = list(EditPort->text().trimmed());
+    s.reportsFromStandby = CBoxStandby->isChecked();
     s.database = EditDatabase->text().trimmed();
     s.user = EditUser->text().trimmed();
     s.password = EditPassword->text();
@@ -152,14 +177,13 @@ connection::Settings ConnectionDialog::settings() const {
 }
 
 void ConnectionDialog::Button1Click() {
-    const QString port = EditPort->text().trimmed();
-    const int n = port.toInt();
-    if (!port.isEmpty() && (n < 1 || n > 65535)) {
-        Prompter::current().error(QStringLiteral("Ошибка"),
-                                  QStringLiteral("Порт - число от 1 до 65535."));
+    const connection::Settings typed = settings();
+    const QString wrong = connection::serverListError(typed.server, typed.port);
+    if (!wrong.isEmpty()) {
+        Prompter::current().error(QStringLiteral("Ошибка"), wrong);
         return;
     }
-    if (tryConnect && tryConnect(settings())) {
+    if (tryConnect && tryConnect(typed)) {
         accept();
         return;
     }
@@ -173,7 +197,10 @@ connection::Settings rememberedSettings() {
     QSettings st = store();
     connection::Settings s;
     s.server = st.value(QStringLiteral("connection/server")).toString();
-    s.port = st.value(QStringLiteral("connection/port")).toInt();
+    // One port or a list of them (an older release kept a number, 0 for none).
+    s.port = st.value(QStringLiteral("connection/port")).toString();
+    if (s.port == QLatin1String("0")) s.port.clear();
+    s.reportsFromStandby = st.value(QStringLiteral("connection/reports_from_standby")).toBool();
     s.database = st.value(QStringLiteral("connection/database")).toString();
     s.user = st.value(QStringLiteral("connection/user")).toString();
     // A mode the window does not offer (the file edited by hand) is left to the default.
@@ -195,14 +222,23 @@ void rememberSettings(const connection::Settings &s, bool withPassword) {
     st.setValue(QStringLiteral("connection/user"), s.user);
     st.setValue(QStringLiteral("connection/sslmode"), s.sslmode);
     st.setValue(QStringLiteral("connection/sslrootcert"), s.sslrootcert);
+    st.setValue(QStringLiteral("connection/reports_from_standby"), s.reportsFromStandby);
     st.remove(QStringLiteral("connection/password"));
-    // The password goes where libpq looks for it, readable by the user alone.
-    if (withPassword && !s.password.isEmpty() &&
-        !pgpass::remember(s.server, s.port, s.database,
-                          s.user.isEmpty() ? connection::defaultUser() : s.user, s.password))
-        Prompter::current().error(QStringLiteral("Ошибка"),
-                                  QStringLiteral("Не удалось записать пароль в %1.")
-                                      .arg(pgpass::path()));
+    if (!withPassword || s.password.isEmpty()) return;
+    // The password goes where libpq looks for it, readable by the user alone: libpq looks it up
+    // for each server of a list with that server's port.
+    const QStringList hosts = s.server.split(QLatin1Char(','));
+    const QStringList ports = s.port.split(QLatin1Char(','));
+    for (int i = 0; i < hosts.size(); ++i) {
+        const int port = (ports.size() > 1 ? ports.value(i) : ports.value(0)).toInt();
+        if (!pgpass::remember(hosts[i], port, s.database,
+                              s.user.isEmpty() ? connection::defaultUser() : s.user, s.password)) {
+            Prompter::current().error(QStringLiteral("Ошибка"),
+                                      QStringLiteral("Не удалось записать пароль в %1.")
+                                          .arg(pgpass::path()));
+            return;
+        }
+    }
 }
 
 bool connectAtStart(TDataModule6 &dm, const QStringList &args) {
@@ -222,19 +258,23 @@ bool connectAtStart(TDataModule6 &dm, const QStringList &args) {
     const connection::Settings saved = rememberedSettings();
     if (args.size() >= 2 && !args.at(1).isEmpty()) {
         cs = connection::buildConnectionString(args);
-        shown = {args.at(1), 5432, args.at(0), connection::defaultUser(), QString()};
+        shown = {args.at(1), QStringLiteral("5432"), args.at(0), connection::defaultUser(),
+                 QString()};
     } else if (!saved.database.isEmpty() || !saved.server.isEmpty()) {
         cs = connection::connectionStringFor(saved);
         shown = saved;
     } else if (connection::libpqEnvironmentSet()) {
         cs = connection::connectionStringFor(connection::Settings{});
-        shown = {qEnvironmentVariable("PGHOST"), qEnvironmentVariable("PGPORT").toInt(),
+        shown = {qEnvironmentVariable("PGHOST"), qEnvironmentVariable("PGPORT"),
                  qEnvironmentVariable("PGDATABASE"), qEnvironmentVariable("PGUSER"), QString()};
     } else {
         cs = connection::buildConnectionString({});
-        shown = {QStringLiteral(TABEL_DEFAULT_SERVER), 5432, QStringLiteral("mirel_erp"),
-                 connection::defaultUser(), QString()};
+        shown = {QStringLiteral(TABEL_DEFAULT_SERVER), QStringLiteral("5432"),
+                 QStringLiteral("mirel_erp"), connection::defaultUser(), QString()};
     }
+    // The workstation's choice, whichever way it connects.
+    shown.reportsFromStandby = saved.reportsFromStandby;
+    dm.reportsFromStandby = saved.reportsFromStandby;
     if (attempt(cs)) return true;
 
     ConnectionDialog d(shown);
@@ -249,5 +289,6 @@ bool connectAtStart(TDataModule6 &dm, const QStringList &args) {
     };
     if (runModal(&d) != QDialog::Accepted) return false;
     rememberSettings(d.settings(), d.CBoxPassword->isChecked());
+    dm.reportsFromStandby = d.CBoxStandby->isChecked();
     return true;
 }

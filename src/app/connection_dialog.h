@@ -27,6 +27,8 @@ public:
     // the file of the server's root certificate (empty: PGSSLROOTCERT or ~/.postgresql/root.crt).
     QComboBox *CBoxSsl;
     QLineEdit *EditRootCert;
+    // The heaviest reports from a standby server, when one of the servers is a standby.
+    QCheckBox *CBoxStandby;
     QPushButton *Button1, *Button2;  // Подключить, Отмена
 
     // Connects with the settings typed; true when connected.
@@ -42,7 +44,8 @@ public:
 // Connects the data module at start: the database and server of the command line when given;
 // otherwise the remembered settings, the libpq environment or the built-in connection, in this
 // order. When that fails the connection window is shown until a connection is made (answers
-// true, settings remembered) or the user gives up (false).
+// true, settings remembered) or the user gives up (false). Whether the heaviest reports read on
+// a standby is the workstation's remembered choice, however the connection was made.
 bool connectAtStart(TDataModule6 &dm, const QStringList &args);
 
 // The message for a connection that could not be made, naming the cause (the server not

@@ -16,6 +16,7 @@
 #include "data/db_error.h"
 #include "data/server_messages.h"
 #include "data/server_rights.h"
+#include "data/standby.h"
 #include "reports/banded_report.h"
 #include "reports/pay_slip.h"
 #include "timesheets/payroll_summary.h"
@@ -48,9 +49,12 @@ public:
 
 const char *const Usage =
     "Использование: tabel export --month ММ.ГГГГ --what payslips|piece-work|payroll|shifts\n"
-    "    --out ПАПКА [--host СЕРВЕР] [--port ПОРТ] [--user ПОЛЬЗОВАТЕЛЬ] [БАЗА [СЕРВЕР]]\n"
+    "    --out ПАПКА [--host СЕРВЕР] [--port ПОРТ] [--user ПОЛЬЗОВАТЕЛЬ] [--standby]\n"
+    "    [БАЗА [СЕРВЕР]]\n"
     "Подключение: значения командной строки, остальное из PGHOST, PGPORT, PGDATABASE, PGUSER,\n"
-    "PGSERVICE (файл служб); пароль из PGPASSWORD или ~/.pgpass.\n"
+    "PGSERVICE (файл служб); пароль из PGPASSWORD или ~/.pgpass. Серверов (и портов) может\n"
+    "быть несколько через запятую: основной и резервные.\n"
+    "--standby: читать с резервного сервера из списка, если он отвечает (иначе с основного).\n"
     "Нужна роль «Офис» или «Служба»; с общим пользователем - слово входа этих ролей\n"
     "(TABEL_LOGIN_WORD или ввод с терминала).\n"
     "Код завершения: 0 - записано, 1 - нет подключения, нет права или ошибка (ничего не\n"
@@ -118,7 +122,7 @@ QString target(const connection::Settings &s) {
     const QString host = given(s.server, "PGHOST");
     if (!host.isEmpty())
         t += QStringLiteral(" на сервере ") + host;
-    const QString port = s.port > 0 ? QString::number(s.port) : qEnvironmentVariable("PGPORT");
+    const QString port = given(s.port, "PGPORT");
     if (!port.isEmpty())
         t += QStringLiteral(", порт ") + port;
     return t;
@@ -184,10 +188,18 @@ int run(const QStringList &args) {
     const QStringList keys{QStringLiteral("--month"), QStringLiteral("--what"),
                            QStringLiteral("--out"),   QStringLiteral("--host"),
                            QStringLiteral("--port"),  QStringLiteral("--user")};
+    const QString standbyFlag = QStringLiteral("--standby");
+    bool fromStandby = false;
     QMap<QString, QString> given;
     QStringList rest;
     for (int i = 0; i < args.size(); ++i) {
         QString a = args[i];
+        if (a == standbyFlag) {
+            if (fromStandby)
+                return usage(QStringLiteral("ключ задан дважды: ") + a);
+            fromStandby = true;
+            continue;
+        }
         if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
             // "--key value" or "--key=value".
             const qsizetype eq = a.indexOf(QLatin1Char('='));
@@ -237,12 +249,15 @@ int run(const QStringList &args) {
     settings.database = rest.value(0);
     settings.server = rest.size() == 2 ? rest[1] : given.value(QStringLiteral("--host"));
     settings.user = given.value(QStringLiteral("--user"));
-    if (given.contains(QStringLiteral("--port"))) {
-        bool number = false;
-        settings.port = given.value(QStringLiteral("--port")).toInt(&number);
-        if (!number || settings.port < 1 || settings.port > 65535)
-            return usage(QStringLiteral("порт задается числом от 1 до 65535: ") +
-                         given.value(QStringLiteral("--port")));
+    settings.port = given.value(QStringLiteral("--port"));
+    // Servers and ports as lists: one port for all servers or one per server.
+    const QString servers = settings.server.isEmpty() ? qEnvironmentVariable("PGHOST")
+                                                      : settings.server;
+    const QString listError = connection::serverListError(servers, settings.port);
+    if (!listError.isEmpty()) {
+        const bool port = listError.startsWith(QStringLiteral("Порт - "));
+        return usage(port ? QStringLiteral("порт задается числом от 1 до 65535: ") + settings.port
+                          : listError);
     }
 
     TerminalPrompter prompter;
@@ -251,8 +266,11 @@ int run(const QStringList &args) {
         ~Uninstall() { Prompter::install(nullptr); }
     } uninstall;
     TDataModule6 dm;
+    // The papers only read: with --standby the whole run reads on a standby among the servers
+    // when one answers, otherwise on the primary.
+    const QString cs = connection::connectionStringFor(settings);
     try {
-        dm.connectTo(connection::connectionStringFor(settings));
+        dm.connectTo(fromStandby ? connection::forReading(cs) : cs);
     } catch (const std::exception &e) {
         // Why, in the program's words; libpq's own text as the detail.
         const auto *db = dynamic_cast<const DbError *>(&e);
@@ -270,6 +288,18 @@ int run(const QStringList &args) {
     }
     if (!refused.isEmpty())
         return fail(refused);
+    // Where the data comes from, said once on the terminal and at the foot of the printed slips.
+    QString note;
+    if (fromStandby) {
+        try {
+            note = standby::note(standby::of(dm.ADO_DB));
+        } catch (const std::exception &e) {
+            return fail(QString::fromStdString(e.what()));
+        }
+        out() << (note.isEmpty() ? QStringLiteral("резервный сервер не ответил: данные основного")
+                                 : note)
+              << Qt::endl;
+    }
     // A month with nothing recorded gives papers with nothing on them: none are written.
     try {
         if (!monthRecorded(dm, month)) {
@@ -301,7 +331,9 @@ int run(const QStringList &args) {
             const QVector<payslip::Slip> slips = payslip::load(dm, m, y);
             out() << "работников: " << slips.size() << Qt::endl;
             const QString pdf = path(QStringLiteral("payslips"), "pdf");
-            ok = report::renderPdf(payslip::build(slips, m, y), pdf);
+            report::Report printed = payslip::build(slips, m, y);
+            report::noteSource(printed, note);
+            ok = report::renderPdf(printed, pdf);
             if (ok) out() << "записано: " << pdf << Qt::endl;
             else err() << "tabel export: не удалось записать " << pdf << Qt::endl;
             ok = ok && workbook(path(QStringLiteral("payslips"), "xlsx"), prompter, [&] {

@@ -121,9 +121,9 @@ QString monthOf(const Change &c) {
         .arg(keyOf(r.value(QStringLiteral("year"))));
 }
 
-QHash<qint64, QString> namesFrom(TDataModule6 &dm, const QString &sql) {
+QHash<qint64, QString> namesFrom(const QSqlDatabase &db, const QString &sql) {
     DataSet q(QStringLiteral("history_names"));
-    q.setDatabase(dm.ADO_DB);
+    q.setDatabase(db);
     q.setSql(sql);
     q.Open();
     QHash<qint64, QString> out;
@@ -191,16 +191,18 @@ QString who(const Change &c) {
     return person + QStringLiteral(", ") + c.host;
 }
 
-Names loadNames(TDataModule6 &dm) {
+Names loadNames(TDataModule6 &dm) { return loadNames(dm.ADO_DB); }
+
+Names loadNames(const QSqlDatabase &db) {
     Names n;
-    n.workers = namesFrom(dm, QStringLiteral("select id, fio from accounts_dep.person"));
-    n.products = namesFrom(dm, QStringLiteral("select id, marka from accounts_dep.izdel"));
-    n.types = namesFrom(dm, QStringLiteral("select id, vid from accounts_dep.vid_oper"));
+    n.workers = namesFrom(db, QStringLiteral("select id, fio from accounts_dep.person"));
+    n.products = namesFrom(db, QStringLiteral("select id, marka from accounts_dep.izdel"));
+    n.types = namesFrom(db, QStringLiteral("select id, vid from accounts_dep.vid_oper"));
     n.operations = namesFrom(
-        dm, QStringLiteral("select o.id, coalesce(v.vid, '') || coalesce(' (' || i.marka || ')', "
+        db, QStringLiteral("select o.id, coalesce(v.vid, '') || coalesce(' (' || i.marka || ')', "
                            "'') from accounts_dep.oper o left join accounts_dep.vid_oper v on "
                            "v.id=o.vid left join accounts_dep.izdel i on i.id=o.i_id"));
-    n.groups = namesFrom(dm, QStringLiteral("select id, s_caption from cmn_classifier.item"));
+    n.groups = namesFrom(db, QStringLiteral("select id, s_caption from cmn_classifier.item"));
     return n;
 }
 
@@ -267,9 +269,11 @@ QList<Change> rowHistory(TDataModule6 &dm, const QString &t, const QVariant &key
     return read(q);
 }
 
-QList<Change> changeLog(TDataModule6 &dm, const LogFilter &f) {
+QList<Change> changeLog(TDataModule6 &dm, const LogFilter &f) { return changeLog(dm.ADO_DB, f); }
+
+QList<Change> changeLog(const QSqlDatabase &db, const LogFilter &f) {
     DataSet q(QStringLiteral("change_log"));
-    q.setDatabase(dm.ADO_DB);
+    q.setDatabase(db);
     q.setSql(QString::fromLatin1(kSelect) +
              QStringLiteral("where l.changed_at >= :from::date and l.changed_at < :to::date + 1 "
                             "and (:w::bigint = 0 or :w::bigint = any(l.workers)) "

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 
@@ -54,6 +55,8 @@ struct Names {
     QHash<qint64, QString> workers, products, operations, types, groups;
 };
 Names loadNames(TDataModule6 &dm);
+// The same read on the given connection (a standby's, for the change log).
+Names loadNames(const QSqlDatabase &db);
 
 // What a change did, in words: "Добавлена: …", "Количество: 10 → 12; Брак: 0 → 1",
 // "Удалена: …", "Месяц 11.2026 закрыт".
@@ -74,5 +77,6 @@ struct LogFilter {
     QString table;
 };
 QList<Change> changeLog(TDataModule6 &dm, const LogFilter &filter);
+QList<Change> changeLog(const QSqlDatabase &db, const LogFilter &filter);
 
 }  // namespace history

@@ -59,8 +59,7 @@ QString connectionStringFor(const Settings &s) {
     // The same string with this port, user and password in place of the fixed ones.
     cs.replace(QStringLiteral(";PORT=5432;UID=") + defaultUser() + QStringLiteral(";PWD=;"),
                QStringLiteral(";PORT=%1;UID=%2;PWD=%3;")
-                   .arg(s.port > 0 ? QString::number(s.port) : QString(), odbcValue(s.user),
-                        odbcValue(s.password)));
+                   .arg(odbcValue(s.port), odbcValue(s.user), odbcValue(s.password)));
     if (!s.sslmode.isEmpty())
         cs.replace(QStringLiteral(";SSLmode=prefer;"),
                    QStringLiteral(";SSLmode=") + odbcValue(s.sslmode) + QLatin1Char(';'));
@@ -79,6 +78,30 @@ QString buildConnectionString(const QStringList &args) {
     if (args.size() >= 2 && !args.at(1).isEmpty())
         return connectionStringFor(odbcValue(args.at(0)), odbcValue(args.at(1)));
     return connectionStringFor(QStringLiteral("mirel_erp"), QStringLiteral(TABEL_DEFAULT_SERVER));
+}
+
+QString serverListError(const QString &servers, const QString &ports) {
+    const QStringList names = servers.split(QLatin1Char(','));
+    if (names.size() > 1)
+        for (const QString &n : names)
+            if (n.trimmed().isEmpty())
+                return QStringLiteral("В списке серверов пустое имя: серверы разделяются запятой.");
+    if (ports.trimmed().isEmpty()) return QString();
+    const QStringList numbers = ports.split(QLatin1Char(','));
+    for (const QString &p : numbers) {
+        bool number = false;
+        const int n = p.trimmed().toInt(&number);
+        if (!number || n < 1 || n > 65535) return QStringLiteral("Порт - число от 1 до 65535.");
+    }
+    if (numbers.size() > 1 && numbers.size() != names.size())
+        return QStringLiteral(
+            "Портов через запятую должно быть столько же, сколько серверов, или один на все.");
+    return QString();
+}
+
+QString forReading(const QString &cs) {
+    // The parser keeps the last value of a key.
+    return cs + QStringLiteral(";TargetSessionAttrs=prefer-standby");
 }
 
 QMap<QString, QString> parse(const QString &cs) {
@@ -121,13 +144,26 @@ void configure(QSqlDatabase &db, const QString &cs) {
     const auto p = parse(cs);
     db.setDatabaseName(p.value(QStringLiteral("DATABASE")));
     db.setHostName(p.value(QStringLiteral("SERVER")));
-    // An empty PORT leaves the port to libpq (PGPORT, the service file, 5432).
+    // An empty PORT leaves the port to libpq (PGPORT, the service file, 5432). The driver takes
+    // one port as a number: a list of them (one per server) goes among the options.
     const QString port = p.value(QStringLiteral("PORT"), QStringLiteral("5432"));
-    db.setPort(port.isEmpty() ? -1 : port.toInt());
+    const bool portList = port.contains(QLatin1Char(','));
+    db.setPort(port.isEmpty() || portList ? -1 : port.toInt());
     db.setUserName(p.value(QStringLiteral("UID")));
     const QString pwd = p.value(QStringLiteral("PWD"));
     if (qEnvironmentVariableIsEmpty("PGPASSWORD") && !pwd.isEmpty()) db.setPassword(pwd);
     QStringList options;
+    if (portList) options << QStringLiteral("port=") + libpqValue(port);
+    // Of several servers only the primary takes writes: the program's connection is made to it
+    // alone, and after a failover the next connection finds the standby promoted in its place.
+    // One server is a primary already, so nothing changes there. PGTARGETSESSIONATTRS, where
+    // the administrator set it, decides instead.
+    const QString target = p.value(QStringLiteral("TARGETSESSIONATTRS"));
+    if (!target.isEmpty())
+        options << QStringLiteral("target_session_attrs=") + libpqValue(target);
+    else if (qEnvironmentVariableIsEmpty("PGTARGETSESSIONATTRS"))
+        options << QStringLiteral("target_session_attrs=") +
+                       libpqValue(QStringLiteral("read-write"));
     // The default mode leaves the choice to PGSSLMODE or the service file where they give one.
     const QString ssl = p.value(QStringLiteral("SSLMODE"));
     const bool libpqChooses = ssl == QLatin1String("prefer") &&

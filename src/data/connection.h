@@ -23,10 +23,13 @@ QString connectionStringFor(const QString &database, const QString &server,
 
 // A connection chosen without recompiling: from the libpq environment (all empty: libpq
 // decides from PGHOST, PGDATABASE, PGPORT, PGUSER, PGSERVICE and ~/.pgpass) or typed into the
-// connection window. Port 0 and empty fields are left to libpq.
+// connection window. Empty fields are left to libpq.
 struct Settings {
+    // One server, or several separated by commas (the primary and its standbys, libpq's host
+    // list): the program writes only where the server accepts writes, the primary.
     QString server;
-    int port = 0;
+    // One port for every server, or one per server separated by commas; empty: libpq's.
+    QString port;
     QString database;
     QString user;
     QString password;
@@ -35,6 +38,9 @@ struct Settings {
     // file of the server's root certificate (empty: PGSSLROOTCERT or ~/.postgresql/root.crt).
     QString sslmode;
     QString sslrootcert;
+    // Not part of the connection: the heaviest reports read on a standby among the servers
+    // when one answers (TDataModule6::reportsFromStandby). Remembered with the rest.
+    bool reportsFromStandby = false;
 };
 QString connectionStringFor(const Settings &settings);
 // Any of PGHOST, PGHOSTADDR, PGDATABASE, PGPORT, PGUSER, PGSERVICE is set.
@@ -43,10 +49,21 @@ bool libpqEnvironmentSet();
 // Keys in upper case, values as written.
 QMap<QString, QString> parse(const QString &connectionString);
 
+// The servers and ports of a list, as typed: empty when libpq can take them; otherwise what is
+// wrong, in the user's words (a port out of 1..65535, an empty name in the list, more or fewer
+// ports than servers).
+QString serverListError(const QString &servers, const QString &ports);
+
+// The same connection for reading only, preferring a standby server among the servers given
+// (libpq's target_session_attrs=prefer-standby): with none answering it is made to the primary.
+QString forReading(const QString &connectionString);
+
 // Gives the connection its parameters from the string. A SERVER starting with "/" is a socket
-// directory. PGPASSWORD, when set, takes the place of PWD; an empty PWD leaves the password
-// to libpq (~/.pgpass). Every link bounds its waits: TCP keepalives and a user timeout notice a
-// dead link within about 30 seconds.
+// directory; several servers (and ports) separated by commas are tried in turn, and the
+// connection is made only to one that accepts writes (the primary) unless the string asks for
+// reading (forReading) or PGTARGETSESSIONATTRS says otherwise. PGPASSWORD, when set, takes the
+// place of PWD; an empty PWD leaves the password to libpq (~/.pgpass). Every link bounds its
+// waits: TCP keepalives and a user timeout notice a dead link within about 30 seconds.
 void configure(QSqlDatabase &db, const QString &connectionString);
 
 }  // namespace connection

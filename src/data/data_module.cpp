@@ -20,6 +20,8 @@ TDataModule6::TDataModule6(QObject *parent) : QObject(parent) {
     m_connectionName = instances++ == 0 ? QStringLiteral("ADO_DB")
                                         : QStringLiteral("ADO_DB_%1").arg(instances);
     ADO_DB = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
+    ADO_Standby = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"),
+                                            m_connectionName + QStringLiteral("_standby"));
 
     Control = make(QStringLiteral("Control"));
     DelSmena = make(QStringLiteral("DelSmena"));
@@ -54,8 +56,11 @@ TDataModule6::~TDataModule6() {
     const auto children = findChildren<DataSet *>();
     for (DataSet *d : children) d->setDatabase(QSqlDatabase());
     DataSet::releasePrepared(ADO_DB);
+    closeStandby();
     ADO_DB = QSqlDatabase();
+    ADO_Standby = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
+    QSqlDatabase::removeDatabase(m_connectionName + QStringLiteral("_standby"));
 }
 
 DataSet *TDataModule6::make(const QString &name, const QString &text) {
@@ -68,6 +73,9 @@ DataSet *TDataModule6::make(const QString &name, const QString &text) {
 void TDataModule6::connectTo(const QString &connectionString) {
     DataSet::releasePrepared(ADO_DB);
     ADO_DB.close();
+    closeStandby();
+    m_standbyAway.invalidate();
+    m_connectionString = connectionString;
     connection::configure(ADO_DB, connectionString);
     if (!ADO_DB.open()) {
         const QString err = ADO_DB.lastError().text();
@@ -96,6 +104,45 @@ void TDataModule6::connectTo(const QString &connectionString) {
 void TDataModule6::disconnect() {
     DataSet::releasePrepared(ADO_DB);
     ADO_DB.close();
+    closeStandby();
+}
+
+void TDataModule6::closeStandby() {
+    DataSet::releasePrepared(ADO_Standby);
+    ADO_Standby.close();
+}
+
+ReportSource TDataModule6::reportSource() {
+    const ReportSource primary{ADO_DB, {}};
+    if (!reportsFromStandby || m_connectionString.isEmpty()) return primary;
+    if (m_standbyAway.isValid() && !m_standbyAway.hasExpired(standbyRetryMs)) return primary;
+    try {
+        // The same login, database and servers, preferring a standby among them; the session
+        // starts as the program's own does (date style, the role it acts in, the workstation's
+        // name), so a report reads there exactly what it would read on the primary.
+        const QStringList start = session::startStatementsOf(ADO_DB);
+        if (!ADO_Standby.isOpen()) {
+            connection::configure(ADO_Standby, connection::forReading(m_connectionString));
+            if (!ADO_Standby.open())
+                throw DbError(ADO_Standby.lastError().text(), QStringLiteral("connect"));
+            session::setStartStatements(ADO_Standby, start);
+            session::runStartStatements(ADO_Standby);
+        } else if (session::startStatementsOf(ADO_Standby) != start) {
+            session::setStartStatements(ADO_Standby, start);
+            session::runStartStatements(ADO_Standby);
+        }
+        const standby::Status s = standby::of(ADO_Standby);
+        if (s.standby) {
+            m_standbyAway.invalidate();
+            return {ADO_Standby, s};
+        }
+        // No standby answered and libpq fell back to the primary: the program's own connection
+        // reads there already.
+    } catch (const DbError &) {
+    }
+    closeStandby();
+    m_standbyAway.start();
+    return primary;
 }
 
 DataSet *TDataModule6::smenaQuery(int shift) const {

@@ -1,10 +1,21 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
 
 #include "data/dataset.h"
+#include "data/standby.h"
+
+// Where a heavy report reads: the connection, and what the server there is.
+struct ReportSource {
+    QSqlDatabase db;
+    standby::Status status;
+    // What the report says of its data: empty on the primary, else where it comes from and how
+    // far behind it is.
+    QString note() const { return standby::note(status); }
+};
 
 // The data module: the one database connection every screen works on, the shared queries
 // (reference lists, the four daily journal queries, the monthly shift timesheets), the general
@@ -22,6 +33,18 @@ public:
 
     QSqlDatabase ADO_DB;
     QString DecimalDelim;
+
+    // The heaviest reading (period reports, the month's pay slips, the change log) runs on a
+    // second, read-only connection to a standby server when this is on and a standby answers;
+    // otherwise, and for everything else, on ADO_DB. Off unless the workstation asks for it.
+    bool reportsFromStandby = false;
+    // After no standby answered, how long the reports stay on the primary before a standby is
+    // asked again (a standby machine that is off costs the connection timeout each time).
+    int standbyRetryMs = 60000;
+    QSqlDatabase ADO_Standby;
+    // The connection a heavy report reads on now, connected (again) when needed; ADO_DB when
+    // the setting is off or no standby answers.
+    ReportSource reportSource();
 
     // General objects: callers set the text, run, read, close.
     DataSet *Control;
@@ -58,7 +81,10 @@ public:
 
 private:
     DataSet *make(const QString &name, const QString &sql = QString());
+    void closeStandby();
     QString m_connectionName;
+    QString m_connectionString;
+    QElapsedTimer m_standbyAway;  // running since no standby answered
 };
 
 // The one data module of the program.

@@ -1,6 +1,7 @@
 #include "reports/banded_report.h"
 
 #include <QFontMetricsF>
+#include <algorithm>
 #include <climits>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -219,6 +220,19 @@ Band fitBand(const Band &band, double maxHeight, const QPaintDevice &device) {
 QPageLayout a4(QPageLayout::Orientation orientation, double marginMm) {
     return QPageLayout(QPageSize(QPageSize::A4), orientation,
                        QMarginsF(marginMm, marginMm, marginMm, marginMm), QPageLayout::Millimeter);
+}
+
+void noteSource(Report &r, const QString &note) {
+    r.sourceNote = note;
+    if (note.isEmpty()) return;
+    const auto inner = r.pageFooter;
+    r.pageFooter = [inner, note](int page) {
+        Band b = inner ? inner(page) : Band{};
+        b.height = std::max(b.height, 5.0);
+        b.text(0, 0, 110, 5, note, QFont(QStringLiteral("Arial"), 7),
+               Qt::AlignLeft | Qt::AlignVCenter);
+        return b;
+    };
 }
 
 namespace {

@@ -92,7 +92,14 @@ struct Report {
     QVector<Group> groups;                    // outer to inner
     std::function<Band(int row)> detail;
     std::function<Band(int page)> pageFooter; // at the bottom of every page
+    // Where the rows come from when that is not the primary server ("Данные резервного
+    // сервера, отставание 3 с"); empty for the primary. Set through noteSource.
+    QString sourceNote;
 };
+
+// Notes where the report's rows come from: at the left of every page's footer and in the
+// preview's caption. An empty note changes nothing.
+void noteSource(Report &report, const QString &note);
 
 // A text of a band as the renderer paints it: its rectangle (millimetres, band coordinates), font
 // and lines. Nothing is ever cut: a number that does not fit its rectangle takes room from free

@@ -40,6 +40,7 @@ TForm136::TForm136(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm136>()), m_dm(dm) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form136"));
+    m_caption = windowTitle();
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     DateEdit1 = ui->DateEdit1;
     DateEdit2 = ui->DateEdit2;
@@ -95,8 +96,13 @@ void TForm136::Button1Click() {
     f.table = ComboBox1->currentData().toString();
     f.worker = ComboBox2->currentData().toLongLong();
     f.product = ComboBox3->currentData().toLongLong();
-    const history::Names names = history::loadNames(*m_dm);
-    const QList<history::Change> changes = history::changeLog(*m_dm, f);
+    // The log of a long period is heavy reading: on a standby where the workstation asks for
+    // it, and the caption says so.
+    const ReportSource source = m_dm->reportSource();
+    const history::Names names = history::loadNames(source.db);
+    const QList<history::Change> changes = history::changeLog(source.db, f);
+    const QString note = source.note();
+    setWindowTitle(note.isEmpty() ? m_caption : m_caption + QStringLiteral(" - ") + note);
     m_model->removeRows(0, m_model->rowCount());
     for (const history::Change &c : changes) {
         m_model->appendRow(QList<QStandardItem *>{

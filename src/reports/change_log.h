@@ -46,4 +46,5 @@ private:
     std::unique_ptr<Ui::TForm136> ui;
     TDataModule6 *m_dm;
     QStandardItemModel *m_model;
+    QString m_caption;
 };

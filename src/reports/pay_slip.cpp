@@ -178,8 +178,12 @@ void addRounding(Slip &s, bool pieceWork, const std::optional<Decimal> &sum) {
 }  // namespace
 
 QVector<Slip> load(TDataModule6 &dm, int month, int year, int worker) {
+    return load(dm.ADO_DB, month, year, worker);
+}
+
+QVector<Slip> load(const QSqlDatabase &db, int month, int year, int worker) {
     DataSet totals(QStringLiteral("slip_totals"));
-    totals.setDatabase(dm.ADO_DB);
+    totals.setDatabase(db);
     totals.setSql(totalsSql(worker != 0));
     setMonth(totals, month, year);
     if (worker) totals.setParam(QStringLiteral("worker"), worker);
@@ -211,7 +215,7 @@ QVector<Slip> load(TDataModule6 &dm, int month, int year, int worker) {
     text.replace(QStringLiteral("WORKER_S"), worker ? QStringLiteral("and s.w_id=:worker") : QString());
     text.replace(QStringLiteral("WORKER_F"), worker ? QStringLiteral("and f.id_p=:worker") : QString());
     DataSet lines(QStringLiteral("slip_lines"));
-    lines.setDatabase(dm.ADO_DB);
+    lines.setDatabase(db);
     lines.setSql(text);
     setMonth(lines, month, year);
     if (worker) lines.setParam(QStringLiteral("worker"), worker);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -56,6 +57,8 @@ inline bool isPieceWork(int section) { return section >= 1 && section <= 3; }
 // The slips of a month, of one worker (by key) or (worker 0) of every worker with records or
 // timesheet rows in the month, ordered by name and key.
 QVector<Slip> load(TDataModule6 &dm, int month, int year, int worker = 0);
+// The same read on the given connection (a standby's).
+QVector<Slip> load(const QSqlDatabase &db, int month, int year, int worker = 0);
 
 // A price as it was computed with: its own decimals, at least two and at most four ("90,036").
 QString priceText(const Decimal &price);

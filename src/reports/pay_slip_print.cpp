@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include "data/data_module.h"
 #include "reports/pay_slip.h"
 #include "reports/report_preview.h"
 #include "timesheets/spreadsheet_export.h"
@@ -38,6 +39,23 @@ QString pdfFileName(int month, int year) {
 }
 
 namespace {
+// The slips of every worker of a month are heavy reading: on a standby where the workstation
+// asks for it; the printed slips say so at the foot of each page.
+struct Loaded {
+    QVector<Slip> slips;
+    QString note;
+};
+Loaded loadSlips(TDataModule6 &dm, const Choice &c, int worker) {
+    const ReportSource source = dm.reportSource();
+    return {load(source.db, c.month, c.year, worker), source.note()};
+}
+
+report::Report printed(const Loaded &l, const Choice &c) {
+    report::Report r = build(l.slips, c.month, c.year);
+    report::noteSource(r, l.note);
+    return r;
+}
+
 bool noWorker(const Choice &c, bool all) {
     if (all || c.worker) return false;
     Prompter::current().error(QStringLiteral("Ошибка"), QStringLiteral("Не выбран работник."));
@@ -47,19 +65,19 @@ bool noWorker(const Choice &c, bool all) {
 
 void preview(TDataModule6 &dm, const Choice &c, bool all, QWidget *parent) {
     if (noWorker(c, all)) return;
-    QVector<Slip> slips;
+    Loaded slips;
     {
         WaitCursor wait;
-        slips = load(dm, c.month, c.year, all ? 0 : c.worker);
+        slips = loadSlips(dm, c, all ? 0 : c.worker);
     }
-    previewReport(build(slips, c.month, c.year), parent);
+    previewReport(printed(slips, c), parent);
 }
 
 bool savePdf(TDataModule6 &dm, const Choice &c, const QString &file) {
     bool saved = false;
     {
         WaitCursor wait;
-        saved = report::renderPdf(build(load(dm, c.month, c.year), c.month, c.year), file);
+        saved = report::renderPdf(printed(loadSlips(dm, c, 0), c), file);
     }
     if (!saved) {
         Prompter::current().error(QStringLiteral("Ошибка"),
@@ -86,7 +104,7 @@ bool savePdf(TDataModule6 &dm, const Choice &c, const QString &file) {
 void exportWorkbook(TDataModule6 &dm, const Choice &c, bool all) {
     if (noWorker(c, all)) return;
     WaitCursor wait;
-    const QVector<Slip> slips = load(dm, c.month, c.year, all ? 0 : c.worker);
+    const QVector<Slip> slips = loadSlips(dm, c, all ? 0 : c.worker).slips;
     ExcelApp xl;
     if (OpenWorkbook(xl, QString()) == -1) return;
     ShowExcel(xl, false);

@@ -120,6 +120,10 @@ void TForm18::runReport(Kind kind, DataSet *query) {
     const QDate start = DTPicker1->date();
     const QDate end = DTPicker2->date();
     query->Close();
+    // A report of a long period is the heaviest reading there is: on a standby where the
+    // workstation asks for it, so that the foremen's saves on the primary never wait for it.
+    const ReportSource source = m_dm->reportSource();
+    query->setDatabase(source.db);
     period_reports::setPeriod(*query, kind, start, end);
     applyKindFilter(query);
     {
@@ -129,6 +133,7 @@ void TForm18::runReport(Kind kind, DataSet *query) {
     CloseAfter closer{query};
     m_report = period_reports::build(kind, report::Rows::fromDataSet(*query),
                                      period_reports::title(kind, start, end));
+    report::noteSource(m_report, source.note());
     previewReport(m_report, this);
 }
 

@@ -9,7 +9,9 @@ int previewReport(const report::Report &report, QWidget *parent) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(report.layout);
     QPrintPreviewDialog preview(&printer, parent);
-    preview.setWindowTitle(QStringLiteral("Предварительный просмотр"));
+    preview.setWindowTitle(report.sourceNote.isEmpty()
+                               ? QStringLiteral("Предварительный просмотр")
+                               : QStringLiteral("Предварительный просмотр - ") + report.sourceNote);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&report](QPrinter *p) { report::render(report, *p); });
     return runModal(&preview);

@@ -1,0 +1,269 @@
+#include "support/standby_pair.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QVersionNumber>
+#include <algorithm>
+
+#include "data/connection.h"
+
+namespace {
+
+bool asRoot() {
+    return geteuid() == 0;
+}
+
+// Runs a command, as the server's user where asked (PostgreSQL refuses to run as root); empty
+// when it worked, otherwise what it said.
+QString run(QStringList command, bool asServerUser) {
+    if (asServerUser && asRoot())
+        command = QStringList{QStringLiteral("runuser"), QStringLiteral("-u"),
+                              QStringLiteral("postgres"), QStringLiteral("--")} +
+                  command;
+    QProcess p;
+    p.setWorkingDirectory(QDir::tempPath());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(command.takeFirst(), command);
+    const bool done = p.waitForFinished(90000);
+    if (done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+        return QString();
+    return QStringLiteral("%1 %2 failed: %3")
+        .arg(p.program(), p.arguments().join(QLatin1Char(' ')),
+             QString::fromLocal8Bit(p.readAll()));
+}
+
+bool append(const QString &path, const QString &text) {
+    QFile f(path);
+    if (!f.open(QIODevice::Append))
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    return f.write(bytes) == bytes.size();
+}
+
+bool giveToServer(const QString &path) {
+    if (!asRoot())
+        return true;
+    const passwd *pw = getpwnam("postgres");
+    return pw && chown(QFile::encodeName(path).constData(), pw->pw_uid, pw->pw_gid) == 0;
+}
+
+// Asks until the answer is true or 20 seconds have passed.
+template <typename F>
+bool within20s(F asked) {
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        if (asked())
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+}  // namespace
+
+StandbyPair::StandbyPair(const QString &database, bool synchronous)
+    : m_database(database), m_synchronous(synchronous) {
+    // The newest server installed, as scripts/pg takes it.
+    QVersionNumber newest;
+    for (const QString &v :
+         QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (QFile::exists(QStringLiteral("/usr/lib/postgresql/%1/bin/initdb").arg(v)))
+            newest = std::max(newest, QVersionNumber::fromString(v));
+    if (newest.isNull()) {
+        error = QStringLiteral("PostgreSQL server not installed (scripts/deps)");
+        return;
+    }
+    m_bin = QStringLiteral("/usr/lib/postgresql/%1/bin/").arg(newest.toString());
+    if (!m_dir.isValid() || !giveToServer(m_dir.path())) {
+        error = QStringLiteral("no temporary folder");
+        return;
+    }
+    // Sockets outside the data folders: pg_basebackup copies the primary's socket lock.
+    for (const char *d : {"primary-socket", "standby-socket"}) {
+        if (!QDir(m_dir.path()).mkdir(QString::fromLatin1(d)) || !giveToServer(dir(d))) {
+            error = QStringLiteral("no socket folder");
+            return;
+        }
+    }
+    error = run({m_bin + "initdb", "-D", dir("primary"), "-U", "postgres", "-A", "trust", "-E",
+                 "UTF8", "--locale=C.UTF-8", "-N"},
+                true);
+    if (!error.isEmpty())
+        return;
+    // The standby connects for replication through the socket; the workstations as everybody.
+    QFile hba(dir("primary/pg_hba.conf"));
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        hba.write("local all all trust\nlocal replication all trust\n") < 0) {
+        error = QStringLiteral("pg_hba.conf not written");
+        return;
+    }
+    hba.close();
+    // The primary's settings of the README.
+    const QString conf = QStringLiteral(
+                             "listen_addresses = ''\n"
+                             "unix_socket_directories = '%1'\n"
+                             "wal_level = replica\n"
+                             "max_wal_senders = 5\n")
+                             .arg(dir("primary-socket"));
+    if (!append(dir("primary/postgresql.conf"), conf)) {
+        error = QStringLiteral("postgresql.conf not written");
+        return;
+    }
+    m_primaryMade = true;
+    error = pgCtl({"-D", dir("primary"), "-l", dir("primary.log"), "-w", "-t", "60", "start"});
+    if (!error.isEmpty())
+        return;
+
+    const QString source = QStringLiteral(TABEL_SOURCE_DIR);
+    for (const auto &[db, args] :
+         {std::pair{QStringLiteral("postgres"),
+                    QStringList{"-U", "postgres", "-c", "CREATE ROLE sys LOGIN SUPERUSER", "-c",
+                                "CREATE DATABASE " + m_database + " OWNER sys"}},
+          std::pair{m_database, QStringList{"-U", "sys", "-f", source + "/db/schema.sql", "-f",
+                                            source + "/db/roles.sql"}},
+          std::pair{QStringLiteral("postgres"),
+                    QStringList{"-U", "sys", "-f", source + "/tests/sql/test_logins.sql"}}}) {
+        error = psql(Primary, db, args);
+        if (!error.isEmpty())
+            return;
+    }
+
+    // The standby: a copy of the primary that follows it, named tabel_standby.
+    error = run({m_bin + "pg_basebackup", "-h", dir("primary-socket"), "-p", "5432", "-U",
+                 "postgres", "-D", dir("standby"), "-R", "-X", "stream", "-c", "fast", "-d",
+                 "application_name=tabel_standby"},
+                true);
+    if (!error.isEmpty())
+        return;
+    // Its own socket; once promoted it confirms commits alone, until a new standby follows it;
+    // its readers keep the rows they read from being cleaned away under them.
+    if (!append(dir("standby/postgresql.conf"), QStringLiteral("unix_socket_directories = '%1'\n"
+                                                               "synchronous_standby_names = ''\n"
+                                                               "hot_standby = on\n"
+                                                               "hot_standby_feedback = on\n")
+                                                    .arg(dir("standby-socket")))) {
+        error = QStringLiteral("standby's postgresql.conf not written");
+        return;
+    }
+    m_standbyMade = true;
+    error = startStandby();
+    if (!error.isEmpty())
+        return;
+    // Once the standby streams (not before: every commit would wait for it), a commit is
+    // confirmed only when the standby named tabel_standby has it too.
+    if (m_synchronous) {
+        if (!streaming(false)) {
+            error = QStringLiteral("the standby does not stream");
+            return;
+        }
+        if (!append(dir("primary/postgresql.conf"),
+                    QStringLiteral("synchronous_standby_names = 'tabel_standby'\n"
+                                   "synchronous_commit = on\n"))) {
+            error = QStringLiteral("postgresql.conf not written");
+            return;
+        }
+        error = pgCtl({"-D", dir("primary"), "reload"});
+        if (!error.isEmpty())
+            return;
+    }
+    if (!streaming(m_synchronous))
+        error = QStringLiteral("the standby does not stream");
+}
+
+StandbyPair::~StandbyPair() {
+    if (m_standbyMade)
+        pgCtl({"-D", dir("standby"), "-m", "immediate", "-w", "stop"});
+    if (m_primaryMade)
+        pgCtl({"-D", dir("primary"), "-m", "immediate", "-w", "stop"});
+}
+
+QString StandbyPair::host(Server s) const {
+    return dir(s == Primary ? QStringLiteral("primary-socket") : QStringLiteral("standby-socket"));
+}
+
+QString StandbyPair::connectionString(const QString &login) const {
+    return connection::connectionStringFor(m_database,
+                                           host(Standby) + QLatin1Char(',') + host(Primary), login);
+}
+
+QString StandbyPair::pgCtl(const QStringList &args) const {
+    return run(QStringList{m_bin + QStringLiteral("pg_ctl")} + args, true);
+}
+
+QString StandbyPair::psql(Server s, const QString &database, const QStringList &args) const {
+    return run(QStringList{m_bin + "psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", host(s), "-p",
+                           "5432", "-d", database} +
+                   args,
+               false);
+}
+
+QString StandbyPair::stopPrimaryHard() {
+    return pgCtl({"-D", dir("primary"), "-m", "immediate", "-w", "stop"});
+}
+
+QString StandbyPair::promoteStandby() {
+    return pgCtl({"-D", dir("standby"), "-w", "-t", "60", "promote"});
+}
+
+QString StandbyPair::stopStandby() {
+    return pgCtl({"-D", dir("standby"), "-m", "fast", "-w", "stop"});
+}
+
+QString StandbyPair::startStandby() {
+    return pgCtl({"-D", dir("standby"), "-l", dir("standby.log"), "-w", "-t", "60", "start"});
+}
+
+QString StandbyPair::confirmWithoutStandby() {
+    return psql(Primary, QStringLiteral("postgres"),
+                {"-U", "postgres", "-c", "ALTER SYSTEM SET synchronous_standby_names = ''", "-c",
+                 "SELECT pg_reload_conf()"});
+}
+
+QVariant StandbyPair::value(Server s, const QString &sql) const {
+    const QString name = QStringLiteral("standby_pair_admin");
+    QVariant v;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(host(s));
+        db.setPort(5432);
+        db.setDatabaseName(m_database);
+        db.setUserName(QStringLiteral("postgres"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                v = q.value(0);
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return v;
+}
+
+bool StandbyPair::standbyCaughtUp() const {
+    const QString written =
+        value(Primary, QStringLiteral("select pg_current_wal_lsn()::text")).toString();
+    if (written.isEmpty())
+        return false;
+    return within20s([&] {
+        return value(Standby,
+                     QStringLiteral("select pg_last_wal_replay_lsn() >= '%1'::pg_lsn").arg(written))
+            .toBool();
+    });
+}
+
+bool StandbyPair::streaming(bool synchronously) const {
+    const QString sql =
+        QStringLiteral(
+            "select count(*) from pg_stat_replication where application_name = 'tabel_standby' "
+            "and state = 'streaming'%1")
+            .arg(synchronously ? QStringLiteral(" and sync_state = 'sync'") : QString());
+    return within20s([&] { return value(Primary, sql).toInt() == 1; });
+}
