@@ -3,6 +3,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
+#include "reports/preview_size.h"
 #include "ui/modal_runner.h"
 
 int previewReport(const report::Report &report, QWidget *parent) {
@@ -10,6 +11,7 @@ int previewReport(const report::Report &report, QWidget *parent) {
     printer.setPageLayout(report.layout);
     QPrintPreviewDialog preview(&printer, parent);
     preview.setWindowTitle(QStringLiteral("Предварительный просмотр"));
+    openPreviewLarge(preview, report.layout);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&report](QPrinter *p) { report::render(report, *p); });
     return runModal(&preview);
