@@ -66,8 +66,10 @@ QRect withTaskbar(const QScreen *s) {
 bool wholeInView(const QWidget *w, const QWidget *window) {
     const QRect r(w->mapTo(window, QPoint()), w->size());
     for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
-        if (!QRect(p->mapTo(window, QPoint()), p->size()).contains(r)) return false;
-        if (p == window) break;
+        if (!QRect(p->mapTo(window, QPoint()), p->size()).contains(r))
+            return false;
+        if (p == window)
+            break;
     }
     return true;
 }
@@ -76,9 +78,12 @@ bool wholeInView(const QWidget *w, const QWidget *window) {
 // them) and the frozen totals of its grids.
 bool mustBeSeen(const QWidget *w) {
     for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget())
-        if (qobject_cast<const QAbstractItemView *>(p)) return false;  // a grid's own parts
-    if (w->objectName().endsWith(QLatin1String("_frozenRight"))) return true;
-    if (const auto *l = qobject_cast<const QLabel *>(w)) return !l->text().isEmpty();
+        if (qobject_cast<const QAbstractItemView *>(p))
+            return false;  // a grid's own parts
+    if (w->objectName().endsWith(QLatin1String("_frozenRight")))
+        return true;
+    if (const auto *l = qobject_cast<const QLabel *>(w))
+        return !l->text().isEmpty();
     return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QComboBox *>(w) ||
            qobject_cast<const QLineEdit *>(w);
 }
@@ -115,7 +120,8 @@ class TstScreenFit : public QObject {
         // The size the window asks for (its own, or the one it set for what it shows).
         const QSize before = d->property("tabelAskedSize").toSize();
         d->show();
-        if (!QTest::qWaitForWindowExposed(d)) faults << d->objectName() + ": not shown";
+        if (!QTest::qWaitForWindowExposed(d))
+            faults << d->objectName() + ": not shown";
         QCoreApplication::processEvents();
         const QString name = d->objectName() + QLatin1Char(' ') + d->windowTitle();
         seen << d->objectName();
@@ -131,9 +137,12 @@ class TstScreenFit : public QObject {
                           .arg(area.height());
         // Its own size where the screen has room for it, title bar included (a timesheet grows
         // wider for its days); a window its layout holds at one size keeps that.
-        const bool fits = before.width() + 8 <= area.width() && before.height() + 34 <= area.height();
-        const bool heldByLayout = d->layout() && d->layout()->sizeConstraint() == QLayout::SetFixedSize;
-        if (fits && !heldByLayout && (d->width() < before.width() || d->height() != before.height()))
+        const bool fits =
+            before.width() + 8 <= area.width() && before.height() + 34 <= area.height();
+        const bool heldByLayout =
+            d->layout() && d->layout()->sizeConstraint() == QLayout::SetFixedSize;
+        if (fits && !heldByLayout &&
+            (d->width() < before.width() || d->height() != before.height()))
             faults << QStringLiteral("%1: %2x%3 instead of its own %4x%5")
                           .arg(name)
                           .arg(d->width())
@@ -141,10 +150,11 @@ class TstScreenFit : public QObject {
                           .arg(before.width())
                           .arg(before.height());
         for (const QWidget *w : d->findChildren<QWidget *>()) {
-            if (!w->isVisibleTo(d) || w->size().isEmpty() || !mustBeSeen(w)) continue;
+            if (!w->isVisibleTo(d) || w->size().isEmpty() || !mustBeSeen(w))
+                continue;
             if (!wholeInView(w, d))
-                faults << name + ": " + w->objectName() + QLatin1Char(' ') + w->metaObject()->className() +
-                              QStringLiteral(" out of view");
+                faults << name + ": " + w->objectName() + QLatin1Char(' ') +
+                              w->metaObject()->className() + QStringLiteral(" out of view");
         }
         d->hide();
     }
@@ -179,13 +189,14 @@ private slots:
         forms->Form19->today = [] { return Day; };
         // Long names and a figure in every day of the month, in every timesheet.
         int product = 0;
-        const int op = fixture::operation(*dm, "Шкаф-купе трёхдверный с зеркалом ШК-3 (орех)", 2,
-                                          &product);
+        const int op =
+            fixture::operation(*dm, "Шкаф-купе трёхдверный с зеркалом ШК-3 (орех)", 2, &product);
         const int worker = fixture::worker(*dm, "Константинопольский-Ганнибалов Александр В.");
         fixture::journalRow(*dm, {worker, product, op, Day, 1, 8});
         const qint64 group =
-            sqlValue(*dm, "insert into cmn_classifier.item(s_caption, id_level, b_excluded) "
-                          "values ('Корпусная мебель для спален', 2, 0) returning id")
+            sqlValue(*dm,
+                     "insert into cmn_classifier.item(s_caption, id_level, b_excluded) "
+                     "values ('Корпусная мебель для спален', 2, 0) returning id")
                 .toLongLong();
         QStringList days, values;
         for (int d = 1; d <= 31; ++d) {
@@ -217,26 +228,29 @@ private slots:
         faults.clear();
         seen.clear();
         runner.steps << [this](QDialog *d) {
-            if (d != f) return int(QDialog::Rejected);
+            if (d != f)
+                return int(QDialog::Rejected);
             f->FormActivate();
             check(f);
             f->show();
-            if (!QTest::qWaitForWindowExposed(f)) return int(QDialog::Rejected);
+            if (!QTest::qWaitForWindowExposed(f))
+                return int(QDialog::Rejected);
             f->activateWindow();
-            for (const char *item : {"N1", "N3", "N4", "N6", "N8", "N9", "N20", "N18", "N17", "N13",
-                                     "N22", "N19", "N23", "N10", "N26", "N24", "N25", "N28",
-                                     "Button5", "Button6", "Button7", "Button9", "N30", "N27"}) {
+            for (const char *item :
+                 {"N1",  "N3",  "N4",      "N6",      "N8",      "N9",      "N20", "N18",
+                  "N17", "N13", "N22",     "N19",     "N23",     "N10",     "N26", "N24",
+                  "N25", "N28", "Button5", "Button6", "Button7", "Button9", "N30", "N27"}) {
                 const auto it = f->openers.constFind(QString::fromLatin1(item));
-                if (it != f->openers.constEnd()) open(*it);
+                if (it != f->openers.constEnd())
+                    open(*it);
             }
             open([this] { f->openPosition(0); });
             // The windows opened from inside others, each on its own.
-            const QList<QDialog *> inner{forms->Form2.get(),   forms->Form7.get(),
-                                         forms->Form9.get(),   forms->Form10.get(),
-                                         forms->Form22.get(),  forms->Form29.get(),
-                                         forms->Form132.get(), forms->Form24.get(),
-                                         forms->Form134.get(), forms->DrillDown.get(),
-                                         forms->Form138->dialog()};
+            const QList<QDialog *> inner{
+                forms->Form2.get(),     forms->Form7.get(),      forms->Form9.get(),
+                forms->Form10.get(),    forms->Form22.get(),     forms->Form29.get(),
+                forms->Form132.get(),   forms->Form24.get(),     forms->Form134.get(),
+                forms->DrillDown.get(), forms->Form138->dialog()};
             for (QDialog *d : inner) open([d] { runModal(d); });
             open([this] { printHoursTimesheet(*dm, 12, 2026, f); });
             f->hide();
@@ -244,13 +258,15 @@ private slots:
         };
         forms->Form23->Edit1->setText(TABEL_SERVICE_CODE1);
         forms->Form23->Button1Click();
-        for (const char *name : {"Form1", "Form5", "Form3", "TForm4", "Form8", "Form26", "TForm27",
-                                 "TForm19", "TForm31", "TForm30", "TForm18", "Form136", "Form25",
-                                 "Form33", "Form139", "Form135", "Form11", "Form2", "Form7",
-                                 "Form9", "TForm10", "TForm22", "Form29", "Form132", "Form24",
-                                 "Form134", "DrillDown", "ReportPreview"})
-            if (!seen.contains(QLatin1String(name))) faults << QString::fromLatin1(name) + " never shown";
-        if (!faults.isEmpty()) qWarning().noquote() << screenName() << faults.join('\n');
+        for (const char *name :
+             {"Form1",   "Form5",   "Form3",   "TForm4",  "Form8",   "Form26",    "TForm27",
+              "TForm19", "TForm31", "TForm30", "TForm18", "Form136", "Form25",    "Form33",
+              "Form139", "Form135", "Form11",  "Form2",   "Form7",   "Form9",     "TForm10",
+              "TForm22", "Form29",  "Form132", "Form24",  "Form134", "DrillDown", "ReportPreview"})
+            if (!seen.contains(QLatin1String(name)))
+                faults << QString::fromLatin1(name) + " never shown";
+        if (!faults.isEmpty())
+            qWarning().noquote() << screenName() << faults.join('\n');
         QCOMPARE(faults, QStringList());
     }
 
@@ -259,18 +275,21 @@ private slots:
     void timesheetsShowEveryDay() {
         const QRect area = screenfit::availableArea(QGuiApplication::primaryScreen());
         int checked = 0;
-        const auto shownDays = [&](QDialog *d, QTableView *grid, FrozenColumns *frozen,
-                                   int lastDay, int ownWidth) {
+        const auto shownDays = [&](QDialog *d, QTableView *grid, FrozenColumns *frozen, int lastDay,
+                                   int ownWidth) {
             return [=, this, &checked](QDialog *shown) {
-                if (shown != d) return int(QDialog::Rejected);
+                if (shown != d)
+                    return int(QDialog::Rejected);
                 d->show();
-                if (!QTest::qWaitForWindowExposed(d)) return int(QDialog::Rejected);
+                if (!QTest::qWaitForWindowExposed(d))
+                    return int(QDialog::Rejected);
                 QCoreApplication::processEvents();
                 // Every day, or the window as wide as the screen allows.
                 if (area.width() >= ownWidth + 8) {
                     ++checked;
                     const bool full = d->frameGeometry().width() == area.width();
-                    if (d->width() < ownWidth) faults << d->objectName() + " narrower than its own";
+                    if (d->width() < ownWidth)
+                        faults << d->objectName() + " narrower than its own";
                     if (!everyDayShown(grid, frozen, lastDay) && !full)
                         faults << d->objectName() + ": days under the totals";
                 }
@@ -291,9 +310,11 @@ private slots:
         TForm19 *t19 = forms->Form19.get();
         runner.steps << shownDays(t19, t19->DBGrid1, t19->frozenColumns(1), 31, 958);
         t19->open(Day);
-        if (!faults.isEmpty()) qWarning().noquote() << screenName() << faults.join('\n');
+        if (!faults.isEmpty())
+            qWarning().noquote() << screenName() << faults.join('\n');
         QCOMPARE(faults, QStringList());
-        if (checked == 0) QSKIP("the screen is narrower than the timesheets");
+        if (checked == 0)
+            QSKIP("the screen is narrower than the timesheets");
     }
 
     // A large window comes back at the size and place it was closed with, and maximised when it
@@ -310,7 +331,8 @@ private slots:
         const auto once = [&](const std::function<void(QDialog *)> &act) {
             runner.steps << [&, act](QDialog *d) {
                 d->show();
-                if (!QTest::qWaitForWindowExposed(d)) return int(QDialog::Rejected);
+                if (!QTest::qWaitForWindowExposed(d))
+                    return int(QDialog::Rejected);
                 opened = d->geometry();
                 maximised = d->isMaximized();
                 act(d);
@@ -334,7 +356,8 @@ private slots:
         QSettings st(QStringLiteral("tabel"), QStringLiteral("tabel"));
         QStringList groups;
         for (const QString &key : st.allKeys())
-            if (key.startsWith(QLatin1String("windows/Form136/")) && key.endsWith(QLatin1String("/rect")))
+            if (key.startsWith(QLatin1String("windows/Form136/")) &&
+                key.endsWith(QLatin1String("/rect")))
                 groups << key.chopped(5);
         QCOMPARE(groups.size(), 1);
         st.setValue(groups.first() + "/rect", QRect(area.right() + 3000, 100, 700, 400));

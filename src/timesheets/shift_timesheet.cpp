@@ -80,10 +80,11 @@ TForm19::TForm19(TDataModule6 *dm, QWidget *parent)
     // the room.
     screenfit::growForContent(this, [this] {
         int lacking = 0;
-        for (int shift = 1; shift <= 3; ++shift)
-            if (grid(shift)->isVisible())
-                lacking = std::max(lacking, lackingWidth(grid(shift),
-                                                         columnWidths(m_models[shift - 1]->columns())));
+        for (int shift = 1; shift <= 3; ++shift) {
+            if (!grid(shift)->isVisible()) continue;
+            const QVector<int> widths = columnWidths(m_models[shift - 1]->columns());
+            lacking = std::max(lacking, lackingWidth(grid(shift), widths));
+        }
         return lacking;
     });
 

@@ -41,7 +41,9 @@ QHash<const QWidget *, std::function<int()>> &lackingWidths() {
 // Room for a title bar and borders where no frame has been seen yet.
 const QMargins EstimatedFrame(4, 30, 4, 4);
 
-QSettings store() { return QSettings(QStringLiteral("tabel"), QStringLiteral("tabel")); }
+QSettings store() {
+    return QSettings(QStringLiteral("tabel"), QStringLiteral("tabel"));
+}
 
 QString windowKey(const QWidget *w) {
     const QString name = w->objectName();
@@ -52,7 +54,10 @@ QString windowKey(const QWidget *w) {
 QString screenKey(const QScreen *s) {
     QString name = s->name();
     name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
-    return QStringLiteral("%1_%2x%3").arg(name).arg(s->geometry().width()).arg(s->geometry().height());
+    return QStringLiteral("%1_%2x%3")
+        .arg(name)
+        .arg(s->geometry().width())
+        .arg(s->geometry().height());
 }
 
 QString groupOf(const QWidget *w, const QScreen *s) {
@@ -81,13 +86,16 @@ QRect inside(QRect r, const QRect &area, const QMargins &m) {
 // The window the user works in when another opens: it lies under the new one.
 QWidget *opener(const QWidget *w) {
     QWidget *active = QApplication::activeWindow();
-    if (active && active != w && active->isVisible()) return active;
+    if (active && active != w && active->isVisible())
+        return active;
     return nullptr;
 }
 
 QScreen *openingScreen(const QWidget *w) {
-    if (QWidget *o = opener(w)) return o->screen();
-    if (QScreen *s = QGuiApplication::screenAt(QCursor::pos())) return s;
+    if (QWidget *o = opener(w))
+        return o->screen();
+    if (QScreen *s = QGuiApplication::screenAt(QCursor::pos()))
+        return s;
     return QGuiApplication::primaryScreen();
 }
 
@@ -101,7 +109,8 @@ struct Place {
 std::optional<Place> recall(const QWidget *w, const QScreen *s, const QMargins &m) {
     QSettings st = store();
     st.beginGroup(groupOf(w, s));
-    if (!st.contains(QStringLiteral("rect"))) return std::nullopt;
+    if (!st.contains(QStringLiteral("rect")))
+        return std::nullopt;
     const Place p{st.value(QStringLiteral("rect")).toRect(),
                   st.value(QStringLiteral("maximized")).toBool()};
     const QRect framed = p.rect.marginsAdded(m);
@@ -124,12 +133,14 @@ std::optional<Place> recall(const QWidget *w, const QScreen *s, const QMargins &
 }
 
 void remember(const QWidget *w) {
-    if (!remembers(w) || !w->screen()) return;
+    if (!remembers(w) || !w->screen())
+        return;
     const bool maximised = w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
     const QRect normal = maximised ? w->normalGeometry() : w->geometry();
     QSettings st = store();
     st.beginGroup(groupOf(w, w->screen()));
-    if (normal.isValid()) st.setValue(QStringLiteral("rect"), normal);
+    if (normal.isValid())
+        st.setValue(QStringLiteral("rect"), normal);
     st.setValue(QStringLiteral("maximized"), maximised);
 }
 
@@ -137,7 +148,8 @@ void remember(const QWidget *w) {
 void fixOrLift(QWidget *w, const QSize &room) {
     const bool fixed = w->minimumSize() == w->maximumSize();
     const QSize size = fixed ? w->minimumSize() : w->property(FixedProp).toSize();
-    if (!size.isValid()) return;
+    if (!size.isValid())
+        return;
     const bool fits = size.width() <= room.width() && size.height() <= room.height();
     if (fits && !fixed) {
         w->setFixedSize(size);
@@ -153,9 +165,11 @@ void fixOrLift(QWidget *w, const QSize &room) {
 // moves into a scroll area that fills the window.
 void scrollIfTooLarge(QWidget *w, const QSize &room) {
     QLayout *layout = w->layout();
-    if (!layout || w->property(ScrolledProp).toBool()) return;
+    if (!layout || w->property(ScrolledProp).toBool())
+        return;
     const QSize least = layout->totalMinimumSize();
-    if (least.width() <= room.width() && least.height() <= room.height()) return;
+    if (least.width() <= room.width() && least.height() <= room.height())
+        return;
     auto *content = new QWidget;
     content->setObjectName(w->objectName() + QStringLiteral("_content"));
     content->setLayout(layout);
@@ -177,7 +191,8 @@ void growIfLacking(QWidget *w) {
         (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
     const int lacking = (*it)();
-    if (lacking <= 0) return;
+    if (lacking <= 0)
+        return;
     const QRect area = availableArea(w->screen());
     QRect r = w->geometry();
     r.setWidth(std::min(r.width() + lacking, roomIn(area, frameMargins(w)).width()));
@@ -193,9 +208,11 @@ void bringInside(QWidget *w) {
     if (!w->isVisible() || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
     const QRect area = availableArea(w->screen());
-    if (area.contains(w->frameGeometry())) return;
+    if (area.contains(w->frameGeometry()))
+        return;
     const QRect r = inside(w->geometry(), area, frameMargins(w));
-    if (r == w->geometry()) return;
+    if (r == w->geometry())
+        return;
     w->setGeometry(r);
     w->setProperty(GivenProp, w->size());
 }
@@ -204,12 +221,15 @@ class PlaceWatch : public QObject {
 public:
     explicit PlaceWatch(QWidget *w) : QObject(w), m_window(w) { w->installEventFilter(this); }
     bool eventFilter(QObject *o, QEvent *e) override {
-        if (o != m_window || e->spontaneous()) return false;
+        if (o != m_window || e->spontaneous())
+            return false;
         if (e->type() == QEvent::Show) {
             for (int delay : {0, 200}) {
                 QTimer::singleShot(delay, m_window, [w = QPointer<QWidget>(m_window), delay] {
-                    if (!w) return;
-                    if (delay == 0) growIfLacking(w);
+                    if (!w)
+                        return;
+                    if (delay == 0)
+                        growIfLacking(w);
                     bringInside(w);
                 });
             }
@@ -225,29 +245,38 @@ private:
 
 }  // namespace
 
-void setAreaSource(std::function<QRect(const QScreen *)> source) { areaSource = std::move(source); }
+void setAreaSource(std::function<QRect(const QScreen *)> source) {
+    areaSource = std::move(source);
+}
 
 QRect availableArea(const QScreen *screen) {
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return QRect(0, 0, 1024, 768);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return QRect(0, 0, 1024, 768);
     return areaSource ? areaSource(screen) : screen->availableGeometry();
 }
 
-void rememberPlaces(bool on) { remembering = on; }
+void rememberPlaces(bool on) {
+    remembering = on;
+}
 
 QMargins frameMargins(const QWidget *window) {
     const auto drawn = [](const QWidget *w) {
-        if (!w->isVisible() || !w->windowHandle()) return QMargins();
+        if (!w->isVisible() || !w->windowHandle())
+            return QMargins();
         return w->windowHandle()->frameMargins();
     };
     QMargins m = drawn(window);
-    if (!m.isNull()) return m;
+    if (!m.isNull())
+        return m;
     for (const QWidget *other : QApplication::topLevelWidgets()) {
         if (other == window || other->windowType() == Qt::Popup ||
             other->windowType() == Qt::ToolTip)
             continue;
         m = drawn(other);
-        if (!m.isNull()) return m;
+        if (!m.isNull())
+            return m;
     }
     return EstimatedFrame;
 }
@@ -264,7 +293,8 @@ void askSize(QWidget *window, const QSize &size) {
 }
 
 void fitBeforeShow(QWidget *w) {
-    if (!w || !w->isWindow()) return;
+    if (!w || !w->isWindow())
+        return;
     QScreen *screen = openingScreen(w);
     const QRect area = availableArea(screen);
     const QMargins frame = frameMargins(w);
@@ -304,7 +334,8 @@ void fitBeforeShow(QWidget *w) {
     w->setWindowState(w->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
     w->setGeometry(r);
     w->setProperty(GivenProp, w->size());
-    if (maximised) w->setWindowState(w->windowState() | Qt::WindowMaximized);
+    if (maximised)
+        w->setWindowState(w->windowState() | Qt::WindowMaximized);
     if (!w->property(WatchedProp).toBool()) {
         new PlaceWatch(w);
         w->setProperty(WatchedProp, true);
