@@ -8,12 +8,14 @@
 #include "app/ui_history_view.h"
 #include "data/change_history.h"
 #include "ui/modal_runner.h"
+#include "ui/screen_fit.h"
 #include "ui/wrapped_text_grid.h"
 
 TForm135::TForm135(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm135>()), m_dm(dm) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form135"));
+    setWindowFlags(screenfit::LargeWindow);
     Label1 = ui->Label1;
     DBGrid1 = ui->DBGrid1;
     Button1 = ui->Button1;

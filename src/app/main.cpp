@@ -12,6 +12,7 @@
 #include "timesheets/spreadsheet_export.h"
 #include "ui/message_box_prompter.h"
 #include "ui/prompter.h"
+#include "ui/screen_fit.h"
 
 int main(int argc, char *argv[]) {
     if (users_command::wanted(argc, argv)) return users_command::start(argc, argv);
@@ -26,6 +27,8 @@ int main(int argc, char *argv[]) {
     setUpApplication(app);
     MessageBoxPrompter prompter;
     Prompter::install(&prompter);
+    // The large windows come back where the user left them.
+    screenfit::rememberPlaces(true);
     // Workbooks handed to the spreadsheet program days ago are no longer needed.
     spreadsheet::removeOldWorkbookFolders(QDir::tempPath(), QDateTime::currentDateTime());
 

@@ -28,6 +28,7 @@
 #include "ui/date_edit.h"
 #include "ui/prompter.h"
 #include "ui/wait_cursor.h"
+#include "ui/screen_fit.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ TForm1::TForm1(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm1>()), m_dm(dm) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form1"));
-    setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(screenfit::LargeWindow);
     RadioButton1 = ui->RadioButton1;
     RadioButton2 = ui->RadioButton2;
     RadioButton3 = ui->RadioButton3;

@@ -17,6 +17,7 @@
 #include "ui/dataset_model.h"
 #include "ui/modal_runner.h"
 #include "ui/prompter.h"
+#include "ui/screen_fit.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TForm25::TForm25(TDataModule6 *dm, TForm24 *entry, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm25>()), m_dm(dm), m_entry(entry) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form25"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(screenfit::LargeWindow);
     DBGrid1 = ui->DBGrid1;
     Button1 = ui->Button1;
     Button5 = ui->Button5;
@@ -55,14 +56,17 @@ TForm25::TForm25(TDataModule6 *dm, TForm24 *entry, QWidget *parent)
     m_model = new DataSetModel(this);
     m_model->setDataSet(fatigue);
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
-    m_model->setColumns({{QStringLiteral("fio"), QStringLiteral("ФИО"), 300},
+    QVector<ColumnSpec> cols{{QStringLiteral("fio"), QStringLiteral("ФИО"), 300},
                          {QStringLiteral("s_caption"), QStringLiteral("Номенклатура"), 267},
                          {QStringLiteral("vid"), QStringLiteral("Работа"), 156},
                          {QStringLiteral("price"), QStringLiteral("Цена"), 80, right, true, 2},
                          {QStringLiteral("cnt"), QStringLiteral("Кол-во"), -1, right},
                          {QStringLiteral("summ"), QStringLiteral("Итого"), 80, right, true, 2},
                          {QStringLiteral("s_holiday"), QStringLiteral("Вых."), 33, Qt::AlignCenter},
-                         {QStringLiteral("s_night"), QStringLiteral("Ноч."), 33, Qt::AlignCenter}});
+                         {QStringLiteral("s_night"), QStringLiteral("Ноч."), 33, Qt::AlignCenter}};
+    // Worker, group and work take the room of a larger window.
+    setStretching(cols, {0, 1, 2});
+    m_model->setColumns(cols);
     attachGrid(DBGrid1, m_model);
 
     connect(DTPcker1, &QDateEdit::dateChanged, this,

@@ -22,6 +22,7 @@
 #include "ui/prompter.h"
 #include "ui/search_box.h"
 #include "ui/wait_cursor.h"
+#include "ui/screen_fit.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ TForm4::TForm4(TDataModule6 *dm, TForm10 *operationDialog, TForm22 *normScreen, 
       m_ownExcel(std::make_unique<ExcelApp>()),
       m_excel(m_ownExcel.get()) {
     ui->setupUi(this);
+    setWindowFlags(screenfit::LargeWindow);
     DBGrid1 = ui->DBGrid1;
     Button1 = ui->Button1;
     Button2 = ui->Button2;
@@ -71,7 +73,7 @@ TForm4::TForm4(TDataModule6 *dm, TForm10 *operationDialog, TForm22 *normScreen, 
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
     m_model = new DataSetModel(this);
     m_model->setDataSet(dm->Oper);
-    m_model->setColumns({
+    QVector<ColumnSpec> cols{
         {QStringLiteral("MARKA"), QStringLiteral("Марка"), 300},
         {QStringLiteral("s_caption"), QStringLiteral("Ном. гр. "), 300},
         {QStringLiteral("VID"), QStringLiteral("Опреция"), 243},
@@ -81,7 +83,10 @@ TForm4::TForm4(TDataModule6 *dm, TForm10 *operationDialog, TForm22 *normScreen, 
         {QStringLiteral("i_id"), QStringLiteral("i_id"), -1, right, false},
         {QStringLiteral("oper_vid"), QStringLiteral("oper_vid"), -1, right, false},
         {QStringLiteral("norma"), QStringLiteral("Нормы (шт.)"), 76, right},
-    });
+    };
+    // Mark, group, operation and kind take the room of a larger window.
+    setStretching(cols, {0, 1, 2, 4});
+    m_model->setColumns(cols);
     attachGrid(DBGrid1, m_model);
     m_search = new SearchBox(Edit1, dm->Oper, QStringLiteral("MARKA"), SearchBox::Match::Contains);
     // Up and Down move the list; other keys but typed characters and Backspace do nothing.

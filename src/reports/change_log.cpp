@@ -17,6 +17,7 @@
 #include "ui/prompter.h"
 #include "ui/wait_cursor.h"
 #include "ui/wrapped_text_grid.h"
+#include "ui/screen_fit.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TForm136::TForm136(TDataModule6 *dm, QWidget *parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form136"));
     m_caption = windowTitle();
-    setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(screenfit::LargeWindow);
     DateEdit1 = ui->DateEdit1;
     DateEdit2 = ui->DateEdit2;
     ComboBox1 = ui->ComboBox1;

@@ -3,6 +3,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
+#include "reports/preview_size.h"
 #include "ui/modal_runner.h"
 
 int previewReport(const report::Report &report, QWidget *parent) {
@@ -12,6 +13,7 @@ int previewReport(const report::Report &report, QWidget *parent) {
     preview.setWindowTitle(report.sourceNote.isEmpty()
                                ? QStringLiteral("Предварительный просмотр")
                                : QStringLiteral("Предварительный просмотр - ") + report.sourceNote);
+    openPreviewLarge(preview, report.layout);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&report](QPrinter *p) { report::render(report, *p); });
     return runModal(&preview);

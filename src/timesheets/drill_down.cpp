@@ -16,6 +16,7 @@
 #include "ui/dataset_model.h"
 #include "ui/modal_runner.h"
 #include "ui/prompter.h"
+#include "ui/screen_fit.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ TDrillDown::TDrillDown(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TDrillDown>()), m_dm(dm) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("DrillDown"));
+    setWindowFlags(screenfit::LargeWindow);
     Label1 = ui->Label1;
     Label2 = ui->Label2;
     Label3 = ui->Label3;
@@ -62,31 +64,37 @@ TDrillDown::TDrillDown(TDataModule6 *dm, QWidget *parent)
     const auto centre = Qt::AlignCenter;
     m_journalModel = new DataSetModel(this);
     m_journalModel->setDataSet(journal);
-    m_journalModel->setColumns({{QStringLiteral("data"), QStringLiteral("Дата"), 80, centre},
-                                {QStringLiteral("fio"), QStringLiteral("Фамилия И. О."), 160},
-                                {QStringLiteral("smena"), QStringLiteral("Смена"), 45, centre},
-                                {QStringLiteral("marka"), QStringLiteral("Изделие"), 160},
-                                {QStringLiteral("vid"), QStringLiteral("Операция"), 150},
-                                {QStringLiteral("color"), QStringLiteral("Цвет"), 40, centre},
-                                {QStringLiteral("kol_vo"), QStringLiteral("Кол-во"), 60, right},
-                                {QStringLiteral("brak"), QStringLiteral("Брак"), 45, right},
-                                {QStringLiteral("cena"), QStringLiteral("Цена"), 60, right},
-                                {QStringLiteral("time"), QStringLiteral("Часы"), 45, right},
-                                {QStringLiteral("summa"), QStringLiteral("Сумма"), 70, right, true, 2},
-                                {QStringLiteral("s_ok"), QStringLiteral("Подтв."), 50, centre}});
+    QVector<ColumnSpec> journalCols{
+        {QStringLiteral("data"), QStringLiteral("Дата"), 80, centre},
+        {QStringLiteral("fio"), QStringLiteral("Фамилия И. О."), 160},
+        {QStringLiteral("smena"), QStringLiteral("Смена"), 45, centre},
+        {QStringLiteral("marka"), QStringLiteral("Изделие"), 160},
+        {QStringLiteral("vid"), QStringLiteral("Операция"), 150},
+        {QStringLiteral("color"), QStringLiteral("Цвет"), 40, centre},
+        {QStringLiteral("kol_vo"), QStringLiteral("Кол-во"), 60, right},
+        {QStringLiteral("brak"), QStringLiteral("Брак"), 45, right},
+        {QStringLiteral("cena"), QStringLiteral("Цена"), 60, right},
+        {QStringLiteral("time"), QStringLiteral("Часы"), 45, right},
+        {QStringLiteral("summa"), QStringLiteral("Сумма"), 70, right, true, 2},
+        {QStringLiteral("s_ok"), QStringLiteral("Подтв."), 50, centre}};
+    // Names and texts take the room of a larger window.
+    setStretching(journalCols, {1, 3, 4});
+    m_journalModel->setColumns(journalCols);
     attachGrid(DBGrid1, m_journalModel);
     m_hourlyModel = new DataSetModel(this);
     m_hourlyModel->setDataSet(hourly);
-    m_hourlyModel->setColumns({{QStringLiteral("d_date"), QStringLiteral("Дата"), 80, centre},
-                               {QStringLiteral("fio"), QStringLiteral("Фамилия И. О."), 160},
-                               {QStringLiteral("vid"), QStringLiteral("Вид"), 120},
-                               {QStringLiteral("s_caption"), QStringLiteral("Номенкл. гр."), 200},
-                               {QStringLiteral("cnt"), QStringLiteral("Часы"), 45, right},
-                               {QStringLiteral("price"), QStringLiteral("Цена"), 70, right, true, 2},
-                               {QStringLiteral("s_night"), QStringLiteral("Ноч."), 40, centre},
-                               {QStringLiteral("s_holiday"), QStringLiteral("Вых."), 40, centre},
-                               {QStringLiteral("money"), QStringLiteral("Сумма"), 70, right, true,
-                                2}});
+    QVector<ColumnSpec> hourlyCols{
+        {QStringLiteral("d_date"), QStringLiteral("Дата"), 80, centre},
+        {QStringLiteral("fio"), QStringLiteral("Фамилия И. О."), 160},
+        {QStringLiteral("vid"), QStringLiteral("Вид"), 120},
+        {QStringLiteral("s_caption"), QStringLiteral("Номенкл. гр."), 200},
+        {QStringLiteral("cnt"), QStringLiteral("Часы"), 45, right},
+        {QStringLiteral("price"), QStringLiteral("Цена"), 70, right, true, 2},
+        {QStringLiteral("s_night"), QStringLiteral("Ноч."), 40, centre},
+        {QStringLiteral("s_holiday"), QStringLiteral("Вых."), 40, centre},
+        {QStringLiteral("money"), QStringLiteral("Сумма"), 70, right, true, 2}};
+    setStretching(hourlyCols, {1, 2, 3});
+    m_hourlyModel->setColumns(hourlyCols);
     attachGrid(DBGrid2, m_hourlyModel);
     for (QTableView *g : {DBGrid1, DBGrid2}) g->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
@@ -157,8 +165,8 @@ void TDrillDown::reload() {
                             .arg(m_shown.isEmpty() ? QStringLiteral("пусто") : m_shown));
     else
         Label5->clear();
-    fitColumns(DBGrid1, {});
-    fitColumns(DBGrid2, {});
+    fitGridColumns(DBGrid1, m_journalModel->columns());
+    fitGridColumns(DBGrid2, m_hourlyModel->columns());
 }
 
 // How a rate was worked out: the money per hour of piece work from its sums; the average

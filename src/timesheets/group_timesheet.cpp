@@ -15,10 +15,12 @@
 #include "timesheets/grouped_grid.h"
 #include "timesheets/spreadsheet_export.h"
 #include "ui/busy_controls.h"
+#include "ui/column_fit.h"
 #include "ui/frozen_columns.h"
 #include "ui/modal_runner.h"
 #include "ui/month_year.h"
 #include "ui/prompter.h"
+#include "ui/screen_fit.h"
 #include "ui/wait_cursor.h"
 
 namespace {
@@ -92,8 +94,8 @@ QString TForm31::statement(int kind) {
 TForm31::TForm31(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm31>()), m_dm(dm) {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
-    setFixedSize(1138, 768);
+    setWindowFlags(screenfit::LargeWindow);
+    resize(1138, 768);
     DBGridEh1 = ui->DBGridEh1;
     Button1 = ui->Button1;
     Button2 = ui->Button2;
@@ -130,6 +132,9 @@ TForm31::TForm31(TDataModule6 *dm, QWidget *parent)
     rate.decimals = 2;
     rate.nullShownAs = 0;
     cols.append(rate);
+    // The names give up width they do not need so that every day shows, and take the room of
+    // a larger window.
+    setStretching(cols, {1});
     m_model = new GroupedGridModel(this);
     m_model->setColumns(cols);
     m_model->setGrouping({QStringLiteral("id_nom"), QStringLiteral("s_nom"),
@@ -137,6 +142,11 @@ TForm31::TForm31(TDataModule6 *dm, QWidget *parent)
     attachGroupedGrid(DBGridEh1, m_model);
     // Names at the left and the month's figures at the right stay in view; the days scroll.
     m_frozen = new FrozenColumns(DBGridEh1, {0, 1, 2}, {34, 35, 36});
+    // Opened, the window grows so that every day shows next to the names, where the screen has
+    // the room.
+    screenfit::growForContent(this, [this] {
+        return lackingWidth(DBGridEh1, columnWidths(m_model->columns()));
+    });
 
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
     connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });

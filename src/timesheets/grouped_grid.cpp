@@ -195,7 +195,5 @@ void attachGroupedGrid(QTableView *view, GroupedGridModel *model) {
 }
 
 void fitGroupedGrid(QTableView *view, const GroupedGridModel *model) {
-    QVector<int> widths;
-    for (const ColumnSpec &c : model->columns()) widths << c.width;
-    fitColumns(view, widths);
+    keepColumnsFitted(view, columnWidths(model->columns()), stretchingColumns(model->columns()));
 }

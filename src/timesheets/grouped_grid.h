@@ -86,5 +86,6 @@ private:
 // titles, widths and hidden columns from the column specs; a group row shows the group's name
 // in the name column (labelField).
 void attachGroupedGrid(QTableView *view, GroupedGridModel *model);
-// The column specs' widths, or wider where a value, a group's name or a title would be cut.
+// The column specs' widths, or wider where a value, a group's name or a title would be cut;
+// the stretching columns share the grid's width (column_fit.h), also when it changes.
 void fitGroupedGrid(QTableView *view, const GroupedGridModel *model);

@@ -96,13 +96,16 @@ TForm30::TForm30(TDataModule6 *dm, QWidget *parent)
 
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
     m_model = new GroupedGridModel(this);
-    m_model->setColumns({
+    QVector<ColumnSpec> cols{
         {QStringLiteral("fio"), QStringLiteral("Фамилия И.О."), 438},
         {QStringLiteral("sum_all"), QStringLiteral("Сумма"), 150, right, true, 2},
         {QStringLiteral("s_nom"), QStringLiteral("Номенкл. гр."), 50,
          Qt::AlignLeft | Qt::AlignVCenter, false},
         {QStringLiteral("sum_all_12"), QStringLiteral("Сумма без РК"), 150, right, true, 2},
-    });
+    };
+    // The names give up what they do not need when the window is narrowed to its screen.
+    setStretching(cols, {0});
+    m_model->setColumns(cols);
     m_model->setGrouping({QStringLiteral("id_nom"), QStringLiteral("s_nom"), QStringLiteral("fio"),
                           {QStringLiteral("sum_all"), QStringLiteral("sum_all_12")}});
     attachGroupedGrid(DBGridEh1, m_model);

@@ -24,6 +24,7 @@
 #include "ui/modal_runner.h"
 #include "ui/month_year.h"
 #include "ui/prompter.h"
+#include "ui/screen_fit.h"
 #include "ui/wait_cursor.h"
 
 namespace {
@@ -42,8 +43,7 @@ QString dayField(int day) { return QStringLiteral("d") + QString::number(day); }
 TForm27::TForm27(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm27>()), m_dm(dm) {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(screenfit::LargeWindow);
     DBGrid = ui->DBGrid;
     ComboBox1 = ui->ComboBox1;
     cb_year = ui->cb_year;
@@ -116,6 +116,9 @@ TForm27::TForm27(TDataModule6 *dm, QWidget *parent)
     DBGrid->horizontalHeader()->setFont(title);
     // Names at the left and the month's figures at the right stay in view; the days scroll.
     m_frozen = new FrozenColumns(DBGrid, {0, NightColumn}, {FirstTotalColumn, 34, RateColumn});
+    // Opened, the window grows so that every day shows next to the names, where the screen has
+    // the room.
+    screenfit::growForContent(this, [this] { return lackingWidth(DBGrid, gridWidths()); });
 
     monthyear::fillMonths(ComboBox1);
     fillYears(today().year());
@@ -268,11 +271,17 @@ void TForm27::load() {
 
 // Every column at its width, or wider where a value or a title would be cut; the name column
 // at the width of the mode and month, also when the statement is opened again (a refresh).
-void TForm27::fitGrid() {
-    QVector<int> widths;
-    for (const ColumnSpec &c : m_model->columns()) widths << c.width;
+QVector<int> TForm27::gridWidths() const {
+    QVector<int> widths = columnWidths(m_model->columns());
     widths[0] = m_nameGiven;
-    keepColumnsFitted(DBGrid, widths);
+    return widths;
+}
+
+void TForm27::fitGrid() {
+    const QVector<int> widths = gridWidths();
+    // The names give up width they do not need so that every day shows, and take the room of
+    // a larger window.
+    keepColumnsFitted(DBGrid, widths, {0});
     m_frozen->refresh();
 }
 

@@ -76,6 +76,8 @@ protected:
 private:
     void applyModeColumns();
     void fitGrid();
+    // The columns' widths: the specs', the name column's of the mode and month.
+    QVector<int> gridWidths() const;
     void loadTotals(const QDate &start, const QDate &end);
     void fillYears(int selected);
 

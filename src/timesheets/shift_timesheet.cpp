@@ -26,6 +26,7 @@
 #include "ui/modal_runner.h"
 #include "ui/month_year.h"
 #include "ui/prompter.h"
+#include "ui/screen_fit.h"
 #include "ui/wait_cursor.h"
 
 namespace {
@@ -46,6 +47,7 @@ TForm19::TForm19(TDataModule6 *dm, QWidget *parent)
       m_dm(dm),
       m_excel(std::make_unique<ExcelApp>()) {
     ui->setupUi(this);
+    setWindowFlags(screenfit::LargeWindow);
     PageControl1 = ui->PageControl1;
     TabSheet1 = ui->TabSheet1;
     TabSheet2 = ui->TabSheet2;
@@ -74,6 +76,17 @@ TForm19::TForm19(TDataModule6 *dm, QWidget *parent)
 
     m_marks.fill(DayMark::Workday);
     for (int shift = 1; shift <= 3; ++shift) setupGrid(shift);
+    // Opened, the window grows so that every day shows next to the names, where the screen has
+    // the room.
+    screenfit::growForContent(this, [this] {
+        int lacking = 0;
+        for (int shift = 1; shift <= 3; ++shift) {
+            if (!grid(shift)->isVisible()) continue;
+            const QVector<int> widths = columnWidths(m_models[shift - 1]->columns());
+            lacking = std::max(lacking, lackingWidth(grid(shift), widths));
+        }
+        return lacking;
+    });
 
     monthyear::fillMonths(ComboBox1);
     QList<int> years;
@@ -127,7 +140,9 @@ void TForm19::fitGrids() {
     for (int shift = 1; shift <= 3; ++shift) {
         QVector<int> widths;
         for (const ColumnSpec &c : m_models[shift - 1]->columns()) widths << c.width;
-        fitColumns(grid(shift), widths);
+        // The names give up width they do not need so that every day shows, and take the room
+        // of a larger window.
+        keepColumnsFitted(grid(shift), widths, {0});
         m_frozen[shift - 1]->refresh();
     }
 }

@@ -48,6 +48,7 @@ public:
 
     // Menu "Табель по сменам": the month of the working date, shown modally; the shift
     // queries are closed afterwards.
+    FrozenColumns *frozenColumns(int shift) const { return m_frozen[shift - 1]; }
     void open(const QDate &workingDate);
     // What open() does before showing the window: chooses the month and year and loads.
     void prepare(const QDate &workingDate);

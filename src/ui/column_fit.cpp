@@ -89,6 +89,17 @@ int neededColumnWidth(const QTableView *view, int column) {
     return std::max(titleWidth(view, column), valuesWidth(view, column));
 }
 
+int lackingWidth(const QTableView *view, const QVector<int> &widths) {
+    if (!view->model()) return 0;
+    int total = 0;
+    for (int c = 0; c < view->model()->columnCount(); ++c) {
+        if (view->isColumnHidden(c)) continue;
+        const int given = c < widths.size() && widths[c] > 0 ? widths[c] : DefaultColumnWidth;
+        total += std::max(given, neededColumnWidth(view, c));
+    }
+    return std::max(0, total - view->viewport()->width());
+}
+
 namespace {
 
 // Fits a grid's columns again when its viewport changes width (the window resized or maximised,

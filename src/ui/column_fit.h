@@ -22,5 +22,9 @@ void fitColumns(QTableView *view, const QVector<int> &widths,
 void keepColumnsFitted(QTableView *view, const QVector<int> &widths,
                        const QVector<int> &stretching = {});
 
+// The width the grid's viewport lacks to show every shown column at its given width, or wider
+// where its values or title need it: 0 when everything fits.
+int lackingWidth(const QTableView *view, const QVector<int> &widths);
+
 // What fitColumns measures for one column: the width its widest value and its title need.
 int neededColumnWidth(const QTableView *view, int column);

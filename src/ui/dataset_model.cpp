@@ -132,6 +132,23 @@ protected:
 
 }  // namespace
 
+QVector<int> columnWidths(const QVector<ColumnSpec> &columns) {
+    QVector<int> widths;
+    for (const ColumnSpec &c : columns) widths << c.width;
+    return widths;
+}
+
+QVector<int> stretchingColumns(const QVector<ColumnSpec> &columns) {
+    QVector<int> stretching;
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].stretch) stretching << i;
+    return stretching;
+}
+
+void fitGridColumns(QTableView *view, const QVector<ColumnSpec> &columns) {
+    fitColumns(view, columnWidths(columns), stretchingColumns(columns));
+}
+
 void attachGrid(QTableView *view, DataSetModel *model) {
     // Disconnect what an earlier attach of this grid wired up.
     QObject::disconnect(view->property("tabelCursorConn").value<QMetaObject::Connection>());
@@ -154,15 +171,12 @@ void attachGrid(QTableView *view, DataSetModel *model) {
     view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     view->horizontalHeader()->setHighlightSections(false);
     const auto &cols = model->columns();
-    QVector<int> widths, stretching;
     for (int i = 0; i < cols.size(); ++i) {
         view->setColumnHidden(i, !cols[i].visible);
         view->setColumnWidth(i, cols[i].width > 0 ? cols[i].width : DefaultColumnWidth);
-        widths << cols[i].width;
-        if (cols[i].stretch) stretching << i;
     }
     // Nothing shown cut: a column is wider than its width where a value or its title needs it.
-    keepColumnsFitted(view, widths, stretching);
+    keepColumnsFitted(view, columnWidths(cols), stretchingColumns(cols));
 
     DataSet *ds = model->dataSet();
     if (!ds) return;

@@ -76,3 +76,13 @@ private:
 // hidden columns from the specs, and the grid's current row following the data set's cursor
 // and the other way round. The model may be switched later with setModel + attachGrid again.
 void attachGrid(QTableView *view, DataSetModel *model);
+
+// Marks the given columns as name or text columns that stretch.
+inline void setStretching(QVector<ColumnSpec> &columns, std::initializer_list<int> stretching) {
+    for (int c : stretching) columns[c].stretch = true;
+}
+// The specs' widths (-1 where the grid decides) and the columns that stretch.
+QVector<int> columnWidths(const QVector<ColumnSpec> &columns);
+QVector<int> stretchingColumns(const QVector<ColumnSpec> &columns);
+// The columns fitted again to their specs, their values and the grid's width (column_fit.h).
+void fitGridColumns(QTableView *view, const QVector<ColumnSpec> &columns);

@@ -6,6 +6,7 @@
 #include <QVector>
 
 #include "data/transaction.h"
+#include "ui/screen_fit.h"
 
 namespace {
 
@@ -54,6 +55,8 @@ bool ModalStack::covers(const QWidget *w) {
 
 int runModal(QDialog *dialog) {
     ModalRunner &runner = ModalRunner::current();
+    // Every window opens inside the screen it opens on, where it was left when it remembers.
+    screenfit::fitBeforeShow(dialog);
     openDialogs.push_back(dialog);
     struct Pop {
         ~Pop() {

@@ -30,6 +30,8 @@ signals:
     void closed();
 };
 
+// Shows a window modally through the installed runner, fitted to its screen first
+// (screen_fit.h).
 int runModal(QDialog *dialog);
 
 // Runs a modal loop and gives the keyboard back to the window that was active before it: its
