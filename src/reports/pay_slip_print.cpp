@@ -34,7 +34,10 @@ void preview(TDataModule6 &dm, const Choice &c, bool all, QWidget *parent) {
         WaitCursor wait;
         slips = load(dm, c.month, c.year, all ? 0 : c.worker);
     }
-    previewReport(build(slips, c.month, c.year), parent);
+    report::Report r = build(slips, c.month, c.year);
+    r.name = QStringLiteral("Расчетные листки за %1.%2").arg(c.month, 2, 10, QLatin1Char('0')).arg(c.year);
+    r.fileName = r.name;
+    previewReport(r, parent);
 }
 
 bool savePdf(TDataModule6 &dm, const Choice &c, const QString &file) {
