@@ -180,6 +180,10 @@ private slots:
         QVERIFY2(!file.isEmpty(), "nothing printed");
         const QVector<pdftext::Page> pages = pdftext::boxes(file);
         QVERIFY(pages.size() >= 2);
+        // With TABEL_SHOTS naming a folder, the printed PDF is kept there to be looked at.
+        if (const QString shots = qEnvironmentVariable("TABEL_SHOTS"); !shots.isEmpty())
+            QFile::copy(file, shots + "/" + QString(QTest::currentDataTag()).replace(' ', '_') +
+                                  ".pdf");
 
         // The preview's pages: the report on its own A4.
         const QString own = dir.filePath("own.pdf");
