@@ -24,7 +24,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 names=$(sed 's/ *([^)]*)//g; s/ *[,|] */\n/g' <<<"$depends")
 declared() { grep -Fqx "$1" <<<"$names"; }
 for p in libqt6widgets6 libqt6sql6-psql libqt6printsupport6 libqt6svg6 qt6-translations-l10n \
-         qt6-qpa-plugins libxlsxwriter4 libpq5; do
+         qt6-qpa-plugins libxlsxwriter4 libpq5 fonts-liberation2; do
   declared "$p" || fail "Depends lacks $p: $depends"
 done
 

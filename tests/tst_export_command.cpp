@@ -170,6 +170,30 @@ private slots:
             QCOMPARE(sheet.value(cell), value);
     }
 
+    // The printed forms as the PDFs their previews save: the hours timesheet and the four
+    // reports of the month, each named by its title and period.
+    void printedPdfs() {
+        QTemporaryDir dir;
+        Run r = run(month("hours", dir.path()));
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString hours = dir.filePath("hours-11-2026.pdf");
+        const QStringList lines = pdftext::lines(pdftext::layoutText(hours));
+        QVERIFY2(!lines.isEmpty() && lines.first().startsWith("Ноябрь 2026 г. 1 2 3"),
+                 qPrintable(lines.join('\n')));
+        QVERIFY(lines.join('\n').contains("Астахов А. А."));
+        QVERIFY(pdftext::tool("pdfinfo", hours).contains("Табель по времени за Ноябрь 2026 г."));
+        r = run(month("reports", dir.path()));
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        for (const QString name : {"workers", "products", "worker-detail", "product-detail"}) {
+            const QString file = dir.filePath(name + "-11-2026.pdf");
+            const QString text = pdftext::layoutText(file);
+            QVERIFY2(text.contains("за период с 01.11.2026 по 01.12.2026"), qPrintable(name));
+            QVERIFY2(pdftext::tool("pdfinfo", file).contains("за период с 01.11.2026 по 01.12.2026"),
+                     qPrintable(name));
+        }
+        QVERIFY(pdftext::layoutText(dir.filePath("workers-11-2026.pdf")).contains("Астахов А. А."));
+    }
+
     // The papers name every worker's pay: only a login of the office or the service role writes
     // them. Where the server holds the roles, it decides by the login; on a database without
     // them (the shared user) the login word decides, from TABEL_LOGIN_WORD or standard input.

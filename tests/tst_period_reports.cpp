@@ -147,16 +147,16 @@ private slots:
         const QStringList l = print(Kind::Workers, start, end);
         QVERIFY2(has(l, "Отчет по рабочим за период с 01.03.2024 по 01.04.2024"), qPrintable(l.join('\n')));
         QVERIFY(has(l, "Иванов И.И. Сумма без Р/К"));
-        QVERIFY(has(l, "Готовая продукция Гибка 9 22.500"));
-        QVERIFY(has(l, "Хоз.р.: 30 Ср. сд.: 0 9 22.500 18.750"));
-        QVERIFY(has(l, "Итого: 52.500 43.750"));
-        QVERIFY(has(l, "Заготовки Покраска 4 40.000"));
-        QVERIFY(has(l, "Хоз.р.: 0 Ср. сд.: 25 4 40.000 33.333"));
-        QVERIFY(has(l, "Итого: 65.000 54.167"));
+        QVERIFY(has(l, "Готовая продукция Гибка 9 22.50"));
+        QVERIFY(has(l, "Хоз.р.: 30.00 Ср. сд.: 0.00 9 22.50 18.75"));
+        QVERIFY(has(l, "Итого: 52.50 43.75"));
+        QVERIFY(has(l, "Заготовки Покраска 4 40.00"));
+        QVERIFY(has(l, "Хоз.р.: 0.00 Ср. сд.: 25.00 4 40.00 33.33"));
+        QVERIFY(has(l, "Итого: 65.00 54.17"));
         QVERIFY(has(l, "62.50 52.08"));
-        QVERIFY(has(l, "117.500 97.917"));
+        QVERIFY(has(l, "117.50 97.92"));
         QVERIFY(has(l, "Петров П.П. Сумма без Р/К"));
-        QVERIFY(has(l, "30.000 25.000"));
+        QVERIFY(has(l, "30.00 25.00"));
         QVERIFY(has(l, "92.50 77.08"));
         QVERIFY(has(l, "Хоз.р.: 80.00 66.67"));
         QVERIFY(has(l, "Ср.сд.: 25.00 20.83"));
@@ -165,7 +165,7 @@ private slots:
         QVERIFY(!l.join('\n').contains("100"));      // nothing of the end date
         QCOMPARE(l.last(), QString("1"));
         // Order: the product footers come before the worker's footer.
-        QVERIFY(l.indexOf("Итого: 65.000 54.167") < l.indexOf("62.50 52.08"));
+        QVERIFY(l.indexOf("Итого: 65.00 54.17") < l.indexOf("62.50 52.08"));
     }
 
     // The kind filter narrows the rows and their sums; the all-worker hourly sums stay.
@@ -210,9 +210,9 @@ private slots:
         QVERIFY(has(l, "РМ-2 Покраска Заготовки 4 0 4 40.00"));
         QVERIFY(has(l, "1 14 62.50"));
         QVERIFY(has(l, "Часы Сумма с р/к (р.) Сумма без р/к (р.)"));
-        QVERIFY(has(l, "Хоз. раб. (дн.) 3 30 25"));
-        QVERIFY(has(l, "Хоз. раб. (нч.) 0 0 0"));
-        QVERIFY(has(l, "Ср. сд. (нч.) 2 25 20.833333"));
+        QVERIFY(has(l, "Хоз. раб. (дн.) 3 30.00 25.00"));
+        QVERIFY(has(l, "Хоз. раб. (нч.) 0 0.00 0.00"));
+        QVERIFY(has(l, "Ср. сд. (нч.) 2 25.00 20.83"));
         QVERIFY(has(l, "Сдел. 12 62.50 52.08"));
         QVERIFY(has(l, "Итого: 17 117.50 97.92"));
         QVERIFY(has(l, "Цена ср. сд. за 1 ч.: 5.21 4.34"));
@@ -226,9 +226,9 @@ private slots:
     void productDetailReport() {
         const QStringList l = print(Kind::ProductDetail, start, end);
         QVERIFY2(l.at(1) == "Брак Коробки Кол-во Сумма", qPrintable(l.join('\n')));
-        QVERIFY(has(l, "КР-1 Гибка 0 Готовая продукция 1 6 10 22.500"));
-        QVERIFY(has(l, "РМ-2 Покраска 1 Заготовки 0 8 4 40.000"));
-        QVERIFY(has(l, "РМ-2 Покраска 5 Заготовки 0 12 6 30.000"));
+        QVERIFY(has(l, "КР-1 Гибка 0 Готовая продукция 1 6 10 22.50"));
+        QVERIFY(has(l, "РМ-2 Покраска 1 Заготовки 0 8 4 40.00"));
+        QVERIFY(has(l, "РМ-2 Покраска 5 Заготовки 0 12 6 30.00"));
         QVERIFY(has(l, "1 6.00 10 22.50"));
         QVERIFY(has(l, "0 20.00 10 70.00"));
         QVERIFY(has(l, "Итого: 1 26 20 92.50"));

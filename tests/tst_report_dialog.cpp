@@ -128,12 +128,12 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("row");
-        QTest::newRow("workers") << "Button4" << "Отчет по рабочим" << "Готовая продукция Гибка 8 16.000";
+        QTest::newRow("workers") << "Button4" << "Отчет по рабочим" << "Готовая продукция Гибка 8 16.00";
         QTest::newRow("products") << "Button2" << "Отчет по продукции" << "Готовая продукция Гибка 4 8";
         QTest::newRow("worker detail") << "Button1" << "Детальный отчет по рабочим"
                                        << "КР-1 Гибка Готовая продукция 8 2 10 16.00";
         QTest::newRow("product detail") << "Button3" << "Детальный отчет по продукции"
-                                        << "КР-1 Гибка 0 Готовая продукция 2 5 10 16.000";
+                                        << "КР-1 Гибка 0 Готовая продукция 2 5 10 16.00";
     }
     void reportButtons() {
         QFETCH(QString, button);

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QTextStream>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "app/terminal.h"
@@ -18,7 +19,9 @@
 #include "data/server_rights.h"
 #include "data/standby.h"
 #include "reports/banded_report.h"
+#include "reports/hours_timesheet.h"
 #include "reports/pay_slip.h"
+#include "reports/period_reports.h"
 #include "timesheets/payroll_summary.h"
 #include "timesheets/piece_work_timesheet.h"
 #include "timesheets/shift_timesheet.h"
@@ -48,9 +51,11 @@ public:
 };
 
 const char *const Usage =
-    "Использование: tabel export --month ММ.ГГГГ --what payslips|piece-work|payroll|shifts\n"
+    "Использование: tabel export --month ММ.ГГГГ\n"
+    "    --what payslips|piece-work|payroll|shifts|hours|reports\n"
     "    --out ПАПКА [--host СЕРВЕР] [--port ПОРТ] [--user ПОЛЬЗОВАТЕЛЬ] [--standby]\n"
     "    [БАЗА [СЕРВЕР]]\n"
+    "hours - табель по времени (PDF), reports - четыре отчета месяца (PDF), как из просмотра.\n"
     "Подключение: значения командной строки, остальное из PGHOST, PGPORT, PGDATABASE, PGUSER,\n"
     "PGSERVICE (файл служб); пароль из PGPASSWORD или ~/.pgpass. Серверов (и портов) может\n"
     "быть несколько через запятую: основной и резервные.\n"
@@ -232,7 +237,8 @@ int run(const QStringList &args) {
     if (!month.isValid())
         return usage(QStringLiteral("месяц задается как ММ.ГГГГ: ") + monthText);
     const QStringList kinds{QStringLiteral("payslips"), QStringLiteral("piece-work"),
-                            QStringLiteral("payroll"), QStringLiteral("shifts")};
+                            QStringLiteral("payroll"),  QStringLiteral("shifts"),
+                            QStringLiteral("hours"),    QStringLiteral("reports")};
     if (!kinds.contains(what))
         return usage(QStringLiteral("что выгружать: ") + what);
     if (dir.isEmpty())
@@ -324,6 +330,15 @@ int run(const QStringList &args) {
         made.file(file);
         return file;
     };
+    // A printed report as the PDF its preview saves.
+    const auto pdf = [](const QString &file, const report::Report &r) {
+        if (!report::renderPdf(r, file)) {
+            err() << "tabel export: не удалось записать " << file << Qt::endl;
+            return false;
+        }
+        out() << "записано: " << file << Qt::endl;
+        return true;
+    };
     bool ok = true;
     try {
         if (what == QLatin1String("payslips")) {
@@ -342,6 +357,33 @@ int run(const QStringList &args) {
                      ShowExcel(xl, false);
                      if (payslip::write(xl, slips, m, y)) ShowExcel(xl, true);
                  });
+        } else if (what == QLatin1String("hours")) {
+            DataSet q(QStringLiteral("H_Tabel"));
+            q.setDatabase(dm.ADO_DB);
+            q.setSql(QString::fromUtf8(hours_timesheet::Sql));
+            q.setParam(QStringLiteral("mnth"), m);
+            q.setParam(QStringLiteral("yea"), y);
+            q.Open();
+            out() << "табель по времени: работников " << q.RecordCount() << Qt::endl;
+            ok = pdf(path(QStringLiteral("hours"), "pdf"),
+                     hours_timesheet::prepare(report::Rows::fromDataSet(q), m, y));
+        } else if (what == QLatin1String("reports")) {
+            using period_reports::Kind;
+            const std::pair<Kind, const char *> reports[] = {
+                {Kind::Workers, "workers"},
+                {Kind::Products, "products"},
+                {Kind::WorkerDetail, "worker-detail"},
+                {Kind::ProductDetail, "product-detail"}};
+            for (const auto &[kind, name] : reports) {
+                std::unique_ptr<DataSet> q(period_reports::makeQuery(kind, dm, nullptr));
+                period_reports::setPeriod(*q, kind, month, month.addMonths(1));
+                q->Open();
+                out() << period_reports::name(kind) << ": строк " << q->RecordCount() << Qt::endl;
+                ok = pdf(path(QString::fromLatin1(name), "pdf"),
+                         period_reports::prepare(kind, report::Rows::fromDataSet(*q), month,
+                                                 month.addMonths(1)));
+                if (!ok) break;
+            }
         } else if (what == QLatin1String("piece-work")) {
             TForm27 f(&dm);
             f.today = [month] { return month; };

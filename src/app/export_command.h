@@ -2,13 +2,15 @@
 
 #include <QStringList>
 
-// "tabel export --month MM.YYYY --what payslips|piece-work|payroll|shifts --out DIR
+// "tabel export --month MM.YYYY --what payslips|piece-work|payroll|shifts|hours|reports --out DIR
 // [--host SERVER] [--port PORT] [--user LOGIN] [--standby] [DATABASE [SERVER]]": the month's
-// papers written to DIR without a window, with progress on the terminal. The connection is made
-// as every PostgreSQL tool makes it: the values of the command line, the rest from libpq
-// (PGHOST, PGPORT, PGDATABASE, PGUSER, PGSERVICE, the service file, PGPASSWORD and ~/.pgpass).
-// Servers and ports may be lists (the primary and its standbys); with --standby the run reads on
-// a standby among them when one answers, otherwise on the primary, and says which.
+// papers written to DIR without a window, with progress on the terminal; hours and reports are
+// the printed hours timesheet and the four period reports of the month as the PDFs their
+// previews save. The connection is made as every PostgreSQL tool makes it: the values of the
+// command line, the rest from libpq (PGHOST, PGPORT, PGDATABASE, PGUSER, PGSERVICE, the service
+// file, PGPASSWORD and ~/.pgpass). Servers and ports may be lists (the primary and its
+// standbys); with --standby the run reads on a standby among them when one answers, otherwise on
+// the primary, and says which.
 namespace export_command {
 
 // The first argument (after the program's name) that starts this mode.

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <algorithm>
+#include <QHash>
 #include <climits>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -235,28 +236,81 @@ void noteSource(Report &r, const QString &note) {
     };
 }
 
+QFont printFont(const QFont &font) {
+    static const QHash<QString, QString> families{
+        {QStringLiteral("arial"), QStringLiteral("Liberation Sans")},
+        {QStringLiteral("ms sans serif"), QStringLiteral("Liberation Sans")},
+        {QStringLiteral("microsoft sans serif"), QStringLiteral("Liberation Sans")},
+        {QStringLiteral("times new roman"), QStringLiteral("Liberation Serif")},
+    };
+    const QString family = families.value(font.family().toLower());
+    if (family.isEmpty()) return font;
+    QFont f = font;
+    f.setFamilies({family});
+    f.setStyleHint(family.endsWith(QLatin1String("Serif")) ? QFont::Serif : QFont::SansSerif);
+    return f;
+}
+
 namespace {
 
-// Places bands one under the other on the pages of the device.
+// The size of the report's page inside its margins, in millimetres: its own layout, else the
+// device's.
+QSizeF pageSize(const Report &r, const QPaintDevice &device) {
+    if (r.layout.isValid()) return r.layout.paintRect(QPageLayout::Millimeter).size();
+    const double dpmm = device.logicalDpiX() / 25.4;
+    return QSizeF(device.width() / dpmm, device.height() / dpmm);
+}
+
+// The band with its texts in the fonts they print in.
+Band printable(Band band) {
+    for (Text &t : band.texts) t.font = printFont(t.font);
+    return band;
+}
+
+}  // namespace
+
+double fitScale(const Report &report, const QPaintDevice &device) {
+    const QSizeF page = pageSize(report, device);
+    const double dpmm = device.logicalDpiX() / 25.4;
+    const double s = std::min(device.width() / dpmm / page.width(),
+                              device.height() / dpmm / page.height());
+    // A device of the same paper differs by the rounding of its pixels only.
+    return s >= 0.998 ? 1.0 : s;
+}
+
+namespace {
+
+// Places bands one under the other on the report's own pages and paints them, scaled to fit,
+// on the pages of the device.
 class Layouter {
 public:
     Layouter(const Report &r, QPagedPaintDevice &device) : m_r(r), m_device(device) {
         m_dpmm = device.logicalDpiX() / 25.4;
-        m_width = device.width() / m_dpmm;
-        m_height = device.height() / m_dpmm;
+        const QSizeF page = pageSize(r, device);
+        m_width = page.width();
+        m_height = page.height();
+        m_scale = fitScale(r, device);
+        m_offsetX = std::max(0.0, (device.width() / m_dpmm - m_width * m_scale) / 2);
         if (r.pageFooter) m_footerHeight = r.pageFooter(1).height;
         if (r.header)
-            m_header = fitBand(r.header(Range{0, r.rows.count()}), m_height - m_footerHeight,
-                               device);
+            m_header = fitBand(printable(r.header(Range{0, r.rows.count()})),
+                               m_height - m_footerHeight, device);
+        if (r.repeatHeader) m_topBands = m_header.height;
+        else if (r.pageHeader) m_topBands = r.pageHeader().height;
     }
 
     int run() {
         if (!m_painter.begin(&m_device)) return 0;
+        if (m_scale < 1.0) {
+            m_painter.translate(m_offsetX * m_dpmm, 0);
+            m_painter.scale(m_scale, m_scale);
+        }
         const Range all{0, m_r.rows.count()};
         if (m_r.title) place(m_r.title());
         if (m_r.header) place(m_header);
         const int levels = m_r.groups.size();
-        QVector<int> start(levels, 0);
+        m_start = QVector<int>(levels, 0);
+        m_open = QVector<bool>(levels, false);
         for (int row = 0; row < all.end; ++row) {
             int changed = levels;  // the outermost group whose key changes at this row
             if (row == 0) {
@@ -270,17 +324,31 @@ public:
                 }
             }
             if (row > 0) {
-                for (int g = levels - 1; g >= changed; --g) footer(g, Range{start[g], row});
+                for (int g = levels - 1; g >= changed; --g) footer(g, Range{m_start[g], row});
             }
-            for (int g = changed; g < levels; ++g) {
+            for (int g = changed; g < levels; ++g)
                 if (row > 0 && m_r.groups[g].newPage && m_y > m_top + 1e-6) newPage();
-                start[g] = row;
-                if (m_r.groups[g].header) place(m_r.groups[g].header(groupRange(g, row)));
+            // The headers of the groups that start here stay with their first line.
+            QVector<Band> heads;
+            double together = 0;
+            for (int g = changed; g < levels; ++g) {
+                if (!m_r.groups[g].header) continue;
+                heads << fitted(m_r.groups[g].header(groupRange(g, row)));
+                together += heads.last().height;
             }
-            if (m_r.detail) place(m_r.detail(row));
+            const Band line = m_r.detail ? fitted(m_r.detail(row)) : Band{};
+            if (!heads.isEmpty() && m_y > m_top + 1e-6 &&
+                m_y + together + line.height > room() + 1e-6)
+                newPage();
+            for (int g = changed, h = 0; g < levels; ++g) {
+                m_start[g] = row;
+                if (m_r.groups[g].header) placeFitted(heads[h++]);
+                m_open[g] = true;
+            }
+            if (m_r.detail) placeFitted(line);
         }
         if (all.end > 0) {
-            for (int g = levels - 1; g >= 0; --g) footer(g, Range{start[g], all.end});
+            for (int g = levels - 1; g >= 0; --g) footer(g, Range{m_start[g], all.end});
         }
         if (m_r.summary) place(m_r.summary(all));
         paintFooter();
@@ -302,16 +370,25 @@ private:
         return Range{row, end};
     }
 
+    // A group's footer, printed while the group is still open: a page it opens repeats the
+    // group's name above it.
     void footer(int g, Range range) {
         if (m_r.groups[g].footer) place(m_r.groups[g].footer(range));
+        m_open[g] = false;
     }
 
-    void place(const Band &given) {
-        const double room = m_height - m_footerHeight;
-        // A long text grows its band rather than shrinking its font, as far as a page holds.
-        const double pageRoom = room - (m_r.repeatHeader ? m_header.height : 0);
-        const Band band = fitBand(given, std::max(given.height, pageRoom), m_device);
-        if (m_y > m_top + 1e-6 && m_y + band.height > room + 1e-6) newPage();
+    double room() const { return m_height - m_footerHeight; }
+
+    // A long text grows its band rather than shrinking its font, as far as a page holds.
+    Band fitted(const Band &given) const {
+        const double pageRoom = room() - m_topBands;
+        return fitBand(printable(given), std::max(given.height, pageRoom), m_device);
+    }
+
+    void place(const Band &given) { placeFitted(fitted(given)); }
+
+    void placeFitted(const Band &band) {
+        if (m_y > m_top + 1e-6 && m_y + band.height > room() + 1e-6) newPage();
         paint(band, m_y);
         m_y += band.height;
     }
@@ -321,17 +398,32 @@ private:
         m_device.newPage();
         ++m_page;
         m_y = 0;
-        m_top = 0;
         if (m_r.repeatHeader && m_r.header) {
             paint(m_header, m_y);
             m_y += m_header.height;
-            m_top = m_y;
+        } else if (m_r.pageHeader) {
+            const Band band = fitted(m_r.pageHeader());
+            paint(band, m_y);
+            m_y += band.height;
         }
+        // The groups going on from the page before: their names again, marked as continued.
+        for (int g = 0; g < m_open.size(); ++g) {
+            if (!m_open[g]) continue;
+            const Group &group = m_r.groups[g];
+            const Range range = groupRange(g, m_start[g]);
+            const auto band = group.continued ? group.continued(range)
+                              : group.header  ? group.header(range)
+                                              : Band{};
+            const Band b = fitted(band);
+            paint(b, m_y);
+            m_y += b.height;
+        }
+        m_top = m_y;
     }
 
     void paintFooter() {
         if (!m_r.pageFooter) return;
-        const Band band = m_r.pageFooter(m_page);
+        const Band band = printable(m_r.pageFooter(m_page));
         paint(band, m_height - band.height);
     }
 
@@ -392,6 +484,11 @@ private:
     double m_footerHeight = 0;
     double m_y = 0;
     double m_top = 0;  // where the first band of the page starts
+    double m_topBands = 0;  // the height of what every later page starts with
+    double m_scale = 1;     // of the report's page on the device's
+    double m_offsetX = 0;   // millimetres of the device from its left edge to the page's
+    QVector<int> m_start;   // the first row of each group level now printing
+    QVector<bool> m_open;   // whether the group of a level has begun and not ended
     int m_page = 1;
 };
 
@@ -416,6 +513,7 @@ bool renderPdf(const Report &report, const QString &file) {
         QPdfWriter writer(&out);
         writer.setResolution(600);
         writer.setCreator(QStringLiteral("Tabel"));
+        writer.setTitle(report.name);
         if (renderWithLayout(report, writer) <= 0) return false;
     }
     return out.commit();

@@ -79,15 +79,23 @@ struct Group {
     std::function<QVariant(int row)> key;  // the group changes where the key changes
     std::function<Band(Range)> header;     // shown before the group's first row
     std::function<Band(Range)> footer;     // shown after its last row
+    // The header again at the top of a page the group goes on to, its name marked as
+    // continued; empty: the header as it is.
+    std::function<Band(Range)> continued;
     bool newPage = false;                  // every group but the first starts a page
 };
 
 struct Report {
     QPageLayout layout;  // page size, orientation and margins (millimetres)
+    // The title with its period: the print job's name and the PDF's title.
+    QString name;
+    // The file a PDF of the report is suggested under, without ".pdf": the report and its month.
+    QString fileName;
     Rows rows;
     std::function<Band()> title;              // once, at the start
     std::function<Band(Range)> header;        // the report header
     bool repeatHeader = false;                // header again at the top of every page
+    std::function<Band()> pageHeader;         // else this at the top of every later page
     std::function<Band(Range)> summary;       // the totals, once at the end
     QVector<Group> groups;                    // outer to inner
     std::function<Band(int row)> detail;
@@ -135,9 +143,18 @@ Band fitBand(const Band &band, double maxHeight, const QPaintDevice &device);
 // A4 with margins of the given millimetres on every side.
 QPageLayout a4(QPageLayout::Orientation orientation, double marginMm);
 
-// Lays the report out and paints it on the device, which keeps its own page layout; answers
-// the number of pages.
+// The font a report's text is printed in: the families the forms name (Arial, MS Sans Serif,
+// Times New Roman) resolve to the metric-compatible families the package installs, so that a
+// page measures the same on every workstation.
+QFont printFont(const QFont &font);
+
+// Lays the report out on its own page (its layout) and paints it on the device, which keeps its
+// own page layout: where the device's printable area is smaller (another paper, another
+// orientation) the whole page is scaled down to fit it, never cut. The page breaks are the
+// report's own on any device. Answers the number of pages.
 int render(const Report &report, QPagedPaintDevice &device);
+// How much a page of the report is scaled to fit the device: 1 where it fits as it is.
+double fitScale(const Report &report, const QPaintDevice &device);
 // Gives the device the report's page layout, then renders.
 int renderWithLayout(const Report &report, QPagedPaintDevice &device);
 // Writes the report to a PDF file; false when the file cannot be written, and then nothing of

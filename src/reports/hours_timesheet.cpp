@@ -98,6 +98,16 @@ report::Report build(const report::Rows &rows, const QString &caption) {
                font(QStringLiteral("MS Sans Serif"), 10), Qt::AlignRight | Qt::AlignVCenter);
         return b;
     };
+    r.name = QStringLiteral("Табель по времени ") + caption;
+    return r;
+}
+
+report::Report prepare(const report::Rows &rows, int month, int year) {
+    report::Report r = build(rows, caption(month, year));
+    r.name = QStringLiteral("Табель по времени за ") + caption(month, year);
+    r.fileName = QStringLiteral("Табель по времени за %1.%2")
+                     .arg(month, 2, 10, QLatin1Char('0'))
+                     .arg(year);
     return r;
 }
 

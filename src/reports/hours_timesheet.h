@@ -20,5 +20,8 @@ QString caption(int month, int year);
 
 // The report over the rows of H_Tabel with the given header caption ("Март 2024 г.").
 report::Report build(const report::Rows &rows, const QString &caption);
+// The report of a month, named for its print job and its PDF: "Табель по времени за Март
+// 2024 г.", suggested as the file "Табель по времени за 03.2024".
+report::Report prepare(const report::Rows &rows, int month, int year);
 
 }  // namespace hours_timesheet

@@ -12,8 +12,8 @@ void printHoursTimesheet(TDataModule6 &dm, int month, int year, QWidget *parent)
     H_Tabel.setParam(QStringLiteral("mnth"), month);
     H_Tabel.setParam(QStringLiteral("yea"), year);
     H_Tabel.Open();
-    const report::Report r = hours_timesheet::build(report::Rows::fromDataSet(H_Tabel),
-                                                    hours_timesheet::caption(month, year));
+    const report::Report r =
+        hours_timesheet::prepare(report::Rows::fromDataSet(H_Tabel), month, year);
     previewReport(r, parent);
     H_Tabel.Close();
 }

@@ -36,20 +36,35 @@ void setPeriod(DataSet &query, Kind kind, const QDate &start, const QDate &end) 
         query.setParam(QStringLiteral("data%1").arg(i), i % 2 ? start : end);
 }
 
-QString title(Kind kind, const QDate &start, const QDate &end) {
-    QString text;
+QString name(Kind kind) {
     switch (kind) {
-    case Kind::Workers: text = QStringLiteral("   Отчет по рабочим за период с "); break;
-    case Kind::Products: text = QStringLiteral("   Отчет по продукции за период с "); break;
-    case Kind::WorkerDetail:
-        text = QStringLiteral("   Детальный отчет по рабочим за период с ");
-        break;
-    case Kind::ProductDetail:
-        text = QStringLiteral("   Детальный отчет по продукции за период с ");
-        break;
+    case Kind::Workers: return QStringLiteral("Отчет по рабочим");
+    case Kind::Products: return QStringLiteral("Отчет по продукции");
+    case Kind::WorkerDetail: return QStringLiteral("Детальный отчет по рабочим");
+    case Kind::ProductDetail: return QStringLiteral("Детальный отчет по продукции");
     }
+    return {};
+}
+
+QString title(Kind kind, const QDate &start, const QDate &end) {
     const QString f = QStringLiteral("dd.MM.yyyy");
-    return text + start.toString(f) + QStringLiteral(" по ") + end.toString(f);
+    return QStringLiteral("   ") + name(kind) + QStringLiteral(" за период с ") + start.toString(f) +
+           QStringLiteral(" по ") + end.toString(f);
+}
+
+QString fileName(Kind kind, const QDate &start, const QDate &end) {
+    if (start.day() == 1 && end == start.addMonths(1))
+        return name(kind) + QStringLiteral(" за ") + start.toString(QStringLiteral("MM.yyyy"));
+    const QString f = QStringLiteral("dd.MM.yyyy");
+    return name(kind) + QStringLiteral(" с ") + start.toString(f) + QStringLiteral(" по ") +
+           end.toString(f);
+}
+
+report::Report prepare(Kind kind, const report::Rows &rows, const QDate &start,
+                       const QDate &end) {
+    report::Report r = build(kind, rows, title(kind, start, end));
+    r.fileName = fileName(kind, start, end);
+    return r;
 }
 
 namespace {
@@ -98,6 +113,21 @@ std::function<Band(Range)> header(const QString &title, const QFont &titleFont,
         return b;
     };
 }
+
+// The column captions again at the top of every later page.
+std::function<Band()> pageCaptions(const QVector<QPair<Col, QString>> &captions) {
+    return [=] {
+        Band b;
+        b.height = 5 + Spacer;
+        b.text(0, 0, Width, 5, QString(), arial(10), Left, HeaderGrey);
+        for (const auto &c : captions)
+            b.text(c.first.x, 0, c.first.w, 5, c.second, arial(10, true));
+        return b;
+    };
+}
+
+// The mark of a group's name on a page the group goes on to.
+QString continued(const QString &name) { return name + QStringLiteral(" (продолжение)"); }
 
 // A group header: the group's value at the left.
 Band groupHeader(const QString &value, const QColor &background) {
@@ -174,11 +204,14 @@ Report workers(const Rows &rows, const QString &titleText) {
 
     Group byWorker;
     byWorker.key = [rows](int row) { return rows.value(row, "fio"); };
-    byWorker.header = [=](Range g) {
-        Band b = groupHeader(rows.value(g.begin, "fio").toString(), GroupGrey);
+    const auto workerHeader = [=](Range g, bool goesOn) {
+        const QString fio = rows.value(g.begin, "fio").toString();
+        Band b = groupHeader(goesOn ? continued(fio) : fio, GroupGrey);
         b.text(summa12.x, 0, summa12.w, 6, QStringLiteral("Сумма без Р/К"), arial(9, true));
         return b;
     };
+    byWorker.header = [=](Range g) { return workerHeader(g, false); };
+    byWorker.continued = [=](Range g) { return workerHeader(g, true); };
     byWorker.footer = [=](Range g) {
         Band b;
         const double h = 5;
@@ -187,8 +220,8 @@ Report workers(const Rows &rows, const QString &titleText) {
         const Decimal all = s + lastOf(rows, g, "f_sum78");
         b.text(summa.x, 0, summa.w, h, masked(s, 2), sans(9, true));
         b.text(summa12.x, 0, summa12.w, h, masked(sum(rows, g, summa12Of), 2), sans(9, true));
-        b.text(summa.x, h, summa.w, h, masked(all, 3), sans(9, true));
-        b.text(summa12.x, h, summa12.w, h, masked(withoutCoefficient(all), 3), sans(9, true));
+        b.text(summa.x, h, summa.w, h, masked(all, 2), sans(9, true));
+        b.text(summa12.x, h, summa12.w, h, masked(withoutCoefficient(all), 2), sans(9, true));
         b.line(0, b.height, Width, b.height);
         return b;
     };
@@ -197,6 +230,9 @@ Report workers(const Rows &rows, const QString &titleText) {
     byProduct.key = [rows](int row) { return rows.value(row, "nom"); };
     byProduct.header = [rows](Range g) {
         return groupHeader(rows.value(g.begin, "nom").toString(), Qt::white);
+    };
+    byProduct.continued = [rows](Range g) {
+        return groupHeader(continued(rows.value(g.begin, "nom").toString()), Qt::white);
     };
     byProduct.footer = [=](Range g) {
         Band b;
@@ -207,15 +243,15 @@ Report workers(const Rows &rows, const QString &titleText) {
         const Decimal f8 = lastOf(rows, g, "f_sum8");
         const Decimal s = sum(rows, g, summaOf);
         b.text(0, 0, 15, h, QStringLiteral("Хоз.р.:"), v, Left);
-        b.text(15, 0, 20, h, plain(f7), v);
+        b.text(15, 0, 20, h, masked(f7, 2), v);
         b.text(35, 0, 15, h, QStringLiteral("Ср. сд.:"), v, Left);
-        b.text(50, 0, 20, h, plain(f8), v);
+        b.text(50, 0, 20, h, masked(f8, 2), v);
         b.text(kolvo.x, 0, kolvo.w, h, plain(sum(rows, g, QStringLiteral("kolvo"))), v);
-        b.text(summa.x, 0, summa.w, h, masked(s, 3), v);
-        b.text(summa12.x, 0, summa12.w, h, masked(sum(rows, g, summa12Of), 3), v);
+        b.text(summa.x, 0, summa.w, h, masked(s, 2), v);
+        b.text(summa12.x, 0, summa12.w, h, masked(sum(rows, g, summa12Of), 2), v);
         b.text(kolvo.x, h, kolvo.w, h, QStringLiteral("Итого:"), v, Right);
-        b.text(summa.x, h, summa.w, h, masked(s + f7 + f8, 3), v);
-        b.text(summa12.x, h, summa12.w, h, masked(withoutCoefficient(s + f7 + f8), 3), v);
+        b.text(summa.x, h, summa.w, h, masked(s + f7 + f8, 2), v);
+        b.text(summa12.x, h, summa12.w, h, masked(withoutCoefficient(s + f7 + f8), 2), v);
         return b;
     };
     r.groups = {byWorker, byProduct};
@@ -227,7 +263,7 @@ Report workers(const Rows &rows, const QString &titleText) {
         b.text(kind.x, 0, kind.w, 5, kindText(rows.value(row, "naimen")), v, Left);
         b.text(vid.x, 0, vid.w, 5, rows.value(row, "vid").toString(), v);
         b.text(kolvo.x, 0, kolvo.w, 5, plain(number(rows.value(row, "kolvo"))), v);
-        b.text(summa.x, 0, summa.w, 5, masked(summaOf(row), 3), v);
+        b.text(summa.x, 0, summa.w, 5, masked(summaOf(row), 2), v);
         return b;
     };
 
@@ -254,12 +290,17 @@ QString colourText(int color) {
 Report products(const Rows &rows, const QString &titleText) {
     const Col kind{0, 40}, vid{40, 50}, colour{90, 40}, mass{130, 30}, kolvo{160, 30};
     Report r = base(rows);
-    r.header = header(titleText, arial(10, true),
-                      {{mass, QStringLiteral("Коробки")}, {kolvo, QStringLiteral("Количество")}});
+    const QVector<QPair<Col, QString>> captions{{mass, QStringLiteral("Коробки")},
+                                                {kolvo, QStringLiteral("Количество")}};
+    r.header = header(titleText, arial(10, true), captions);
+    r.pageHeader = pageCaptions(captions);
     Group byProduct;
     byProduct.key = [rows](int row) { return rows.value(row, "nom"); };
     byProduct.header = [rows](Range g) {
         return groupHeader(rows.value(g.begin, "nom").toString(), GroupGrey);
+    };
+    byProduct.continued = [rows](Range g) {
+        return groupHeader(continued(rows.value(g.begin, "nom").toString()), GroupGrey);
     };
     byProduct.footer = [=](Range g) {
         Band b;
@@ -301,8 +342,9 @@ Report workerDetail(const Rows &rows, const QString &titleText) {
 
     Group byWorker;
     byWorker.key = [rows](int row) { return rows.value(row, "fio"); };
-    byWorker.header = [=](Range g) {
-        Band b = groupHeader(rows.value(g.begin, "fio").toString(), GroupGrey);
+    const auto workerHeader = [=](Range g, bool goesOn) {
+        const QString fio = rows.value(g.begin, "fio").toString();
+        Band b = groupHeader(goesOn ? continued(fio) : fio, GroupGrey);
         const QFont c = arial(9, true);
         b.text(time.x, 0, time.w, 6, QStringLiteral("Часы"), c);
         b.text(brk.x, 0, brk.w, 6, QStringLiteral("Брак"), c);
@@ -310,6 +352,8 @@ Report workerDetail(const Rows &rows, const QString &titleText) {
         b.text(summa.x, 0, summa.w, 6, QStringLiteral("Сумма"), c);
         return b;
     };
+    byWorker.header = [=](Range g) { return workerHeader(g, false); };
+    byWorker.continued = [=](Range g) { return workerHeader(g, true); };
     byWorker.footer = [=](Range g) {
         Band b;
         const double h = 4.5;
@@ -335,8 +379,8 @@ Report workerDetail(const Rows &rows, const QString &titleText) {
         const auto hourly = [&](int n, const QString &text, const char *hField,
                                 const char *pField) {
             const Decimal pv = lastOf(rows, g, QString::fromLatin1(pField));
-            line(n, text, plain(lastOf(rows, g, QString::fromLatin1(hField))), plain(pv),
-                 plain(withoutCoefficient(pv)));
+            line(n, text, plain(lastOf(rows, g, QString::fromLatin1(hField))), masked(pv, 2),
+                 masked(withoutCoefficient(pv), 2));
         };
         hourly(3, QStringLiteral("Хоз. раб. (дн.)"), "f_sum7h", "f_sum7");
         hourly(4, QStringLiteral("Хоз. раб. (нч.)"), "f_sum7h_n", "f_sum7_n");
@@ -392,13 +436,18 @@ Report productDetail(const Rows &rows, const QString &titleText) {
     const Col marka{0, 38}, vid{38, 28}, colour{66, 10}, kind{76, 34}, brk{110, 14},
         mass{124, 20}, kolvo{144, 20}, summa{164, 26};
     Report r = base(rows);
-    r.header = header(titleText, arial(9, true),
-                      {{brk, QStringLiteral("Брак")}, {mass, QStringLiteral("Коробки")},
-                       {kolvo, QStringLiteral("Кол-во")}, {summa, QStringLiteral("Сумма")}});
+    const QVector<QPair<Col, QString>> captions{
+        {brk, QStringLiteral("Брак")}, {mass, QStringLiteral("Коробки")},
+        {kolvo, QStringLiteral("Кол-во")}, {summa, QStringLiteral("Сумма")}};
+    r.header = header(titleText, arial(9, true), captions);
+    r.pageHeader = pageCaptions(captions);
     Group byProduct;
     byProduct.key = [rows](int row) { return rows.value(row, "nom"); };
     byProduct.header = [rows](Range g) {
         return groupHeader(rows.value(g.begin, "nom").toString(), GroupGrey);
+    };
+    byProduct.continued = [rows](Range g) {
+        return groupHeader(continued(rows.value(g.begin, "nom").toString()), GroupGrey);
     };
     byProduct.footer = [=](Range g) {
         Band b;
@@ -422,7 +471,7 @@ Report productDetail(const Rows &rows, const QString &titleText) {
         b.text(brk.x, 0, brk.w, 5, plain(number(rows.value(row, "brk"))), v);
         b.text(mass.x, 0, mass.w, 5, plain(number(rows.value(row, "mass"))), v);
         b.text(kolvo.x, 0, kolvo.w, 5, plain(number(rows.value(row, "kolvo"))), v);
-        b.text(summa.x, 0, summa.w, 5, masked(number(rows.value(row, "summa")), 3), v);
+        b.text(summa.x, 0, summa.w, 5, masked(number(rows.value(row, "summa")), 2), v);
         return b;
     };
     r.summary = [=](Range all) {
@@ -440,13 +489,16 @@ Report productDetail(const Rows &rows, const QString &titleText) {
 }  // namespace
 
 Report build(Kind kind, const Rows &rows, const QString &titleText) {
+    Report r;
     switch (kind) {
-    case Kind::Workers: return workers(rows, titleText);
-    case Kind::Products: return products(rows, titleText);
-    case Kind::WorkerDetail: return workerDetail(rows, titleText);
-    case Kind::ProductDetail: return productDetail(rows, titleText);
+    case Kind::Workers: r = workers(rows, titleText); break;
+    case Kind::Products: r = products(rows, titleText); break;
+    case Kind::WorkerDetail: r = workerDetail(rows, titleText); break;
+    case Kind::ProductDetail: r = productDetail(rows, titleText); break;
     }
-    return {};
+    r.name = titleText.trimmed();
+    r.fileName = r.name;
+    return r;
 }
 
 }  // namespace period_reports

@@ -29,7 +29,16 @@ void setPeriod(DataSet &query, Kind kind, const QDate &start, const QDate &end);
 // 01.03.2024 по 01.04.2024".
 QString title(Kind kind, const QDate &start, const QDate &end);
 
-// The report over the rows of its query.
+// The report's own name: "Отчет по рабочим".
+QString name(Kind kind);
+// The name a PDF of the report is suggested under (without ".pdf"): the report and its month,
+// "Отчет по рабочим за 03.2024", or its period where that is no calendar month.
+QString fileName(Kind kind, const QDate &start, const QDate &end);
+
+// The report over the rows of its query; the print job and the PDF are named by its title.
 report::Report build(Kind kind, const report::Rows &rows, const QString &title);
+// The same with the title and file name of the period.
+report::Report prepare(Kind kind, const report::Rows &rows, const QDate &start,
+                       const QDate &end);
 
 }  // namespace period_reports

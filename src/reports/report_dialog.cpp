@@ -131,8 +131,7 @@ void TForm18::runReport(Kind kind, DataSet *query) {
         query->Open();
     }
     CloseAfter closer{query};
-    m_report = period_reports::build(kind, report::Rows::fromDataSet(*query),
-                                     period_reports::title(kind, start, end));
+    m_report = period_reports::prepare(kind, report::Rows::fromDataSet(*query), start, end);
     report::noteSource(m_report, source.note());
     previewReport(m_report, this);
 }

@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRectF>
+#include <QVector>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -50,6 +52,59 @@ inline QString render(const report::Report &r) {
                                                                          QLatin1Char('0')));
     }
     return layoutText(file);
+}
+
+// A word of a PDF page where pdftotext -bbox finds it, in points from the page's top left.
+struct Word {
+    QString text;
+    QRectF box;
+};
+struct Page {
+    QSizeF size;  // points
+    QVector<Word> words;
+    QStringList texts() const {
+        QStringList t;
+        for (const Word &w : words) t << w.text;
+        return t;
+    }
+};
+
+// The pages of a PDF with their words and the boxes around them.
+inline QVector<Page> boxes(const QString &pdfFile) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdfFile,
+             QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+    const QString xml = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression tag(
+        QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">|<word xMin=\"([-\\d.]+)\" "
+                       "yMin=\"([-\\d.]+)\" xMax=\"([-\\d.]+)\" yMax=\"([-\\d.]+)\">([^<]*)</word>"));
+    QVector<Page> pages;
+    for (auto it = tag.globalMatch(xml); it.hasNext();) {
+        const auto m = it.next();
+        if (!m.captured(1).isEmpty()) {
+            pages.append(Page{QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()), {}});
+        } else if (!pages.isEmpty()) {
+            const QPointF a(m.captured(3).toDouble(), m.captured(4).toDouble());
+            const QPointF b(m.captured(5).toDouble(), m.captured(6).toDouble());
+            QString text = m.captured(7);
+            text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+                .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+                .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+                .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+            pages.last().words.append(Word{text, QRectF(a, b)});
+        }
+    }
+    return pages;
+}
+
+// The output of a poppler tool run on the PDF (pdfinfo, pdffonts).
+inline QString tool(const QString &program, const QString &pdfFile) {
+    QProcess p;
+    p.start(program, {pdfFile});
+    if (!p.waitForFinished(30000)) return QStringLiteral("<%1 failed>").arg(program);
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 }  // namespace pdftext
