@@ -282,7 +282,9 @@ private slots:
         QVERIFY(!exportedSlips(pair, {"--standby"}).contains(StandbyNote));
         log.Button1Click();
         QCOMPARE(log.windowTitle(), QStringLiteral("Журнал изменений (136)"));
-        QCOMPARE(prompter.texts(), QStringList());
+        // Nothing failed: the only words shown are the offers to open each saved file.
+        for (const QString &t : prompter.texts())
+            QVERIFY2(t.startsWith(QStringLiteral("Расчетные листки сохранены")), qPrintable(t));
 
         // Saves go on once the administrator lets the primary confirm without the standby;
         // the standby back, the reports read there again.
