@@ -48,7 +48,7 @@ private slots:
             }();
             return int(QDialog::Rejected);
         };
-        forms->Form1->openers.value(item)();
+        forms->Form1->openers.value(openerNamed(item).value())();
         QCOMPARE(runner.ran.size(), 1);
         QVERIFY(!f->CurrentQuery31->Active() && !f->q_year->Active());
     }
@@ -65,7 +65,7 @@ private slots:
             }();
             return int(QDialog::Rejected);
         };
-        forms->Form1->openers.value("N23")();
+        forms->Form1->openers.value(Opener::N23)();
         QCOMPARE(runner.ran.size(), 1);
         QVERIFY(!f->H_Tabel->Active() && !f->q_year->Active());
     }

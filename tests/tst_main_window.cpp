@@ -243,8 +243,9 @@ private slots:
             shown = QString::fromLatin1(d->metaObject()->className());
             return int(QDialog::Rejected);
         };
-        QVERIFY(f->openers.contains(item));
-        f->openers.value(item)();
+        const std::optional<Opener> key = openerNamed(item);
+        QVERIFY(key && f->openers.contains(*key));
+        f->openers.value(*key)();
         QCOMPARE(shown, screen);
     }
 

@@ -236,11 +236,8 @@ private slots:
             if (!QTest::qWaitForWindowExposed(f))
                 return int(QDialog::Rejected);
             f->activateWindow();
-            for (const char *item :
-                 {"N1",  "N3",  "N4",      "N6",      "N8",      "N9",      "N20", "N18",
-                  "N17", "N13", "N22",     "N19",     "N23",     "N10",     "N26", "N24",
-                  "N25", "N28", "Button5", "Button6", "Button7", "Button9", "N30", "N27"}) {
-                const auto it = f->openers.constFind(QString::fromLatin1(item));
+            for (const Opener key : AllOpeners) {
+                const auto it = f->openers.constFind(key);
                 if (it != f->openers.constEnd())
                     open(*it);
             }

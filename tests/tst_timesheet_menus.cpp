@@ -49,7 +49,7 @@ private slots:
             previewTitle = d->windowTitle();
             return int(QDialog::Rejected);
         };
-        forms->Form1->openers.value("N13")();
+        forms->Form1->openers.value(Opener::N13)();
         QVERIFY(seen);
         QCOMPARE(previewTitle, QString("Предварительный просмотр"));
         QVERIFY(!forms->DataModule6->H_Tabel_1->Active());
@@ -85,8 +85,9 @@ private slots:
             }();
             return int(QDialog::Rejected);
         };
-        QVERIFY(forms->Form1->openers.contains(item));
-        forms->Form1->openers.value(item)();
+        const std::optional<Opener> key = openerNamed(item);
+        QVERIFY(key && forms->Form1->openers.contains(*key));
+        forms->Form1->openers.value(*key)();
         QVERIFY(seen);
         QVERIFY(!f->CurrentQuery27->Active());
         QVERIFY(!f->q_year->Active());

@@ -127,9 +127,9 @@ void wireCrewEntry(Forms &f) {
         return JournalContext{m->CurrentQuery, m->DateT->date(), m->CurrentShift,
                               m->CBox1->isChecked()};
     };
-    f.Form1->openers.insert(QStringLiteral("Button9"),
+    f.Form1->openers.insert(Opener::Button9,
                             [&f, context] { f.Form139->openNew(context()); });
-    f.Form1->openers.insert(QStringLiteral("N30"),
+    f.Form1->openers.insert(Opener::N30,
                             [&f, context] { f.Form139->openCrewOf(context()); });
     f.Form139->openHelpers = [&f](int rowId) {
         DataSet *journal = f.Form1->CurrentQuery;
@@ -157,7 +157,7 @@ void wireMaintenance(Forms &f) {
         if (!row) return std::nullopt;
         return ChosenItem{keyText(row->id).toLongLong(), row->name};
     };
-    f.Form1->openers.insert(QStringLiteral("Button5"),
+    f.Form1->openers.insert(Opener::Button5,
                             [&f] { f.Form25->openOn(f.Form1->DateT->date()); });
 }
 
@@ -174,8 +174,8 @@ void wireOperatorDialog(Forms &f) {
             f.Form33->open(mode, OperatorContext{f.Form1->DateT->date(), f.Form1->CurrentShift});
         };
     };
-    f.Form1->openers.insert(QStringLiteral("Button6"), opener(OperatorMode::Painting));
-    f.Form1->openers.insert(QStringLiteral("Button7"), opener(OperatorMode::Auxiliary));
+    f.Form1->openers.insert(Opener::Button6, opener(OperatorMode::Painting));
+    f.Form1->openers.insert(Opener::Button7, opener(OperatorMode::Auxiliary));
 }
 
 // Closing and opening months from "Табель", the change log from "Отчеты", and the history of a
@@ -193,10 +193,10 @@ void wireChangeTracking(Forms &f) {
             f.Form1->showMonthState();
         };
     };
-    f.Form1->openers.insert(QStringLiteral("N24"), months(TForm137::Close));
-    f.Form1->openers.insert(QStringLiteral("N25"), months(TForm137::Open));
-    f.Form1->openers.insert(QStringLiteral("N26"), [&f] { f.Form136->open(f.Form1->today()); });
-    f.Form1->openers.insert(QStringLiteral("N27"), [&f] {
+    f.Form1->openers.insert(Opener::N24, months(TForm137::Close));
+    f.Form1->openers.insert(Opener::N25, months(TForm137::Open));
+    f.Form1->openers.insert(Opener::N26, [&f] { f.Form136->open(f.Form1->today()); });
+    f.Form1->openers.insert(Opener::N27, [&f] {
         DataSet *q = f.DataModule6->smenaQuery(f.Form1->CurrentShift);
         if (q->IsEmpty()) return;
         f.Form135->open(history::table::Journal, q->FieldByName(QStringLiteral("id")));
@@ -212,23 +212,23 @@ void createScreens(Forms &f) {
     TDataModule6 *dm = f.DataModule6.get();
     f.Form2 = std::make_unique<TForm2>(dm);
     f.Form5 = std::make_unique<TForm5>(dm, f.Form2.get());
-    f.Form1->openers.insert(QStringLiteral("N1"), [&f] { f.Form5->openList(); });
+    f.Form1->openers.insert(Opener::N1, [&f] { f.Form5->openList(); });
     f.Form26 = std::make_unique<TForm26>(dm);
     f.Form29 = std::make_unique<TForm29>(dm, f.Form26->item);
     f.Form26->setDialog(f.Form29.get());
-    f.Form1->openers.insert(QStringLiteral("N8"), [&f] { f.Form26->openList(); });
+    f.Form1->openers.insert(Opener::N8, [&f] { f.Form26->openList(); });
     f.Form7 = std::make_unique<TForm7>(dm);
     f.Form3 = std::make_unique<TForm3>(dm, f.Form7.get());
-    f.Form1->openers.insert(QStringLiteral("N3"), [&f] { f.Form3->openList(); });
+    f.Form1->openers.insert(Opener::N3, [&f] { f.Form3->openList(); });
     f.Form9 = std::make_unique<TForm9>(dm);
     f.Form8 = std::make_unique<TForm8>(dm, f.Form9.get());
-    f.Form1->openers.insert(QStringLiteral("N6"), [&f] { f.Form8->openList(); });
+    f.Form1->openers.insert(Opener::N6, [&f] { f.Form8->openList(); });
     f.Form132 = std::make_unique<TForm132>();
     f.Form5->setValueInput(f.Form132.get());
     f.Form10 = std::make_unique<TForm10>(dm);
     f.Form22 = std::make_unique<TForm22>(dm);
     f.Form4 = std::make_unique<TForm4>(dm, f.Form10.get(), f.Form22.get());
-    f.Form1->openers.insert(QStringLiteral("N4"), [&f] { f.Form4->openList(); });
+    f.Form1->openers.insert(Opener::N4, [&f] { f.Form4->openList(); });
     // The operation dialog picks its product and operation type from their lists.
     f.Form10->chooseProduct = [&f]() -> std::optional<TForm10::Product> {
         const auto row = f.Form3->choose(1);
@@ -246,7 +246,7 @@ void createScreens(Forms &f) {
     wireCrewEntry(f);
     // Summary reports of a period, from the menu "Отчеты".
     f.Form18 = std::make_unique<TForm18>(dm);
-    f.Form1->openers.insert(QStringLiteral("N10"),
+    f.Form1->openers.insert(Opener::N10,
                             [&f] { f.Form18->openFromMenu(f.Form1->today()); });
     // The timesheet by shifts opens on the journal date's month and prints the month's hours
     // timesheet; the piece-work timesheet serves four items of the menu "Табель".
@@ -254,20 +254,20 @@ void createScreens(Forms &f) {
     f.Form19->printTimesheet = [&f](int month, int year) {
         printHoursTimesheet(*f.DataModule6, month, year, f.Form19.get());
     };
-    f.Form1->openers.insert(QStringLiteral("N13"),
+    f.Form1->openers.insert(Opener::N13,
                             [&f] { f.Form19->open(f.Form1->DateT->date()); });
     f.Form27 = std::make_unique<TForm27>(dm);
-    f.Form1->openers.insert(QStringLiteral("N9"), [&f] { f.Form27->open(TForm27::PieceWork); });
-    f.Form1->openers.insert(QStringLiteral("N20"), [&f] { f.Form27->open(TForm27::Maintenance); });
-    f.Form1->openers.insert(QStringLiteral("N18"), [&f] { f.Form27->open(TForm27::AverageRate); });
-    f.Form1->openers.insert(QStringLiteral("N17"), [&f] { f.Form27->open(TForm27::General); });
+    f.Form1->openers.insert(Opener::N9, [&f] { f.Form27->open(TForm27::PieceWork); });
+    f.Form1->openers.insert(Opener::N20, [&f] { f.Form27->open(TForm27::Maintenance); });
+    f.Form1->openers.insert(Opener::N18, [&f] { f.Form27->open(TForm27::AverageRate); });
+    f.Form1->openers.insert(Opener::N17, [&f] { f.Form27->open(TForm27::General); });
     // Timesheets by nomenclature group (maintenance works, average piece rate) and the payroll
     // summary, from the menu "Табель".
     f.Form31 = std::make_unique<TForm31>(dm);
-    f.Form1->openers.insert(QStringLiteral("N22"), [&f] { f.Form31->openKind(7777); });
-    f.Form1->openers.insert(QStringLiteral("N19"), [&f] { f.Form31->openKind(7778); });
+    f.Form1->openers.insert(Opener::N22, [&f] { f.Form31->openKind(7777); });
+    f.Form1->openers.insert(Opener::N19, [&f] { f.Form31->openKind(7778); });
     f.Form30 = std::make_unique<TForm30>(dm);
-    f.Form1->openers.insert(QStringLiteral("N23"), [&f] { f.Form30->open(); });
+    f.Form1->openers.insert(Opener::N23, [&f] { f.Form30->open(); });
     f.Form24 = std::make_unique<TForm24>(dm);
     f.Form25 = std::make_unique<TForm25>(dm, f.Form24.get());
     wireMaintenance(f);
@@ -277,7 +277,7 @@ void createScreens(Forms &f) {
     wireChangeTracking(f);
     // The person logins, from "Справочники" where the server holds the rights.
     f.Form138 = std::make_unique<TForm138>(dm);
-    f.Form1->openers.insert(QStringLiteral("N28"), [&f] { f.Form138->open(); });
+    f.Form1->openers.insert(Opener::N28, [&f] { f.Form138->open(); });
     wireFigures(f);
 }
 

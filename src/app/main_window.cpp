@@ -169,11 +169,11 @@ TForm1::TForm1(TDataModule6 *dm, QWidget *parent)
     connect(Button9, &QPushButton::clicked, this, [this] { guarded([this] { Button9Click(); }); });
     connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });
     connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
-    connect(Button5, &QPushButton::clicked, this, [this] { runOpener(QStringLiteral("Button5")); });
+    connect(Button5, &QPushButton::clicked, this, [this] { runOpener(Opener::Button5); });
     connect(Button6, &QPushButton::clicked, this,
-            [this] { guarded([this] { openAndRefresh(QStringLiteral("Button6")); }); });
+            [this] { guarded([this] { openAndRefresh(Opener::Button6); }); });
     connect(Button7, &QPushButton::clicked, this,
-            [this] { guarded([this] { openAndRefresh(QStringLiteral("Button7")); }); });
+            [this] { guarded([this] { openAndRefresh(Opener::Button7); }); });
     buildKeys();
 }
 
@@ -189,45 +189,44 @@ void TForm1::buildMenus() {
         m->menuAction()->setObjectName(QString::fromLatin1(name) + QStringLiteral("Action"));
         return m;
     };
-    const auto item = [this](QMenu *m, const char *name, const QString &text) {
+    const auto item = [this](QMenu *m, Opener key, const QString &text) {
         QAction *a = m->addAction(text);
-        a->setObjectName(QString::fromLatin1(name));
-        const QString key = a->objectName();
+        a->setObjectName(openerName(key));
         connect(a, &QAction::triggered, this, [this, key] { runOpener(key); });
         return a;
     };
     N2 = menu(MainMenu1, "N2", QStringLiteral("Справочники"));
-    N1 = item(N2, "N1", QStringLiteral("Рабочие"));
-    N3 = item(N2, "N3", QStringLiteral("Изделия"));
-    N4 = item(N2, "N4", QStringLiteral("Цены"));
-    N6 = item(N2, "N6", QStringLiteral("Операции"));
-    N8 = item(N2, "N8", QStringLiteral("Ном. группы"));
+    N1 = item(N2, Opener::N1, QStringLiteral("Рабочие"));
+    N3 = item(N2, Opener::N3, QStringLiteral("Изделия"));
+    N4 = item(N2, Opener::N4, QStringLiteral("Цены"));
+    N6 = item(N2, Opener::N6, QStringLiteral("Операции"));
+    N8 = item(N2, Opener::N8, QStringLiteral("Ном. группы"));
     N2->addSeparator();
-    N28 = item(N2, "N28", QStringLiteral("Пользователи…"));
+    N28 = item(N2, Opener::N28, QStringLiteral("Пользователи…"));
     N28->setVisible(false);
     MainMenu1->addMenu(N2);
 
     N11 = menu(MainMenu1, "N11", QStringLiteral("Табель"));
-    N9 = item(N11, "N9", QStringLiteral("Табель сделка"));
-    N13 = item(N11, "N13", QStringLiteral("Табель по сменам"));
+    N9 = item(N11, Opener::N9, QStringLiteral("Табель сделка"));
+    N13 = item(N11, Opener::N13, QStringLiteral("Табель по сменам"));
     N14 = menu(N11, "N14", QStringLiteral("Табель хоз. работ"));
-    N20 = item(N14, "N20", QStringLiteral("По людям"));
-    N22 = item(N14, "N22", QStringLiteral("По номенклатуре"));
+    N20 = item(N14, Opener::N20, QStringLiteral("По людям"));
+    N22 = item(N14, Opener::N22, QStringLiteral("По номенклатуре"));
     N11->addMenu(N14);
     N15 = menu(N11, "N15", QStringLiteral("Табель ср. сдельная"));
-    N18 = item(N15, "N18", QStringLiteral("По людям"));
-    N19 = item(N15, "N19", QStringLiteral("По номенклатуре"));
+    N18 = item(N15, Opener::N18, QStringLiteral("По людям"));
+    N19 = item(N15, Opener::N19, QStringLiteral("По номенклатуре"));
     N11->addMenu(N15);
-    N17 = item(N11, "N17", QStringLiteral("Общий табель"));
-    N23 = item(N11, "N23", QStringLiteral("Общий табель ЗП"));
+    N17 = item(N11, Opener::N17, QStringLiteral("Общий табель"));
+    N23 = item(N11, Opener::N23, QStringLiteral("Общий табель ЗП"));
     N11->addSeparator();
-    N24 = item(N11, "N24", QStringLiteral("Закрыть месяц…"));
-    N25 = item(N11, "N25", QStringLiteral("Открыть месяц…"));
+    N24 = item(N11, Opener::N24, QStringLiteral("Закрыть месяц…"));
+    N25 = item(N11, Opener::N25, QStringLiteral("Открыть месяц…"));
     MainMenu1->addMenu(N11);
 
     N7 = menu(MainMenu1, "N7", QStringLiteral("Отчеты"));
-    N10 = item(N7, "N10", QStringLiteral("Сводные отчеты"));
-    N26 = item(N7, "N26", QStringLiteral("Журнал изменений"));
+    N10 = item(N7, Opener::N10, QStringLiteral("Сводные отчеты"));
+    N26 = item(N7, Opener::N26, QStringLiteral("Журнал изменений"));
     MainMenu1->addMenu(N7);
 
     N5 = MainMenu1->addAction(QStringLiteral("Выход"));
@@ -266,7 +265,7 @@ void TForm1::buildMenus() {
     // The journal row's own menu: its history of changes (also Ctrl+H on the journal).
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    N27 = item(PopupMenu2, "N27", QStringLiteral("История"));
+    N27 = item(PopupMenu2, Opener::N27, QStringLiteral("История"));
     N27->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     N27->setShortcutContext(Qt::WindowShortcut);
     addAction(N27);
@@ -466,7 +465,7 @@ void TForm1::Button9Click() {
     CurrentQuery = m_dm->smenaQuery(CurrentShift);
     // Told before a whole crew is typed: the month of the journal date is closed.
     refuseClosedDate();
-    runOpener(QStringLiteral("Button9"));
+    runOpener(Opener::Button9);
 }
 
 void TForm1::N30Click() {
@@ -474,7 +473,7 @@ void TForm1::N30Click() {
     const int rec = CurrentQuery->RecNo();
     if (CurrentQuery->IsEmpty()) return;
     refuseClosedDate();
-    runOpener(QStringLiteral("N30"));
+    runOpener(Opener::N30);
     if (rec > 0) CurrentQuery->setRecNo(rec);
 }
 
@@ -493,15 +492,15 @@ void TForm1::Button3Click() {
 
 void TForm1::Button4Click() { close(); }
 
-void TForm1::runOpener(const QString &name) {
-    const auto it = openers.constFind(name);
+void TForm1::runOpener(Opener key) {
+    const auto it = openers.constFind(key);
     if (it != openers.constEnd() && *it) guarded(*it);
 }
 
-void TForm1::openAndRefresh(const QString &name) {
+void TForm1::openAndRefresh(Opener key) {
     // The operator's pay record goes to the journal date.
     refuseClosedDate();
-    runOpener(name);
+    runOpener(key);
     // The pay record is written to the shift shown: its journal is the one read again, whatever
     // query an earlier action left current.
     CurrentQuery = m_dm->smenaQuery(CurrentShift);

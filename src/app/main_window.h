@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QMap>
+
+#include "app/openers.h"
+
 #include <QDialog>
 #include <QHash>
 #include <algorithm>
@@ -69,8 +73,8 @@ public:
     std::function<QDate()> today;
 
     // Screens opened from here, wired by the window registry as they land; an item without a
-    // screen yet does nothing. Keys are the names of the buttons and menu items.
-    QHash<QString, std::function<void()>> openers;
+    // screen yet does nothing. Keys are the buttons and menu items, checked by the compiler.
+    QMap<Opener, std::function<void()>> openers;
     // The position dialog: mode 0 add, 1 change, 2 copy.
     std::function<void(int mode)> openPosition;
 
@@ -103,7 +107,7 @@ public:
     void N30Click();       // Бригада строки: the crew of the journal's row, for correction
     void Button3Click();   // Удалить
     void Button4Click();   // Выход
-    void openAndRefresh(const QString &name);  // Покраска, Бригада
+    void openAndRefresh(Opener key);  // Покраска, Бригада
 
     // The window's keys: Insert "Добавить", F2 (Enter on a row) "Изменить", F9 "Копия", F7
     // "Групповой ввод", Shift+F7 the row's crew, Delete "Удалить", Space on a row confirms, F5
@@ -129,7 +133,7 @@ private:
     // Refuses a change on the journal date when its month is closed (MonthClosed).
     void refuseClosedDate();
     void paintShiftButtons();
-    void runOpener(const QString &name);
+    void runOpener(Opener key);
 
     std::unique_ptr<Ui::TForm1> ui;
     TDataModule6 *m_dm;
