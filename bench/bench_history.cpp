@@ -18,7 +18,9 @@
 
 namespace {
 
-void exec(TDataModule6 &dm, const QString &sql) { QSqlQuery(dm.ADO_DB).exec(sql); }
+void exec(TDataModule6 &dm, const QString &sql) {
+    QSqlQuery(dm.ADO_DB).exec(sql);
+}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -39,10 +41,12 @@ int main(int argc, char *argv[]) {
     dm.connectTo(connection::connectionStringFor(args[1], args[2]));
     PositionRecord r;
     r.worker = dm.lookup("select min(id) as v from accounts_dep.person", "v").toInt();
-    r.operation = dm.lookup("select min(id) as v from accounts_dep.oper where id >= 10000", "v")
-                      .toInt();
-    r.product = dm.lookup(QString("select i_id as v from accounts_dep.oper where id=%1")
-                              .arg(r.operation), "v").toInt();
+    r.operation =
+        dm.lookup("select min(id) as v from accounts_dep.oper where id >= 10000", "v").toInt();
+    r.product =
+        dm.lookup(QString("select i_id as v from accounts_dep.oper where id=%1").arg(r.operation),
+                  "v")
+            .toInt();
     r.price = Decimal(10);
     r.quantity = 10;
     r.hours = 8;
@@ -71,15 +75,13 @@ int main(int argc, char *argv[]) {
         exec(dm, "alter table accounts_dep.smena disable trigger smena_history");
         without.push_back(timed(saves, save));
         exec(dm, "alter table accounts_dep.h_tabel disable trigger user");
-        rebuildWithout.push_back(timed(1, [&] {
-            daycells::rebuildShiftMonth(dm, rebuilt.month(), rebuilt.year());
-        }));
+        rebuildWithout.push_back(
+            timed(1, [&] { daycells::rebuildShiftMonth(dm, rebuilt.month(), rebuilt.year()); }));
         exec(dm, "alter table accounts_dep.h_tabel enable trigger user");
         exec(dm, "alter table accounts_dep.smena enable trigger smena_history");
         with.push_back(timed(saves, save));
-        rebuildWith.push_back(timed(1, [&] {
-            daycells::rebuildShiftMonth(dm, rebuilt.month(), rebuilt.year());
-        }));
+        rebuildWith.push_back(
+            timed(1, [&] { daycells::rebuildShiftMonth(dm, rebuilt.month(), rebuilt.year()); }));
     }
     exec(dm, "delete from accounts_dep.smena where data = '15.01.2099'");
     QTextStream out(stdout);

@@ -24,7 +24,8 @@ int main(int argc, char *argv[]) {
     const int days = args.size() > 3 ? args[3].toInt() : 1825;
     TDataModule6 dm;
     dm.connectTo(connection::connectionStringFor(args[1], args[2]));
-    for (int s = 1; s <= 4; ++s) dm.smenaQuery(s)->setParam(QStringLiteral("ok"), QStringLiteral("ta"));
+    for (int s = 1; s <= 4; ++s)
+        dm.smenaQuery(s)->setParam(QStringLiteral("ok"), QStringLiteral("ta"));
 
     // The floor's statements: the shift queries' own texts with their parameters bound by name.
     std::vector<QSqlQuery> floor;
@@ -66,18 +67,20 @@ int main(int argc, char *argv[]) {
     }
     std::sort(floorMs.begin(), floorMs.end());
     std::sort(ms.begin(), ms.end());
-    const long total =
-        dm.lookup(QStringLiteral("select count(*) as cnt from accounts_dep.smena"),
-                  QStringLiteral("cnt")).toLongLong();
+    const long total = dm.lookup(QStringLiteral("select count(*) as cnt from accounts_dep.smena"),
+                                 QStringLiteral("cnt"))
+                           .toLongLong();
     QTextStream(stdout) << "journal rows: " << total << "\n"
-                        << "date switches: " << runs << ", rows shown per switch: "
-                        << rows / runs << "\n"
-                        << QStringLiteral("switch (4 queries): median %1 ms, p95 %2 ms, max %3 ms\n")
+                        << "date switches: " << runs << ", rows shown per switch: " << rows / runs
+                        << "\n"
+                        << QStringLiteral(
+                               "switch (4 queries): median %1 ms, p95 %2 ms, max %3 ms\n")
                                .arg(ms[ms.size() / 2], 0, 'f', 2)
                                .arg(ms[ms.size() * 95 / 100], 0, 'f', 2)
                                .arg(ms.back(), 0, 'f', 2)
-                        << QStringLiteral("floor (statements alone): median %1 ms, p95 %2 ms; "
-                                          "ratio %3x\n")
+                        << QStringLiteral(
+                               "floor (statements alone): median %1 ms, p95 %2 ms; "
+                               "ratio %3x\n")
                                .arg(floorMs[floorMs.size() / 2], 0, 'f', 2)
                                .arg(floorMs[floorMs.size() * 95 / 100], 0, 'f', 2)
                                .arg(ms[ms.size() / 2] / floorMs[floorMs.size() / 2], 0, 'f', 1);

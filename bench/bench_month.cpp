@@ -68,7 +68,8 @@ void line(const QString &name, double program, double floor) {
 
 QVariantMap period(const QDate &from, const QDate &to, int pairs) {
     QVariantMap p;
-    for (int i = 1; i <= pairs * 2; ++i) p.insert(QStringLiteral("data%1").arg(i), i % 2 ? from : to);
+    for (int i = 1; i <= pairs * 2; ++i)
+        p.insert(QStringLiteral("data%1").arg(i), i % 2 ? from : to);
     return p;
 }
 
@@ -103,12 +104,16 @@ int main(int argc, char *argv[]) {
     out << "journal rows: "
         << dm.lookup(QStringLiteral("select count(*) as c from accounts_dep.smena"), "c").toString()
         << ", hourly entries: "
-        << dm.lookup(QStringLiteral("select count(*) as c from accounts_dep.fatigue"), "c").toString()
+        << dm.lookup(QStringLiteral("select count(*) as c from accounts_dep.fatigue"), "c")
+               .toString()
         << ", workers: "
-        << dm.lookup(QStringLiteral("select count(*) as c from accounts_dep.person"), "c").toString()
+        << dm.lookup(QStringLiteral("select count(*) as c from accounts_dep.person"), "c")
+               .toString()
         << ", month " << first.toString(QStringLiteral("MM.yyyy")) << "\n";
-    out << QStringLiteral("%1 | %2 | %3 | ratio\n").arg(QStringLiteral("action"), -48)
-               .arg(QStringLiteral("program"), 12).arg(QStringLiteral("floor"), 12);
+    out << QStringLiteral("%1 | %2 | %3 | ratio\n")
+               .arg(QStringLiteral("action"), -48)
+               .arg(QStringLiteral("program"), 12)
+               .arg(QStringLiteral("floor"), 12);
 
     // Rebuilds: the program's rebuild against the same rows deleted and written by two plain
     // statements in one transaction.
@@ -116,7 +121,9 @@ int main(int argc, char *argv[]) {
         QSqlQuery q(db);
         db.transaction();
         q.exec(QStringLiteral("delete from accounts_dep.h_tabel where %1 and month=%2 and year=%3")
-                   .arg(family).arg(m).arg(y));
+                   .arg(family)
+                   .arg(m)
+                   .arg(y));
         q.exec(insert);
         db.commit();
     };
@@ -128,8 +135,7 @@ int main(int argc, char *argv[]) {
     const QString bounds = QStringLiteral(">='%1' and %3<'%2'")
                                .arg(first.toString(Qt::ISODate), next.toString(Qt::ISODate));
     line(QStringLiteral("rebuild by shifts (month)"),
-         medianMs(runs, [&] { daycells::rebuildShiftMonth(dm, m, y); }),
-         medianMs(runs, [&] {
+         medianMs(runs, [&] { daycells::rebuildShiftMonth(dm, m, y); }), medianMs(runs, [&] {
              rawRebuild(QStringLiteral("smena>0"),
                         QStringLiteral("insert into accounts_dep.h_tabel(smena, w_id, month, year, "
                                        "%1) select smena, w_id, %2, %3, %4 from (select smena, "
@@ -137,12 +143,14 @@ int main(int argc, char *argv[]) {
                                        "coalesce(sum(\"time\"),0) t from accounts_dep.smena "
                                        "where data%5 group by smena, w_id, data) x "
                                        "group by smena, w_id")
-                            .arg(cols.join(',')).arg(m).arg(y).arg(cells.join(','))
+                            .arg(cols.join(','))
+                            .arg(m)
+                            .arg(y)
+                            .arg(cells.join(','))
                             .arg(QString(bounds).replace(QStringLiteral("%3"), "data")));
          }));
     line(QStringLiteral("hourly rebuild (month)"),
-         medianMs(runs, [&] { daycells::rebuildHourlyMonth(dm, m, y); }),
-         medianMs(runs, [&] {
+         medianMs(runs, [&] { daycells::rebuildHourlyMonth(dm, m, y); }), medianMs(runs, [&] {
              rawRebuild(QStringLiteral("smena=0"),
                         QStringLiteral("insert into accounts_dep.h_tabel(i_type, w_id, i_night, "
                                        "id_nom, month, year, %1) select id_o, id_p, i_night, "
@@ -151,7 +159,10 @@ int main(int argc, char *argv[]) {
                                        "coalesce(sum(cnt),0) t from accounts_dep.fatigue where "
                                        "d_date%5 group by id_o, id_p, i_night, id_nom, d_date) x "
                                        "group by id_o, id_p, i_night, id_nom")
-                            .arg(cols.join(',')).arg(m).arg(y).arg(cells.join(','))
+                            .arg(cols.join(','))
+                            .arg(m)
+                            .arg(y)
+                            .arg(cells.join(','))
                             .arg(QString(bounds).replace(QStringLiteral("%3"), "d_date")));
          }));
     daycells::rebuildShiftMonth(dm, m, y);
@@ -164,7 +175,8 @@ int main(int argc, char *argv[]) {
     for (const int kind : {TForm31::Maintenance, TForm31::AverageRate}) {
         TForm31 f(&dm);
         QVariantMap p{{QStringLiteral("i_year"), y}, {QStringLiteral("i_month"), m}};
-        for (int i = 1; i <= 8; ++i) p.insert(QStringLiteral("d_date%1").arg(i), i % 2 ? next : first);
+        for (int i = 1; i <= 8; ++i)
+            p.insert(QStringLiteral("d_date%1").arg(i), i % 2 ? next : first);
         line(QStringLiteral("group timesheet, kind %1 (month)").arg(kind),
              medianMs(runs, [&] { f.prepare(kind, first.addDays(14)); }),
              medianMs(runs, [&] { fetchAll(db, TForm31::statement(kind), p); }));
@@ -179,13 +191,15 @@ int main(int argc, char *argv[]) {
               std::pair{Kind::WorkerDetail, QStringLiteral("\"Детальный отчет по рабочим\"")}}) {
             std::unique_ptr<DataSet> q(period_reports::makeQuery(kind, dm, nullptr));
             const QString sql = q->sqlText();
-            line(name + QStringLiteral(", ") + label, medianMs(runs, [&] {
-                     q->Close();
-                     period_reports::setPeriod(*q, kind, from, next);
-                     q->Open();
-                     period_reports::build(kind, report::Rows::fromDataSet(*q),
-                                           period_reports::title(kind, from, next));
-                 }),
+            line(name + QStringLiteral(", ") + label,
+                 medianMs(runs,
+                          [&] {
+                              q->Close();
+                              period_reports::setPeriod(*q, kind, from, next);
+                              q->Open();
+                              period_reports::build(kind, report::Rows::fromDataSet(*q),
+                                                    period_reports::title(kind, from, next));
+                          }),
                  medianMs(runs, [&] { fetchAll(db, sql, period(from, next, 11)); }));
         }
     }
@@ -193,8 +207,7 @@ int main(int argc, char *argv[]) {
     // The average piece rate of a month's entries against the simplest update that writes
     // each entry with piece work its worker's rate.
     line(QStringLiteral("average piece rate (month)"),
-         medianMs(runs, [&] { calculateAverageRate(dm, m, y); }),
-         medianMs(runs, [&] {
+         medianMs(runs, [&] { calculateAverageRate(dm, m, y); }), medianMs(runs, [&] {
              QSqlQuery q(db);
              q.prepare(QStringLiteral(
                  "update accounts_dep.fatigue f set price=r.rate from (select w_id, "
@@ -205,7 +218,8 @@ int main(int argc, char *argv[]) {
              q.bindValue(QStringLiteral(":next"), next);
              q.bindValue(QStringLiteral(":m"), m);
              q.bindValue(QStringLiteral(":y"), y);
-             if (!q.exec()) qFatal("%s", qPrintable(q.lastError().text()));
+             if (!q.exec())
+                 qFatal("%s", qPrintable(q.lastError().text()));
          }));
 
     // Piece-work timesheet: the window opening each mode against the mode's query and the month
@@ -213,8 +227,8 @@ int main(int argc, char *argv[]) {
     {
         TForm27 f(&dm);
         f.today = [&] { return first.addDays(14); };
-        for (const auto mode : {TForm27::PieceWork, TForm27::Maintenance, TForm27::AverageRate,
-                                TForm27::General}) {
+        for (const auto mode :
+             {TForm27::PieceWork, TForm27::Maintenance, TForm27::AverageRate, TForm27::General}) {
             const double program = medianMs(runs, [&] { f.prepare(mode); });
             DataSet *q = f.CurrentQuery27;
             line(QStringLiteral("piece-work timesheet, mode %1").arg(int(mode)), program,

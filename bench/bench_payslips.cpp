@@ -1,8 +1,8 @@
 // All pay slips of a month to one PDF for the generated shop (300 workers): the statements,
 // the report and the PDF, timed separately over a few runs. Prints the figures; never fails.
-#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
@@ -56,9 +56,13 @@ int main(int argc, char *argv[]) {
         return v[v.size() / 2];
     };
     out << QStringLiteral("month %1.%2: %3 slips, PDF %4 KB\n")
-               .arg(month, 2, 10, QLatin1Char('0')).arg(year).arg(slips).arg(size / 1024);
+               .arg(month, 2, 10, QLatin1Char('0'))
+               .arg(year)
+               .arg(slips)
+               .arg(size / 1024);
     out << QStringLiteral("statements %1 ms | report and PDF %2 ms | all %3 ms (goal 3000 ms)\n")
-               .arg(median(load), 0, 'f', 1).arg(median(pdf), 0, 'f', 1)
+               .arg(median(load), 0, 'f', 1)
+               .arg(median(pdf), 0, 'f', 1)
                .arg(median(all), 0, 'f', 1);
     return 0;
 }

@@ -99,8 +99,9 @@ int main(int argc, char *argv[]) {
         del.setSql(QStringLiteral("delete from accounts_dep.smena where data >= :d"));
         del.setParam(QStringLiteral("d"), firstDay);
         del.ExecSQL();
-        del.setSql(QStringLiteral("delete from accounts_dep.h_tabel where year * 12 + month >= "
-                                  ":m::integer"));
+        del.setSql(
+            QStringLiteral("delete from accounts_dep.h_tabel where year * 12 + month >= "
+                           ":m::integer"));
         del.setParam(QStringLiteral("m"), firstDay.year() * 12 + firstDay.month());
         del.ExecSQL();
     };
@@ -148,6 +149,7 @@ int main(int argc, char *argv[]) {
                .arg(saves)
                .arg(year.year());
     QString none, onStandby, onPrimary;
+    cleanUp();                  // what an interrupted run left
     round(9, QString(), none);  // warms the caches
     const Figures quiet = round(0, QString(), none);
     const Figures standby = round(1, QStringLiteral("standby"), onStandby);
@@ -171,5 +173,6 @@ int main(int argc, char *argv[]) {
                "p95 x%2\n")
                .arg(standby.median > 0 ? primary.median / standby.median : 0, 0, 'f', 2)
                .arg(standby.p95 > 0 ? primary.p95 / standby.p95 : 0, 0, 'f', 2);
+    cleanUp();
     return 0;
 }

@@ -17,7 +17,8 @@ class TstBandedReport : public QObject {
         r.rows.setFields({QStringLiteral("n")});
         for (int i = 1; i <= 3; ++i) r.rows.append({i});
         r.detail = [failingRow](int row) {
-            if (row == failingRow) throw std::runtime_error("band failed");
+            if (row == failingRow)
+                throw std::runtime_error("band failed");
             report::Band b;
             b.height = 6;
             b.text(0, 0, 40, 6, QStringLiteral("Строка %1").arg(row + 1), QFont());
@@ -37,8 +38,7 @@ private slots:
                 QVERIFY(f.open(QIODevice::WriteOnly));
                 f.write("earlier");
             }
-            QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                     report::renderPdf(threeRows(1), file));
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, report::renderPdf(threeRows(1), file));
             const QStringList left =
                 QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
             QCOMPARE(left, earlier ? QStringList{"report.pdf"} : QStringList());

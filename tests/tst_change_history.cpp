@@ -35,14 +35,15 @@ struct Logged {
 Logged last(TDataModule6 &dm, const QString &table, const QString &key) {
     DataSet q("last");
     q.setDatabase(dm.ADO_DB);
-    q.setSql("select action, before::text as b, after::text as a, who_role, who_host, db_user "
-             "from accounts_dep.change_log where table_name=:t::text and row_key=:k::text "
-             "order by id desc limit 1");
+    q.setSql(
+        "select action, before::text as b, after::text as a, who_role, who_host, db_user "
+        "from accounts_dep.change_log where table_name=:t::text and row_key=:k::text "
+        "order by id desc limit 1");
     q.setParam("t", table);
     q.setParam("k", key);
     q.Open();
-    return {q.FieldByName("action").toString(), q.FieldByName("b").toString(),
-            q.FieldByName("a").toString(), q.FieldByName("who_role").toString(),
+    return {q.FieldByName("action").toString(),   q.FieldByName("b").toString(),
+            q.FieldByName("a").toString(),        q.FieldByName("who_role").toString(),
             q.FieldByName("who_host").toString(), q.FieldByName("db_user").toString()};
 }
 
@@ -75,33 +76,57 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("oldValue");
         QTest::addColumn<QString>("newValue");
-        QTest::newRow("workers") << "accounts_dep.person"
+        QTest::newRow("workers")
+            << "accounts_dep.person"
             << "insert into accounts_dep.person(fio) values ('Сидоров С.С.') returning id"
-            << "update accounts_dep.person set fio='Сидоров С.А.' where id=%1" << "fio"
-            << "\"Сидоров С.С.\"" << "\"Сидоров С.А.\"";
-        QTest::newRow("products") << "cmn_gds_and_srv.gds_and_srv"
+            << "update accounts_dep.person set fio='Сидоров С.А.' where id=%1"
+            << "fio"
+            << "\"Сидоров С.С.\""
+            << "\"Сидоров С.А.\"";
+        QTest::newRow("products")
+            << "cmn_gds_and_srv.gds_and_srv"
             << "insert into cmn_gds_and_srv.gds_and_srv(s_caption) values ('Полка') returning id"
             << "update cmn_gds_and_srv.gds_and_srv set s_caption='Полка 2' where id=%1"
-            << "s_caption" << "\"Полка\"" << "\"Полка 2\"";
-        QTest::newRow("operation types") << "accounts_dep.vid_oper"
+            << "s_caption"
+            << "\"Полка\""
+            << "\"Полка 2\"";
+        QTest::newRow("operation types")
+            << "accounts_dep.vid_oper"
             << "insert into accounts_dep.vid_oper(vid) values ('Сварка') returning id"
-            << "update accounts_dep.vid_oper set vid='Сварка ручная' where id=%1" << "vid"
-            << "\"Сварка\"" << "\"Сварка ручная\"";
-        QTest::newRow("operations") << "accounts_dep.oper"
+            << "update accounts_dep.vid_oper set vid='Сварка ручная' where id=%1"
+            << "vid"
+            << "\"Сварка\""
+            << "\"Сварка ручная\"";
+        QTest::newRow("operations")
+            << "accounts_dep.oper"
             << "insert into accounts_dep.oper(vid, i_id, cena_new) values (2, 7777, 5) returning id"
-            << "update accounts_dep.oper set cena_new=6 where id=%1" << "cena_new" << "5" << "6";
-        QTest::newRow("norms") << "accounts_dep.norm"
+            << "update accounts_dep.oper set cena_new=6 where id=%1"
+            << "cena_new"
+            << "5"
+            << "6";
+        QTest::newRow("norms")
+            << "accounts_dep.norm"
             << "insert into accounts_dep.norm(o_id, norma, prize, price) values (7777, 1, 0, 10) "
                "returning id"
-            << "update accounts_dep.norm set price=12.5 where id=%1" << "price" << "10" << "12.5";
-        QTest::newRow("groups") << "cmn_classifier.item"
+            << "update accounts_dep.norm set price=12.5 where id=%1"
+            << "price"
+            << "10"
+            << "12.5";
+        QTest::newRow("groups")
+            << "cmn_classifier.item"
             << "insert into cmn_classifier.item(s_caption) values ('Мебель') returning id"
-            << "update cmn_classifier.item set b_excluded=1 where id=%1" << "b_excluded" << "0"
+            << "update cmn_classifier.item set b_excluded=1 where id=%1"
+            << "b_excluded"
+            << "0"
             << "1";
-        QTest::newRow("hourly entries") << "accounts_dep.fatigue"
+        QTest::newRow("hourly entries")
+            << "accounts_dep.fatigue"
             << "insert into accounts_dep.fatigue(id_p, id_o, id_nom, d_date, cnt, price) values "
                "(1, 7777, 1, '05.11.2026', 2, 300) returning id"
-            << "update accounts_dep.fatigue set cnt=3 where id=%1" << "cnt" << "2" << "3";
+            << "update accounts_dep.fatigue set cnt=3 where id=%1"
+            << "cnt"
+            << "2"
+            << "3";
     }
     void everyKind() {
         QFETCH(QString, table);
@@ -178,7 +203,9 @@ private slots:
                                                     "id_o, id_p, d_date, i_mnth, i_year, cnt, "
                                                     "price, i_night) values (1, 7777, %1, "
                                                     "'05.11.2026', 11, 2026, 8, 100, 0) "
-                                                    "returning id").arg(worker)).toInt();
+                                                    "returning id")
+                                                .arg(worker))
+                              .toInt();
         view.load(history::table::Hourly, entry);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -210,7 +237,8 @@ private slots:
         log.Button1Click();
         // The worker himself and his journal row.
         QCOMPARE(rows(), 2);
-        QCOMPARE(log.model()->item(0, 3)->text(), QStringLiteral("Кузнецов К.К., 05.11.2026, смена 2"));
+        QCOMPARE(log.model()->item(0, 3)->text(),
+                 QStringLiteral("Кузнецов К.К., 05.11.2026, смена 2"));
         log.ComboBox2->setCurrentIndex(0);
         log.ComboBox1->setCurrentIndex(log.ComboBox1->findData(history::table::Workers));
         log.Button1Click();

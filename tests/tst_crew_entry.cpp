@@ -25,11 +25,15 @@ namespace {
 const QDate Day(2026, 11, 21);
 const QDate OtherDay(2026, 11, 28);
 const int Shift = 3;
-Decimal dec(const char *t) { return *Decimal::parse(QString::fromLatin1(t)); }
+Decimal dec(const char *t) {
+    return *Decimal::parse(QString::fromLatin1(t));
+}
 // A number as the screens show it (the decimal comma).
-QString num(const char *t) { return QString::fromLatin1(t).replace('.', QLocale().decimalPoint()); }
-const QStringList Names{"Абрамов А.А.", "Белов Б.Б.",    "Волков В.В.",  "Гусев Г.Г.",
-                        "Дмитриев Д.Д.", "Егоров Е.Е.",  "Жуков Ж.Ж.",  "Зайцев З.З."};
+QString num(const char *t) {
+    return QString::fromLatin1(t).replace('.', QLocale().decimalPoint());
+}
+const QStringList Names{"Абрамов А.А.",  "Белов Б.Б.",  "Волков В.В.", "Гусев Г.Г.",
+                        "Дмитриев Д.Д.", "Егоров Е.Е.", "Жуков Ж.Ж.",  "Зайцев З.З."};
 }  // namespace
 
 class TstCrewEntry : public QObject {
@@ -55,8 +59,7 @@ class TstCrewEntry : public QObject {
     std::optional<PositionOperation> chosen(const JournalContext &c, bool paint = false) {
         const Decimal base = dec("12.345");
         return PositionOperation{paint ? paintProduct : product, paint ? paintOp : op,
-                                 TForm4::factoredPrice(base, PriceContext{c.dayOff, c.shift}),
-                                 base,
+                                 TForm4::factoredPrice(base, PriceContext{c.dayOff, c.shift}), base,
                                  paint ? "Шкаф; Покраска порошковая; Готовая продукция"
                                        : "Стол; Сварка; Готовая продукция"};
     }
@@ -94,7 +97,9 @@ private slots:
     void initTestCase() {
         db = std::make_unique<TestDb>();
         dm = db->connect();
-        const int welding = sqlValue(*dm, "insert into accounts_dep.vid_oper(vid) values ('Сварка') returning id").toInt();
+        const int welding =
+            sqlValue(*dm, "insert into accounts_dep.vid_oper(vid) values ('Сварка') returning id")
+                .toInt();
         op = fixture::operation(*dm, "Стол", welding, &product);
         paintOp = fixture::operation(*dm, "Шкаф", 2, &paintProduct);
         for (const QString &n : Names) workers << fixture::worker(*dm, n);
@@ -112,9 +117,11 @@ private slots:
         db.reset();
     }
     void init() {
-        sqlExec(*dm, "delete from accounts_dep.smena; delete from accounts_dep.h_tabel; "
-                     "delete from accounts_dep.person_temp");
-        if (monthclosing::isClosed(*dm, Day)) monthclosing::openMonth(*dm, Day.month(), Day.year(), "Исправление");
+        sqlExec(*dm,
+                "delete from accounts_dep.smena; delete from accounts_dep.h_tabel; "
+                "delete from accounts_dep.person_temp");
+        if (monthclosing::isClosed(*dm, Day))
+            monthclosing::openMonth(*dm, Day.month(), Day.year(), "Исправление");
     }
 
     // Eight lines become eight journal rows, each exactly the row the position dialog writes for
@@ -149,17 +156,22 @@ private slots:
             QVERIFY(single->Button1Click());
             single->reject();
         }
-        const QString cols = "w_id, i_id, o_id, cena, kol_vo, brak, smena, color, time, ok, vvod, "
-                             "round((kol_vo-brak)*cena::numeric, 2)";
-        const QString rows = "select string_agg(concat_ws('|', %1), ';' order by w_id) from "
-                             "accounts_dep.smena where data='%2'";
+        const QString cols =
+            "w_id, i_id, o_id, cena, kol_vo, brak, smena, color, time, ok, vvod, "
+            "round((kol_vo-brak)*cena::numeric, 2)";
+        const QString rows =
+            "select string_agg(concat_ws('|', %1), ';' order by w_id) from "
+            "accounts_dep.smena where data='%2'";
         QCOMPARE(sqlValue(*dm, rows.arg(cols, Day.toString("dd.MM.yyyy"))).toString(),
                  sqlValue(*dm, rows.arg(cols, OtherDay.toString("dd.MM.yyyy"))).toString());
         QCOMPARE(count("cena=29.628 and time=8"), 10);  // 12,345 × 2 × 1,2
         // Every worker's day cell holds his day's hours.
-        QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.h_tabel h where smena=3 and "
-                               "d21 = (select sum(time) from accounts_dep.smena s where "
-                               "s.w_id=h.w_id and s.smena=3 and s.data='21.11.2026')").toInt(), 8);
+        QCOMPARE(sqlValue(*dm,
+                          "select count(*) from accounts_dep.h_tabel h where smena=3 and "
+                          "d21 = (select sum(time) from accounts_dep.smena s where "
+                          "s.w_id=h.w_id and s.smena=3 and s.data='21.11.2026')")
+                     .toInt(),
+                 8);
         QCOMPARE(crew->Label7->text(), "Строк: 8   Сумма: " + num("5866.344"));
         // Saved lines are looked at, not typed over; helpers go to a saved line's row.
         QVERIFY(!crew->Button5->isEnabled());
@@ -177,7 +189,9 @@ private slots:
         for (int i = 0; i < 6; ++i) line(Names[i].left(2), "10");
         p.clear();
         QVERIFY(!crew->Button5Click());
-        QCOMPARE(p.texts(), QStringList{"Строка 5, Дмитриев Д.Д.: Позиция с такими параметрами уже заведена!"});
+        QCOMPARE(
+            p.texts(),
+            QStringList{"Строка 5, Дмитриев Д.Д.: Позиция с такими параметрами уже заведена!"});
         QCOMPARE(count("true"), 1);
         QCOMPARE(cellCount(), 0);
         QCOMPARE(crew->DBGrid1->currentIndex().row(), 4);
@@ -195,11 +209,26 @@ private slots:
         QTest::addColumn<QString>("hours");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("column");
-        QTest::newRow("quantity") << "1000000" << "0" << "8" << "Количество не может превышать 999999!" << 1;
-        QTest::newRow("rejects") << "50000" << "40000" << "8" << "Брак не может превышать 32767!" << 2;
-        QTest::newRow("rejects above quantity") << "5" << "6" << "8" << "Брак не может превышать количество!" << 2;
-        QTest::newRow("hours") << "5" << "0" << "25" << "Время не может превышать 24 ч!" << 3;
-        QTest::newRow("pay") << "999999" << "0" << "8" << "Сумма позиции не может превышать 9999999,99!" << 1;
+        QTest::newRow("quantity") << "1000000"
+                                  << "0"
+                                  << "8"
+                                  << "Количество не может превышать 999999!" << 1;
+        QTest::newRow("rejects") << "50000"
+                                 << "40000"
+                                 << "8"
+                                 << "Брак не может превышать 32767!" << 2;
+        QTest::newRow("rejects above quantity") << "5"
+                                                << "6"
+                                                << "8"
+                                                << "Брак не может превышать количество!" << 2;
+        QTest::newRow("hours") << "5"
+                               << "0"
+                               << "25"
+                               << "Время не может превышать 24 ч!" << 3;
+        QTest::newRow("pay") << "999999"
+                             << "0"
+                             << "8"
+                             << "Сумма позиции не может превышать 9999999,99!" << 1;
     }
     void limitsPerLine() {
         QFETCH(QString, qty);
@@ -237,7 +266,8 @@ private slots:
         // The server refuses it as well, all lines rolled back.
         QVector<CrewLine> lines(2);
         for (int i = 0; i < 2; ++i) {
-            lines[i].record = PositionRecord{workers[i], product, op, dec("10"), 5, 0, 8, Day, Shift, 0};
+            lines[i].record =
+                PositionRecord{workers[i], product, op, dec("10"), 5, 0, 8, Day, Shift, 0};
             lines[i].fio = Names[i];
         }
         QVERIFY_THROWS_EXCEPTION(MonthClosed, writeCrew(*dm, lines));
@@ -252,8 +282,8 @@ private slots:
         const int gone = fixture::worker(*dm, "Ушедший У.У.");
         QVector<CrewLine> lines(3);
         for (int i = 0; i < 3; ++i) {
-            lines[i].record = PositionRecord{i < 2 ? workers[i] : gone, product, op, dec("10"), 5,
-                                             0, 8, Day, Shift, 0};
+            lines[i].record = PositionRecord{
+                i < 2 ? workers[i] : gone, product, op, dec("10"), 5, 0, 8, Day, Shift, 0};
             lines[i].fio = i < 2 ? Names[i] : "Ушедший У.У.";
         }
         sqlExec(*dm, QString("delete from accounts_dep.person where id=%1").arg(gone));
@@ -275,7 +305,8 @@ private slots:
             fixture::journalRow(*dm, {w, product, op, d, Shift, 6, 5, 0, "no", 10});
             fixture::journalRow(*dm, {w, paintProduct, paintOp, d, Shift, 6, 5, 0, "no", 10});
         }
-        fixture::journalRow(*dm, {workers[5], product, op, Day.addDays(-4), Shift, 7, 5, 0, "no", 10});
+        fixture::journalRow(*dm,
+                            {workers[5], product, op, Day.addDays(-4), Shift, 7, 5, 0, "no", 10});
         newCrew(ctx());
         QCOMPARE(crew->cellText(0, TForm139::ColRejects), QStringLiteral("0"));
         QCOMPARE(crew->cellText(0, TForm139::ColHours), QStringLiteral("12"));  // usual in shift 3
@@ -336,7 +367,8 @@ private slots:
         ScriptedPrompter p;
         const QDate before = Day.addDays(-7);
         // An earlier crew, entered first; the last one; another operation entered later.
-        fixture::journalRow(*dm, {workers[1], product, op, before.addDays(3), 2, 8, 5, 0, "no", 10});
+        fixture::journalRow(*dm,
+                            {workers[1], product, op, before.addDays(3), 2, 8, 5, 0, "no", 10});
         fixture::journalRow(*dm, {workers[2], product, op, before, 1, 10, 5, 0, "no", 10});
         fixture::journalRow(*dm, {workers[0], product, op, before, 1, 8, 5, 0, "no", 10});
         fixture::journalRow(*dm, {workers[6], product, op, before, 1, 6, 5, 0, "no", 10});
@@ -359,7 +391,10 @@ private slots:
         key(Qt::Key_Down);
         type("13");
         QVERIFY(crew->Button5Click());
-        QCOMPARE(count(QString("data='%1' and smena=3 and o_id=%2").arg(Day.toString("dd.MM.yyyy")).arg(op)), 3);
+        QCOMPARE(count(QString("data='%1' and smena=3 and o_id=%2")
+                           .arg(Day.toString("dd.MM.yyyy"))
+                           .arg(op)),
+                 3);
         QCOMPARE(count(QString("w_id=%1 and kol_vo=12 and time=8 and smena=3").arg(workers[0])), 1);
         // No crew before on an operation: said so, nothing filled.
         crew->choosers.operation = [this](const JournalContext &c, int) { return chosen(c, true); };
@@ -419,7 +454,8 @@ private slots:
         QCOMPARE(count("color=5"), 1);
         QCOMPARE(count("true"), 4);
         // A pay record's row has no crew.
-        const int pay = fixture::journalRow(*dm, {workers[5], product, 7779, Day, Shift, 2, 1, 0, "no", 40});
+        const int pay =
+            fixture::journalRow(*dm, {workers[5], product, 7779, Day, Shift, 2, 1, 0, "no", 40});
         c = ctx();
         QVERIFY(c.journal->Locate("id", pay));
         QVERIFY(!crew->prepareCrewOf(c));
@@ -445,7 +481,9 @@ private slots:
         single->Button5Click();
         QCOMPARE(single->AuxRate.toString(2), QStringLiteral("41.48"));  // 29,628 × 0,7 × 10 / 5
         single->Button6Click();
-        QCOMPARE(count(QString("w_id=%1 and o_id=7779 and cena=124.44 and time=3 and smena=3").arg(helper)), 1);
+        QCOMPARE(count(QString("w_id=%1 and o_id=7779 and cena=124.44 and time=3 and smena=3")
+                           .arg(helper)),
+                 1);
         QCOMPARE(count(QString("id=%1 and kol_vo=12").arg(crew->lineRowId(0))), 1);
         QVERIFY(p.shown.isEmpty());
     }

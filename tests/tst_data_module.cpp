@@ -29,11 +29,21 @@ private slots:
         QTest::addColumn<QString>("delim");
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
-        QTest::newRow("comma to point") << "." << "12,5" << "12.5";
-        QTest::newRow("point to comma") << "," << "12.5" << "12,5";
-        QTest::newRow("only first comma") << "." << "1,2,3" << "1.2,3";
-        QTest::newRow("no separator") << "," << "7" << "7";
-        QTest::newRow("empty delim falls back to point") << "" << "12,5" << "12.5";
+        QTest::newRow("comma to point") << "."
+                                        << "12,5"
+                                        << "12.5";
+        QTest::newRow("point to comma") << ","
+                                        << "12.5"
+                                        << "12,5";
+        QTest::newRow("only first comma") << "."
+                                          << "1,2,3"
+                                          << "1.2,3";
+        QTest::newRow("no separator") << ","
+                                      << "7"
+                                      << "7";
+        QTest::newRow("empty delim falls back to point") << ""
+                                                         << "12,5"
+                                                         << "12.5";
     }
     void toDbDecimal() {
         QFETCH(QString, delim);
@@ -41,9 +51,9 @@ private slots:
         QFETCH(QString, out);
         dm->DecimalDelim = delim;
         QCOMPARE(dm->ToDbDecimal(in), out);
-        if (delim.isEmpty()) QCOMPARE(dm->DecimalDelim, QStringLiteral("."));
+        if (delim.isEmpty())
+            QCOMPARE(dm->DecimalDelim, QStringLiteral("."));
     }
-
 
     // Every shared query runs unchanged against the schema.
     void sharedQueriesOpen() {
@@ -76,14 +86,23 @@ private slots:
 
     // The operation commands write through their parameters; the shown price follows.
     void operationCommands() {
-        sqlExec(*dm, "insert into cmn_classifier.item(id, s_caption, id_level, b_excluded) values (900001, 'Группа', 2, 0)");
-        sqlExec(*dm, "insert into cmn_gds_and_srv.gds_and_srv(id, s_caption, s_description, id_msm_bs, massa, id_class_item) values (900002, 'Изделие-Т', '', 6, 0, 900001)");
+        sqlExec(*dm,
+                "insert into cmn_classifier.item(id, s_caption, id_level, b_excluded) values "
+                "(900001, 'Группа', 2, 0)");
+        sqlExec(*dm,
+                "insert into cmn_gds_and_srv.gds_and_srv(id, s_caption, s_description, id_msm_bs, "
+                "massa, id_class_item) values (900002, 'Изделие-Т', '', 6, 0, 900001)");
         dm->Oper_ins->setParam("oper_vid", 2);
         dm->Oper_ins->setParam("naimen", 0);
         dm->Oper_ins->setParam("i_id", 900002);
         QCOMPARE(dm->Oper_ins->ExecSQL(), 1);
-        const int id = sqlValue(*dm, "select max(id) from accounts_dep.oper where i_id=900002").toInt();
-        sqlExec(*dm, QString("insert into accounts_dep.norm(o_id, norma, prize, price) values (%1, 10, 0, 2.5)").arg(id));
+        const int id =
+            sqlValue(*dm, "select max(id) from accounts_dep.oper where i_id=900002").toInt();
+        sqlExec(
+            *dm,
+            QString(
+                "insert into accounts_dep.norm(o_id, norma, prize, price) values (%1, 10, 0, 2.5)")
+                .arg(id));
         dm->Oper_ed->setParam("oper_vid", 3);
         dm->Oper_ed->setParam("naimen", 1);
         dm->Oper_ed->setParam("i_id", 900002);
@@ -108,7 +127,10 @@ private slots:
         ins.setParam("fio", nasty);
         ins.setParam("pos", "x");
         QCOMPARE(ins.ExecSQL(), 1);
-        QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.person where fio like 'O''Brien%'").toInt(), 1);
+        QCOMPARE(
+            sqlValue(*dm, "select count(*) from accounts_dep.person where fio like 'O''Brien%'")
+                .toInt(),
+            1);
         dm->Workers->Open();
         QVERIFY(dm->Workers->Locate("fio", nasty));
         dm->Workers->Close();
@@ -117,7 +139,9 @@ private slots:
     void dataSetCursorAndFilter() {
         DataSet ds("ds");
         ds.setDatabase(dm->ADO_DB);
-        ds.setSql("select * from (values (1, 'Иванов'), (2, 'Ильин'), (3, 'Петров'), (4, 'ив%')) v(id, fio) order by id");
+        ds.setSql(
+            "select * from (values (1, 'Иванов'), (2, 'Ильин'), (3, 'Петров'), (4, 'ив%')) v(id, "
+            "fio) order by id");
         QVERIFY(ds.IsEmpty());
         QCOMPARE(ds.RecNo(), 0);
         ds.Open();

@@ -25,9 +25,11 @@ class TstDayCells : public QObject {
         return fixture::journalRow(*dm, {worker, product, op, date, shift, hours});
     }
     int rowsOf(int worker) {
-        return sqlValue(*dm, QString("select count(*) from accounts_dep.h_tabel where w_id=%1").arg(worker)).toInt();
+        return sqlValue(
+                   *dm,
+                   QString("select count(*) from accounts_dep.h_tabel where w_id=%1").arg(worker))
+            .toInt();
     }
-
 
     // The month rebuilds as they were first written: day by day the day query lists the keys
     // with records, and each key's row is counted, then updated or inserted, statement by
@@ -35,7 +37,8 @@ class TstDayCells : public QObject {
     void dayByDayRebuild(int m, int y, bool hourly) {
         const QString M = QString::number(m), Y = QString::number(y);
         sqlExec(*dm, QString("delete from accounts_dep.h_tabel where smena%1 and month=%2 and "
-                             "year=%3").arg(hourly ? "=0" : ">0", M, Y));
+                             "year=%3")
+                         .arg(hourly ? "=0" : ">0", M, Y));
         DataSet dt("dt");
         dt.setDatabase(dm->ADO_DB);
         dt.setSql(QString::fromUtf8(hourly ? sql::HourlyDayHours : sql::ShiftDayHours));
@@ -50,10 +53,11 @@ class TstDayCells : public QObject {
                     key = " where w_id=" + v("id_p") + " and i_type=" + v("id_o") +
                           " and i_night=" + v("i_night") + " and month=" + M + " and year=" + Y +
                           " and id_nom=" + v("id_nom");
-                    insert = "insert into accounts_dep.h_tabel(i_type, w_id, i_night, month, "
-                             "year, d" + I + ", id_nom) values(" + v("id_o") + ", " + v("id_p") +
-                             ", " + v("i_night") + ", " + M + ", " + Y + ", " + t + "," +
-                             v("id_nom") + ")";
+                    insert =
+                        "insert into accounts_dep.h_tabel(i_type, w_id, i_night, month, "
+                        "year, d" +
+                        I + ", id_nom) values(" + v("id_o") + ", " + v("id_p") + ", " +
+                        v("i_night") + ", " + M + ", " + Y + ", " + t + "," + v("id_nom") + ")";
                 } else {
                     key = " where w_id=" + v("w_id") + " and smena=" + v("smena") +
                           " and month=" + M + " and year=" + Y;
@@ -61,11 +65,14 @@ class TstDayCells : public QObject {
                              ") values(" + v("smena") + ", " + v("w_id") + ", " + M + ", " + Y +
                              ", " + t + ")";
                 }
-                const int cnt = sqlValue(*dm, "select count(w_id) as cnt from "
-                                              "accounts_dep.h_tabel h_tabel" + key).toInt();
-                sqlExec(*dm, cnt != 0 ? "update accounts_dep.h_tabel set d" + I + "='" + t +
-                                            "'" + key
-                                      : insert);
+                const int cnt = sqlValue(*dm,
+                                         "select count(w_id) as cnt from "
+                                         "accounts_dep.h_tabel h_tabel" +
+                                             key)
+                                    .toInt();
+                sqlExec(*dm, cnt != 0
+                                 ? "update accounts_dep.h_tabel set d" + I + "='" + t + "'" + key
+                                 : insert);
             }
             dt.Close();
         }
@@ -74,9 +81,10 @@ class TstDayCells : public QObject {
     QString timesheet() {
         QStringList days;
         for (int d = 1; d <= 31; ++d) days << QString("coalesce(d%1::text, '-')").arg(d);
-        return sqlValue(*dm, "select string_agg(line, E'\\n' order by line) from (select "
-                             "concat_ws(' ', smena, w_id, i_type, i_night, id_nom, month, year, " +
-                                 days.join(", ") + ") as line from accounts_dep.h_tabel) t")
+        return sqlValue(*dm,
+                        "select string_agg(line, E'\\n' order by line) from (select "
+                        "concat_ws(' ', smena, w_id, i_type, i_night, id_nom, month, year, " +
+                            days.join(", ") + ") as line from accounts_dep.h_tabel) t")
             .toString();
     }
 
@@ -99,10 +107,24 @@ private slots:
         QCOMPARE(rowsOf(w), 1);
         QCOMPARE(shiftCell(*dm, w, 2, d).toInt(), 3);
         // Only that day is set; the other 30 stay null.
-        QCOMPARE(sqlValue(*dm, QString("select num_nonnulls(%1) from accounts_dep.h_tabel where w_id=%2")
-                                   .arg([] { QStringList c; for (int i = 1; i <= 31; ++i) c << QString("d%1").arg(i); return c.join(','); }())
-                                   .arg(w)).toInt(), 1);
-        QCOMPARE(sqlValue(*dm, QString("select i_type::text || i_night::text from accounts_dep.h_tabel where w_id=%1").arg(w)).toString(), QStringLiteral("00"));
+        QCOMPARE(
+            sqlValue(*dm, QString("select num_nonnulls(%1) from accounts_dep.h_tabel where w_id=%2")
+                              .arg([] {
+                                  QStringList c;
+                                  for (int i = 1; i <= 31; ++i) c << QString("d%1").arg(i);
+                                  return c.join(',');
+                              }())
+                              .arg(w))
+                .toInt(),
+            1);
+        QCOMPARE(
+            sqlValue(
+                *dm,
+                QString(
+                    "select i_type::text || i_night::text from accounts_dep.h_tabel where w_id=%1")
+                    .arg(w))
+                .toString(),
+            QStringLiteral("00"));
         row(w, 2, d, 5);
         daycells::upsert(*dm, ShiftCell{w, 2, d});
         QCOMPARE(rowsOf(w), 1);
@@ -157,8 +179,14 @@ private slots:
         const int w = fixture::worker(*dm, "Почасовой");
         const QDate d(2026, 8, 20);
         const auto entry = [&](int kind, int night, int group, int cnt) {
-            sqlExec(*dm, QString("insert into accounts_dep.fatigue(id_nom, id_o, id_p, d_date, i_mnth, i_year, i_smena, cnt, price, i_holiday, i_night) "
-                                 "values (%1, %2, %3, '20.08.2026', 8, 2026, 1, %4, 100, 0, %5)").arg(group).arg(kind).arg(w).arg(cnt).arg(night));
+            sqlExec(*dm, QString("insert into accounts_dep.fatigue(id_nom, id_o, id_p, d_date, "
+                                 "i_mnth, i_year, i_smena, cnt, price, i_holiday, i_night) "
+                                 "values (%1, %2, %3, '20.08.2026', 8, 2026, 1, %4, 100, 0, %5)")
+                             .arg(group)
+                             .arg(kind)
+                             .arg(w)
+                             .arg(cnt)
+                             .arg(night));
         };
         entry(7777, 0, 11, 3);
         entry(7777, 0, 11, 2);
@@ -168,14 +196,19 @@ private slots:
         daycells::upsert(*dm, HourlyCell{w, 7777, 1, 11, d});
         daycells::upsert(*dm, HourlyCell{w, 7778, 0, 12, d});
         const auto cell = [&](int kind, int night, int group) {
-            return sqlValue(*dm, QString("select d20 from accounts_dep.h_tabel where w_id=%1 and i_type=%2 and i_night=%3 and id_nom=%4 and smena=0")
-                                     .arg(w).arg(kind).arg(night).arg(group));
+            return sqlValue(*dm, QString("select d20 from accounts_dep.h_tabel where w_id=%1 and "
+                                         "i_type=%2 and i_night=%3 and id_nom=%4 and smena=0")
+                                     .arg(w)
+                                     .arg(kind)
+                                     .arg(night)
+                                     .arg(group));
         };
         QCOMPARE(cell(7777, 0, 11).toInt(), 5);
         QCOMPARE(cell(7777, 1, 11).toInt(), 4);
         QCOMPARE(cell(7778, 0, 12).toInt(), 6);
         QCOMPARE(rowsOf(w), 3);
-        sqlExec(*dm, QString("delete from accounts_dep.fatigue where id_p=%1 and id_o=7778").arg(w));
+        sqlExec(*dm,
+                QString("delete from accounts_dep.fatigue where id_p=%1 and id_o=7778").arg(w));
         daycells::recompute(*dm, HourlyCell{w, 7778, 0, 12, d});
         QVERIFY(cell(7778, 0, 12).isNull());
         QCOMPARE(cell(7777, 0, 11).toInt(), 5);
@@ -213,8 +246,14 @@ private slots:
             sqlExec(*dm, QString("insert into accounts_dep.fatigue(id_nom, id_o, id_p, d_date, "
                                  "i_mnth, i_year, cnt, price, i_night) values (%1, %2, %3, "
                                  "'%4', %5, %6, %7, 100, %8)")
-                             .arg(group).arg(kind).arg(w).arg(d.toString("dd.MM.yyyy"))
-                             .arg(d.month()).arg(d.year()).arg(cnt).arg(night));
+                             .arg(group)
+                             .arg(kind)
+                             .arg(w)
+                             .arg(d.toString("dd.MM.yyyy"))
+                             .arg(d.month())
+                             .arg(d.year())
+                             .arg(cnt)
+                             .arg(night));
         };
         entry(a, 7777, 0, 11, first, 3);
         entry(a, 7777, 0, 11, first, 2);
@@ -224,9 +263,11 @@ private slots:
         entry(b, 7777, 0, 12, QDate(2027, 2, 1), 1);
         const auto staleRows = [&] {
             sqlExec(*dm, QString("insert into accounts_dep.h_tabel(smena, w_id, month, year, d9) "
-                                 "values (3, %1, 1, 2027, 6), (1, %1, 12, 2026, 1)").arg(a));
+                                 "values (3, %1, 1, 2027, 6), (1, %1, 12, 2026, 1)")
+                             .arg(a));
             sqlExec(*dm, QString("insert into accounts_dep.h_tabel(i_type, w_id, month, year, "
-                                 "id_nom, d2) values (7778, %1, 1, 2027, 12, 9)").arg(b));
+                                 "id_nom, d2) values (7778, %1, 1, 2027, 12, 9)")
+                             .arg(b));
         };
         staleRows();
         dayByDayRebuild(1, 2027, false);
@@ -247,15 +288,17 @@ private slots:
         row(w, 1, d, 2000000000);
         row(w, 1, d, 2000000000);
         sqlExec(*dm, QString("insert into accounts_dep.h_tabel(smena, w_id, month, year, d1) "
-                             "values (1, %1, 3, 2027, 4)").arg(w));
+                             "values (1, %1, 3, 2027, 4)")
+                         .arg(w));
         try {
             daycells::rebuildShiftMonth(*dm, 3, 2027);
             QFAIL("no refusal");
         } catch (const Refusal &r) {
             QVERIFY(r.text().contains("слишком велика"));
         }
-        QCOMPARE(sqlValue(*dm, QString("select d1 from accounts_dep.h_tabel where w_id=%1")
-                                   .arg(w)).toInt(), 4);
+        QCOMPARE(sqlValue(*dm, QString("select d1 from accounts_dep.h_tabel where w_id=%1").arg(w))
+                     .toInt(),
+                 4);
     }
 
     // Two workstations saving the first rows of one key at the same moment create one row.

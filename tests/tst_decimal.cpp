@@ -39,18 +39,21 @@ private slots:
 
     void arithmetic() {
         // The helper rate of a position: price 10 x 0.7 x (12 - 2) / 5 hours = 14.
-        const Decimal rate = *Decimal::divide(Decimal(10) * *Decimal::parse("0.7") * Decimal(10),
-                                              Decimal(5));
+        const Decimal rate =
+            *Decimal::divide(Decimal(10) * *Decimal::parse("0.7") * Decimal(10), Decimal(5));
         QCOMPARE(rate.toString(2), QStringLiteral("14.00"));
         // A day off in shift 4: 10.00 x 2 x 1.5 is exactly 30.
-        QCOMPARE((Decimal(10) * Decimal(2) * *Decimal::parse("1.5")).toString(), QStringLiteral("30"));
-        QCOMPARE((*Decimal::parse("0.1") + *Decimal::parse("0.2")).toString(), QStringLiteral("0.3"));
+        QCOMPARE((Decimal(10) * Decimal(2) * *Decimal::parse("1.5")).toString(),
+                 QStringLiteral("30"));
+        QCOMPARE((*Decimal::parse("0.1") + *Decimal::parse("0.2")).toString(),
+                 QStringLiteral("0.3"));
         QVERIFY(!Decimal::divide(Decimal(1), Decimal(0)).has_value());
         QCOMPARE(Decimal::divide(Decimal(2), Decimal(3))->toString(4), QStringLiteral("0.6667"));
     }
 
     void fromDatabaseValues() {
-        QCOMPARE(Decimal::fromVariant(QVariant(QStringLiteral("12.3400"))).toString(), QStringLiteral("12.34"));
+        QCOMPARE(Decimal::fromVariant(QVariant(QStringLiteral("12.3400"))).toString(),
+                 QStringLiteral("12.34"));
         QCOMPARE(Decimal::fromVariant(QVariant(0.1)).toString(), QStringLiteral("0.1"));
         QCOMPARE(Decimal::fromVariant(QVariant(42)).toString(), QStringLiteral("42"));
         QVERIFY(Decimal::fromVariant(QVariant()).isZero());
@@ -63,13 +66,15 @@ private slots:
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("message");
         const QString tooLarge = Decimal::overflowText();
-        QTest::newRow("text") << QVariant(QStringLiteral("12,3 р.")) << "Значение «12,3 р.» не является числом.";
+        QTest::newRow("text") << QVariant(QStringLiteral("12,3 р."))
+                              << "Значение «12,3 р.» не является числом.";
         QTest::newRow("long numeric") << QVariant(QStringLiteral("12345678901234.5")) << tooLarge;
         QTest::newRow("large double") << QVariant(1e20) << tooLarge;
         QTest::newRow("infinity") << QVariant(qInf()) << "Значение «inf» не является числом.";
         QTest::newRow("large integer") << QVariant(qlonglong(1) << 62) << tooLarge;
         QTest::newRow("unsigned past range") << QVariant(~qulonglong(0)) << tooLarge;
-        QTest::newRow("date") << QVariant(QDate(2026, 11, 1)) << "Значение «2026-11-01» не является числом.";
+        QTest::newRow("date") << QVariant(QDate(2026, 11, 1))
+                              << "Значение «2026-11-01» не является числом.";
     }
     void unreadableDatabaseValues() {
         QFETCH(QVariant, value);

@@ -3,9 +3,9 @@
 // the figure add up to it; a stale cell is told; a listed row opens in its entry dialog for a
 // role that may change it, and the timesheet shows the change.
 #include <QLabel>
+#include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 
@@ -14,6 +14,7 @@
 #include "data/decimal.h"
 #include "maintenance/maintenance_entry.h"
 #include "production/position_dialog.h"
+#include "reports/pay_slip.h"
 #include "support/pay_month.h"
 #include "support/scripted.h"
 #include "support/test_db.h"
@@ -25,7 +26,6 @@
 #include "timesheets/piece_work_timesheet.h"
 #include "timesheets/shift_timesheet.h"
 #include "timesheets/timesheet_grid.h"
-#include "reports/pay_slip.h"
 #include "ui/access_role.h"
 
 using drill::Asked;
@@ -47,7 +47,8 @@ class TstDrillDown : public QObject {
         if (!a->shown.isEmpty() || a->source.figure != drill::Figure::Hours)
             QCOMPARE(dd->figure(), a->shown);
         QVERIFY2(dd->Label5->text().isEmpty(), qPrintable(a->source.title));
-        if (!expected.isNull()) QCOMPARE(a->shown, expected);
+        if (!expected.isNull())
+            QCOMPARE(a->shown, expected);
         const auto listed = [](const DataSet *ds, const char *money, const char *hours) {
             Decimal m, h;
             for (int r = 0; r < ds->RecordCount(); ++r) {
@@ -75,7 +76,8 @@ class TstDrillDown : public QObject {
     void everyCell(const Form &f, QAbstractItemModel *m, Shift... shift) {
         for (int r = 0; r < m->rowCount(); ++r)
             for (int c = 0; c < m->columnCount(); ++c)
-                if (const auto a = drill::figureAt(f, shift..., m->index(r, c))) check(a);
+                if (const auto a = drill::figureAt(f, shift..., m->index(r, c)))
+                    check(a);
     }
 
     QModelIndex cell(QAbstractItemModel *m, int column, const QString &text) {
@@ -118,19 +120,31 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("figure");
         QTest::addColumn<int>("rows");
-        QTest::newRow("сделка, сумма") << 9 << "Астахов А. А." << "f_price" << shop.pieceMoney << 6;
-        QTest::newRow("сделка, часы") << 9 << "Астахов А. А." << "i_time" << "25" << 6;
-        QTest::newRow("сделка, за час") << 9 << "Астахов А. А." << "average_price"
-                                         << shop.pieceRate << 6;
-        QTest::newRow("сделка, 3-е: весь брак") << 9 << "Астахов А. А." << "d3" << "6" << 2;
-        QTest::newRow("сделка, 5-е: операторы") << 9 << "Астахов А. А." << "d5" << "8" << 2;
-        QTest::newRow("хоз. работы, день") << 14 << "Астахов А. А." << "f_price"
-                                            << shop.maintenanceDay << 1;
-        QTest::newRow("ср. сдельная, выходной") << 15 << "Астахов А. А." << "f_price"
-                                                << shop.averageRate << 1;
-        QTest::newRow("общий, сумма") << 17 << "Астахов А. А." << "f_price" << shop.total << 9;
-        QTest::newRow("общий, часы") << 17 << "Астахов А. А." << "i_time" << "37" << 9;
-        QTest::newRow("общий, 6-е") << 17 << "Астахов А. А." << "d6" << "8" << 2;
+        QTest::newRow("сделка, сумма") << 9 << "Астахов А. А."
+                                       << "f_price" << shop.pieceMoney << 6;
+        QTest::newRow("сделка, часы") << 9 << "Астахов А. А."
+                                      << "i_time"
+                                      << "25" << 6;
+        QTest::newRow("сделка, за час") << 9 << "Астахов А. А."
+                                        << "average_price" << shop.pieceRate << 6;
+        QTest::newRow("сделка, 3-е: весь брак") << 9 << "Астахов А. А."
+                                                << "d3"
+                                                << "6" << 2;
+        QTest::newRow("сделка, 5-е: операторы") << 9 << "Астахов А. А."
+                                                << "d5"
+                                                << "8" << 2;
+        QTest::newRow("хоз. работы, день") << 14 << "Астахов А. А."
+                                           << "f_price" << shop.maintenanceDay << 1;
+        QTest::newRow("ср. сдельная, выходной") << 15 << "Астахов А. А."
+                                                << "f_price" << shop.averageRate << 1;
+        QTest::newRow("общий, сумма") << 17 << "Астахов А. А."
+                                      << "f_price" << shop.total << 9;
+        QTest::newRow("общий, часы") << 17 << "Астахов А. А."
+                                     << "i_time"
+                                     << "37" << 9;
+        QTest::newRow("общий, 6-е") << 17 << "Астахов А. А."
+                                    << "d6"
+                                    << "8" << 2;
     }
     void pieceWorkTimesheet() {
         QFETCH(int, mode);
@@ -160,7 +174,8 @@ private slots:
         GroupedGridModel *m = f.model();
         int footer = -1;
         for (int r = 0; r < m->rowCount(); ++r)
-            if (m->rowKind(r) == GroupedGridModel::RowKind::Footer) footer = r;
+            if (m->rowKind(r) == GroupedGridModel::RowKind::Footer)
+                footer = r;
         // The group's footer: day and night money of every worker.
         check(drill::figureAt(f, m->index(footer, m->columnOf("f_price"))), "2580.00");
         QCOMPARE(dd->hourly->RecordCount(), 2);
@@ -261,7 +276,8 @@ private slots:
     // With TABEL_SHOTS set to a folder: pictures of a list and of a slip's preview there.
     void pictures() {
         const QString shots = qEnvironmentVariable("TABEL_SHOTS");
-        if (shots.isEmpty()) return;
+        if (shots.isEmpty())
+            return;
         TForm27 f(dm.get());
         f.today = [] { return QDate(2026, 11, 20); };
         f.prepare(TForm27::General);

@@ -55,14 +55,17 @@ class TstExportCommand : public QObject {
                               "PGSERVICEFILE", "PGPASSWORD", "PGPASSFILE"})
             env.remove(v);
         for (auto it = extra.begin(); it != extra.end(); ++it) {
-            if (it.value().isEmpty()) env.remove(it.key());
-            else env.insert(it.key(), it.value());
+            if (it.value().isEmpty())
+                env.remove(it.key());
+            else
+                env.insert(it.key(), it.value());
         }
         p.setProcessEnvironment(env);
         p.start(TABEL_BINARY, QStringList{"export"} + args);
         p.write(input);
         p.closeWriteChannel();
-        if (!p.waitForFinished(60000)) return {};
+        if (!p.waitForFinished(60000))
+            return {};
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
                 QString::fromUtf8(p.readAllStandardOutput()),
                 QString::fromUtf8(p.readAllStandardError())};
@@ -148,9 +151,15 @@ private slots:
         QTest::addColumn<QString>("value");
         // Астахов comes first: his month's piece work, his pay in the common group (the
         // groups come by name; both are "Группа"-like names, the common group first).
-        QTest::newRow("piece-work") << "piece-work" << "AI3" << "86.6";
-        QTest::newRow("payroll") << "payroll" << "B4" << "Астахов А. А.";
-        QTest::newRow("shifts") << "shifts" << "AG3" << "37";
+        QTest::newRow("piece-work") << "piece-work"
+                                    << "AI3"
+                                    << "86.6";
+        QTest::newRow("payroll") << "payroll"
+                                 << "B4"
+                                 << "Астахов А. А.";
+        QTest::newRow("shifts") << "shifts"
+                                << "AG3"
+                                << "37";
     }
     void timesheetWorkbooks() {
         QFETCH(QString, what);
@@ -188,8 +197,9 @@ private slots:
             const QString file = dir.filePath(name + "-11-2026.pdf");
             const QString text = pdftext::layoutText(file);
             QVERIFY2(text.contains("за период с 01.11.2026 по 01.12.2026"), qPrintable(name));
-            QVERIFY2(pdftext::tool("pdfinfo", file).contains("за период с 01.11.2026 по 01.12.2026"),
-                     qPrintable(name));
+            QVERIFY2(
+                pdftext::tool("pdfinfo", file).contains("за период с 01.11.2026 по 01.12.2026"),
+                qPrintable(name));
         }
         QVERIFY(pdftext::layoutText(dir.filePath("workers-11-2026.pdf")).contains("Астахов А. А."));
     }
@@ -206,20 +216,25 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString noRole = "не дана роль «Офис» или «Служба»";
         const QString noWord = "нужно слово входа роли «Офис» или «Служба»";
-        QTest::newRow("foreman") << false << "t_foreman" << "" << QByteArray() << 1 << noRole;
-        QTest::newRow("storekeeper") << false << "t_storekeeper" << "" << QByteArray() << 1
-                                     << noRole;
-        QTest::newRow("no role") << false << "t_nobody" << "" << QByteArray() << 1 << noRole;
+        QTest::newRow("foreman") << false << "t_foreman"
+                                 << "" << QByteArray() << 1 << noRole;
+        QTest::newRow("storekeeper") << false << "t_storekeeper"
+                                     << "" << QByteArray() << 1 << noRole;
+        QTest::newRow("no role") << false << "t_nobody"
+                                 << "" << QByteArray() << 1 << noRole;
         QTest::newRow("a word does not replace the role")
             << false << "t_foreman" << TABEL_SERVICE_CODE1 << QByteArray() << 1 << noRole;
-        QTest::newRow("office") << false << "t_office" << "" << QByteArray() << 0 << "";
-        QTest::newRow("shared, no word") << true << "sys" << "" << QByteArray() << 1 << noWord;
+        QTest::newRow("office") << false << "t_office"
+                                << "" << QByteArray() << 0 << "";
+        QTest::newRow("shared, no word") << true << "sys"
+                                         << "" << QByteArray() << 1 << noWord;
         QTest::newRow("shared, foreman's word")
             << true << "sys" << TABEL_ROLE_FOREMAN << QByteArray() << 1 << noWord;
-        QTest::newRow("shared, office word") << true << "sys" << TABEL_ROLE_OFFICE << QByteArray()
-                                             << 0 << "";
+        QTest::newRow("shared, office word")
+            << true << "sys" << TABEL_ROLE_OFFICE << QByteArray() << 0 << "";
         QTest::newRow("shared, code on input")
-            << true << "sys" << "" << QByteArray(TABEL_SERVICE_CODE2 "\n") << 0 << "";
+            << true << "sys"
+            << "" << QByteArray(TABEL_SERVICE_CODE2 "\n") << 0 << "";
     }
     void whoMayExport() {
         QFETCH(bool, shared);
@@ -237,9 +252,9 @@ private slots:
         TestDb &target = shared ? *other : *db;
         QTemporaryDir dir;
         const QString out = dir.filePath("out");
-        const Run r = run({"--month", "11.2026", "--what", "payroll", "--out", out, target.name(),
-                           target.host()},
-                          {{"PGUSER", login}, {"TABEL_LOGIN_WORD", word}}, input);
+        const Run r = run(
+            {"--month", "11.2026", "--what", "payroll", "--out", out, target.name(), target.host()},
+            {{"PGUSER", login}, {"TABEL_LOGIN_WORD", word}}, input);
         QVERIFY2(r.code == code, qPrintable(r.err));
         if (code == 0) {
             QVERIFY(QFileInfo::exists(QDir(out).filePath("payroll-11-2026.xlsx")));
@@ -256,11 +271,11 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("message");
         const QStringList payroll{"--month", "11.2026", "--what", "payroll", "--out", "OUT"};
-        QTest::newRow("month") << QStringList{"--month", "13.2026", "--what", "payroll", "--out",
-                                              "OUT", "db", "srv"}
+        QTest::newRow("month") << QStringList{"--month", "13.2026", "--what", "payroll",
+                                              "--out",   "OUT",     "db",     "srv"}
                                << 2 << "ММ.ГГГГ";
-        QTest::newRow("what") << QStringList{"--month", "11.2026", "--what", "all", "--out", "OUT",
-                                             "db", "srv"}
+        QTest::newRow("what") << QStringList{"--month", "11.2026", "--what", "all",
+                                             "--out",   "OUT",     "db",     "srv"}
                               << 2 << "что выгружать";
         QTest::newRow("no arguments") << QStringList{} << 2 << "ММ.ГГГГ";
         QTest::newRow("no folder") << QStringList{"--month", "11.2026", "--what", "payroll", "db"}
@@ -288,8 +303,8 @@ private slots:
             << payroll + QStringList{"db", "HOST", "more"} << 2 << "лишние аргументы: more";
         QTest::newRow("empty database")
             << payroll + QStringList{"", "HOST"} << 2 << "пустое имя базы или сервера";
-        QTest::newRow("database") << QStringList{"--month", "11.2026", "--what", "payroll", "--out",
-                                                 "OUT", "no_such_db", "HOST"}
+        QTest::newRow("database") << QStringList{"--month", "11.2026", "--what",     "payroll",
+                                                 "--out",   "OUT",     "no_such_db", "HOST"}
                                   << 1 << "нет подключения к базе no_such_db на сервере HOST";
     }
     void failures() {
@@ -427,11 +442,16 @@ private slots:
         QTest::addColumn<QString>("month");
         QTest::addColumn<QString>("what");
         QTest::addColumn<int>("code");
-        QTest::newRow("nothing recorded") << "01.2030" << "payroll" << 3;
-        QTest::newRow("nothing recorded, pay slips") << "09.2026" << "payslips" << 3;
-        QTest::newRow("one journal row, on the last day") << "10.2026" << "shifts" << 0;
-        QTest::newRow("one hourly entry, on the first day") << "01.2027" << "piece-work" << 0;
-        QTest::newRow("one timesheet row") << "02.2027" << "payroll" << 0;
+        QTest::newRow("nothing recorded") << "01.2030"
+                                          << "payroll" << 3;
+        QTest::newRow("nothing recorded, pay slips") << "09.2026"
+                                                     << "payslips" << 3;
+        QTest::newRow("one journal row, on the last day") << "10.2026"
+                                                          << "shifts" << 0;
+        QTest::newRow("one hourly entry, on the first day") << "01.2027"
+                                                            << "piece-work" << 0;
+        QTest::newRow("one timesheet row") << "02.2027"
+                                           << "payroll" << 0;
     }
     void emptyMonth() {
         QFETCH(QString, month);
@@ -481,7 +501,8 @@ private slots:
         while (it.hasNext()) left << QDir(dir.path()).relativeFilePath(it.next());
         QStringList expected = before;
         for (const QString &f : before)
-            if (f.contains('/')) expected << f.section('/', 0, 0);
+            if (f.contains('/'))
+                expected << f.section('/', 0, 0);
         left.sort();
         expected.sort();
         QCOMPARE(left, expected);

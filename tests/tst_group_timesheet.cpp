@@ -26,27 +26,39 @@ QString col(int c) {
     for (; c > 0; c = (c - 1) / 26) s.prepend(QChar('A' + (c - 1) % 26));
     return s;
 }
-QString ref(int c, int r) { return col(c) + QString::number(r); }
+QString ref(int c, int r) {
+    return col(c) + QString::number(r);
+}
 
 int group(TDataModule6 &dm, const QString &name) {
     return sqlValue(dm, QString("insert into cmn_classifier.item(s_caption) values ('%1') "
-                                "returning id").arg(name)).toInt();
+                                "returning id")
+                            .arg(name))
+        .toInt();
 }
 
 void entry(TDataModule6 &dm, int kind, int nom, int worker, const QDate &d, int cnt,
            const QString &price, int night = 0) {
-    sqlExec(dm, QString("insert into accounts_dep.fatigue(id_nom, id_o, id_p, d_date, i_mnth, "
-                        "i_year, cnt, price, i_night) values (%1, %2, %3, '%4', %5, %6, %7, %8, %9)")
-                    .arg(nom).arg(kind).arg(worker).arg(d.toString("dd.MM.yyyy"))
-                    .arg(d.month()).arg(d.year()).arg(cnt).arg(price).arg(night));
+    sqlExec(dm,
+            QString("insert into accounts_dep.fatigue(id_nom, id_o, id_p, d_date, i_mnth, "
+                    "i_year, cnt, price, i_night) values (%1, %2, %3, '%4', %5, %6, %7, %8, %9)")
+                .arg(nom)
+                .arg(kind)
+                .arg(worker)
+                .arg(d.toString("dd.MM.yyyy"))
+                .arg(d.month())
+                .arg(d.year())
+                .arg(cnt)
+                .arg(price)
+                .arg(night));
 }
 
 // A timesheet row of a kind with the given day cells.
 void sheet(TDataModule6 &dm, int kind, int nom, int worker, int year, int month, int night,
            const QHash<int, int> &days) {
     QStringList cols{"w_id", "month", "year", "smena", "i_type", "i_night", "id_nom"};
-    QStringList vals{QString::number(worker), QString::number(month), QString::number(year),
-                     "0", QString::number(kind), QString::number(night), QString::number(nom)};
+    QStringList vals{QString::number(worker), QString::number(month), QString::number(year), "0",
+                     QString::number(kind),   QString::number(night), QString::number(nom)};
     for (auto it = days.begin(); it != days.end(); ++it) {
         cols << QString("d%1").arg(it.key());
         vals << QString::number(it.value());
@@ -88,17 +100,21 @@ class TstGroupTimesheet : public QObject {
     int alpha = 0, beta = 0;
 
     GroupedGridModel *m() const { return f->model(); }
-    QString cell(int row, int column) const {
-        return m()->index(row, column).data().toString();
-    }
+    QString cell(int row, int column) const { return m()->index(row, column).data().toString(); }
     // Grid rows as "H:name", "fio/mark", "F:sum".
     QStringList layout() const {
         QStringList out;
         for (int r = 0; r < m()->rowCount(); ++r) {
             switch (m()->rowKind(r)) {
-                case Kind::Header: out << "H:" + cell(r, 1); break;
-                case Kind::Data: out << cell(r, 1) + "/" + cell(r, 2); break;
-                case Kind::Footer: out << "F:" + cell(r, 1) + cell(r, 34); break;
+                case Kind::Header:
+                    out << "H:" + cell(r, 1);
+                    break;
+                case Kind::Data:
+                    out << cell(r, 1) + "/" + cell(r, 2);
+                    break;
+                case Kind::Footer:
+                    out << "F:" + cell(r, 1) + cell(r, 34);
+                    break;
             }
         }
         return out;
@@ -107,7 +123,8 @@ class TstGroupTimesheet : public QObject {
     int rowOf(const QString &grp, const QString &fio, const QString &night) const {
         QString current;
         for (int r = 0; r < m()->rowCount(); ++r) {
-            if (m()->rowKind(r) == Kind::Header) current = cell(r, 1);
+            if (m()->rowKind(r) == Kind::Header)
+                current = cell(r, 1);
             if (m()->rowKind(r) == Kind::Data && current == grp && cell(r, 1) == fio &&
                 cell(r, 2) == night)
                 return r;
@@ -157,8 +174,8 @@ private slots:
         QCOMPARE(l.at(0), QString("H:Альфа"));
         QCOMPARE(l.mid(1, 2).join(',').count("Иванов И.И."), 2);
         QCOMPARE(l.mid(3, 2), (QStringList{"Петров П.П./дн.", "Сидоров С.С./дн."}));
-        QCOMPARE(l.mid(5), (QStringList{"F:ИТОГО:2620.00", "H:Бета", "Иванов И.И./дн.",
-                                        "F:ИТОГО:400.00"}));
+        QCOMPARE(l.mid(5),
+                 (QStringList{"F:ИТОГО:2620.00", "H:Бета", "Иванов И.И./дн.", "F:ИТОГО:400.00"}));
 
         const int ivDay = rowOf("Альфа", "Иванов И.И.", "дн.");
         QCOMPARE(cell(ivDay, 3 + 3), QString("8"));  // day 4
@@ -233,8 +250,8 @@ private slots:
         sheet(*dm, 7778, beta, ko, 2023, 12, 0, {{8, 1}});
         QCOMPARE(m()->rowCount(), 3);
         f->Button5Click();
-        QCOMPARE(layout(), (QStringList{"H:Бета", "Козлов К.К./дн.", "Петров П.П./дн.",
-                                        "F:ИТОГО:770.00"}));
+        QCOMPARE(layout(),
+                 (QStringList{"H:Бета", "Козлов К.К./дн.", "Петров П.П./дн.", "F:ИТОГО:770.00"}));
         sqlExec(*dm, QString("delete from accounts_dep.fatigue where id_p=%1").arg(ko));
         sqlExec(*dm, QString("delete from accounts_dep.h_tabel where w_id=%1").arg(ko));
         f->closeAll();
@@ -254,8 +271,8 @@ private slots:
         QVERIFY(s.cells.value("A1").bold && s.cells.value("A1").textFormat);
         QCOMPARE((QStringList{s.value("A2"), s.value("B2"), s.value("D2"), s.value("AH2"),
                               s.value("AI2"), s.value("AJ2"), s.value("AK2")}),
-                 (QStringList{"ХОЗ. РАБОТЫ", "Фамилия И.О.", "1", "31", "Итого (ч.)",
-                              "Итого (р.)", "Час (р.)"}));
+                 (QStringList{"ХОЗ. РАБОТЫ", "Фамилия И.О.", "1", "31", "Итого (ч.)", "Итого (р.)",
+                              "Час (р.)"}));
         QCOMPARE(s.value("A3"), QString("Альфа"));
         QVERIFY(s.cells.value("A3").bold);
         QStringList names;
@@ -298,7 +315,7 @@ private slots:
         p.clear();
         f->Button2Click();
         QCOMPARE(p.texts(), (QStringList{"Невозможно открыть Microsoft Excel.",
-                                        "Ошибка открытия файла Microsoft Excel."}));
+                                         "Ошибка открытия файла Microsoft Excel."}));
         f->closeAll();
     }
 
@@ -306,8 +323,10 @@ private slots:
     // fixture above with more edge cases: an entry without price, zero hours, entries of a
     // group seen by no timesheet row of the worker, a worker in two groups day and night.
     void statementsMatchFirstText() {
-        const int iv = sqlValue(*dm, "select id from accounts_dep.person where fio like "
-                                     "'Иванов%'").toInt();
+        const int iv = sqlValue(*dm,
+                                "select id from accounts_dep.person where fio like "
+                                "'Иванов%'")
+                           .toInt();
         const int ko = fixture::worker(*dm, "Козлов К.К.");
         entry(*dm, 7777, beta, ko, {2023, 12, 9}, 3, "null");
         entry(*dm, 7777, beta, ko, {2023, 12, 10}, 0, "70");
@@ -320,14 +339,13 @@ private slots:
                 QHash<QString, QVariant> params{{"i_year", start.year()},
                                                 {"i_month", start.month()}};
                 for (int i = 1; i <= 8; ++i)
-                    params.insert(QString("d_date%1").arg(i),
-                                  i % 2 ? start.addMonths(1) : start);
-                const QStringList expected =
-                    statementRows(*dm, firstMonthStatement(kind), params);
+                    params.insert(QString("d_date%1").arg(i), i % 2 ? start.addMonths(1) : start);
+                const QStringList expected = statementRows(*dm, firstMonthStatement(kind), params);
                 QVERIFY(start.month() == 11 || expected.size() >= 2);
                 compareRows(statementRows(*dm, TForm31::statement(kind), params), expected,
                             {"s_nom", "fio"});
-                if (QTest::currentTestFailed()) return;
+                if (QTest::currentTestFailed())
+                    return;
             }
         }
     }

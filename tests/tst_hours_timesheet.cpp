@@ -27,7 +27,12 @@ class TstHoursTimesheet : public QObject {
         }
         sqlExec(*dm, QString("insert into accounts_dep.h_tabel(w_id, month, year, smena%1) "
                              "values (%2, %3, %4, %5%6)")
-                         .arg(cols).arg(worker).arg(month).arg(year).arg(shift).arg(vals));
+                         .arg(cols)
+                         .arg(worker)
+                         .arg(month)
+                         .arg(year)
+                         .arg(shift)
+                         .arg(vals));
     }
 
     // Prints through the entry point the timesheet screen calls, and answers the PDF text the
@@ -37,7 +42,8 @@ class TstHoursTimesheet : public QObject {
         QString text;
         runner.steps << [&text](QDialog *d) {
             auto *preview = qobject_cast<QPrintPreviewDialog *>(d);
-            if (!preview) return int(QDialog::Rejected);
+            if (!preview)
+                return int(QDialog::Rejected);
             QTemporaryDir dir;
             QPrinter *printer = preview->printer();
             printer->setOutputFormat(QPrinter::PdfFormat);
@@ -47,7 +53,8 @@ class TstHoursTimesheet : public QObject {
             return int(QDialog::Accepted);
         };
         printHoursTimesheet(*dm, month, year);
-        if (runner.ran.size() != 1) return "<no preview>";
+        if (runner.ran.size() != 1)
+            return "<no preview>";
         return text;
     }
 

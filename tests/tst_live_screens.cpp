@@ -3,6 +3,7 @@
 // current row and the scroll position; an open entry dialog is left alone until it closes; a
 // month rebuild announces itself once; a connection made again reads afresh what was missed; a
 // database without the triggers still works, and the migration gives it them.
+#include <libpq-fe.h>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
-#include <libpq-fe.h>
 
 #include "app/forms.h"
 #include "app/login_dialog.h"
@@ -33,7 +33,7 @@
 namespace {
 const QDate Day(2026, 11, 4);  // a Wednesday
 const int Within = 1000;       // a change reaches the other screen within a second
-}
+}  // namespace
 
 class TstLiveScreens : public QObject {
     Q_OBJECT
@@ -53,7 +53,8 @@ class TstLiveScreens : public QObject {
     static bool closedByServer(TDataModule6 &d) {
         const QVariant h = d.ADO_DB.driver()->handle();
         PGconn *conn = *static_cast<PGconn *const *>(h.constData());
-        if (!conn) return true;
+        if (!conn)
+            return true;
         PQconsumeInput(conn);
         return PQstatus(conn) == CONNECTION_BAD;
     }
@@ -92,8 +93,8 @@ private slots:
     void journalFollowsKeepingPlace() {
         QList<int> ids;
         for (int i = 0; i < 30; ++i)
-            ids << rowOn(fixture::worker(
-                *other, QString("Бригадиров %1").arg(i, 2, 10, QChar('0'))));
+            ids << rowOn(
+                fixture::worker(*other, QString("Бригадиров %1").arg(i, 2, 10, QChar('0'))));
         QTRY_COMPARE_WITH_TIMEOUT(f->DBGrid2->model()->rowCount(), 30, Within);
         dm->Smena1->Locate("id", ids[20]);
         f->DBGrid2->verticalScrollBar()->setValue(12);
@@ -160,22 +161,26 @@ private slots:
                                 "data, smena, time) select p.id, %1, %2, 1, 1, "
                                 "date '2026-09-01' + d, 1 + d % 3, 8 from accounts_dep.person p, "
                                 "generate_series(0, 19) d where p.fio like 'Массовый %'")
-                            .arg(product).arg(op));
+                            .arg(product)
+                            .arg(op));
         // The journal rows' own notifications are heard first.
         const auto hearEnd = [this](QSignalSpy &heard) {
             sqlExec(*other, "notify tabel_live, 'end'");
-            QTRY_VERIFY_WITH_TIMEOUT(!heard.isEmpty() &&
-                                         heard.last().at(0).value<LiveChange>().table ==
-                                             LiveChange::Other,
-                                     Within);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !heard.isEmpty() &&
+                    heard.last().at(0).value<LiveChange>().table == LiveChange::Other,
+                Within);
         };
         QSignalSpy before(live, &LiveUpdates::changed);
         hearEnd(before);
         QSignalSpy heard(live, &LiveUpdates::changed);
         daycells::rebuildShiftMonth(*other, month.month(), month.year());
         hearEnd(heard);
-        QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.h_tabel where year=2026 and "
-                               "month=9").toInt(), 600);
+        QCOMPARE(sqlValue(*dm,
+                          "select count(*) from accounts_dep.h_tabel where year=2026 and "
+                          "month=9")
+                     .toInt(),
+                 600);
         QCOMPARE(heard.size(), 2);
         const auto c = heard.first().at(0).value<LiveChange>();
         QCOMPARE(c.table, LiveChange::Timesheet);
@@ -222,8 +227,9 @@ private slots:
         list->show();
         QCOMPARE(list->fatigue->RecordCount(), 0);
         const int w = fixture::worker(*other, "Хозяйственный");
-        const QString insert("insert into accounts_dep.fatigue (id_nom, id_o, id_p, d_date, "
-                             "i_mnth, i_year, cnt, price) values (1, 7777, %1, '%2', 11, 2026, 3, 300)");
+        const QString insert(
+            "insert into accounts_dep.fatigue (id_nom, id_o, id_p, d_date, "
+            "i_mnth, i_year, cnt, price) values (1, 7777, %1, '%2', 11, 2026, 3, 300)");
         QSignalSpy refreshed(refresherOf(list), &LiveRefresh::refreshed);
         sqlExec(*other, insert.arg(w).arg(Day.addDays(1).toString("dd.MM.yyyy")));
         sqlExec(*other, insert.arg(w).arg(Day.toString("dd.MM.yyyy")));
@@ -255,7 +261,8 @@ private slots:
     void withoutTriggersAndMigration() {
         const auto section = [](const QString &file) {
             QFile in(QStringLiteral(TABEL_SOURCE_DIR "/db/") + file);
-            if (!in.open(QIODevice::ReadOnly)) return QString();
+            if (!in.open(QIODevice::ReadOnly))
+                return QString();
             const QString s = QString::fromUtf8(in.readAll());
             const int a = s.indexOf("-- live:begin"), b = s.indexOf("-- live:end");
             return a < 0 || b < a ? QString() : s.mid(a, b - a);
@@ -265,8 +272,7 @@ private slots:
 
         for (const char *t : {"smena", "fatigue", "h_tabel"})
             for (const char *e : {"ins", "upd", "del"})
-                sqlExec(*other,
-                        QString("drop trigger tabel_live_%1 on accounts_dep.%2").arg(e, t));
+                sqlExec(*other, QString("drop trigger tabel_live_%1 on accounts_dep.%2").arg(e, t));
         showJournal(Day.addDays(3));
         QSignalSpy heard(live, &LiveUpdates::changed);
         rowOn(fixture::worker(*other, "Старая база"), 1, Day.addDays(3));
@@ -278,9 +284,9 @@ private slots:
 
         for (int run = 0; run < 2; ++run) {
             QProcess psql;
-            psql.start("psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", db->host(), "-U", "sys",
-                                "-d", db->name(), "-f",
-                                QStringLiteral(TABEL_SOURCE_DIR "/db/migrate_live.sql")});
+            psql.start("psql",
+                       {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", db->host(), "-U", "sys", "-d",
+                        db->name(), "-f", QStringLiteral(TABEL_SOURCE_DIR "/db/migrate_live.sql")});
             QVERIFY(psql.waitForFinished(30000));
             QVERIFY2(psql.exitCode() == 0, psql.readAllStandardError().constData());
         }

@@ -16,10 +16,10 @@
 #include "app/main_window.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
-#include "ui/access_role.h"
 #include "support/fixtures.h"
 #include "support/scripted.h"
 #include "support/test_db.h"
+#include "ui/access_role.h"
 
 namespace {
 
@@ -60,10 +60,14 @@ private slots:
         QTest::addColumn<QString>("enabled");
         QTest::newRow("office") << TABEL_ROLE_OFFICE << int(AccessRole::Office) << "00000000001";
         QTest::newRow("foreman") << TABEL_ROLE_FOREMAN << int(AccessRole::Foreman) << "10011111001";
-        QTest::newRow("foreman with blanks") << "  " TABEL_ROLE_FOREMAN " " << int(AccessRole::Foreman) << "10011111001";
-        QTest::newRow("storekeeper") << TABEL_ROLE_STOREKEEPER << int(AccessRole::Storekeeper) << "00011111001";
-        QTest::newRow("service code 1") << TABEL_SERVICE_CODE1 << int(AccessRole::Service) << "11111111111";
-        QTest::newRow("service code 2") << TABEL_SERVICE_CODE2 << int(AccessRole::Service) << "11111111111";
+        QTest::newRow("foreman with blanks")
+            << "  " TABEL_ROLE_FOREMAN " " << int(AccessRole::Foreman) << "10011111001";
+        QTest::newRow("storekeeper")
+            << TABEL_ROLE_STOREKEEPER << int(AccessRole::Storekeeper) << "00011111001";
+        QTest::newRow("service code 1")
+            << TABEL_SERVICE_CODE1 << int(AccessRole::Service) << "11111111111";
+        QTest::newRow("service code 2")
+            << TABEL_SERVICE_CODE2 << int(AccessRole::Service) << "11111111111";
     }
     void roles() {
         QFETCH(QString, word);
@@ -92,7 +96,8 @@ private slots:
         QCOMPARE(f->RoleWord, word.trimmed());
         QCOMPARE(f->CurrentShift, 1);
         for (int s = 1; s <= 4; ++s)
-            QCOMPARE(forms.DataModule6->smenaQuery(s)->param("ok").toString(), QStringLiteral("ta"));
+            QCOMPARE(forms.DataModule6->smenaQuery(s)->param("ok").toString(),
+                     QStringLiteral("ta"));
         // Closing the main window closed the login dialog.
         QVERIFY(!forms.Form23->isVisible());
         // The server holds the rights: the connection acts in the word's role alone.
@@ -178,8 +183,10 @@ private slots:
         Forms forms;
         QVERIFY(startProgram({db->name(), db->host()}, forms));
         TForm1 *f = forms.Form1.get();
-        for (const QString &w : {QString(TABEL_ROLE_FOREMAN).replace(0, 1, QString(TABEL_ROLE_FOREMAN).left(1).toUpper()),
-                                 QString(), QStringLiteral("x'; drop table accounts_dep.smena; --")}) {
+        for (const QString &w :
+             {QString(TABEL_ROLE_FOREMAN)
+                  .replace(0, 1, QString(TABEL_ROLE_FOREMAN).left(1).toUpper()),
+              QString(), QStringLiteral("x'; drop table accounts_dep.smena; --")}) {
             p.clear();
             forms.Form23->Edit1->setText(w);
             forms.Form23->Button1Click();
@@ -191,10 +198,15 @@ private slots:
         }
         forms.Form23->Edit1->setText(TABEL_SERVICE_CODE2);
         QString seen;
-        runner.steps << [&](QDialog *) { seen = enabledMap(f); return int(QDialog::Accepted); };
+        runner.steps << [&](QDialog *) {
+            seen = enabledMap(f);
+            return int(QDialog::Accepted);
+        };
         forms.Form23->Button1Click();
         QCOMPARE(seen, QStringLiteral("11111111111"));
-        QCOMPARE(sqlValue(*forms.DataModule6, "select count(*) from accounts_dep.smena").toInt() >= 0, true);
+        QCOMPARE(
+            sqlValue(*forms.DataModule6, "select count(*) from accounts_dep.smena").toInt() >= 0,
+            true);
     }
 
     // The main window's keys do what their controls do, and nothing where the role has the
@@ -204,13 +216,16 @@ private slots:
         QTest::addColumn<QString>("word");
         QTest::addColumn<QStringList>("effects");
         QTest::newRow("service") << TABEL_SERVICE_CODE2
-            << QStringList{"add", "change", "change", "copy", "ask", "confirm", "refresh", "shift", "date"};
+                                 << QStringList{"add",     "change",  "change", "copy", "ask",
+                                                "confirm", "refresh", "shift",  "date"};
         QTest::newRow("foreman") << TABEL_ROLE_FOREMAN
-            << QStringList{"add", "-", "-", "copy", "-", "-", "refresh", "shift", "date"};
-        QTest::newRow("storekeeper") << TABEL_ROLE_STOREKEEPER
+                                 << QStringList{"add", "-",       "-",     "copy", "-",
+                                                "-",   "refresh", "shift", "date"};
+        QTest::newRow("storekeeper")
+            << TABEL_ROLE_STOREKEEPER
             << QStringList{"-", "-", "-", "-", "-", "confirm", "refresh", "shift", "date"};
         QTest::newRow("office") << TABEL_ROLE_OFFICE
-            << QStringList{"-", "-", "-", "-", "-", "-", "-", "-", "-"};
+                                << QStringList{"-", "-", "-", "-", "-", "-", "-", "-", "-"};
     }
     void keysFollowTheRole() {
         QFETCH(QString, word);
@@ -238,10 +253,15 @@ private slots:
         QApplication::setActiveWindow(f);
         QVERIFY(QTest::qWaitForWindowActive(f));
 
-        const QList<QPair<int, Qt::KeyboardModifiers>> keys{
-            {Qt::Key_Insert, {}}, {Qt::Key_F2, {}},     {Qt::Key_Return, {}},
-            {Qt::Key_F9, {}},     {Qt::Key_Delete, {}}, {Qt::Key_Space, {}},
-            {Qt::Key_F5, {}},     {Qt::Key_2, Qt::ControlModifier}, {Qt::Key_D, Qt::ControlModifier}};
+        const QList<QPair<int, Qt::KeyboardModifiers>> keys{{Qt::Key_Insert, {}},
+                                                            {Qt::Key_F2, {}},
+                                                            {Qt::Key_Return, {}},
+                                                            {Qt::Key_F9, {}},
+                                                            {Qt::Key_Delete, {}},
+                                                            {Qt::Key_Space, {}},
+                                                            {Qt::Key_F5, {}},
+                                                            {Qt::Key_2, Qt::ControlModifier},
+                                                            {Qt::Key_D, Qt::ControlModifier}};
         QStringList seen;
         for (const auto &[key, mods] : keys) {
             sqlExec(dm, QString("update accounts_dep.smena set ok='no' where id=%1").arg(id));
@@ -252,7 +272,8 @@ private slots:
             modes.clear();
             p.clear();
             int extra = 0;
-            if (key == Qt::Key_F5) extra = fixture::journalRow(dm, {worker, product, op, day, 1, 1, 2});
+            if (key == Qt::Key_F5)
+                extra = fixture::journalRow(dm, {worker, product, op, day, 1, 1, 2});
             QApplication::setActiveWindow(f);
             f->DBGrid2->setFocus();
             const bool onRow = key == Qt::Key_Return || key == Qt::Key_Space;
@@ -260,17 +281,22 @@ private slots:
 
             QStringList did;
             for (int m : modes) did << QStringList{"add", "change", "copy"}.value(m);
-            if (!p.shown.isEmpty()) did << (p.shown[0].text == "Удалить позицию из списка?" ? "ask" : p.shown[0].text);
-            if (sqlValue(dm, QString("select ok from accounts_dep.smena where id=%1").arg(id)).toString() == "ok")
+            if (!p.shown.isEmpty())
+                did << (p.shown[0].text == "Удалить позицию из списка?" ? "ask" : p.shown[0].text);
+            if (sqlValue(dm, QString("select ok from accounts_dep.smena where id=%1").arg(id))
+                    .toString() == "ok")
                 did << "confirm";
-            if (dm.Smena1->RecordCount() == before + 1) did << "refresh";
-            if (f->CurrentShift == 2) did << "shift";
+            if (dm.Smena1->RecordCount() == before + 1)
+                did << "refresh";
+            if (f->CurrentShift == 2)
+                did << "shift";
             if (f->DateT->calendarWidget()->isVisible()) {
                 did << "date";
                 f->DateT->calendarWidget()->window()->close();
             }
             seen << (did.isEmpty() ? QStringLiteral("-") : did.join('+'));
-            if (extra) sqlExec(dm, QString("delete from accounts_dep.smena where id=%1").arg(extra));
+            if (extra)
+                sqlExec(dm, QString("delete from accounts_dep.smena where id=%1").arg(extra));
         }
         QCOMPARE(seen, effects);
         f->hide();

@@ -5,14 +5,14 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHeaderView>
-#include <QScreen>
-#include <QSignalSpy>
-#include <QWheelEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "app/forms.h"
 #include "app/login_dialog.h"
@@ -31,7 +31,7 @@
 namespace {
 const QDate Saturday(2026, 12, 12), Wednesday(2026, 12, 9), Sunday(2026, 12, 13);
 const QDate Friday(2026, 12, 11);
-}
+}  // namespace
 
 class TstMainWindow : public QObject {
     Q_OBJECT
@@ -42,7 +42,8 @@ class TstMainWindow : public QObject {
     int product = 0, op = 0, helperOp = 7779;
 
     int row(int worker, int shift, QDate date, int hours, const QString &ok = "no", int o = 0) {
-        return fixture::journalRow(*dm, {worker, product, o ? o : op, date, shift, hours, 5, 0, ok});
+        return fixture::journalRow(*dm,
+                                   {worker, product, o ? o : op, date, shift, hours, 5, 0, ok});
     }
     // Logs in with a word and activates the window on a given "today".
     void login(const QString &word, QDate today) {
@@ -58,7 +59,8 @@ class TstMainWindow : public QObject {
         return m->index(row, m->columnOf("ok")).data(Qt::ForegroundRole).value<QColor>();
     }
     QString okOfRow(int id) {
-        return sqlValue(*dm, QString("select ok from accounts_dep.smena where id=%1").arg(id)).toString();
+        return sqlValue(*dm, QString("select ok from accounts_dep.smena where id=%1").arg(id))
+            .toString();
     }
 
 private slots:
@@ -109,9 +111,11 @@ private slots:
         QVERIFY(f->RadioButton1->styleSheet().isEmpty());
         auto *m = f->DBGrid2->model();
         QStringList titles;
-        for (int c = 0; c < m->columnCount(); ++c) titles << m->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(titles, (QStringList{"Фамилия И.О.", "Марка изделия", "Операция", "Вид", "Цвет", "Часы",
-                                      "Кол-во", "Брак", "Итого (р.)", "Премия (%)", "OK", "Заведен"}));
+        for (int c = 0; c < m->columnCount(); ++c)
+            titles << m->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(titles,
+                 (QStringList{"Фамилия И.О.", "Марка изделия", "Операция", "Вид", "Цвет", "Часы",
+                              "Кол-во", "Брак", "Итого (р.)", "Премия (%)", "OK", "Заведен"}));
         QCOMPARE(f->DBGrid2->columnWidth(0), 250);
         QCOMPARE(f->DBGrid2->columnWidth(1), 260);
         QCOMPARE(f->DBGrid2->columnWidth(10), 37);
@@ -226,10 +230,11 @@ private slots:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("screen");
         const QList<QPair<const char *, const char *>> items{
-            {"N1", "TForm5"},     {"N3", "TForm3"},      {"N4", "TForm4"},   {"N6", "TForm8"},
-            {"N8", "TForm26"},    {"N9", "TForm27"},     {"N13", "TForm19"}, {"N17", "TForm27"},
-            {"N18", "TForm27"},   {"N19", "TForm31"},    {"N20", "TForm27"}, {"N22", "TForm31"},
-            {"N23", "TForm30"},   {"N10", "TForm18"},    {"Button5", "TForm25"},
+            {"N1", "TForm5"},       {"N3", "TForm3"},      {"N4", "TForm4"},
+            {"N6", "TForm8"},       {"N8", "TForm26"},     {"N9", "TForm27"},
+            {"N13", "TForm19"},     {"N17", "TForm27"},    {"N18", "TForm27"},
+            {"N19", "TForm31"},     {"N20", "TForm27"},    {"N22", "TForm31"},
+            {"N23", "TForm30"},     {"N10", "TForm18"},    {"Button5", "TForm25"},
             {"Button6", "TForm33"}, {"Button7", "TForm33"}};
         for (const auto &[item, screen] : items) QTest::newRow(item) << item << screen;
     }
@@ -245,7 +250,7 @@ private slots:
         };
         const std::optional<Opener> key = openerNamed(item);
         QVERIFY(key && f->openers.contains(*key));
-        f->openers.value(*key)();
+        f->openers.value (*key)();
         QCOMPARE(shown, screen);
     }
 
@@ -333,13 +338,15 @@ private slots:
         const auto rightEdge = [g] {
             int last = -1;
             for (int c = 0; c < g->model()->columnCount(); ++c)
-                if (!g->isColumnHidden(c)) last = c;
+                if (!g->isColumnHidden(c))
+                    last = c;
             return g->horizontalHeader()->sectionPosition(last) + g->columnWidth(last);
         };
         QTRY_VERIFY(rightEdge() <= g->viewport()->width());
         QVERIFY(g->columnWidth(m->columnOf("vid")) >= neededColumnWidth(g, m->columnOf("vid")));
         for (int c = 0; c < m->columnCount(); ++c)
-            if (!g->isColumnHidden(c)) QVERIFY(g->columnWidth(c) >= neededColumnWidth(g, c));
+            if (!g->isColumnHidden(c))
+                QVERIFY(g->columnWidth(c) >= neededColumnWidth(g, c));
         const int marka = g->columnWidth(m->columnOf("marka"));
         f->resize(1600, 700);
         QTRY_VERIFY(g->columnWidth(m->columnOf("marka")) > marka + 50);
@@ -430,7 +437,8 @@ private slots:
         QVERIFY(f->minimumSizeHint().width() <= 1280);
         int columns = 0;
         for (int c = 0; c < m->columnCount(); ++c)
-            if (!f->DBGrid2->isColumnHidden(c)) columns += f->DBGrid2->columnWidth(c);
+            if (!f->DBGrid2->isColumnHidden(c))
+                columns += f->DBGrid2->columnWidth(c);
         QVERIFY2(columns <= f->DBGrid2->viewport()->width() + 1,
                  qPrintable(QString("%1 > %2").arg(columns).arg(f->DBGrid2->viewport()->width())));
         // Tab leaves the grid both ways; arrows stay in it.

@@ -6,10 +6,10 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
-#include <QTableView>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTest>
 
 #include "app/forms.h"
@@ -53,7 +53,8 @@ class TstMaintenanceWorks : public QObject {
         ScriptedRunner runner;
         bool written = false;
         runner.steps << [&](QDialog *d) {
-            if (d != form24.get()) return int(QDialog::Rejected);
+            if (d != form24.get())
+                return int(QDialog::Rejected);
             form24->setResult(-1);  // as when it is shown: not closed yet
             if (worker) {
                 nextWorker = ChosenItem{worker, worker == ivanov ? "Иванов И.И." : "Петров П.П."};
@@ -76,24 +77,41 @@ class TstMaintenanceWorks : public QObject {
         return sqlValue(*dm, QString("select d%1 from accounts_dep.h_tabel where w_id=%2 and "
                                      "i_type=%3 and id_nom=%4 and i_night=%5 and month=%6 and "
                                      "year=%7 and smena=0")
-                                 .arg(d.day()).arg(worker).arg(kind).arg(group).arg(night)
-                                 .arg(d.month()).arg(d.year()));
+                                 .arg(d.day())
+                                 .arg(worker)
+                                 .arg(kind)
+                                 .arg(group)
+                                 .arg(night)
+                                 .arg(d.month())
+                                 .arg(d.year()));
     }
     int rows(const QString &table, const QString &where = "true") {
-        return sqlValue(*dm, "select count(*) from accounts_dep." + table + " where " + where).toInt();
+        return sqlValue(*dm, "select count(*) from accounts_dep." + table + " where " + where)
+            .toInt();
     }
     QString priceOf(int id) {
-        return sqlValue(*dm, QString("select price::numeric(10,2)::text from accounts_dep.fatigue where id=%1").arg(id))
+        return sqlValue(
+                   *dm,
+                   QString(
+                       "select price::numeric(10,2)::text from accounts_dep.fatigue where id=%1")
+                       .arg(id))
             .toString();
     }
     int entry(int worker, int kind, const QDate &d, bool night = false, bool holiday = false,
               qint64 group = 0, int hours = 8) {
-        return sqlValue(*dm, QString("insert into accounts_dep.fatigue(id_nom, id_o, id_p, d_date, "
-                                     "i_mnth, i_year, i_smena, cnt, price, i_holiday, i_night) "
-                                     "values (%1, %2, %3, '%4', %5, %6, 1, %7, 1, %8, %9) returning id")
-                                 .arg(group ? group : chairs).arg(kind).arg(worker)
-                                 .arg(d.toString("dd.MM.yyyy")).arg(d.month()).arg(d.year())
-                                 .arg(hours).arg(holiday ? 1 : 0).arg(night ? 1 : 0))
+        return sqlValue(*dm,
+                        QString("insert into accounts_dep.fatigue(id_nom, id_o, id_p, d_date, "
+                                "i_mnth, i_year, i_smena, cnt, price, i_holiday, i_night) "
+                                "values (%1, %2, %3, '%4', %5, %6, 1, %7, 1, %8, %9) returning id")
+                            .arg(group ? group : chairs)
+                            .arg(kind)
+                            .arg(worker)
+                            .arg(d.toString("dd.MM.yyyy"))
+                            .arg(d.month())
+                            .arg(d.year())
+                            .arg(hours)
+                            .arg(holiday ? 1 : 0)
+                            .arg(night ? 1 : 0))
             .toInt();
     }
 
@@ -103,13 +121,27 @@ private slots:
         dm = db->connect();
         ivanov = fixture::worker(*dm, "Иванов И.И.");
         petrov = fixture::worker(*dm, "Петров П.П.");
-        chairs = sqlValue(*dm, "insert into cmn_classifier.item(s_caption) values ('Стулья') returning id").toLongLong();
-        tables = sqlValue(*dm, "insert into cmn_classifier.item(s_caption) values ('Столы') returning id").toLongLong();
+        chairs =
+            sqlValue(*dm,
+                     "insert into cmn_classifier.item(s_caption) values ('Стулья') returning id")
+                .toLongLong();
+        tables =
+            sqlValue(*dm,
+                     "insert into cmn_classifier.item(s_caption) values ('Столы') returning id")
+                .toLongLong();
         sqlExec(*dm, "update accounts_dep.norm set price=100 where o_id=7777");
         form24 = std::make_unique<TForm24>(dm.get());
         form25 = std::make_unique<TForm25>(dm.get(), form24.get());
-        form24->choosers.worker = [this] { auto w = nextWorker; nextWorker.reset(); return w; };
-        form24->choosers.group = [this] { auto g = nextGroup; nextGroup.reset(); return g; };
+        form24->choosers.worker = [this] {
+            auto w = nextWorker;
+            nextWorker.reset();
+            return w;
+        };
+        form24->choosers.group = [this] {
+            auto g = nextGroup;
+            nextGroup.reset();
+            return g;
+        };
     }
     void cleanupTestCase() {
         form25.reset();
@@ -118,8 +150,9 @@ private slots:
         db.reset();
     }
     void init() {
-        sqlExec(*dm, "delete from accounts_dep.fatigue; delete from accounts_dep.h_tabel; "
-                     "delete from accounts_dep.smena");
+        sqlExec(*dm,
+                "delete from accounts_dep.fatigue; delete from accounts_dep.h_tabel; "
+                "delete from accounts_dep.smena");
     }
 
     void screens() {
@@ -127,17 +160,21 @@ private slots:
         QCOMPARE(form24->windowTitle(), QStringLiteral("Хоз. работы/среднесдельная (24)"));
         auto *m = form25->DBGrid1->model();
         QStringList titles;
-        for (int c = 0; c < m->columnCount(); ++c) titles << m->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(titles, (QStringList{"ФИО", "Номенклатура", "Работа", "Цена", "Кол-во", "Итого", "Вых.", "Ноч."}));
+        for (int c = 0; c < m->columnCount(); ++c)
+            titles << m->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(titles, (QStringList{"ФИО", "Номенклатура", "Работа", "Цена", "Кол-во", "Итого",
+                                      "Вых.", "Ноч."}));
         const QList<int> widths{300, 267, 156, 80, DefaultColumnWidth, 80, 33, 33};
         // As given, or wider where a title or value would be cut ("Вых." in bold).
         for (int c = 0; c < widths.size(); ++c)
             QCOMPARE(form25->DBGrid1->columnWidth(c),
                      std::max(widths[c], neededColumnWidth(form25->DBGrid1, c)));
         QStringList captions;
-        for (QPushButton *b : {form25->Button5, form25->Button6, form25->Button7, form25->Button1, form25->Button8})
+        for (QPushButton *b :
+             {form25->Button5, form25->Button6, form25->Button7, form25->Button1, form25->Button8})
             captions << b->text();
-        QCOMPARE(captions, (QStringList{"Добавить", "Изменить", "Удалить", "Расчитать ср.сд.", "Выход"}));
+        QCOMPARE(captions,
+                 (QStringList{"Добавить", "Изменить", "Удалить", "Расчитать ср.сд.", "Выход"}));
         QCOMPARE(form24->Button1->text(), QStringLiteral("Записать"));
         QVERIFY(form24->Button1->isDefault());
     }
@@ -150,9 +187,9 @@ private slots:
         QStringList seen;
         runner.steps << [&](QDialog *) {
             seen << form24->Edit1->text() << form24->Edit2->text() << form24->Edit6->text()
-                 << QString::number(form24->CBox1->isChecked()) << QString::number(form24->CBox1->isEnabled())
-                 << QString::number(form24->kind()) << form24->cb_type_work->currentText()
-                 << form24->DBEdit1->text();
+                 << QString::number(form24->CBox1->isChecked())
+                 << QString::number(form24->CBox1->isEnabled()) << QString::number(form24->kind())
+                 << form24->cb_type_work->currentText() << form24->DBEdit1->text();
             form24->Edit6->setText("3");
             seen << form24->DBEdit2->text();
             // Choosing the other kind shows its price.
@@ -161,13 +198,18 @@ private slots:
             return int(QDialog::Rejected);
         };
         form25->Button5Click();
-        QCOMPARE(seen, (QStringList{"", "", "0", "0", "1", "7777", "хоз. работы", "100", "300", "7778", "320"}));
+        QCOMPARE(seen, (QStringList{"", "", "0", "0", "1", "7777", "хоз. работы", "100", "300",
+                                    "7778", "320"}));
         QVERIFY(!form24->type_work->Active());
 
         QVERIFY(enter(ivanov, chairs, KindMaintenance, "6", true));
-        QCOMPARE(rows("fatigue", QString("id_p=%1 and id_o=7777 and id_nom=%2 and d_date='14.03.2026' "
-                                         "and i_mnth=3 and i_year=2026 and i_smena=1 and cnt=6 and "
-                                         "price=240 and i_holiday=1 and i_night=1").arg(ivanov).arg(chairs)), 1);
+        QCOMPARE(
+            rows("fatigue", QString("id_p=%1 and id_o=7777 and id_nom=%2 and d_date='14.03.2026' "
+                                    "and i_mnth=3 and i_year=2026 and i_smena=1 and cnt=6 and "
+                                    "price=240 and i_holiday=1 and i_night=1")
+                                .arg(ivanov)
+                                .arg(chairs)),
+            1);
         QCOMPARE(form24->result(), int(QDialog::Accepted));
         // The list shows the entry with its marks.
         QCOMPARE(form25->fatigue->RecordCount(), 1);
@@ -183,7 +225,9 @@ private slots:
         // Weekday, day work: the norm price as it is.
         showDay(Wednesday);
         QVERIFY(enter(petrov, tables, KindAverageRate, "4"));
-        QCOMPARE(rows("fatigue", QString("id_p=%1 and price=320 and i_holiday=0 and i_night=0").arg(petrov)), 1);
+        QCOMPARE(rows("fatigue",
+                      QString("id_p=%1 and price=320 and i_holiday=0 and i_night=0").arg(petrov)),
+                 1);
         QCOMPARE(form25->DBGrid1->model()->index(0, 6).data().toString(), QString());
     }
 
@@ -226,9 +270,14 @@ private slots:
         showDay(Wednesday);
         QVERIFY(enter(ivanov, chairs, KindMaintenance, "3"));
         QCOMPARE(cell(ivanov, 7777, chairs, 0, Wednesday).toInt(), 3);
-        QCOMPARE(sqlValue(*dm, QString("select num_nonnulls(d1,d2,d3,d4,d5,d6,d7,d8,d9,d10,d11,d12,d13,d14,"
-                                       "d15,d16,d17,d18,d19,d20,d21,d22,d23,d24,d25,d26,d27,d28,d29,d30,d31) "
-                                       "from accounts_dep.h_tabel where w_id=%1").arg(ivanov)).toInt(), 1);
+        QCOMPARE(
+            sqlValue(*dm,
+                     QString("select num_nonnulls(d1,d2,d3,d4,d5,d6,d7,d8,d9,d10,d11,d12,d13,d14,"
+                             "d15,d16,d17,d18,d19,d20,d21,d22,d23,d24,d25,d26,d27,d28,d29,d30,d31) "
+                             "from accounts_dep.h_tabel where w_id=%1")
+                         .arg(ivanov))
+                .toInt(),
+            1);
         QVERIFY(enter(ivanov, chairs, KindMaintenance, "4"));
         QCOMPARE(rows("h_tabel"), 1);
         QCOMPARE(cell(ivanov, 7777, chairs, 0, Wednesday).toInt(), 7);
@@ -257,8 +306,9 @@ private slots:
         QStringList seen;
         runner.steps << [&](QDialog *) {
             seen << form24->Edit1->text() << form24->Edit2->text() << form24->Edit6->text()
-                 << QString::number(form24->sel_id_p - ivanov) << QString::number(form24->sel_id_nom - chairs)
-                 << QString::number(form24->kind()) << QString::number(form24->CBox1->isChecked())
+                 << QString::number(form24->sel_id_p - ivanov)
+                 << QString::number(form24->sel_id_nom - chairs) << QString::number(form24->kind())
+                 << QString::number(form24->CBox1->isChecked())
                  << QString::number(form24->CBox1->isEnabled());
             form24->Edit6->setText("1");
             form24->Button1Click();
@@ -266,10 +316,13 @@ private slots:
         };
         form25->Button6Click();
         QCOMPARE(seen, (QStringList{"Иванов И.И.", "Стулья", "5", "0", "0", "7777", "1", "0"}));
-        QCOMPARE(rows("fatigue", QString("id=%1 and cnt=1 and price=240 and i_holiday=1 and i_night=1 "
-                                         "and d_date='11.03.2026'").arg(id)), 1);
+        QCOMPARE(
+            rows("fatigue", QString("id=%1 and cnt=1 and price=240 and i_holiday=1 and i_night=1 "
+                                    "and d_date='11.03.2026'")
+                                .arg(id)),
+            1);
         QCOMPARE(cell(ivanov, 7777, chairs, 1, Wednesday).toInt(), 4);  // 3 + 1, not 8 - 4
-        QCOMPARE(form25->fatigue->RecNo(), 2);  // back on the same row
+        QCOMPARE(form25->fatigue->RecNo(), 2);                          // back on the same row
 
         // Moving the entry to another worker and group: the old cell keeps only what is left.
         form25->CBox1->setChecked(false);
@@ -283,7 +336,11 @@ private slots:
             return form24->result();
         };
         form25->Button6Click();
-        QCOMPARE(rows("fatigue", QString("id=%1 and id_p=%2 and id_nom=%3 and price=120").arg(id).arg(petrov).arg(tables)), 1);
+        QCOMPARE(rows("fatigue", QString("id=%1 and id_p=%2 and id_nom=%3 and price=120")
+                                     .arg(id)
+                                     .arg(petrov)
+                                     .arg(tables)),
+                 1);
         QCOMPARE(cell(ivanov, 7777, chairs, 1, Wednesday).toInt(), 3);
         QCOMPARE(cell(petrov, 7777, tables, 1, Wednesday).toInt(), 1);
         QCOMPARE(cell(petrov, 7777, chairs, 1, Wednesday).toInt(), 2);
@@ -305,10 +362,11 @@ private slots:
     void entryAndCellTogether() {
         ScriptedPrompter p;
         showDay(Wednesday);
-        sqlExec(*dm, "create function pg_temp.refuse() returns trigger language plpgsql as "
-                     "$f$ begin raise exception 'refused'; end $f$; "
-                     "create trigger refuse before insert on accounts_dep.h_tabel "
-                     "for each row execute function pg_temp.refuse()");
+        sqlExec(*dm,
+                "create function pg_temp.refuse() returns trigger language plpgsql as "
+                "$f$ begin raise exception 'refused'; end $f$; "
+                "create trigger refuse before insert on accounts_dep.h_tabel "
+                "for each row execute function pg_temp.refuse()");
         ScriptedRunner runner;
         runner.steps << [&](QDialog *) {
             form24->setResult(-1);
@@ -405,7 +463,9 @@ private slots:
         QCOMPARE(form25->cur_smena, 1);
         QVERIFY(enter(ivanov, chairs, 7777, "2"));
         QCOMPARE(rows("fatigue", QString("id_p=%1 and d_date='%2' and price=200 and i_holiday=1")
-                                     .arg(ivanov).arg(Sunday.toString("dd.MM.yyyy"))), 1);
+                                     .arg(ivanov)
+                                     .arg(Sunday.toString("dd.MM.yyyy"))),
+                 1);
         // Opening on a weekday after a weekend clears the box again.
         ScriptedRunner again;  // the entry above ran under a runner of its own
         form25->openOn(Wednesday);
@@ -421,7 +481,8 @@ private slots:
         fixture::journalRow(*dm, {ivanov, product, op, march, 1, 4, 10, 0, "no", 5.0});
         fixture::journalRow(*dm, {ivanov, product, op, QDate(2026, 3, 31), 2, 4, 20, 2, "no", 3.0});
         fixture::journalRow(*dm, {ivanov, product, op, QDate(2026, 4, 1), 1, 4, 100, 0, "no", 9.0});
-        fixture::journalRow(*dm, {ivanov, product, op, QDate(2026, 2, 28), 1, 4, 100, 0, "no", 9.0});
+        fixture::journalRow(*dm,
+                            {ivanov, product, op, QDate(2026, 2, 28), 1, 4, 100, 0, "no", 9.0});
         const int day = entry(ivanov, 7778, march);
         const int night = entry(ivanov, 7778, QDate(2026, 3, 20), true);
         const int holiday = entry(ivanov, 7778, QDate(2026, 3, 21), true, true);
@@ -439,20 +500,26 @@ private slots:
         QCOMPARE(priceOf(april), QStringLiteral("1.00"));
         QCOMPARE(rows("h_tabel"), 0);
         QCOMPARE(form25->fatigue->RecNo(), 2);
-        QCOMPARE(Decimal::fromVariant(form25->fatigue->value(0, "price")).toString(2), QStringLiteral("13.00"));
+        QCOMPARE(Decimal::fromVariant(form25->fatigue->value(0, "price")).toString(2),
+                 QStringLiteral("13.00"));
     }
 
     // December takes the records from 1 December to 1 January of the next year.
     void averageRateInDecember() {
-        QVERIFY(averageRateStatement(12, 2026).contains("s.data<'01.1.2027' and s.data>='01.12.2026'"));
-        QVERIFY(averageRateStatement(3, 2026).contains("s.data<'01.4.2026' and s.data>='01.3.2026'"));
-        QVERIFY(averageRateStatement(3, 2026).endsWith("f.i_mnth = 3 and f.i_year = 2026 and f.id_o =7778"));
+        QVERIFY(
+            averageRateStatement(12, 2026).contains("s.data<'01.1.2027' and s.data>='01.12.2026'"));
+        QVERIFY(
+            averageRateStatement(3, 2026).contains("s.data<'01.4.2026' and s.data>='01.3.2026'"));
+        QVERIFY(averageRateStatement(3, 2026).endsWith(
+            "f.i_mnth = 3 and f.i_year = 2026 and f.id_o =7778"));
         int product = 0;
         const int op = fixture::operation(*dm, "Полка", 5, &product);
         fixture::journalRow(*dm, {petrov, product, op, QDate(2026, 12, 1), 1, 2, 10, 0, "no", 3.0});
-        fixture::journalRow(*dm, {petrov, product, op, QDate(2026, 12, 31), 1, 2, 10, 0, "no", 5.0});
+        fixture::journalRow(*dm,
+                            {petrov, product, op, QDate(2026, 12, 31), 1, 2, 10, 0, "no", 5.0});
         fixture::journalRow(*dm, {petrov, product, op, QDate(2027, 1, 1), 1, 2, 10, 0, "no", 50.0});
-        fixture::journalRow(*dm, {petrov, product, op, QDate(2026, 11, 30), 1, 2, 10, 0, "no", 50.0});
+        fixture::journalRow(*dm,
+                            {petrov, product, op, QDate(2026, 11, 30), 1, 2, 10, 0, "no", 50.0});
         const int dec = entry(petrov, 7778, QDate(2026, 12, 10));
         const int decBefore = entry(petrov, 7778, QDate(2025, 12, 10));
         showDay(QDate(2026, 12, 31));
@@ -491,8 +558,13 @@ private slots:
             sqlExec(*dm, QString("insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, "
                                  "brak, data, smena, time) values (%1, %2, %3, %4, %5, %6, '%7', "
                                  "1, %8)")
-                             .arg(w).arg(product).arg(op).arg(price, pieces).arg(rejects)
-                             .arg(d.toString("dd.MM.yyyy")).arg(hours));
+                             .arg(w)
+                             .arg(product)
+                             .arg(op)
+                             .arg(price, pieces)
+                             .arg(rejects)
+                             .arg(d.toString("dd.MM.yyyy"))
+                             .arg(hours));
         };
         // Иванов: 123.4425 in 9 hours, with a price a double can't hold exactly, fractional
         // pieces and pieces without hours.
@@ -526,9 +598,11 @@ private slots:
                              "(%1, 7778, %2, '12.03.2026', 3, 2026, 8, 1, 5, 1), "
                              "(%1, 7778, 99999999999, '12.03.2026', 3, 2026, 8, 1, 0, 0), "
                              "(%1, 7778, null, '12.03.2026', 3, 2026, 8, 1, 0, 0)")
-                         .arg(chairs).arg(ivanov));
-        sqlExec(*dm, QString("update accounts_dep.fatigue set i_night=null, i_holiday=1 where id=%1")
-                         .arg(odd));
+                         .arg(chairs)
+                         .arg(ivanov));
+        sqlExec(*dm,
+                QString("update accounts_dep.fatigue set i_night=null, i_holiday=1 where id=%1")
+                    .arg(odd));
         const auto takePrices = [&] {  // the prices as written, then all back to 1
             QStringList out;
             QSqlQuery q(dm->ADO_DB);

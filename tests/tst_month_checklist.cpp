@@ -47,14 +47,18 @@ class TstMonthChecklist : public QObject {
     int ivanov = 0, petrov = 0, sidorov = 0, product = 0, op = 0;
 
     int row(int worker, const QDate &d, int hours, double price, const char *ok = "ok") {
-        return fixture::journalRow(*dm, {worker, product, op, d, 1, hours, 10, 0,
-                                         QString::fromUtf8(ok), price});
+        return fixture::journalRow(
+            *dm, {worker, product, op, d, 1, hours, 10, 0, QString::fromUtf8(ok), price});
     }
     void entry(int worker, const QDate &d, int hours, const QString &price) {
         sqlExec(*dm, QString("insert into accounts_dep.fatigue(id_nom, id_o, id_p, d_date, i_mnth, "
                              "i_year, cnt, price) values (1, 7777, %1, '%2', %3, %4, %5, %6)")
-                         .arg(worker).arg(d.toString("dd.MM.yyyy")).arg(d.month()).arg(d.year())
-                         .arg(hours).arg(price));
+                         .arg(worker)
+                         .arg(d.toString("dd.MM.yyyy"))
+                         .arg(d.month())
+                         .arg(d.year())
+                         .arg(hours)
+                         .arg(price));
     }
     void rebuild(const QDate &d) {
         daycells::rebuildShiftMonth(*dm, d.month(), d.year());
@@ -74,16 +78,19 @@ private slots:
         entry(ivanov, Clean.addDays(3), 4, "300");
         rebuild(Clean);
         // The unfinished month.
-        row(ivanov, Unfinished.addDays(1), 8, 12.5);              // as it should be
-        row(ivanov, Unfinished.addDays(2), 8, 12.5, "no");        // unconfirmed
-        row(petrov, Unfinished.addDays(3), 2, 0);                 // priced 0: hours, no pay
-        entry(petrov, Unfinished.addDays(3), 4, "0");             // an entry without a price
-        row(sidorov, Unfinished.addDays(4), 0, 2);                // no hours: pay, no hours
+        row(ivanov, Unfinished.addDays(1), 8, 12.5);        // as it should be
+        row(ivanov, Unfinished.addDays(2), 8, 12.5, "no");  // unconfirmed
+        row(petrov, Unfinished.addDays(3), 2, 0);           // priced 0: hours, no pay
+        entry(petrov, Unfinished.addDays(3), 4, "0");       // an entry without a price
+        row(sidorov, Unfinished.addDays(4), 0, 2);          // no hours: pay, no hours
         rebuild(Unfinished);
         sqlExec(*dm, QString("update accounts_dep.h_tabel set d2=9 where w_id=%1 and smena=1 "
-                             "and month=7 and year=2026").arg(ivanov));  // not rebuilt since
+                             "and month=7 and year=2026")
+                         .arg(ivanov));  // not rebuilt since
         sqlExec(*dm, QString("insert into accounts_dep.painting_temp(id_p, id_w, v_id, f_count, "
-                             "f_time) values (%1, %2, 2, 10, 1)").arg(petrov).arg(ivanov));
+                             "f_time) values (%1, %2, 2, 10, 1)")
+                         .arg(petrov)
+                         .arg(ivanov));
     }
 
     void checklist_data() {
@@ -105,7 +112,9 @@ private slots:
         sqlExec(*dm, "delete from accounts_dep.painting_temp");
         const auto c = monthclosing::findings(*dm, Clean.month(), Clean.year());
         sqlExec(*dm, QString("insert into accounts_dep.painting_temp(id_p, id_w, v_id, f_count, "
-                             "f_time) values (%1, %2, 2, 10, 1)").arg(petrov).arg(ivanov));
+                             "f_time) values (%1, %2, 2, 10, 1)")
+                         .arg(petrov)
+                         .arg(ivanov));
         QCOMPARE(counts(c).value(code, -1), clean);
     }
 
@@ -144,12 +153,14 @@ private slots:
         QCOMPARE(f.DBGrid1->rowCount(), Codes.size());
         QCOMPARE(f.DBGrid1->item(0, 0)->text(), QString("Неподтвержденные позиции журнала"));
         QCOMPARE(f.DBGrid1->item(0, 1)->text(), QString("1"));
-        QCOMPARE(f.Label2->text(), QString("Не закончено в месяце 07.2026: замечаний 8. Месяц можно "
-                                          "закрыть и с ними; они сохранятся вместе с закрытием."));
+        QCOMPARE(f.Label2->text(),
+                 QString("Не закончено в месяце 07.2026: замечаний 8. Месяц можно "
+                         "закрыть и с ними; они сохранятся вместе с закрытием."));
         // With TABEL_SHOTS set to a folder: a picture of the checklist there.
         if (const QString shots = qEnvironmentVariable("TABEL_SHOTS"); !shots.isEmpty()) {
-            sqlExec(*dm, "insert into accounts_dep.closed_month(year, month, closed_by, findings) "
-                         "values (2026, 5, 't_office', '{\"unconfirmed\": 2}')");
+            sqlExec(*dm,
+                    "insert into accounts_dep.closed_month(year, month, closed_by, findings) "
+                    "values (2026, 5, 't_office', '{\"unconfirmed\": 2}')");
             f.prepare(TForm137::Close, QDate(2026, 8, 15), "Офис");
             f.show();
             QTest::qWait(200);
@@ -182,8 +193,9 @@ private slots:
         f.Button1Click();
         QCOMPARE(p.shown.size(), 1);
         QCOMPARE(p.shown.first().icon, Prompter::Icon::Warning);
-        QVERIFY(p.shown.first().text.startsWith("В месяце 07.2026 не закончено:\n• Неподтвержденные "
-                                                "позиции журнала: 1\n"));
+        QVERIFY(
+            p.shown.first().text.startsWith("В месяце 07.2026 не закончено:\n• Неподтвержденные "
+                                            "позиции журнала: 1\n"));
         QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.closed_month").toInt(), 0);
 
         // Another workstation confirms a row after the check: the closing is refused.
@@ -204,8 +216,10 @@ private slots:
         p.answers << true;
         f.Button1Click();
         QCOMPARE(p.texts().last(), QString("Месяц 07.2026 закрыт."));
-        QCOMPARE(sqlValue(*dm, "select findings::text from accounts_dep.closed_month where "
-                               "month=7 and year=2026").toString(),
+        QCOMPARE(sqlValue(*dm,
+                          "select findings::text from accounts_dep.closed_month where "
+                          "month=7 and year=2026")
+                     .toString(),
                  QString("{\"no_hours\": 1, \"open_lists\": 1, \"zero_price\": 1, \"bad_entries\": "
                          "1, \"hours_no_pay\": 1, \"pay_no_hours\": 1}"));
         f.prepare(TForm137::Close, QDate(2026, 8, 15), "Офис");
@@ -227,8 +241,10 @@ private slots:
         QCOMPARE(p.texts(), (QStringList{"Закрыть месяц 06.2026? Записи месяца нельзя будет "
                                          "изменить.",
                                          "Месяц 06.2026 закрыт."}));
-        QCOMPARE(sqlValue(*dm, "select findings::text from accounts_dep.closed_month where "
-                               "month=6").toString(),
+        QCOMPARE(sqlValue(*dm,
+                          "select findings::text from accounts_dep.closed_month where "
+                          "month=6")
+                     .toString(),
                  QString("{}"));
     }
 
@@ -294,13 +310,14 @@ private slots:
         f.Edit1->setText("  Перерасчет премии  ");
         f.Button1Click();
         QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.closed_month").toInt(), 1);
-        QCOMPARE(sqlValue(*dm, "select reason || ' ' || row_key from accounts_dep.change_log where "
-                               "table_name='accounts_dep.closed_month' and action='D'")
+        QCOMPARE(sqlValue(*dm,
+                          "select reason || ' ' || row_key from accounts_dep.change_log where "
+                          "table_name='accounts_dep.closed_month' and action='D'")
                      .toString(),
                  QString("Перерасчет премии 07.2026"));
         // The change log says why.
-        const QList<history::Change> log = history::rowHistory(*dm, history::table::ClosedMonths,
-                                                              QVariant("07.2026"));
+        const QList<history::Change> log =
+            history::rowHistory(*dm, history::table::ClosedMonths, QVariant("07.2026"));
         QVERIFY(!log.isEmpty());
         QCOMPARE(history::describe(log.first(), history::Names{}),
                  QString("Месяц 07.2026 открыт, причина: Перерасчет премии"));

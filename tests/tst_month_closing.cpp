@@ -114,10 +114,21 @@ private slots:
     void writers_data() {
         QTest::addColumn<int>("writer");
         QTest::addColumn<bool>("closed");
-        const char *names[] = {"add", "change", "copy", "delete", "confirm", "operator pay",
-                               "hourly add", "hourly change", "hourly delete", "shift rebuild",
-                               "hourly rebuild", "average rate", "day cell upkeep",
-                               "product rows deleted", "journal moved into the month"};
+        const char *names[] = {"add",
+                               "change",
+                               "copy",
+                               "delete",
+                               "confirm",
+                               "operator pay",
+                               "hourly add",
+                               "hourly change",
+                               "hourly delete",
+                               "shift rebuild",
+                               "hourly rebuild",
+                               "average rate",
+                               "day cell upkeep",
+                               "product rows deleted",
+                               "journal moved into the month"};
         for (int i = 0; i < int(std::size(names)); ++i) {
             QTest::addRow("%s, closed", names[i]) << i << true;
             QTest::addRow("%s, open", names[i]) << i << false;
@@ -130,16 +141,15 @@ private slots:
         sqlExec(*dm, "delete from accounts_dep.closed_month");
         const QDate day = closed ? Closed : Open;
         const int row = writePosition(*dm, position(day, 100 + writer * 2 + closed)).value();
-        const int other = writePosition(*dm, position(Open.addDays(1), 300 + writer * 2 + closed))
-                              .value();
+        const int other =
+            writePosition(*dm, position(Open.addDays(1), 300 + writer * 2 + closed)).value();
         writeHourlyEntry(*dm, entry(day));
         const int entryId = sqlValue(*dm, "select max(id) from accounts_dep.fatigue").toInt();
-        if (closed) monthclosing::closeMonth(*dm, day.month(), day.year(), "Офис");
+        if (closed)
+            monthclosing::closeMonth(*dm, day.month(), day.year(), "Офис");
         QCOMPARE(monthclosing::isClosed(*dm, day), closed);
 
-        const auto journal = [&] {
-            return imageOf(*dm, "accounts_dep.smena", row, &journalImage);
-        };
+        const auto journal = [&] { return imageOf(*dm, "accounts_dep.smena", row, &journalImage); };
         const std::function<void()> run[] = {
             [&] { writePosition(*dm, position(day, 1)); },
             [&] {
@@ -153,25 +163,31 @@ private slots:
             [&] {
                 WorkingList list;
                 list.begin(*dm, worker);
-                writeOperatorPay(*dm, OperatorRecord{worker, OperatorMode::Painting, Decimal(500),
-                                                     8, day, 1},
-                                 list);
+                writeOperatorPay(
+                    *dm, OperatorRecord{worker, OperatorMode::Painting, Decimal(500), 8, day, 1},
+                    list);
                 list.forget(*dm);
             },
             [&] { writeHourlyEntry(*dm, entry(day)); },
             [&] {
                 HourlyEntry e = entry(day);
                 e.hours = 6;
-                writeHourlyEntry(*dm, e, imageOf(*dm, "accounts_dep.fatigue", entryId, &entryImage));
+                writeHourlyEntry(*dm, e,
+                                 imageOf(*dm, "accounts_dep.fatigue", entryId, &entryImage));
             },
-            [&] { deleteHourlyEntry(*dm, imageOf(*dm, "accounts_dep.fatigue", entryId, &entryImage)); },
+            [&] {
+                deleteHourlyEntry(*dm, imageOf(*dm, "accounts_dep.fatigue", entryId, &entryImage));
+            },
             [&] { daycells::rebuildShiftMonth(*dm, day.month(), day.year()); },
             [&] { daycells::rebuildHourlyMonth(*dm, day.month(), day.year()); },
             [&] { calculateAverageRate(*dm, day.month(), day.year()); },
-            [&] { daycells::upsert(*dm, ShiftCell{worker, 1, day}); },
+            [&] {
+                daycells::upsert(*dm, ShiftCell{worker, 1, day});
+            },
             [&] {
                 dm->DelSmena->setSql(QStringLiteral("delete from accounts_dep.smena s where "
-                                                    "s.i_id = %1").arg(product));
+                                                    "s.i_id = %1")
+                                         .arg(product));
                 dm->DelSmena->ExecSQL();
             },
             [&] {
@@ -182,11 +198,16 @@ private slots:
         };
         // The day cell upkeep has nothing to change on a month rebuilt just now: make it differ.
         if (writer == 12) {
-            if (closed) monthclosing::openMonth(*dm, day.month(), day.year(), "Проверка");
+            if (closed)
+                monthclosing::openMonth(*dm, day.month(), day.year(), "Проверка");
             sqlExec(*dm, QString("update accounts_dep.h_tabel set d%1=1 where w_id=%2 and smena=1 "
                                  "and month=%3 and year=%4")
-                             .arg(day.day()).arg(worker).arg(day.month()).arg(day.year()));
-            if (closed) monthclosing::closeMonth(*dm, day.month(), day.year(), "Офис");
+                             .arg(day.day())
+                             .arg(worker)
+                             .arg(day.month())
+                             .arg(day.year()));
+            if (closed)
+                monthclosing::closeMonth(*dm, day.month(), day.year(), "Офис");
         }
         const QString before = state(*dm);
         QString refused;
@@ -212,17 +233,20 @@ private slots:
         sqlExec(*dm, "delete from accounts_dep.closed_month");
         fixture::journalRow(*dm, {worker, product, op, Closed});
         sqlExec(*dm, QString("insert into accounts_dep.h_tabel(w_id, month, year, smena, d1) "
-                             "values (%1, 10, 2026, 2, 5)").arg(worker));
+                             "values (%1, 10, 2026, 2, 5)")
+                         .arg(worker));
         sqlExec(*dm, "insert into accounts_dep.closed_month(year, month) values (2026, 10)");
         const QString before = state(*dm);
         const QStringList statements{
             "update accounts_dep.smena set kol_vo = kol_vo + 1 where data = '14.10.2026'",
             "delete from accounts_dep.smena where data = '14.10.2026'",
             QString("insert into accounts_dep.smena(w_id, i_id, o_id, data, smena) values "
-                    "(%1, 7779, 7779, '01.10.2026', 1)").arg(worker),
+                    "(%1, 7779, 7779, '01.10.2026', 1)")
+                .arg(worker),
             "update accounts_dep.smena set data = '31.10.2026' where data = '14.09.2026'",
             QString("insert into accounts_dep.fatigue(id_p, id_o, id_nom, d_date, cnt, price) "
-                    "values (%1, 7777, 1, '02.10.2026', 1, 1)").arg(worker),
+                    "values (%1, 7777, 1, '02.10.2026', 1, 1)")
+                .arg(worker),
             "update accounts_dep.h_tabel set d2 = 3 where month = 10 and year = 2026",
             "delete from accounts_dep.h_tabel where month = 10 and year = 2026",
             "update accounts_dep.h_tabel set month = 10 where month = 9 and year = 2026",
@@ -335,8 +359,10 @@ private slots:
         QString seen;
         runner.steps << [&](QDialog *) {
             const auto on = [&](QAction *a) {
-                return a->isVisible() && a->isEnabled() && TForm1::menuEnabled(
-                    a == f->N26 ? f->N7 : f->N11) ? '1' : '0';
+                return a->isVisible() && a->isEnabled() &&
+                               TForm1::menuEnabled(a == f->N26 ? f->N7 : f->N11)
+                           ? '1'
+                           : '0';
             };
             seen = QString() + on(f->N24) + on(f->N25) + on(f->N26) +
                    (f->N27->isVisible() && f->N27->isEnabled() ? '1' : '0') +
@@ -353,12 +379,14 @@ private slots:
     void migrationAndOldSchema() {
         runMigration(*db);
         runMigration(*db);
-        QCOMPARE(sqlValue(*dm, "select count(*) from pg_trigger where tgname = 'smena_history'")
-                     .toInt(), 1);
-        sqlExec(*dm, "drop table accounts_dep.closed_month, accounts_dep.change_log cascade; "
-                     "drop function accounts_dep.refuse_closed_month, accounts_dep.log_change, "
-                     "accounts_dep.smena_closed_check, accounts_dep.fatigue_closed_check, "
-                     "accounts_dep.h_tabel_closed_new, accounts_dep.h_tabel_closed_old cascade");
+        QCOMPARE(
+            sqlValue(*dm, "select count(*) from pg_trigger where tgname = 'smena_history'").toInt(),
+            1);
+        sqlExec(*dm,
+                "drop table accounts_dep.closed_month, accounts_dep.change_log cascade; "
+                "drop function accounts_dep.refuse_closed_month, accounts_dep.log_change, "
+                "accounts_dep.smena_closed_check, accounts_dep.fatigue_closed_check, "
+                "accounts_dep.h_tabel_closed_new, accounts_dep.h_tabel_closed_old cascade");
         {
             ScriptedPrompter p;
             ScriptedRunner runner;

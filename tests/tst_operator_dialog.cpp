@@ -39,14 +39,18 @@ class TstOperatorDialog : public QObject {
     void add(const QString &worker) {
         ScriptedRunner runner;
         runner.steps << [&](QDialog *d) {
-            if (d != form134.get()) return int(QDialog::Rejected);
+            if (d != form134.get())
+                return int(QDialog::Rejected);
             offered.clear();
             auto *m = form134->DBGrid2->model();
             for (int r = 0; r < m->rowCount(); ++r)
-                offered << QStringList{m->index(r, 0).data().toString(), m->index(r, 1).data().toString(),
-                                       m->index(r, 3).data().toString(), m->index(r, 4).data().toString()}
+                offered << QStringList{m->index(r, 0).data().toString(),
+                                       m->index(r, 1).data().toString(),
+                                       m->index(r, 3).data().toString(),
+                                       m->index(r, 4).data().toString()}
                                .join('|');
-            if (!form134->painting->Locate("p_fio", worker)) return int(QDialog::Rejected);
+            if (!form134->painting->Locate("p_fio", worker))
+                return int(QDialog::Rejected);
             form134->Button1Click();
             return form134->result();
         };
@@ -59,7 +63,8 @@ class TstOperatorDialog : public QObject {
         form33->Button3Click();
     }
     int count(const QString &table, const QString &where = "true") {
-        return sqlValue(*dm, "select count(*) from accounts_dep." + table + " where " + where).toInt();
+        return sqlValue(*dm, "select count(*) from accounts_dep." + table + " where " + where)
+            .toInt();
     }
     static QString local(QString s) { return s.replace('.', QLocale().decimalPoint()); }
 
@@ -68,7 +73,9 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         db = std::make_unique<TestDb>();
         dm = db->connect();
-        assembly = sqlValue(*dm, "insert into accounts_dep.vid_oper(vid) values ('Сборка') returning id").toInt();
+        assembly =
+            sqlValue(*dm, "insert into accounts_dep.vid_oper(vid) values ('Сборка') returning id")
+                .toInt();
         powder = fixture::operation(*dm, "Стол", 2, &product);
         liquid = fixture::operation(*dm, "Стул", 3);
         const int fit = fixture::operation(*dm, "Шкаф", assembly);
@@ -79,19 +86,26 @@ private slots:
         operatorId = fixture::worker(*dm, "Операторов О.О.");
         other = fixture::worker(*dm, "Другой Д.Д.");
         const auto productOf = [&](int op) {
-            return sqlValue(*dm, QString("select i_id from accounts_dep.oper where id=%1").arg(op)).toInt();
+            return sqlValue(*dm, QString("select i_id from accounts_dep.oper where id=%1").arg(op))
+                .toInt();
         };
         // Shift 2: powder painting 600.00 in 8 h, liquid painting 300.00 in 4 h, assembly 801.00
         // in 8 h, painting without hours; shift 1 and another day are not offered.
         fixture::journalRow(*dm, {painter, product, powder, Day, 2, 8, 60, 0, "no", 10.0, 9016});
-        fixture::journalRow(*dm, {dyer, productOf(liquid), liquid, Day, 2, 4, 32, 2, "no", 10.0, 1});
+        fixture::journalRow(*dm,
+                            {dyer, productOf(liquid), liquid, Day, 2, 4, 32, 2, "no", 10.0, 1});
         fixture::journalRow(*dm, {fitter, productOf(fit), fit, Day, 2, 8, 1, 0, "no", 801.0});
         fixture::journalRow(*dm, {idle, product, powder, Day, 2, 0, 5, 0, "no", 10.0});
         fixture::journalRow(*dm, {painter, product, powder, Day, 1, 8, 99, 0, "no", 10.0});
-        fixture::journalRow(*dm, {painter, product, powder, Day.addDays(1), 2, 8, 99, 0, "no", 10.0});
+        fixture::journalRow(*dm,
+                            {painter, product, powder, Day.addDays(1), 2, 8, 99, 0, "no", 10.0});
         form134 = std::make_unique<TForm134>(dm.get());
         form33 = std::make_unique<TForm33>(dm.get(), form134.get());
-        form33->chooseOperator = [this] { auto w = nextOperator; nextOperator.reset(); return w; };
+        form33->chooseOperator = [this] {
+            auto w = nextOperator;
+            nextOperator.reset();
+            return w;
+        };
     }
     void cleanupTestCase() {
         form33.reset();
@@ -101,8 +115,9 @@ private slots:
         QLocale::setDefault(QLocale::c());
     }
     void init() {
-        sqlExec(*dm, "delete from accounts_dep.painting_temp; "
-                     "delete from accounts_dep.smena where o_id in (7780, 7781)");
+        sqlExec(*dm,
+                "delete from accounts_dep.painting_temp; "
+                "delete from accounts_dep.smena where o_id in (7780, 7781)");
     }
 
     void screens() {
@@ -116,11 +131,14 @@ private slots:
         QCOMPARE(form33->Button1->text(), QStringLiteral("Сохранить"));
         const auto titles = [](QTableView *v) {
             QStringList t;
-            for (int c = 0; c < v->model()->columnCount(); ++c) t << v->model()->headerData(c, Qt::Horizontal).toString();
+            for (int c = 0; c < v->model()->columnCount(); ++c)
+                t << v->model()->headerData(c, Qt::Horizontal).toString();
             return t;
         };
-        QCOMPARE(titles(form33->DBGrid1), (QStringList{"ФИО", "Должность", "Цвет", "Время (ч.)", "Сумма (р.)"}));
-        QCOMPARE(titles(form134->DBGrid2), (QStringList{"Марка изделия", "Операция", "Цвет", "Сумма (р.)", "Время (ч.)"}));
+        QCOMPARE(titles(form33->DBGrid1),
+                 (QStringList{"ФИО", "Должность", "Цвет", "Время (ч.)", "Сумма (р.)"}));
+        QCOMPARE(titles(form134->DBGrid2),
+                 (QStringList{"Марка изделия", "Операция", "Цвет", "Сумма (р.)", "Время (ч.)"}));
         QCOMPARE(form33->DBGrid1->columnWidth(0), 332);
         QCOMPARE(form134->DBGrid2->columnWidth(0), 260);
     }
@@ -152,8 +170,13 @@ private slots:
                  (QStringList{"Красилов К.К.|Покраска жидкая|" + local("300.00") + "|4",
                               "Маляров М.М.|Покраска порошковая|" + local("600.00") + "|8"}));
         add("Красилов К.К.");
-        QCOMPARE(sqlValue(*dm, "select string_agg(f_count::numeric(10,2)::text || '/' || f_time::integer::text || '/' || color::text, ' ' order by id) from accounts_dep.painting_temp").toString(),
-                 QStringLiteral("75.00/8/9016 75.00/4/1"));
+        QCOMPARE(
+            sqlValue(
+                *dm,
+                "select string_agg(f_count::numeric(10,2)::text || '/' || f_time::integer::text || "
+                "'/' || color::text, ' ' order by id) from accounts_dep.painting_temp")
+                .toString(),
+            QStringLiteral("75.00/8/9016 75.00/4/1"));
         QCOMPARE(form33->painting_temp->RecordCount(), 2);
         auto *m = form33->DBGrid1->model();
         QCOMPARE(m->index(1, 0).data().toString(), QStringLiteral("Красилов К.К."));
@@ -168,11 +191,14 @@ private slots:
         form33->Button1Click();
         QVERIFY(p.shown.isEmpty());
         QCOMPARE(form33->result(), int(QDialog::Accepted));
-        QCOMPARE(count("smena", QString("w_id=%1 and i_id=7780 and o_id=7780 and color=7780 and cena=720 "
-                                        "and kol_vo=1 and brak=0 and data='14.10.2026' and smena=2 and "
-                                        "time=8 and vvod::date=current_date and ok='no' and prize=0 and "
-                                        "id_doc=0 and id_doc_item=0 and f_gds_qty_use=0 and id_gds_use=0 "
-                                        "and id_cons_use=0").arg(operatorId)), 1);
+        QCOMPARE(count("smena",
+                       QString("w_id=%1 and i_id=7780 and o_id=7780 and color=7780 and cena=720 "
+                               "and kol_vo=1 and brak=0 and data='14.10.2026' and smena=2 and "
+                               "time=8 and vvod::date=current_date and ok='no' and prize=0 and "
+                               "id_doc=0 and id_doc_item=0 and f_gds_qty_use=0 and id_gds_use=0 "
+                               "and id_cons_use=0")
+                           .arg(operatorId)),
+                 1);
         QCOMPARE(count("painting_temp"), 0);
 
         // The journal of that date and shift lists it, unconfirmed, one piece at the total.
@@ -185,7 +211,8 @@ private slots:
         QCOMPARE(j->FieldByName("fio").toString(), QStringLiteral("Операторов О.О."));
         QCOMPARE(j->FieldByName("ok").toString(), QStringLiteral("no"));
         QCOMPARE(Decimal::fromVariant(j->FieldByName("kol_vo")).toString(), QStringLiteral("1"));
-        QCOMPARE(Decimal::fromVariant(j->FieldByName("summa")).toString(2), QStringLiteral("720.00"));
+        QCOMPARE(Decimal::fromVariant(j->FieldByName("summa")).toString(2),
+                 QStringLiteral("720.00"));
         j->Close();
     }
 
@@ -193,16 +220,19 @@ private slots:
     void auxiliaryWorker() {
         start(OperatorMode::Auxiliary);
         add("Маляров М.М.");
-        QCOMPARE(offered,
-                 (QStringList{"Красилов К.К.|Покраска жидкая|" + local("300.00") + "|4",
-                              "Маляров М.М.|Покраска порошковая|" + local("600.00") + "|8",
-                              "Сборщиков С.С.|Сборка|" + local("801.00") + "|8"}));
+        QCOMPARE(offered, (QStringList{"Красилов К.К.|Покраска жидкая|" + local("300.00") + "|4",
+                                       "Маляров М.М.|Покраска порошковая|" + local("600.00") + "|8",
+                                       "Сборщиков С.С.|Сборка|" + local("801.00") + "|8"}));
         add("Красилов К.К.");
         QCOMPARE(form33->Label5->text(), local("52.5"));
         QCOMPARE(form33->Label7->text(), QStringLiteral("420"));
         form33->Button1Click();
-        QCOMPARE(count("smena", QString("w_id=%1 and i_id=7781 and o_id=7781 and color=7781 and cena=420 and smena=2")
-                                    .arg(operatorId)), 1);
+        QCOMPARE(
+            count("smena",
+                  QString(
+                      "w_id=%1 and i_id=7781 and o_id=7781 and color=7781 and cena=420 and smena=2")
+                      .arg(operatorId)),
+            1);
         QCOMPARE(count("smena", "o_id=7780"), 0);
     }
 
@@ -259,8 +289,14 @@ private slots:
     // keeps it, choosing another operator or closing the dialog drops it, and whatever an
     // earlier use left behind is dropped when the operator is chosen.
     void workingListLifetime() {
-        sqlExec(*dm, QString("insert into accounts_dep.painting_temp(id_p, id_w, v_id, f_count, f_time, color) "
-                             "values (%1, %2, 2, 1, 1, 0), (%3, %2, 2, 1, 1, 0)").arg(operatorId).arg(painter).arg(idle));
+        sqlExec(
+            *dm,
+            QString(
+                "insert into accounts_dep.painting_temp(id_p, id_w, v_id, f_count, f_time, color) "
+                "values (%1, %2, 2, 1, 1, 0), (%3, %2, 2, 1, 1, 0)")
+                .arg(operatorId)
+                .arg(painter)
+                .arg(idle));
         start(OperatorMode::Painting);
         QCOMPARE(form33->painting_temp->RecordCount(), 0);
         QCOMPARE(count("painting_temp", QString("id_p=%1").arg(operatorId)), 0);
@@ -288,10 +324,11 @@ private slots:
         ScriptedPrompter p;
         start(OperatorMode::Painting);
         add("Маляров М.М.");
-        sqlExec(*dm, "create function pg_temp.refuse() returns trigger language plpgsql as "
-                     "$f$ begin raise exception 'refused'; end $f$; "
-                     "create trigger refuse before insert on accounts_dep.smena "
-                     "for each row execute function pg_temp.refuse()");
+        sqlExec(*dm,
+                "create function pg_temp.refuse() returns trigger language plpgsql as "
+                "$f$ begin raise exception 'refused'; end $f$; "
+                "create trigger refuse before insert on accounts_dep.smena "
+                "for each row execute function pg_temp.refuse()");
         form33->setResult(-1);
         form33->Button1->click();
         sqlExec(*dm, "drop trigger refuse on accounts_dep.smena");
@@ -325,7 +362,9 @@ private slots:
         QCOMPARE(forms.Form33->OperatorId, 0);
         QVERIFY(forms.Form33->Edit1->text().isEmpty());
         // The chooser reads the journal's date and shift.
-        forms.Form33->chooseOperator = [&] { return std::optional<ChosenWorker>(ChosenWorker{operatorId, "Операторов О.О."}); };
+        forms.Form33->chooseOperator = [&] {
+            return std::optional<ChosenWorker>(ChosenWorker{operatorId, "Операторов О.О."});
+        };
         forms.Form33->Button3Click();
         runner.steps << [&](QDialog *d) {
             seen << QString::number(forms.Form134->painting->RecordCount());

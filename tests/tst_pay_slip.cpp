@@ -16,13 +16,13 @@
 #include "reports/banded_report.h"
 #include "reports/pay_slip.h"
 #include "reports/pay_slip_print.h"
-#include "timesheets/grouped_grid.h"
 #include "support/fixtures.h"
 #include "support/pay_month.h"
 #include "support/pdf_text.h"
 #include "support/scripted.h"
 #include "support/test_db.h"
 #include "support/workbook.h"
+#include "timesheets/grouped_grid.h"
 #include "timesheets/payroll_summary.h"
 #include "timesheets/piece_work_timesheet.h"
 #include "timesheets/spreadsheet_export.h"
@@ -34,7 +34,8 @@ QString text(const std::optional<Decimal> &v, int decimals) {
 
 // A line as "section|item (why)|qty|rejects|hours|paid × price = amount".
 QString lineText(const payslip::Line &l) {
-    if (l.rounding) return QString("%1|%2|%3").arg(l.section).arg(l.item, l.amount.toString(2));
+    if (l.rounding)
+        return QString("%1|%2|%3").arg(l.section).arg(l.item, l.amount.toString(2));
     return QString("%1|%2%3|%4|%5|%6|%7 × %8 = %9")
         .arg(l.section)
         .arg(l.item, l.why.isEmpty() ? QString() : " (" + l.why + ")", text(l.qty, 0),
@@ -51,9 +52,12 @@ QStringList faults(const payslip::Slip &s) {
     for (const auto &l : s.lines) {
         (payslip::isPieceWork(l.section) ? piece : hourly) =
             (payslip::isPieceWork(l.section) ? piece : hourly) + l.amount;
-        if (l.rounding) continue;
-        if (l.price.round(4) != l.price) f << "price beyond four decimals: " + lineText(l);
-        if ((l.paid * l.price).round(2) != l.amount) f << "paid × price: " + lineText(l);
+        if (l.rounding)
+            continue;
+        if (l.price.round(4) != l.price)
+            f << "price beyond four decimals: " + lineText(l);
+        if ((l.paid * l.price).round(2) != l.amount)
+            f << "paid × price: " + lineText(l);
         if (l.section != 4 && l.qty && l.paid != *l.qty - l.rejects.value_or(Decimal()))
             f << "paid: " + lineText(l);
     }
@@ -121,7 +125,9 @@ private slots:
     void pricesAsComputedAndRounding() {
         const int w = fixture::worker(*dm, "Чернов Ч. Ч.");
         const int op = sqlValue(*dm, QString("select o_id from accounts_dep.smena where w_id=%1 "
-                                             "and o_id>=10000 limit 1").arg(shop.belov)).toInt();
+                                             "and o_id>=10000 limit 1")
+                                         .arg(shop.belov))
+                           .toInt();
         // 75.03 in shift 3: 90.036, 33 × 90.036 = 2971.188; three rows of a fraction of a
         // kopeck that round to nothing each and to a kopeck together.
         fixture::journalRow(*dm, {w, shop.product, op, QDate(2026, 11, 10), 3, 8, 33, 0,
@@ -134,12 +140,12 @@ private slots:
         QCOMPARE(slips.size(), 1);
         QStringList lines;
         for (const auto &l : slips.first().lines) lines << lineText(l);
-        QCOMPARE(lines, (QStringList{
-                            "1|Полка; Покраска порошковая (цена с 11.11)|1|0|1|1 × 0.004 = 0.00",
-                            "1|Полка; Покраска порошковая (цена с 12.11)|1|0|1|1 × 0.0041 = 0.00",
-                            "1|Полка; Покраска порошковая (цена с 13.11)|1|0|1|1 × 0.0042 = 0.00",
-                            "1|Полка; Покраска порошковая (смена 3)|33|0|8|33 × 90.036 = 2971.19",
-                            "3|Округление суммы месяца (сумма округляется один раз)|0.01"}));
+        QCOMPARE(lines,
+                 (QStringList{"1|Полка; Покраска порошковая (цена с 11.11)|1|0|1|1 × 0.004 = 0.00",
+                              "1|Полка; Покраска порошковая (цена с 12.11)|1|0|1|1 × 0.0041 = 0.00",
+                              "1|Полка; Покраска порошковая (цена с 13.11)|1|0|1|1 × 0.0042 = 0.00",
+                              "1|Полка; Покраска порошковая (смена 3)|33|0|8|33 × 90.036 = 2971.19",
+                              "3|Округление суммы месяца (сумма округляется один раз)|0.01"}));
         QCOMPARE(text(slips.first().pieceMoney, 2), QString("2971.20"));
         QCOMPARE(faults(slips.first()), QStringList());
         const QStringList printed =
@@ -158,8 +164,8 @@ private slots:
         TestDb demo;
         auto ddm = demo.connect();
         const QString pg = QStringLiteral(TABEL_SOURCE_DIR "/scripts/pg");
-        QCOMPARE(QProcess::execute("bash", {pg, "psql", demo.host(), "-d", demo.name(), "-q",
-                                           "-f", TABEL_SOURCE_DIR "/db/demo.sql"}),
+        QCOMPARE(QProcess::execute("bash", {pg, "psql", demo.host(), "-d", demo.name(), "-q", "-f",
+                                            TABEL_SOURCE_DIR "/db/demo.sql"}),
                  0);
         DataSet months("months");
         months.setDatabase(ddm->ADO_DB);
@@ -176,8 +182,9 @@ private slots:
                 lines += int(s.lines.size());
                 for (const auto &l : s.lines) roundings += l.rounding;
                 const QStringList f = faults(s);
-                QVERIFY2(f.isEmpty(), qPrintable(QString("%1.%2 %3: %4").arg(m).arg(y)
-                                                     .arg(s.fio, f.join("; "))));
+                QVERIFY2(
+                    f.isEmpty(),
+                    qPrintable(QString("%1.%2 %3: %4").arg(m).arg(y).arg(s.fio, f.join("; "))));
                 QVERIFY(s.worker > 0);
             }
         }
@@ -227,7 +234,9 @@ private slots:
         const int first = fixture::worker(*dm, "Тезкин Т. Т.");
         const int second = fixture::worker(*dm, "Тезкин Т. Т.");
         const int op = sqlValue(*dm, QString("select o_id from accounts_dep.smena where w_id=%1 "
-                                             "and o_id>=10000 limit 1").arg(shop.belov)).toInt();
+                                             "and o_id>=10000 limit 1")
+                                         .arg(shop.belov))
+                           .toInt();
         fixture::journalRow(*dm, {first, shop.product, op, QDate(2026, 11, 16), 1, 8, 10, 0,
                                   QStringLiteral("no"), 4});
         fixture::journalRow(*dm, {second, shop.product, op, QDate(2026, 11, 17), 1, 8, 3, 0,
@@ -237,27 +246,30 @@ private slots:
         QMap<int, QString> slipOf;
         const GroupedGridModel *m = summary.model();
         for (int r = 0; r < m->rowCount(); ++r) {
-            if (m->rowKind(r) != GroupedGridModel::RowKind::Data) continue;
+            if (m->rowKind(r) != GroupedGridModel::RowKind::Data)
+                continue;
             summary.DBGridEh1->setCurrentIndex(m->index(r, 0));
             const int worker = summary.currentWorker();
             if (summary.H_Tabel->value(m->dataRow(r), "fio").toString() != "Тезкин Т. Т.")
                 continue;
             const auto slips = payslip::load(*dm, 11, 2026, worker);
             QCOMPARE(slips.size(), 1);
-            QCOMPARE(slips.first().total.toString(2),
-                     Decimal::fromVariant(summary.H_Tabel->value(m->dataRow(r), "sum_all"))
-                         .toString(2));
+            QCOMPARE(
+                slips.first().total.toString(2),
+                Decimal::fromVariant(summary.H_Tabel->value(m->dataRow(r), "sum_all")).toString(2));
             slipOf.insert(worker, slips.first().total.toString(2));
         }
         QCOMPARE(slipOf, (QMap<int, QString>{{first, "40.00"}, {second, "12.00"}}));
         // The printed slips tell them apart by personnel number.
-        const QString t = pdftext::render(payslip::build(payslip::load(*dm, 11, 2026, second),
-                                                         11, 2026));
+        const QString t =
+            pdftext::render(payslip::build(payslip::load(*dm, 11, 2026, second), 11, 2026));
         QVERIFY(t.contains(QString("Таб. № %1").arg(second)));
         sqlExec(*dm, QString("delete from accounts_dep.smena where w_id in (%1, %2)")
-                         .arg(first).arg(second));
-        sqlExec(*dm, QString("delete from accounts_dep.person where id in (%1, %2)")
-                         .arg(first).arg(second));
+                         .arg(first)
+                         .arg(second));
+        sqlExec(
+            *dm,
+            QString("delete from accounts_dep.person where id in (%1, %2)").arg(first).arg(second));
     }
 
     void printedOneWorkerAPage() {
@@ -270,16 +282,18 @@ private slots:
         QVERIFY(!pages[0].contains("Белов Б. Б."));
         QVERIFY(pages[1].contains("Белов Б. Б."));
         const QStringList first = pdftext::lines(pages[0]);
-        QVERIFY2(first.contains(QString("Таб. № %1, Цех; номенкл. группы: Группа, Общецеховые работы")
-                                    .arg(shop.astakhov)),
-                 qPrintable(first.join("\n")));
+        QVERIFY2(
+            first.contains(QString("Таб. № %1, Цех; номенкл. группы: Группа, Общецеховые работы")
+                               .arg(shop.astakhov)),
+            qPrintable(first.join("\n")));
         QVERIFY(first.contains("Итого начислено 5226.60"));
         QVERIFY(first.contains("Сдельно (табель сделка) 25 86.60"));
         QVERIFY(first.contains("Повременно всего 12 5140.00"));
         QVERIFY(first.contains("Отработано по табелю: дней 6, часов 37"));
         QVERIFY(first.contains("Полка; Покраска порошковая (цена с 03.11) 3 3 4 0 × 5.00 = 0.00"));
-        QVERIFY(first.contains("сделка за месяц 86.60 р. × 2 (выходной) / 25 ч = 6.93 р./ч; в "
-                               "записях 640.00: ср. сдельная не пересчитана"));
+        QVERIFY(
+            first.contains("сделка за месяц 86.60 р. × 2 (выходной) / 25 ч = 6.93 р./ч; в "
+                           "записях 640.00: ср. сдельная не пересчитана"));
     }
 
     // The PDF of all slips is offered under the month's name; after saving, the file or its
@@ -297,8 +311,7 @@ private slots:
         };
         ScriptedPrompter prompter;
         prompter.choices << 0 << 1 << 2;
-        for (int i = 0; i < 3; ++i)
-            QVERIFY(payslip::savePdf(*dm, {11, 2026, 0}, file));
+        for (int i = 0; i < 3; ++i) QVERIFY(payslip::savePdf(*dm, {11, 2026, 0}, file));
         QVERIFY(QFile::exists(file));
         QCOMPARE(opened, (QList<QUrl>{QUrl::fromLocalFile(file), QUrl::fromLocalFile(dir.path())}));
         QCOMPARE(prompter.shown.size(), 3);
@@ -331,7 +344,8 @@ private slots:
         QCOMPARE(sheet.value("A1"), QString("Расчетный листок за 11.2026"));
         QCOMPARE(sheet.value("B1"), QString("Астахов А. А."));
         QCOMPARE(sheet.value("D1"), QString("Таб. № %1, Цех; номенкл. группы: Группа, "
-                                            "Общецеховые работы").arg(shop.astakhov));
+                                            "Общецеховые работы")
+                                        .arg(shop.astakhov));
         QString total;
         for (int r = 1; r < 40 && total.isEmpty(); ++r)
             if (sheet.value(QString("A%1").arg(r)) == "Итого начислено")

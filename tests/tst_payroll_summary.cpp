@@ -20,20 +20,29 @@ using Kind = GroupedGridModel::RowKind;
 
 int group(TDataModule6 &dm, const QString &name) {
     return sqlValue(dm, QString("insert into cmn_classifier.item(s_caption) values ('%1') "
-                                "returning id").arg(name)).toInt();
+                                "returning id")
+                            .arg(name))
+        .toInt();
 }
 
 int product(TDataModule6 &dm, const QString &mark, int nom) {
     return sqlValue(dm, QString("insert into cmn_gds_and_srv.gds_and_srv(s_caption, "
                                 "id_class_item) values ('%1', %2) returning id")
-                            .arg(mark).arg(nom)).toInt();
+                            .arg(mark)
+                            .arg(nom))
+        .toInt();
 }
 
 void hourly(TDataModule6 &dm, int nom, int worker, const QDate &d, int cnt, const QString &price) {
     sqlExec(dm, QString("insert into accounts_dep.fatigue(id_nom, id_o, id_p, d_date, i_mnth, "
                         "i_year, cnt, price) values (%1, 7777, %2, '%3', %4, %5, %6, %7)")
-                    .arg(nom).arg(worker).arg(d.toString("dd.MM.yyyy"))
-                    .arg(d.month()).arg(d.year()).arg(cnt).arg(price));
+                    .arg(nom)
+                    .arg(worker)
+                    .arg(d.toString("dd.MM.yyyy"))
+                    .arg(d.month())
+                    .arg(d.year())
+                    .arg(cnt)
+                    .arg(price));
 }
 
 }  // namespace
@@ -85,8 +94,8 @@ private slots:
         // the hour: both are paid.
         piece(pe, {2023, 12, 31}, 5, 10);
         hourly(*dm, alpha, pe, {2023, 12, 31}, 1, "50");
-        piece(pe, {2024, 1, 1}, 1, 1000);     // next month
-        piece(pe, {2023, 11, 30}, 1, 1000);   // month before
+        piece(pe, {2024, 1, 1}, 1, 1000);    // next month
+        piece(pe, {2023, 11, 30}, 1, 1000);  // month before
         hourly(*dm, beta, pe, {2024, 1, 1}, 1, "1000");
         f = std::make_unique<TForm30>(dm.get());
     }
@@ -99,17 +108,17 @@ private slots:
         QCOMPARE(f->ComboBox1->currentText(), QString("Декабрь"));
         QCOMPARE(f->cb_year->currentText(), QString("2023"));
         QVERIFY(f->cb_year->findText(QString::number(QDate::currentDate().year() + 1)) >= 0);
-        QCOMPARE(layout(), (QStringList{"H:Альфа", "Иванов И.И. 120.00 100.00",
-                                        "Петров П.П. 100.00 83.33", "F:ИТОГО: 220.00 183.33",
-                                        "H:Бета", "Иванов И.И. 100.00 83.33",
-                                        "F:ИТОГО: 100.00 83.33"}));
+        QCOMPARE(layout(),
+                 (QStringList{"H:Альфа", "Иванов И.И. 120.00 100.00", "Петров П.П. 100.00 83.33",
+                              "F:ИТОГО: 220.00 183.33", "H:Бета", "Иванов И.И. 100.00 83.33",
+                              "F:ИТОГО: 100.00 83.33"}));
         QVERIFY(f->DBGridEh1->isColumnHidden(2));
         QCOMPARE(f->DBGridEh1->columnWidth(0), 438);
 
         // Another month through the month box: only its own money.
         f->ComboBox1->setCurrentIndex(10);
-        QCOMPARE(layout(), (QStringList{"H:Альфа", "Петров П.П. 1000.00 833.33",
-                                        "F:ИТОГО: 1000.00 833.33"}));
+        QCOMPARE(layout(),
+                 (QStringList{"H:Альфа", "Петров П.П. 1000.00 833.33", "F:ИТОГО: 1000.00 833.33"}));
         f->closeAll();
         QVERIFY(!f->H_Tabel->Active() && !f->q_year->Active());
     }
@@ -128,8 +137,8 @@ private slots:
             return v;
         };
         QCOMPARE(row(1), (QStringList{"Декабрь 2023", "", "", ""}));
-        QCOMPARE(row(2), (QStringList{"Общая ЗП", "Фамилия И.О.", "Сумма (р.)",
-                                      "Сумма без РК (р.)"}));
+        QCOMPARE(row(2),
+                 (QStringList{"Общая ЗП", "Фамилия И.О.", "Сумма (р.)", "Сумма без РК (р.)"}));
         QCOMPARE(row(3), (QStringList{"Альфа", "", "", ""}));
         QCOMPARE(row(4), (QStringList{"", "Иванов И.И.", "120", "100"}));
         QCOMPARE(row(5), (QStringList{"", "Петров П.П.", "100", "83.33"}));

@@ -2,8 +2,8 @@
 // month, the grouping and totals they print, the product kind filter, empty periods.
 #include <QFontMetricsF>
 #include <QPdfWriter>
-#include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "data/data_module.h"
@@ -21,7 +21,8 @@ namespace {
 
 // The worker reports' statements as first written, a subquery per row and figure; the price
 // of the journal named with its table, as a site database also has the operations' old price.
-const char *const FirstWorkers = R"(select person.s_caption fio, sum(smena.kol_vo-smena.brak)::numeric(10,2) as kolvo,vid_oper.vid, 
+const char *const FirstWorkers =
+    R"(select person.s_caption fio, sum(smena.kol_vo-smena.brak)::numeric(10,2) as kolvo,vid_oper.vid, 
 sum((kol_vo-brak)*smena.cena)::numeric(10,2) as summa,izdel.nom, oper.naimen, color,
 (select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7 from accounts_dep.fatigue f where f.d_date<:data4 and f.d_date>=:data3 and f.id_p=smena.w_id and f.id_nom=izdel.id_nom and f.id_o=7777),
 (select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8 from accounts_dep.fatigue f where f.d_date<:data6 and f.d_date>=:data5 and f.id_p=smena.w_id and f.id_nom=izdel.id_nom and f.id_o=7778),
@@ -33,7 +34,8 @@ accounts_dep.oper where w_id=s_code::integer and izdel.id=smena.i_id and vid_ope
 and oper.id=smena.o_id and smena.data<:data2 and smena.data>=:data1
 group by fio, izdel.nom, vid_oper.vid, smena.w_id, izdel.id_nom, oper.naimen, color
 order by fio, izdel.nom)";
-const char *const FirstWorkerDetail = R"(select s_caption fio, izdel.marka, vid_oper.vid, oper.naimen, sum(time) as sum_time,
+const char *const FirstWorkerDetail =
+    R"(select s_caption fio, izdel.marka, vid_oper.vid, oper.naimen, sum(time) as sum_time,
 sum(smena.kol_vo)::numeric(10,2) as kolvo, sum(smena.brak) as brk, sum((kol_vo-brak)*
 smena.cena)::numeric(10,2) as summa, color, sum(prize*(kol_vo-brak)*smena.cena/100)::numeric(10,2) as s_prize,
 (select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7 from accounts_dep.fatigue f where f.d_date<:data2 and f.d_date>=:data1 and f.id_p=smena.w_id and f.id_o=7777 and f.i_night=0),
@@ -65,26 +67,39 @@ class TstPeriodReports : public QObject {
     int insert(const QString &sql) { return sqlValue(*dm, sql + " returning id").toInt(); }
 
     int group(const QString &name) {
-        return insert(QString("insert into cmn_classifier.item(s_caption) values ('%1')").arg(name));
+        return insert(
+            QString("insert into cmn_classifier.item(s_caption) values ('%1')").arg(name));
     }
     int product(const QString &mark, int grp, const QString &massa) {
         return insert(QString("insert into cmn_gds_and_srv.gds_and_srv(s_caption, massa, "
-                              "id_class_item) values ('%1', %2, %3)").arg(mark, massa).arg(grp));
+                              "id_class_item) values ('%1', %2, %3)")
+                          .arg(mark, massa)
+                          .arg(grp));
     }
     int type(const QString &vid) {
         return insert(QString("insert into accounts_dep.vid_oper(vid) values ('%1')").arg(vid));
     }
     int oper(int t, int naimen, int prod) {
-        return insert(QString("insert into accounts_dep.oper(vid, naimen, i_id) values (%1, %2, %3)")
-                          .arg(t).arg(naimen).arg(prod));
+        return insert(
+            QString("insert into accounts_dep.oper(vid, naimen, i_id) values (%1, %2, %3)")
+                .arg(t)
+                .arg(naimen)
+                .arg(prod));
     }
     void hourly(int worker, int kind, int grp, const QDate &d, int cnt, const QString &price,
                 int night = 0) {
         sqlExec(*dm, QString("insert into accounts_dep.fatigue(id_nom, id_o, id_p, d_date, i_mnth, "
                              "i_year, cnt, price, i_night) values (%1, %2, %3, '%4', %5, %6, %7, "
-                             "%8, %9)").arg(grp).arg(kind).arg(worker)
-                             .arg(d.toString("dd.MM.yyyy")).arg(d.month()).arg(d.year())
-                             .arg(cnt).arg(price).arg(night));
+                             "%8, %9)")
+                         .arg(grp)
+                         .arg(kind)
+                         .arg(worker)
+                         .arg(d.toString("dd.MM.yyyy"))
+                         .arg(d.month())
+                         .arg(d.year())
+                         .arg(cnt)
+                         .arg(price)
+                         .arg(night));
     }
 
     // Runs the report's statement over a period, optionally keeping one product kind.
@@ -117,19 +132,26 @@ private slots:
         auto row = [&](int w, int p, int o, QDate d, int qty, int rej, double price, int hours,
                        int color) {
             fixture::Row r;
-            r.worker = w; r.product = p; r.operation = o; r.date = d; r.qty = qty;
-            r.rejects = rej; r.price = price; r.hours = hours; r.color = color;
+            r.worker = w;
+            r.product = p;
+            r.operation = o;
+            r.date = d;
+            r.qty = qty;
+            r.rejects = rej;
+            r.price = price;
+            r.hours = hours;
+            r.color = color;
             fixture::journalRow(*dm, r);
         };
-        row(a, p1, o1, {2024, 3, 1}, 10, 1, 2.5, 8, 0);    // on the start date: in
+        row(a, p1, o1, {2024, 3, 1}, 10, 1, 2.5, 8, 0);  // on the start date: in
         row(a, p2, o2, {2024, 3, 15}, 4, 0, 10, 4, 1);
-        row(a, p1, o1, {2024, 4, 1}, 100, 0, 1, 8, 0);     // on the end date: out
-        row(b, p2, o2, {2024, 3, 20}, 6, 0, 5, 0, 5);      // no hours
-        row(b, p1, o1, {2024, 2, 29}, 50, 0, 1, 8, 0);     // before: out
+        row(a, p1, o1, {2024, 4, 1}, 100, 0, 1, 8, 0);  // on the end date: out
+        row(b, p2, o2, {2024, 3, 20}, 6, 0, 5, 0, 5);   // no hours
+        row(b, p1, o1, {2024, 2, 29}, 50, 0, 1, 8, 0);  // before: out
         hourly(a, 7777, g1, {2024, 3, 5}, 3, "10");
         hourly(a, 7778, g2, {2024, 3, 6}, 2, "12.5", 1);
-        hourly(c, 7777, g1, {2024, 3, 7}, 5, "10");        // hourly work only
-        hourly(a, 7777, g1, {2024, 4, 1}, 100, "100");     // on the end date: out
+        hourly(c, 7777, g1, {2024, 3, 7}, 5, "10");     // hourly work only
+        hourly(a, 7777, g1, {2024, 4, 1}, 100, "100");  // on the end date: out
         // A site database keeps the operations' former price next to the journal's price.
         sqlExec(*dm, "update accounts_dep.oper set cena = 999");
     }
@@ -145,7 +167,8 @@ private slots:
     // product, all his hourly pay per worker, all workers' hourly pay in the totals.
     void workersReport() {
         const QStringList l = print(Kind::Workers, start, end);
-        QVERIFY2(has(l, "Отчет по рабочим за период с 01.03.2024 по 01.04.2024"), qPrintable(l.join('\n')));
+        QVERIFY2(has(l, "Отчет по рабочим за период с 01.03.2024 по 01.04.2024"),
+                 qPrintable(l.join('\n')));
         QVERIFY(has(l, "Иванов И.И. Сумма без Р/К"));
         QVERIFY(has(l, "Готовая продукция Гибка 9 22.50"));
         QVERIFY(has(l, "Хоз.р.: 30.00 Ср. сд.: 0.00 9 22.50 18.75"));
@@ -201,7 +224,8 @@ private slots:
             period_reports::setPeriod(*q, Kind::WorkerDetail, start, end);
             q->Open();
             QVERIFY(q->Locate("marka", "КР-1"));
-            QCOMPARE(q->FieldByName("s_prize").toString(), QStringLiteral("2.25"));  // 10% of 9 x 2.50
+            QCOMPARE(q->FieldByName("s_prize").toString(),
+                     QStringLiteral("2.25"));  // 10% of 9 x 2.50
         }
         sqlExec(*dm, "update accounts_dep.smena set prize = 0");
         const QStringList l = print(Kind::WorkerDetail, start, end);
@@ -240,25 +264,32 @@ private slots:
     // lines keeps its font too, and no font goes below the readable size.
     void productDetailNothingCut() {
         const int g = group("Архивные шкафы");
-        const QString mark = "ШКАФ-МЕТАЛЛИЧЕСКИЙ-АРХИВНЫЙ СЕКЦИОННЫЙ 2000Х1000Х500 С ПОЛКАМИ И "
-                             "ЗАМКОМ ДЛЯ ДОКУМЕНТОВ А4";
+        const QString mark =
+            "ШКАФ-МЕТАЛЛИЧЕСКИЙ-АРХИВНЫЙ СЕКЦИОННЫЙ 2000Х1000Х500 С ПОЛКАМИ И "
+            "ЗАМКОМ ДЛЯ ДОКУМЕНТОВ А4";
         QCOMPARE(mark.size(), 89);
         const int p = product(mark, g, "8.98663");
         const int o = oper(type("Покраска порошковая"), 0, p);
         const int w = fixture::worker(*dm, "Крупнов К.К.");
         for (const int color : {0, 1}) {
             fixture::Row r;
-            r.worker = w; r.product = p; r.operation = o; r.date = {2024, 5, 10 + color};
-            r.qty = 1000; r.price = 1234.567; r.hours = 8; r.color = color;
+            r.worker = w;
+            r.product = p;
+            r.operation = o;
+            r.date = {2024, 5, 10 + color};
+            r.qty = 1000;
+            r.price = 1234.567;
+            r.hours = 8;
+            r.color = color;
             fixture::journalRow(*dm, r);
         }
         const QDate from(2024, 5, 1), to(2024, 6, 1);
         std::unique_ptr<DataSet> q(period_reports::makeQuery(Kind::ProductDetail, *dm, nullptr));
         period_reports::setPeriod(*q, Kind::ProductDetail, from, to);
         q->Open();
-        const report::Report r = period_reports::build(
-            Kind::ProductDetail, report::Rows::fromDataSet(*q),
-            period_reports::title(Kind::ProductDetail, from, to));
+        const report::Report r =
+            period_reports::build(Kind::ProductDetail, report::Rows::fromDataSet(*q),
+                                  period_reports::title(Kind::ProductDetail, from, to));
 
         QTemporaryDir dir;
         QPdfWriter device(dir.filePath("layout.pdf"));
@@ -273,7 +304,8 @@ private slots:
             for (const report::PlacedText &t : placed) {
                 const QString original = band.texts[t.source].text;
                 QVERIFY(t.font.pointSizeF() >= report::MinPointSize - 1e-9);
-                if (t.lines.size() > 1) QCOMPARE(t.font, band.texts[t.source].font);
+                if (t.lines.size() > 1)
+                    QCOMPARE(t.font, band.texts[t.source].font);
                 QCOMPARE(t.lines.join("").remove(' '), QString(original).remove(' '));
                 QVERIFY(t.rect.left() >= -1e-6 && t.rect.right() <= pageWidth + 1e-6);
                 const double room = t.rect.width() - 2 * report::TextPadding;
@@ -290,8 +322,8 @@ private slots:
                     if (&o != &t && o.rect.top() < t.rect.bottom() - 1e-6 &&
                         t.rect.top() < o.rect.bottom() - 1e-6)
                         QVERIFY(o.rect.right() <= t.rect.left() + 1e-6 ||
-                                t.rect.right() <= o.rect.left() + 1e-6 ||
-                                o.rect.contains(t.rect) || t.rect.contains(o.rect));
+                                t.rect.right() <= o.rect.left() + 1e-6 || o.rect.contains(t.rect) ||
+                                t.rect.contains(o.rect));
             }
         };
         const report::Range all{0, r.rows.count()};
@@ -341,31 +373,38 @@ private slots:
     // and over the fixture's whole span, with extra edge cases: an entry without price, a
     // bonus, hourly work in a group the worker made nothing of, night average-rate hours.
     void statementsMatchFirstText() {
-        const int a = sqlValue(*dm, "select id from accounts_dep.person where fio like "
-                                    "'Иванов%'").toInt();
-        const int g1 = sqlValue(*dm, "select id from cmn_classifier.item where s_caption="
-                                     "'Кронштейны'").toInt();
-        const int g2 = sqlValue(*dm, "select id from cmn_classifier.item where s_caption="
-                                     "'Рамы'").toInt();
+        const int a = sqlValue(*dm,
+                               "select id from accounts_dep.person where fio like "
+                               "'Иванов%'")
+                          .toInt();
+        const int g1 = sqlValue(*dm,
+                                "select id from cmn_classifier.item where s_caption="
+                                "'Кронштейны'")
+                           .toInt();
+        const int g2 = sqlValue(*dm,
+                                "select id from cmn_classifier.item where s_caption="
+                                "'Рамы'")
+                           .toInt();
         hourly(a, 7777, g2, {2024, 3, 8}, 2, "null");
         hourly(a, 7777, g2, {2024, 3, 9}, 4, "15", 1);
         hourly(a, 7778, g1, {2024, 3, 10}, 6, "11.115", 1);
         sqlExec(*dm, "update accounts_dep.smena set prize=12.5 where kol_vo=4");
-        for (const auto &[from, to] : {std::pair{start, end},
-                                       std::pair{QDate(2024, 1, 1), QDate(2025, 1, 1)},
-                                       std::pair{QDate(2030, 1, 1), QDate(2030, 2, 1)}}) {
+        for (const auto &[from, to] :
+             {std::pair{start, end}, std::pair{QDate(2024, 1, 1), QDate(2025, 1, 1)},
+              std::pair{QDate(2030, 1, 1), QDate(2030, 2, 1)}}) {
             QHash<QString, QVariant> params;
             for (int i = 1; i <= 22; ++i)
                 params.insert(QString("data%1").arg(i), i % 2 ? from : to);
             const QStringList expected = statementRows(*dm, FirstWorkers, params);
             QVERIFY(from.year() == 2030 || expected.size() >= 3);
-            compareRows(statementRows(*dm, period_sql::Workers, params), expected,
-                        {"fio", "nom"});
-            if (QTest::currentTestFailed()) return;
+            compareRows(statementRows(*dm, period_sql::Workers, params), expected, {"fio", "nom"});
+            if (QTest::currentTestFailed())
+                return;
             compareRows(statementRows(*dm, period_sql::WorkerDetail, params),
                         statementRows(*dm, FirstWorkerDetail, params),
                         {"fio", "marka", "vid", "naimen"});
-            if (QTest::currentTestFailed()) return;
+            if (QTest::currentTestFailed())
+                return;
         }
     }
 };

@@ -32,25 +32,54 @@ QString firstModeStatement(int mode) {
     QString head, tail;
     const QString k = QString::number(mode);
     if (mode == 0) {
-        head = "select p.s_caption fio, p.id,h.i_type,\n"
-               "(select sum(s.time) from accounts_dep.smena s where s.data<:d_date1 and s.data>=:d_date2 and s.w_id=p.id) i_time,\n"
-               "(select sum((s.kol_vo-s.brak)*s.cena)::numeric(10,2)from accounts_dep.smena s where s.data<:d_date3 and s.data>=:d_date4 and s.w_id=p.id) f_price,\n"
-               "(select case when coalesce(sum(s.time),0)::numeric(10,2)=0 then 0 else coalesce(sum((s.kol_vo-s.brak)*s.cena)/sum(time),0)::numeric(10,2) end from accounts_dep.smena s where s.data<:d_date5 and s.data>=:d_date6 and s.w_id=p.id) average_price,\n";
-        tail = "from  cmn_contractor.person p, accounts_dep.h_tabel h\nwhere h.year=:i_year and h.month=:i_month and h.w_id=p.id and i_type=0\ngroup by p.id, p.s_caption, h.i_type\norder by fio";
+        head =
+            "select p.s_caption fio, p.id,h.i_type,\n"
+            "(select sum(s.time) from accounts_dep.smena s where s.data<:d_date1 and "
+            "s.data>=:d_date2 and s.w_id=p.id) i_time,\n"
+            "(select sum((s.kol_vo-s.brak)*s.cena)::numeric(10,2)from accounts_dep.smena s where "
+            "s.data<:d_date3 and s.data>=:d_date4 and s.w_id=p.id) f_price,\n"
+            "(select case when coalesce(sum(s.time),0)::numeric(10,2)=0 then 0 else "
+            "coalesce(sum((s.kol_vo-s.brak)*s.cena)/sum(time),0)::numeric(10,2) end from "
+            "accounts_dep.smena s where s.data<:d_date5 and s.data>=:d_date6 and s.w_id=p.id) "
+            "average_price,\n";
+        tail =
+            "from  cmn_contractor.person p, accounts_dep.h_tabel h\nwhere h.year=:i_year and "
+            "h.month=:i_month and h.w_id=p.id and i_type=0\ngroup by p.id, p.s_caption, "
+            "h.i_type\norder by fio";
     } else if (mode == 1) {
-        head = "select p.s_caption fio, p.id,\n"
-               "coalesce((select sum(s.time) from accounts_dep.smena s where s.data<:d_date1 and s.data>=:d_date2 and s.w_id=p.id),0)+\n"
-               "coalesce((select sum(f.cnt) from accounts_dep.fatigue f where f.d_date<:d_date7 and f.d_date>=:d_date8 and f.id_p=p.id),0) i_time,\n"
-               "coalesce((select sum((s.kol_vo-s.brak)*s.cena)::numeric(10,2)from accounts_dep.smena s where s.data<:d_date3 and s.data>=:d_date4 and s.w_id=p.id),0)+ \n"
-               "coalesce((select sum(f.cnt*f.price)::numeric(10,2)from accounts_dep.fatigue f where f.d_date<:d_date5 and f.d_date>=:d_date6 and f.id_p=p.id),0) f_price,\n";
-        tail = "from  cmn_contractor.person p, accounts_dep.h_tabel h\nwhere h.year=:i_year and h.month=:i_month and h.w_id=p.id\ngroup by p.id, p.s_caption\norder by fio";
+        head =
+            "select p.s_caption fio, p.id,\n"
+            "coalesce((select sum(s.time) from accounts_dep.smena s where s.data<:d_date1 and "
+            "s.data>=:d_date2 and s.w_id=p.id),0)+\n"
+            "coalesce((select sum(f.cnt) from accounts_dep.fatigue f where f.d_date<:d_date7 and "
+            "f.d_date>=:d_date8 and f.id_p=p.id),0) i_time,\n"
+            "coalesce((select sum((s.kol_vo-s.brak)*s.cena)::numeric(10,2)from accounts_dep.smena "
+            "s where s.data<:d_date3 and s.data>=:d_date4 and s.w_id=p.id),0)+ \n"
+            "coalesce((select sum(f.cnt*f.price)::numeric(10,2)from accounts_dep.fatigue f where "
+            "f.d_date<:d_date5 and f.d_date>=:d_date6 and f.id_p=p.id),0) f_price,\n";
+        tail =
+            "from  cmn_contractor.person p, accounts_dep.h_tabel h\nwhere h.year=:i_year and "
+            "h.month=:i_month and h.w_id=p.id\ngroup by p.id, p.s_caption\norder by fio";
     } else {
-        head = QString("select p.s_caption fio, p.id,h.i_type, case when h.i_night=0 then 'дн.' else 'ноч.' end as s_night, h.i_night,\n"
-               "(select sum(f.cnt) from accounts_dep.fatigue f where f.d_date<:d_date1 and f.d_date>=:d_date2 and f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night) i_time,\n"
-               "(select sum(f.cnt*f.price)::numeric(10,2) from accounts_dep.fatigue f where f.d_date<:d_date3 and f.d_date>=:d_date4 and f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night) f_price,\n"
-               "(select case when coalesce(sum(f.cnt),0)::numeric(10,2)=0 then 0 else coalesce(sum((f.cnt*f.price))/sum(f.cnt),0)::numeric(10,2) end \n"
-               "from accounts_dep.fatigue f where f.d_date<:d_date5 and f.d_date>=:d_date6 and f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night) average_price,\n").arg(k);
-        tail = QString("from  cmn_contractor.person p, accounts_dep.h_tabel h\nwhere h.year=:i_year and h.month=:i_month and h.w_id=p.id and i_type=%1 \ngroup by p.id, p.s_caption, h.i_type, h.i_night\norder by fio").arg(k);
+        head = QString(
+                   "select p.s_caption fio, p.id,h.i_type, case when h.i_night=0 then 'дн.' else "
+                   "'ноч.' end as s_night, h.i_night,\n"
+                   "(select sum(f.cnt) from accounts_dep.fatigue f where f.d_date<:d_date1 and "
+                   "f.d_date>=:d_date2 and f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night) "
+                   "i_time,\n"
+                   "(select sum(f.cnt*f.price)::numeric(10,2) from accounts_dep.fatigue f where "
+                   "f.d_date<:d_date3 and f.d_date>=:d_date4 and f.id_p=p.id and f.id_o=%1 and "
+                   "f.i_night=h.i_night) f_price,\n"
+                   "(select case when coalesce(sum(f.cnt),0)::numeric(10,2)=0 then 0 else "
+                   "coalesce(sum((f.cnt*f.price))/sum(f.cnt),0)::numeric(10,2) end \n"
+                   "from accounts_dep.fatigue f where f.d_date<:d_date5 and f.d_date>=:d_date6 and "
+                   "f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night) average_price,\n")
+                   .arg(k);
+        tail = QString(
+                   "from  cmn_contractor.person p, accounts_dep.h_tabel h\nwhere h.year=:i_year "
+                   "and h.month=:i_month and h.w_id=p.id and i_type=%1 \ngroup by p.id, "
+                   "p.s_caption, h.i_type, h.i_night\norder by fio")
+                   .arg(k);
     }
     return head + days.join(",\n") + "\n" + tail;
 }
@@ -64,28 +93,40 @@ class TstPieceWorkTimesheet : public QObject {
     int product = 0, op = 0;
 
     void journal(int worker, int shift, QDate date, int hours, int qty, double price) {
-        fixture::journalRow(*dm, {worker, product, op, date, shift, hours, qty, 0,
-                                  QStringLiteral("no"), price});
+        fixture::journalRow(
+            *dm, {worker, product, op, date, shift, hours, qty, 0, QStringLiteral("no"), price});
     }
     void entry(int worker, int kind, QDate date, int hours, const QString &price, int night = 0,
                int group = 1) {
         sqlExec(*dm, QString("insert into accounts_dep.fatigue(id_nom, id_o, id_p, d_date, "
                              "i_mnth, i_year, cnt, price, i_night) values (%1, %2, %3, '%4', %5, "
                              "%6, %7, %8, %9)")
-                         .arg(group).arg(kind).arg(worker)
-                         .arg(date.toString("dd.MM.yyyy")).arg(date.month()).arg(date.year())
-                         .arg(hours).arg(price).arg(night));
+                         .arg(group)
+                         .arg(kind)
+                         .arg(worker)
+                         .arg(date.toString("dd.MM.yyyy"))
+                         .arg(date.month())
+                         .arg(date.year())
+                         .arg(hours)
+                         .arg(price)
+                         .arg(night));
     }
     // A timesheet row: cells as "d2=8, d3=4".
     void hRow(int worker, int month, int year, const QString &cells, int shift = 1, int type = 0,
               int night = 0, int group = 0) {
         sqlExec(*dm, QString("insert into accounts_dep.h_tabel(w_id, month, year, smena, i_type, "
                              "i_night, id_nom) values (%1, %2, %3, %4, %5, %6, %7)")
-                         .arg(worker).arg(month).arg(year).arg(shift).arg(type).arg(night)
+                         .arg(worker)
+                         .arg(month)
+                         .arg(year)
+                         .arg(shift)
+                         .arg(type)
+                         .arg(night)
                          .arg(group));
         if (!cells.isEmpty())
             sqlExec(*dm, QString("update accounts_dep.h_tabel set %1 where id=(select max(id) "
-                                 "from accounts_dep.h_tabel)").arg(cells));
+                                 "from accounts_dep.h_tabel)")
+                             .arg(cells));
     }
     int count(const QString &sql) { return sqlValue(*dm, sql).toInt(); }
     void openOn(TForm27::Mode mode, QDate today) {
@@ -131,9 +172,9 @@ private slots:
         journal(b, 1, Nov4, 0, 4, 1.5);                // money without hours
         hRow(a, 11, 2026, "d2=8");
         hRow(a, 11, 2026, "d3=4", 2);
-        hRow(a, 11, 2026, "d3=5", 0, 7777);            // hourly row: not piece work
+        hRow(a, 11, 2026, "d3=5", 0, 7777);  // hourly row: not piece work
         hRow(b, 11, 2026, "d4=0");
-        hRow(c, 11, 2026, "d5=3");                     // no journal records
+        hRow(c, 11, 2026, "d5=3");  // no journal records
         openOn(TForm27::PieceWork, QDate(2026, 11, 20));
         QCOMPARE(f->windowTitle(), QString("Табель сделка (27)"));
         QCOMPARE(f->Tag, 9);
@@ -216,7 +257,8 @@ private slots:
                 const QList<QWidget *> controls{f->Button2, f->Button3, f->Button5, f->ComboBox1,
                                                 f->cb_year};
                 for (QWidget *w : controls)
-                    if (w->isEnabled()) during << w->objectName();
+                    if (w->isEnabled())
+                        during << w->objectName();
                 f->Button2->click();
             },
             Qt::QueuedConnection);
@@ -239,17 +281,28 @@ private slots:
         const int gone = fixture::worker(*dm, "Ушедший"), from = fixture::worker(*dm, "Отдавший");
         const int to = fixture::worker(*dm, "Принявший");
         PositionRecord r;
-        r.worker = gone; r.product = product; r.operation = op; r.price = Decimal(2);
-        r.quantity = 3; r.hours = 5; r.date = d;
+        r.worker = gone;
+        r.product = product;
+        r.operation = op;
+        r.price = Decimal(2);
+        r.quantity = 3;
+        r.hours = 5;
+        r.date = d;
         const auto first = writePosition(*dm, r);
         PositionRecord moved = r;
         moved.worker = from;
         const auto second = writePosition(*dm, moved);
         QVERIFY(first && second);
-        const qint64 other = sqlValue(*dm, "insert into cmn_classifier.item(s_caption) values "
-                                           "('Другая') returning id").toLongLong();
+        const qint64 other = sqlValue(*dm,
+                                      "insert into cmn_classifier.item(s_caption) values "
+                                      "('Другая') returning id")
+                                 .toLongLong();
         HourlyEntry e;
-        e.group = 1; e.kind = 7777; e.worker = gone; e.date = d; e.hours = 3;
+        e.group = 1;
+        e.kind = 7777;
+        e.worker = gone;
+        e.date = d;
+        e.hours = 3;
         e.price = Decimal(100);
         writeHourlyEntry(*dm, e);
         HourlyEntry e2 = e;
@@ -264,7 +317,9 @@ private slots:
         };
         const auto rowsOf = [this](int worker, const QString &where) {
             return count(QString("select count(*) from accounts_dep.h_tabel where w_id=%1 and "
-                                 "month=11 and year=2026 and %2").arg(worker).arg(where));
+                                 "month=11 and year=2026 and %2")
+                             .arg(worker)
+                             .arg(where));
         };
         openOn(TForm27::PieceWork, QDate(2026, 11, 20));
         QVERIFY(rowOf("Ушедший") >= 0 && rowOf("Отдавший") >= 0);
@@ -335,10 +390,10 @@ private slots:
     // the totals show each kind's money, and "Итого:" adds them even when a part is missing.
     void generalModeAndTotals() {
         const int a = fixture::worker(*dm, "Жданов");
-        journal(a, 1, Nov2, 8, 10, 2.5);     // 25
-        journal(a, 1, Nov3, 1, 0, 9);        // no pieces: out of "Сделка:"
-        entry(a, 7777, Nov3, 2, "100");      // 200
-        entry(a, 7778, Nov4, 3, "50");       // 150
+        journal(a, 1, Nov2, 8, 10, 2.5);  // 25
+        journal(a, 1, Nov3, 1, 0, 9);     // no pieces: out of "Сделка:"
+        entry(a, 7777, Nov3, 2, "100");   // 200
+        entry(a, 7778, Nov4, 3, "50");    // 150
         hRow(a, 11, 2026, "d2=8, d3=1");
         hRow(a, 11, 2026, "d3=2", 0, 7777, 0, 1);
         hRow(a, 11, 2026, "d4=3", 0, 7778, 0, 1);
@@ -400,7 +455,8 @@ private slots:
         entry(a, 7777, QDate(2027, 3, 2), 5, "10");
         f->Button3->click();
         QCOMPARE(count("select d2 from accounts_dep.h_tabel where year=2027 and month=3 and "
-                       "i_type=7777"), 5);
+                       "i_type=7777"),
+                 5);
         QCOMPARE(f->CurrentQuery27->RecordCount(), 1);
     }
 
@@ -410,15 +466,15 @@ private slots:
         ScriptedPrompter p;
         const int a = fixture::worker(*dm, "Исаев"), b = fixture::worker(*dm, "Карпов");
         entry(a, 7777, Nov2, 3, "10");
-        entry(a, 7777, Nov2, 2, "10");            // same key and day: 5
-        entry(a, 7777, Nov3, 4, "10", 1);         // night
-        entry(a, 7777, Nov4, 6, "10", 0, 2);      // another group
+        entry(a, 7777, Nov2, 2, "10");        // same key and day: 5
+        entry(a, 7777, Nov3, 4, "10", 1);     // night
+        entry(a, 7777, Nov4, 6, "10", 0, 2);  // another group
         entry(a, 7778, Nov5, 7, "10");
         entry(b, 7777, QDate(2026, 10, 30), 1, "10");  // another month
-        hRow(a, 11, 2026, "d20=9", 0, 7777, 0, 1);  // stale cell
-        hRow(b, 11, 2026, "d1=9", 0, 7778, 0, 1);   // stale row
-        hRow(a, 11, 2026, "d2=8", 1);               // shift row
-        hRow(b, 10, 2026, "d30=1", 0, 7777, 0, 1);  // October
+        hRow(a, 11, 2026, "d20=9", 0, 7777, 0, 1);     // stale cell
+        hRow(b, 11, 2026, "d1=9", 0, 7778, 0, 1);      // stale row
+        hRow(a, 11, 2026, "d2=8", 1);                  // shift row
+        hRow(b, 10, 2026, "d30=1", 0, 7777, 0, 1);     // October
         openOn(TForm27::Maintenance, QDate(2026, 11, 20));
         f->Button3->click();
         QVERIFY(p.shown.isEmpty());
@@ -426,7 +482,11 @@ private slots:
         const auto cell = [&](int kind, int night, int group, int day) {
             return sqlValue(*dm, QString("select d%1 from accounts_dep.h_tabel where w_id=%2 and "
                                          "i_type=%3 and i_night=%4 and id_nom=%5 and month=11")
-                                     .arg(day).arg(a).arg(kind).arg(night).arg(group));
+                                     .arg(day)
+                                     .arg(a)
+                                     .arg(kind)
+                                     .arg(night)
+                                     .arg(group));
         };
         QCOMPARE(count("select count(*) from accounts_dep.h_tabel where month=11 and smena=0"), 4);
         QCOMPARE(cell(7777, 0, 1, 2).toInt(), 5);
@@ -434,8 +494,9 @@ private slots:
         QCOMPARE(cell(7777, 1, 1, 3).toInt(), 4);
         QCOMPARE(cell(7777, 0, 2, 4).toInt(), 6);
         QCOMPARE(cell(7778, 0, 1, 5).toInt(), 7);
-        QCOMPARE(count(QString("select d2 from accounts_dep.h_tabel where smena=1 and w_id=%1")
-                           .arg(a)), 8);
+        QCOMPARE(
+            count(QString("select d2 from accounts_dep.h_tabel where smena=1 and w_id=%1").arg(a)),
+            8);
         QCOMPARE(count("select d30 from accounts_dep.h_tabel where month=10"), 1);
         QVERIFY(f->CurrentQuery27->Active());
         QCOMPARE(f->CurrentQuery27->RecordCount(), 2);  // Исаев дн. and ноч.
@@ -445,9 +506,11 @@ private slots:
         entry(bad, 7777, QDate(2026, 11, 25), 1, "10");
         sqlExec(*dm, QString("create function pg_temp_refuse() returns trigger language plpgsql "
                              "as $f$ begin if new.w_id=%1 then raise exception 'refused'; end if; "
-                             "return new; end $f$").arg(bad));
-        sqlExec(*dm, "create trigger refuse before insert on accounts_dep.h_tabel for each row "
-                     "execute function pg_temp_refuse()");
+                             "return new; end $f$")
+                         .arg(bad));
+        sqlExec(*dm,
+                "create trigger refuse before insert on accounts_dep.h_tabel for each row "
+                "execute function pg_temp_refuse()");
         sqlExec(*dm, "update accounts_dep.fatigue set cnt=1 where cnt=7");
         f->Button3->click();
         sqlExec(*dm, "drop trigger refuse on accounts_dep.h_tabel");
@@ -534,7 +597,7 @@ private slots:
         FakeSpreadsheetProgram none{QString()};
         f->Button2->click();
         QCOMPARE(p.texts(), (QStringList{"Невозможно открыть Microsoft Excel.",
-                                        "Ошибка открытия файла Microsoft Excel."}));
+                                         "Ошибка открытия файла Microsoft Excel."}));
         // Closing the window puts the caption back.
         f->show();
         f->hide();
@@ -607,15 +670,16 @@ private slots:
         }
         QHash<QString, QVariant> params{{"i_year", 2026}, {"i_month", 11}};
         for (int i = 1; i <= 8; ++i)
-            params.insert(QString("d_date%1").arg(i), i % 2 ? QDate(2026, 12, 1) : QDate(2026, 11, 1));
-        const QList<std::pair<int, DataSet *>> modes{{0, f->H_Tabel0}, {1, f->H_Tabel_all},
-                                                     {7777, f->H_Tabel7777},
-                                                     {7778, f->H_Tabel7778}};
+            params.insert(QString("d_date%1").arg(i),
+                          i % 2 ? QDate(2026, 12, 1) : QDate(2026, 11, 1));
+        const QList<std::pair<int, DataSet *>> modes{
+            {0, f->H_Tabel0}, {1, f->H_Tabel_all}, {7777, f->H_Tabel7777}, {7778, f->H_Tabel7778}};
         for (const auto &[mode, query] : modes) {
             const QStringList expected = statementRows(*dm, firstModeStatement(mode), params);
             QVERIFY(expected.size() >= 3);
             compareRows(statementRows(*dm, query->sqlText(), params), expected, {"fio"});
-            if (QTest::currentTestFailed()) return;
+            if (QTest::currentTestFailed())
+                return;
         }
     }
 };

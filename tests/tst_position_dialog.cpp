@@ -2,8 +2,8 @@
 // by the hour, and two workstations saving the same position.
 #include <QApplication>
 #include <QCheckBox>
-#include <QImage>
 #include <QDateEdit>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -19,7 +19,9 @@
 
 namespace {
 const QDate Day(2026, 11, 18);
-Decimal dec(const char *t) { return *Decimal::parse(QString::fromLatin1(t)); }
+Decimal dec(const char *t) {
+    return *Decimal::parse(QString::fromLatin1(t));
+}
 }  // namespace
 
 class TstPositionDialog : public QObject {
@@ -42,18 +44,20 @@ class TstPositionDialog : public QObject {
         return {j, Day, shift, false};
     }
     // Fills the dialog the way a user does: choose worker and operation, type the numbers.
-    void fill(int worker, int op, const QString &qty, const QString &hours, const QString &rejects = "0",
-              const QString &colour = QString()) {
+    void fill(int worker, int op, const QString &qty, const QString &hours,
+              const QString &rejects = "0", const QString &colour = QString()) {
         nextWorker = ChosenWorker{worker, worker == ivanov ? "Иванов И.И." : "Петров П.П."};
         dlg->Button3Click();
-        nextOperation = PositionOperation{op == paintOp ? paintProduct : product, op, dec("10"), dec("10"),
-                                          op == paintOp ? "Стол; Покраска порошковая; Готовая продукция"
-                                                        : "Стол; Сборка; Готовая продукция"};
+        nextOperation =
+            PositionOperation{op == paintOp ? paintProduct : product, op, dec("10"), dec("10"),
+                              op == paintOp ? "Стол; Покраска порошковая; Готовая продукция"
+                                            : "Стол; Сборка; Готовая продукция"};
         dlg->Button4Click();
         dlg->Edit3->setText(qty);
         dlg->Edit6->setText(hours);
         dlg->Edit4->setText(rejects);
-        if (!colour.isNull()) dlg->Edit5->setText(colour);
+        if (!colour.isNull())
+            dlg->Edit5->setText(colour);
     }
     int count(const QString &where) {
         return sqlValue(*dm, "select count(*) from accounts_dep.smena where " + where).toInt();
@@ -63,7 +67,9 @@ private slots:
     void initTestCase() {
         db = std::make_unique<TestDb>();
         dm = db->connect();
-        const int assembly = sqlValue(*dm, "insert into accounts_dep.vid_oper(vid) values ('Сборка') returning id").toInt();
+        const int assembly =
+            sqlValue(*dm, "insert into accounts_dep.vid_oper(vid) values ('Сборка') returning id")
+                .toInt();
         plainOp = fixture::operation(*dm, "Стол", assembly, &product);
         paintOp = fixture::operation(*dm, "Стол крашеный", 2, &paintProduct);
         ivanov = fixture::worker(*dm, "Иванов И.И.");
@@ -72,7 +78,11 @@ private slots:
         helper2 = fixture::worker(*dm, "Алексеев А.А.");
         dlg = std::make_unique<TForm11>(dm.get());
         dlg->choosers.worker = [this] { return nextWorker; };
-        dlg->choosers.helper = [this] { auto h = nextHelper; nextHelper.reset(); return h; };
+        dlg->choosers.helper = [this] {
+            auto h = nextHelper;
+            nextHelper.reset();
+            return h;
+        };
         dlg->choosers.operation = [this](const JournalContext &, int) { return nextOperation; };
     }
     void cleanupTestCase() {
@@ -80,7 +90,11 @@ private slots:
         dm.reset();
         db.reset();
     }
-    void init() { sqlExec(*dm, "delete from accounts_dep.smena; delete from accounts_dep.h_tabel; delete from accounts_dep.person_temp"); }
+    void init() {
+        sqlExec(*dm,
+                "delete from accounts_dep.smena; delete from accounts_dep.h_tabel; delete from "
+                "accounts_dep.person_temp");
+    }
 
     // Rejects and hours left at "0" are accepted; the row and its day cell are written.
     void addWithZeroHours() {
@@ -94,8 +108,14 @@ private slots:
         QVERIFY(!dlg->Edit5->isEnabled());
         QVERIFY(dlg->Button1Click());
         QVERIFY(p.shown.isEmpty());
-        QCOMPARE(count(QString("w_id=%1 and o_id=%2 and time=0 and brak=0 and color=0 and ok='no' and kol_vo=12 "
-                               "and cena=10 and vvod::date=current_date and smena=1 and data='18.11.2026'").arg(ivanov).arg(plainOp)), 1);
+        QCOMPARE(
+            count(
+                QString("w_id=%1 and o_id=%2 and time=0 and brak=0 and color=0 and ok='no' and "
+                        "kol_vo=12 "
+                        "and cena=10 and vvod::date=current_date and smena=1 and data='18.11.2026'")
+                    .arg(ivanov)
+                    .arg(plainOp)),
+            1);
         QVERIFY(!fixture::shiftCell(*dm, ivanov, 1, Day).isNull());
         QCOMPARE(fixture::shiftCell(*dm, ivanov, 1, Day).toInt(), 0);
         QCOMPARE(dm->Smena1->RecordCount(), 1);
@@ -113,11 +133,23 @@ private slots:
         QTest::addColumn<QString>("colour");
         QTest::addColumn<QString>("message");
         const QString all = "Все поля должны быть заполнены!";
-        QTest::newRow("painting without colour") << 1 << "5" << "2" << "0" << "" << all;
-        QTest::newRow("no quantity") << 0 << "" << "2" << "0" << QString() << all;
-        QTest::newRow("no rejects") << 0 << "5" << "2" << "" << QString() << all;
-        QTest::newRow("no hours") << 0 << "5" << "" << "0" << QString() << all;
-        QTest::newRow("rejects above quantity") << 0 << "5" << "2" << "6" << QString() << "Брак не может превышать количество!";
+        QTest::newRow("painting without colour") << 1 << "5"
+                                                 << "2"
+                                                 << "0"
+                                                 << "" << all;
+        QTest::newRow("no quantity") << 0 << ""
+                                     << "2"
+                                     << "0" << QString() << all;
+        QTest::newRow("no rejects") << 0 << "5"
+                                    << "2"
+                                    << "" << QString() << all;
+        QTest::newRow("no hours") << 0 << "5"
+                                  << ""
+                                  << "0" << QString() << all;
+        QTest::newRow("rejects above quantity")
+            << 0 << "5"
+            << "2"
+            << "6" << QString() << "Брак не может превышать количество!";
     }
     void refusals() {
         QFETCH(int, op);
@@ -162,12 +194,15 @@ private slots:
     // Copy without changes is a duplicate; change keeps the mark and moves the old cell.
     void copyAndChange() {
         ScriptedPrompter p;
-        const int id = fixture::journalRow(*dm, {ivanov, product, plainOp, Day, 1, 4, 10, 0, "ok", 2.5});
+        const int id =
+            fixture::journalRow(*dm, {ivanov, product, plainOp, Day, 1, 4, 10, 0, "ok", 2.5});
         sqlExec(*dm, "update accounts_dep.smena set vvod='01.01.2020'");
         dlg->prepareAdd(ctx());  // cell of the existing row
         PositionRecord dummy;
         Q_UNUSED(dummy);
-        sqlExec(*dm, QString("insert into accounts_dep.h_tabel(smena, w_id, month, year, d18) values (1, %1, 11, 2026, 4)").arg(ivanov));
+        sqlExec(*dm, QString("insert into accounts_dep.h_tabel(smena, w_id, month, year, d18) "
+                             "values (1, %1, 11, 2026, 4)")
+                         .arg(ivanov));
 
         JournalContext c = ctx();
         QVERIFY(c.journal->Locate("id", id));
@@ -190,7 +225,11 @@ private slots:
         dlg->Edit6->setText("6");
         QVERIFY(dlg->Button1Click());
         QVERIFY(p.shown.isEmpty());
-        QCOMPARE(count(QString("id=%1 and w_id=%2 and ok='ok' and vvod::date=current_date and time=6").arg(id).arg(petrov)), 1);
+        QCOMPARE(
+            count(QString("id=%1 and w_id=%2 and ok='ok' and vvod::date=current_date and time=6")
+                      .arg(id)
+                      .arg(petrov)),
+            1);
         QCOMPARE(count("true"), 1);
         QVERIFY(fixture::shiftCell(*dm, ivanov, 1, Day).isNull());
         QCOMPARE(fixture::shiftCell(*dm, petrov, 1, Day).toInt(), 6);
@@ -200,10 +239,14 @@ private slots:
     void priceText_data() {
         QTest::addColumn<QString>("price");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("comma input") << "12,5" << "12.5";
-        QTest::newRow("more than 4 decimals") << "1.234567" << "1.2346";
-        QTest::newRow("half to even") << "1.23445" << "1.2344";
-        QTest::newRow("shift 4 day off") << "30" << "30";
+        QTest::newRow("comma input") << "12,5"
+                                     << "12.5";
+        QTest::newRow("more than 4 decimals") << "1.234567"
+                                              << "1.2346";
+        QTest::newRow("half to even") << "1.23445"
+                                      << "1.2344";
+        QTest::newRow("shift 4 day off") << "30"
+                                         << "30";
     }
     void priceText() {
         QFETCH(QString, price);
@@ -236,15 +279,23 @@ private slots:
         dlg->Button5Click();
         dlg->Button5Click();  // cancelled choice adds nothing
         QCOMPARE(dlg->person->RecordCount(), 2);
-        QCOMPARE(Decimal::fromVariant(dlg->person->value(0, "f_count")).toString(), QStringLiteral("42"));
+        QCOMPARE(Decimal::fromVariant(dlg->person->value(0, "f_count")).toString(),
+                 QStringLiteral("42"));
         dlg->Button6Click();
         QCOMPARE(dlg->result(), int(QDialog::Accepted));
-        QCOMPARE(count(QString("w_id=%1 and o_id=7779 and cena=42 and kol_vo=1 and brak=0 and time=3 and smena=3 "
-                               "and i_id=%2 and ok='no'").arg(helper1).arg(product)), 1);
+        QCOMPARE(count(QString("w_id=%1 and o_id=7779 and cena=42 and kol_vo=1 and brak=0 and "
+                               "time=3 and smena=3 "
+                               "and i_id=%2 and ok='no'")
+                           .arg(helper1)
+                           .arg(product)),
+                 1);
         QCOMPARE(count(QString("w_id=%1 and o_id=7779 and cena=28 and time=2").arg(helper2)), 1);
         // Saved in list order.
-        QVERIFY(sqlValue(*dm, QString("select (select id from accounts_dep.smena where w_id=%1) < (select id from accounts_dep.smena where w_id=%2)")
-                                  .arg(helper1).arg(helper2)).toBool());
+        QVERIFY(sqlValue(*dm, QString("select (select id from accounts_dep.smena where w_id=%1) < "
+                                      "(select id from accounts_dep.smena where w_id=%2)")
+                                  .arg(helper1)
+                                  .arg(helper2))
+                    .toBool());
         QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.person_temp").toInt(), 0);
         QVERIFY(p.shown.isEmpty());
     }
@@ -361,24 +412,28 @@ private slots:
         QCOMPARE(dlg->Edit3->text(), QString("12"));
         fill(ivanov, plainOp, "7", "3");
         dlg->Button3->setFocus();
-        QCOMPARE(walk(Qt::Key_Tab, 5), (QStringList{"Button4", "Edit3", "Edit4", "Edit6", "Button1"}));
+        QCOMPARE(walk(Qt::Key_Tab, 5),
+                 (QStringList{"Button4", "Edit3", "Edit4", "Edit6", "Button1"}));
         for (QLineEdit *e : {dlg->Edit7, dlg->Edit8, dlg->Edit9}) {
             QCOMPARE(e->focusPolicy(), Qt::NoFocus);
             const QImage shown = e->grab().toImage(), typed = dlg->Edit3->grab().toImage();
-            QVERIFY(shown.pixelColor(4, shown.height() / 2) != typed.pixelColor(4, typed.height() / 2));
+            QVERIFY(shown.pixelColor(4, shown.height() / 2) !=
+                    typed.pixelColor(4, typed.height() / 2));
         }
         dlg->Edit6->setFocus();
         QTest::keyClick(dlg->Edit6, Qt::Key_Return);
         QVERIFY(p.shown.isEmpty());
-        QCOMPARE(count(QString("w_id=%1 and o_id=%2 and kol_vo=7 and time=3").arg(ivanov).arg(plainOp)), 1);
+        QCOMPARE(
+            count(QString("w_id=%1 and o_id=%2 and kol_vo=7 and time=3").arg(ivanov).arg(plainOp)),
+            1);
         QVERIFY(!dlg->Button1->isEnabled());
         // F6 ticks "Подсобные рабочие" and leads to "Добавить"; a helper added leads to
         // "Сохранить".
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
         QVERIFY(dlg->CheckBox1->isChecked());
         QCOMPARE(QApplication::focusWidget(), dlg->Button5);
-        nextHelper = ChosenWorker{sqlValue(*dm, "select min(id) from accounts_dep.person").toInt(),
-                                  "", 2};
+        nextHelper =
+            ChosenWorker{sqlValue(*dm, "select min(id) from accounts_dep.person").toInt(), "", 2};
         QTest::keyClick(dlg->Button5, Qt::Key_Return);
         QVERIFY(p.shown.isEmpty());
         QCOMPARE(QApplication::focusWidget(), dlg->Button6);

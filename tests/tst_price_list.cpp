@@ -2,9 +2,9 @@
 // the price handed to the position dialog, duplicates, the export, norms and the search box.
 #include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -58,7 +58,9 @@ void norm(TDataModule6 &dm, int operId, int norma, const QString &price) {
                     .arg(price));
 }
 
-int count(TDataModule6 &dm, const QString &sql) { return sqlValue(dm, sql).toInt(); }
+int count(TDataModule6 &dm, const QString &sql) {
+    return sqlValue(dm, sql).toInt();
+}
 
 QStringList marks(DataSet *ds) {
     QStringList m;
@@ -127,7 +129,10 @@ private slots:
             f4->DBGrid1DblClick();  // acts as Изменить
             QVERIFY(runner.ran.isEmpty());
             QVERIFY(p.shown.isEmpty());
-            QCOMPARE(count(*dm, QString("select count(*) from accounts_dep.oper where id=%1").arg(fixed)), 1);
+            QCOMPARE(
+                count(*dm,
+                      QString("select count(*) from accounts_dep.oper where id=%1").arg(fixed)),
+                1);
 
             // Choice mode: "Выбрать" on them hands nothing over and leaves the list open.
             bool closed = true;
@@ -147,7 +152,8 @@ private slots:
             f4->CheckBox1->setChecked(true);
             QStringList normsSeen;
             runner.steps << [&](QDialog *d) {
-                if (d != f22.get()) return -1;
+                if (d != f22.get())
+                    return -1;
                 for (int r = 0; r < f22->norm->RecordCount(); ++r)
                     normsSeen << f22->norm->value(r, "price").toString();
                 return int(QDialog::Accepted);
@@ -218,7 +224,8 @@ private slots:
             return std::optional<TForm10::OperationType>({tBend, "Гибка"});
         };
         runner.steps << [&](QDialog *d) {
-            if (d != f10.get()) return -1;
+            if (d != f10.get())
+                return -1;
             // Nothing chosen yet: refused.
             f10->Button1Click();
             f10->Button3Click();
@@ -231,21 +238,24 @@ private slots:
         f4->Button1Click();
         QCOMPARE(f10->windowTitle(), QStringLiteral("Заведение новой цены за операцию"));
         QCOMPARE(p.texts(), (QStringList{"Все поля должны быть заполнены!",
-                                        "Операция с такими параметрами уже заведена!"}));
+                                         "Операция с такими параметрами уже заведена!"}));
         for (const auto &s : p.shown) QCOMPARE(s.caption, QStringLiteral("Ошибка"));
-        const QString sameKey = QString("select count(*) from accounts_dep.oper where vid=%1 and i_id=%2")
-                                    .arg(tBend)
-                                    .arg(pA);
+        const QString sameKey =
+            QString("select count(*) from accounts_dep.oper where vid=%1 and i_id=%2")
+                .arg(tBend)
+                .arg(pA);
         QCOMPARE(count(*dm, sameKey), 2);
-        const int added = count(*dm, sameKey + " and naimen=1 and cena_new=0 and 0=(select count(*) "
-                                               "from accounts_dep.norm n where n.o_id=oper.id)");
+        const int added = count(*dm, sameKey +
+                                         " and naimen=1 and cena_new=0 and 0=(select count(*) "
+                                         "from accounts_dep.norm n where n.o_id=oper.id)");
         QCOMPARE(added, 1);
 
         // Changing opB into opA's type, product and kind is refused; into a new kind it is not.
         p.clear();
         go(opB);
         runner.steps << [&](QDialog *d) {
-            if (d != f10.get()) return -1;
+            if (d != f10.get())
+                return -1;
             f10->Button3Click();
             f10->Button4Click();
             f10->ComboBox1->setCurrentIndex(0);
@@ -255,7 +265,8 @@ private slots:
         f4->Button2Click();
         QCOMPARE(f10->windowTitle(), QStringLiteral("Изменение данных о цене за операцию"));
         QCOMPARE(p.texts(), QStringList{"Операция с такими параметрами уже заведена!"});
-        QCOMPARE(count(*dm, QString("select vid from accounts_dep.oper where id=%1").arg(opB)), tWeld);
+        QCOMPARE(count(*dm, QString("select vid from accounts_dep.oper where id=%1").arg(opB)),
+                 tWeld);
 
         // Saving an operation unchanged is not a duplicate of itself; the price stays.
         p.clear();
@@ -270,9 +281,10 @@ private slots:
         f4->Button2Click();
         QCOMPARE(shownFields, (QStringList{"АБ-125", "Гибка", "0"}));
         QVERIFY(p.shown.isEmpty());
-        QCOMPARE(sqlValue(*dm, QString("select cena_new from accounts_dep.oper where id=%1").arg(opA))
-                     .toString(),
-                 QStringLiteral("12.5"));
+        QCOMPARE(
+            sqlValue(*dm, QString("select cena_new from accounts_dep.oper where id=%1").arg(opA))
+                .toString(),
+            QStringLiteral("12.5"));
         sqlExec(*dm, QString("delete from accounts_dep.oper where vid=%1 and i_id=%2 and naimen=1")
                          .arg(tBend)
                          .arg(pA));
@@ -291,11 +303,13 @@ private slots:
         QCOMPARE(p.shown.size(), 1);
         QCOMPARE(p.shown[0].caption, QStringLiteral("Удаление"));
         QCOMPARE(p.shown[0].text, QStringLiteral("Удалить операцию?"));
-        QCOMPARE(count(*dm, QString("select count(*) from accounts_dep.oper where id=%1").arg(op)), 1);
+        QCOMPARE(count(*dm, QString("select count(*) from accounts_dep.oper where id=%1").arg(op)),
+                 1);
         go(op);
         p.answers << true;
         f4->Button3Click();
-        QCOMPARE(count(*dm, QString("select count(*) from accounts_dep.oper where id=%1").arg(op)), 0);
+        QCOMPARE(count(*dm, QString("select count(*) from accounts_dep.oper where id=%1").arg(op)),
+                 0);
         QVERIFY(!oper()->Locate("id", op));
     }
 
@@ -318,9 +332,10 @@ private slots:
         QCOMPARE(rows.value("125-В/Сварка"), (QStringList{"0", "Заготовки"}));
         QCOMPARE(rows.value("АБ-125/Сварка"), (QStringList{"3.75", "Готовая продукция"}));
         QCOMPARE(rows.value("хоз. работы/хоз. работы"), (QStringList{"0", "Готовая продукция"}));
-        QCOMPARE(rows.size(), count(*dm, "select count(*) from accounts_dep.oper o join "
-                                         "accounts_dep.izdel i on i.id=o.i_id join "
-                                         "accounts_dep.vid_oper v on v.id=o.vid"));
+        QCOMPARE(rows.size(), count(*dm,
+                                    "select count(*) from accounts_dep.oper o join "
+                                    "accounts_dep.izdel i on i.id=o.i_id join "
+                                    "accounts_dep.vid_oper v on v.id=o.vid"));
         QVERIFY(!s.cells.value("C2").isString);  // the price reads as a number
         QVERIFY(!f4->XLS_Rep->Active());
         sqlExec(*dm, QString("delete from accounts_dep.oper where id=%1").arg(noNorm));
@@ -347,7 +362,7 @@ private slots:
         p.clear();
         f4->Button5Click();
         QCOMPARE(p.texts(), (QStringList{"Невозможно открыть Microsoft Excel.",
-                                        "Ошибка открытия файла Microsoft Excel."}));
+                                         "Ошибка открытия файла Microsoft Excel."}));
         QVERIFY(!f4->XLS_Rep->Active());
     }
 
@@ -366,11 +381,14 @@ private slots:
         QCOMPARE(f22->norm->RecordCount(), 2);
         f22->DBGrid1->setCurrentIndex(f22->DBGrid1->model()->index(0, 1));
         f22->Button2Click();
-        QCOMPARE(count(*dm, QString("select count(*) from accounts_dep.norm where o_id=%1").arg(op)), 1);
+        QCOMPARE(
+            count(*dm, QString("select count(*) from accounts_dep.norm where o_id=%1").arg(op)), 1);
         f22->Button2Click();
-        QCOMPARE(count(*dm, QString("select count(*) from accounts_dep.norm where o_id=%1").arg(op)), 1);
+        QCOMPARE(
+            count(*dm, QString("select count(*) from accounts_dep.norm where o_id=%1").arg(op)), 1);
         QCOMPARE(sqlValue(*dm, QString("select price from accounts_dep.norm where o_id=%1").arg(op))
-                     .toDouble(), 8.0);
+                     .toDouble(),
+                 8.0);
 
         // Change the price of the stored row, then leave the column: saved at once.
         QAbstractItemModel *m = f22->DBGrid1->model();
@@ -379,21 +397,30 @@ private slots:
         QVERIFY(m->setData(m->index(0, 1), 6.5, Qt::EditRole));
         QCOMPARE(m->index(0, 1).data().toString(), TForm22::priceText(6.5));
         QCOMPARE(sqlValue(*dm, QString("select price from accounts_dep.norm where o_id=%1").arg(op))
-                     .toDouble(), 8.0);
+                     .toDouble(),
+                 8.0);
         f22->DBGrid1->setCurrentIndex(m->index(0, 2));
         QCOMPARE(sqlValue(*dm, QString("select price from accounts_dep.norm where o_id=%1").arg(op))
-                     .toDouble(), 6.5);
+                     .toDouble(),
+                 6.5);
 
         // A new row on the blank line gets the operation's id.
         f22->DBGrid1->setCurrentIndex(m->index(1, 0));
         QVERIFY(f22->newRow);
         QVERIFY(m->setData(m->index(1, 0), 20, Qt::EditRole));
         f22->DBGrid1->setCurrentIndex(m->index(1, 1));
-        QCOMPARE(count(*dm, QString("select count(*) from accounts_dep.norm where o_id=%1 and norma=20").arg(op)), 1);
+        QCOMPARE(
+            count(*dm, QString("select count(*) from accounts_dep.norm where o_id=%1 and norma=20")
+                           .arg(op)),
+            1);
         QVERIFY(m->setData(m->index(1, 1), 4.25, Qt::EditRole));
         f22->Button1Click();  // Сохранить
-        QCOMPARE(sqlValue(*dm, QString("select price from accounts_dep.norm where o_id=%1 and norma=20").arg(op))
-                     .toDouble(), 4.25);
+        QCOMPARE(
+            sqlValue(
+                *dm,
+                QString("select price from accounts_dep.norm where o_id=%1 and norma=20").arg(op))
+                .toDouble(),
+            4.25);
         QCOMPARE(oper()->RecNo(), recNo);
         QCOMPARE(oper()->FieldByName("id").toInt(), op);
         QCOMPARE(oper()->FieldByName("norma").toInt(), 2);
@@ -464,7 +491,10 @@ private slots:
         QTest::keyClick(editor, Qt::Key(key));
         QVERIFY(!f22->isVisible());
         QCOMPARE(sqlValue(*dm, QString("select price || '|' || norma from accounts_dep.norm "
-                                       "where o_id=%1").arg(op)).toString(), stored);
+                                       "where o_id=%1")
+                                   .arg(op))
+                     .toString(),
+                 stored);
         QVERIFY(p.shown.isEmpty());
     }
 
@@ -497,9 +527,8 @@ private slots:
         QTest::addColumn<bool>("change");
         QTest::addColumn<QString>("other");  // what the other workstation does first, :o :p :t
         QTest::addColumn<QString>("message");
-        QTest::newRow("operation deleted")
-            << true << "delete from accounts_dep.oper where id=:o"
-            << "Запись удалена другим пользователем.";
+        QTest::newRow("operation deleted") << true << "delete from accounts_dep.oper where id=:o"
+                                           << "Запись удалена другим пользователем.";
         QTest::newRow("operation changed")
             << true << "update accounts_dep.oper set naimen=1 where id=:o"
             << "Запись изменена другим пользователем. Данные обновлены, повторите.";
@@ -567,20 +596,24 @@ private slots:
         QTest::addColumn<QString>("other");  // what the other workstation does first, :n :o
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("after");  // norm:price of the operation's rows
-        QTest::newRow("change, deleted")
-            << "change" << "delete from accounts_dep.norm where id=:n"
-            << "Запись удалена другим пользователем." << "7:8";
+        QTest::newRow("change, deleted") << "change"
+                                         << "delete from accounts_dep.norm where id=:n"
+                                         << "Запись удалена другим пользователем."
+                                         << "7:8";
         QTest::newRow("change, changed")
-            << "change" << "update accounts_dep.norm set price=9.5 where id=:n"
+            << "change"
+            << "update accounts_dep.norm set price=9.5 where id=:n"
             << "Запись изменена другим пользователем. Данные обновлены, повторите."
             << "5:9.5,7:8";
         QTest::newRow("delete, changed")
-            << "delete" << "update accounts_dep.norm set norma=6 where id=:n"
+            << "delete"
+            << "update accounts_dep.norm set norma=6 where id=:n"
             << "Запись изменена другим пользователем. Данные обновлены, повторите."
             << "6:9,7:8";
-        QTest::newRow("add, operation deleted")
-            << "add" << "delete from accounts_dep.oper where id=:o"
-            << "Операция удалена другим пользователем." << "5:9,7:8";
+        QTest::newRow("add, operation deleted") << "add"
+                                                << "delete from accounts_dep.oper where id=:o"
+                                                << "Операция удалена другим пользователем."
+                                                << "5:9,7:8";
     }
     void normsOverRowAsRead() {
         QFETCH(QString, act);

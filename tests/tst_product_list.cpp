@@ -1,12 +1,12 @@
 // Products: the list over the goods directory, the product dialog with its group box and number
 // field, the duplicate check, and deletion with its operations and records.
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <QApplication>
 #include <QTest>
 
 #include "data/data_module.h"
@@ -94,8 +94,8 @@ private slots:
                                 ->displayText(form3->model()->index(r, c).data(), QLocale());
             }
         });
-        QCOMPARE(seen, QStringList({"Марка изделия=Стол", "Номенклатурная группа=Мебель",
-                                    "Коробки=2.5"}));
+        QCOMPARE(seen, QStringList(
+                           {"Марка изделия=Стол", "Номенклатурная группа=Мебель", "Коробки=2.5"}));
         QCOMPARE(form3->windowTitle(), QStringLiteral("Изделия (3)"));
     }
 
@@ -328,13 +328,12 @@ private slots:
                                    .arg(id))
                      .toInt();
         if (!recordDate.isEmpty())
-            sqlExec(*dm,
-                    QString("insert into accounts_dep.smena(w_id, i_id, o_id, data, smena, "
-                            "kol_vo, brak, cena, \"time\") values (1, %1, %3, '%2', 1, 1, 0, "
-                            "1, 8)")
-                        .arg(id)
-                        .arg(recordDate)
-                        .arg(op));
+            sqlExec(*dm, QString("insert into accounts_dep.smena(w_id, i_id, o_id, data, smena, "
+                                 "kol_vo, brak, cena, \"time\") values (1, %1, %3, '%2', 1, 1, 0, "
+                                 "1, 8)")
+                             .arg(id)
+                             .arg(recordDate)
+                             .arg(op));
         ScriptedPrompter p;
         p.answers = answers;
         QString current;
@@ -396,18 +395,19 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("after");  // the product's mark|massa, empty when gone
         QTest::addColumn<int>("result");
-        QTest::newRow("nobody else") << "" << "" << "Шкаф 2|2.500000" << int(QDialog::Accepted);
+        QTest::newRow("nobody else") << ""
+                                     << ""
+                                     << "Шкаф 2|2.500000" << int(QDialog::Accepted);
         QTest::newRow("deleted") << "delete from cmn_gds_and_srv.gds_and_srv where id=:p"
-                                 << "Запись удалена другим пользователем." << ""
-                                 << int(QDialog::Rejected);
+                                 << "Запись удалена другим пользователем."
+                                 << "" << int(QDialog::Rejected);
         QTest::newRow("changed")
             << "update cmn_gds_and_srv.gds_and_srv set massa=3 where id=:p"
             << "Запись изменена другим пользователем. Данные обновлены, повторите."
             << " Шкаф |3.000000" << int(QDialog::Rejected);
-        QTest::newRow("group deleted")
-            << "delete from cmn_classifier.item where id=:g"
-            << "Номенклатурная группа удалена другим пользователем." << " Шкаф |2.500000"
-            << -1;
+        QTest::newRow("group deleted") << "delete from cmn_classifier.item where id=:g"
+                                       << "Номенклатурная группа удалена другим пользователем."
+                                       << " Шкаф |2.500000" << -1;
     }
     void changeOverRowAsRead() {
         QFETCH(QString, other);
@@ -415,8 +415,9 @@ private slots:
         QFETCH(QString, after);
         QFETCH(int, result);
         products({" Шкаф "});
-        const int group = sqlValue(*dm, "insert into cmn_classifier.item(s_caption) values "
-                                        "('Временная') returning id")
+        const int group = sqlValue(*dm,
+                                   "insert into cmn_classifier.item(s_caption) values "
+                                   "('Временная') returning id")
                               .toInt();
         const int id = productId(" Шкаф ");
         sqlExec(*dm, QString("update cmn_gds_and_srv.gds_and_srv set id_class_item=%1 where id=%2")
@@ -473,8 +474,7 @@ private slots:
             if (fixture::waitForLockWaiter(dm2))  // the deletion waits for this save
                 tx.commit();
         });
-        QVERIFY(saved.get_future().wait_for(std::chrono::seconds(10)) ==
-                std::future_status::ready);
+        QVERIFY(saved.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready);
         ScriptedPrompter p;
         p.answers << true << true << true << true;
         inList([&] {

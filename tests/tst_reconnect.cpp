@@ -20,8 +20,8 @@ const QDate Day(2026, 11, 20);
 
 void server(const char *command) {
     const QString pg = QStringLiteral(TABEL_SOURCE_DIR "/scripts/pg");
-    QCOMPARE(QProcess::execute(QStringLiteral("bash"),
-                               {pg, QLatin1String(command), qEnvironmentVariable("TABEL_TEST_HOST")}),
+    QCOMPARE(QProcess::execute(QStringLiteral("bash"), {pg, QLatin1String(command),
+                                                        qEnvironmentVariable("TABEL_TEST_HOST")}),
              0);
 }
 
@@ -34,8 +34,9 @@ class TstReconnect : public QObject {
     int product = 0, op = 0, worker = 0;
 
     int rows() {
-        return sqlValue(*dm, QString("select count(*) from accounts_dep.smena where w_id=%1")
-                                 .arg(worker))
+        return sqlValue(
+                   *dm,
+                   QString("select count(*) from accounts_dep.smena where w_id=%1").arg(worker))
             .toInt();
     }
 
@@ -43,8 +44,9 @@ private slots:
     void initTestCase() {
         db = std::make_unique<TestDb>();
         dm = db->connect();
-        const int type = sqlValue(*dm, "insert into accounts_dep.vid_oper(vid) values ('Сборка') "
-                                       "returning id")
+        const int type = sqlValue(*dm,
+                                  "insert into accounts_dep.vid_oper(vid) values ('Сборка') "
+                                  "returning id")
                              .toInt();
         op = fixture::operation(*dm, "Тумба", type, &product);
         worker = fixture::worker(*dm, "Иванов И.И.");
@@ -72,7 +74,9 @@ private slots:
     void serverAwayThenBack() {
         ScriptedPrompter p;
         TForm11 dlg(dm.get());
-        dlg.choosers.worker = [this] { return std::optional<ChosenWorker>({worker, "Иванов И.И."}); };
+        dlg.choosers.worker = [this] {
+            return std::optional<ChosenWorker>({worker, "Иванов И.И."});
+        };
         dlg.choosers.operation = [this](const JournalContext &, int) {
             return std::optional<PositionOperation>(
                 {product, op, Decimal(10), Decimal(10), "Тумба; Сборка; Готовая продукция"});

@@ -25,15 +25,21 @@ class TstReportDialog : public QObject {
 
     int insert(const QString &sql) { return sqlValue(*dm, sql + " returning id").toInt(); }
     int product(const QString &group, const QString &mark, const QString &massa) {
-        const int g = insert(QString("insert into cmn_classifier.item(s_caption) values ('%1')")
-                                 .arg(group));
+        const int g =
+            insert(QString("insert into cmn_classifier.item(s_caption) values ('%1')").arg(group));
         return insert(QString("insert into cmn_gds_and_srv.gds_and_srv(s_caption, massa, "
-                              "id_class_item) values ('%1', %2, %3)").arg(mark, massa).arg(g));
+                              "id_class_item) values ('%1', %2, %3)")
+                          .arg(mark, massa)
+                          .arg(g));
     }
     int oper(const QString &vid, int naimen, int prod) {
-        const int t = insert(QString("insert into accounts_dep.vid_oper(vid) values ('%1')").arg(vid));
-        return insert(QString("insert into accounts_dep.oper(vid, naimen, i_id) values (%1, %2, %3)")
-                          .arg(t).arg(naimen).arg(prod));
+        const int t =
+            insert(QString("insert into accounts_dep.vid_oper(vid) values ('%1')").arg(vid));
+        return insert(
+            QString("insert into accounts_dep.oper(vid, naimen, i_id) values (%1, %2, %3)")
+                .arg(t)
+                .arg(naimen)
+                .arg(prod));
     }
 
     void setPeriod(const QDate &a, const QDate &b) {
@@ -52,14 +58,21 @@ private slots:
         const int o1 = oper("Гибка", 0, p1), o2 = oper("Покраска", 1, p2);
         auto row = [&](int p, int o, QDate d, int qty, int rej, int color) {
             fixture::Row r;
-            r.worker = w; r.product = p; r.operation = o; r.date = d; r.qty = qty;
-            r.rejects = rej; r.price = 2; r.hours = 8; r.color = color;
+            r.worker = w;
+            r.product = p;
+            r.operation = o;
+            r.date = d;
+            r.qty = qty;
+            r.rejects = rej;
+            r.price = 2;
+            r.hours = 8;
+            r.color = color;
             fixture::journalRow(*dm, r);
         };
-        row(p1, o1, {2024, 3, 1}, 10, 2, 0);   // on the start date: in
+        row(p1, o1, {2024, 3, 1}, 10, 2, 0);  // on the start date: in
         row(p2, o2, {2024, 3, 10}, 4, 0, 1);
         row(p2, o2, {2024, 3, 11}, 3, 0, 5);
-        row(p1, o1, {2024, 4, 1}, 99, 0, 0);   // on the end date: out
+        row(p1, o1, {2024, 4, 1}, 99, 0, 0);  // on the end date: out
     }
 
     void layoutAndCaptions() {
@@ -128,11 +141,17 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("row");
-        QTest::newRow("workers") << "Button4" << "Отчет по рабочим" << "Готовая продукция Гибка 8 16.00";
-        QTest::newRow("products") << "Button2" << "Отчет по продукции" << "Готовая продукция Гибка 4 8";
-        QTest::newRow("worker detail") << "Button1" << "Детальный отчет по рабочим"
+        QTest::newRow("workers") << "Button4"
+                                 << "Отчет по рабочим"
+                                 << "Готовая продукция Гибка 8 16.00";
+        QTest::newRow("products") << "Button2"
+                                  << "Отчет по продукции"
+                                  << "Готовая продукция Гибка 4 8";
+        QTest::newRow("worker detail") << "Button1"
+                                       << "Детальный отчет по рабочим"
                                        << "КР-1 Гибка Готовая продукция 8 2 10 16.00";
-        QTest::newRow("product detail") << "Button3" << "Детальный отчет по продукции"
+        QTest::newRow("product detail") << "Button3"
+                                        << "Детальный отчет по продукции"
                                         << "КР-1 Гибка 0 Готовая продукция 2 5 10 16.00";
     }
     void reportButtons() {
@@ -144,9 +163,11 @@ private slots:
         setPeriod({2024, 3, 1}, {2024, 4, 1});
         QList<DataSet *> open;
         runner.steps << [&](QDialog *d) {
-            if (!qobject_cast<QPrintPreviewDialog *>(d)) return int(QDialog::Rejected);
+            if (!qobject_cast<QPrintPreviewDialog *>(d))
+                return int(QDialog::Rejected);
             for (DataSet *q : {f18->t_Report16, f18->t_Report17, f18->w_Report, f18->i_Report})
-                if (q->Active()) open << q;
+                if (q->Active())
+                    open << q;
             return int(QDialog::Rejected);
         };
         f18->findChild<QPushButton *>(button)->click();
@@ -155,7 +176,8 @@ private slots:
         QCOMPARE(open.size(), 1);
         QVERIFY(!open[0]->Active());
         const QStringList l = pdftext::lines(pdftext::render(f18->preparedReport()));
-        QVERIFY2(l.contains(title + " за период с 01.03.2024 по 01.04.2024"), qPrintable(l.join('\n')));
+        QVERIFY2(l.contains(title + " за период с 01.03.2024 по 01.04.2024"),
+                 qPrintable(l.join('\n')));
         QVERIFY2(l.contains(row), qPrintable(l.join('\n')));
         QVERIFY(!l.join('\n').contains("99"));
     }
@@ -205,9 +227,9 @@ private slots:
             f18->Button6Click();
             const SheetContent all = readSheet(calc2.waitForFile());
             QCOMPARE(all.value("A2"), QString("Кронштейны"));
-            QCOMPARE((QStringList{all.value("B2"), all.value("C2"), all.value("D2"),
-                                  all.value("E2")}),
-                     (QStringList{"Гибка", "Готовая продукция", "4", "8"}));
+            QCOMPARE(
+                (QStringList{all.value("B2"), all.value("C2"), all.value("D2"), all.value("E2")}),
+                (QStringList{"Гибка", "Готовая продукция", "4", "8"}));
             QCOMPARE(f18->Button6->text(), QString("Excel (3 из 3)"));
         }
 
@@ -216,7 +238,7 @@ private slots:
         p.clear();
         f18->Button6Click();
         QCOMPARE(p.texts(), (QStringList{"Невозможно открыть Microsoft Excel.",
-                                        "Ошибка открытия файла Microsoft Excel."}));
+                                         "Ошибка открытия файла Microsoft Excel."}));
         QVERIFY(!f18->XLS_Rep->Active());
         QCOMPARE(f18->Button6->text(), QString("Excel (3 из 3)"));
     }

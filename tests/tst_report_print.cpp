@@ -182,8 +182,8 @@ private slots:
         QVERIFY(pages.size() >= 2);
         // With TABEL_SHOTS naming a folder, the printed PDF is kept there to be looked at.
         if (const QString shots = qEnvironmentVariable("TABEL_SHOTS"); !shots.isEmpty())
-            QFile::copy(file, shots + "/" + QString(QTest::currentDataTag()).replace(' ', '_') +
-                                  ".pdf");
+            QFile::copy(file,
+                        shots + "/" + QString(QTest::currentDataTag()).replace(' ', '_') + ".pdf");
 
         // The preview's pages: the report on its own A4.
         const QString own = dir.filePath("own.pdf");

@@ -26,9 +26,9 @@ const QStringList ProgramSchemas = {"accounts_dep",   "cmn_gds_and_srv", "cmn_cl
                                     "cmn_contractor", "cmn_department",  "hrms_staffpos",
                                     "adm_role"};
 // Helpers every statement's triggers call; open to everybody on purpose.
-const QStringList PublicHelpers = {
-    "accounts_dep.tabel_holds(text)", "accounts_dep.tabel_roles_held()",
-    "accounts_dep.refuse_closed_month(integer,integer)"};
+const QStringList PublicHelpers = {"accounts_dep.tabel_holds(text)",
+                                   "accounts_dep.tabel_roles_held()",
+                                   "accounts_dep.refuse_closed_month(integer,integer)"};
 
 // Rows the tricks and the row rules act on: two workers with a timesheet row each in an open
 // month, a journal row, and a month closed the way the previous release closed months.

@@ -401,11 +401,11 @@ private slots:
                      QStringLiteral("8.2026 t_office"));
             // Opened again, the window lists the month as closed.
             w.runner.steps << [&](QDialog *d) {
-                listed = d == months ? months->Label1->text() + " " +
-                                           months->DBGrid2->item(0, 0)->text() + " " +
-                                           months->DBGrid2->item(0, 2)->text() + " " +
-                                           months->DBGrid2->item(0, 3)->text()
-                                     : QString();
+                listed = d == months
+                             ? months->Label1->text() + " " + months->DBGrid2->item(0, 0)->text() +
+                                   " " + months->DBGrid2->item(0, 2)->text() + " " +
+                                   months->DBGrid2->item(0, 3)->text()
+                             : QString();
                 return int(QDialog::Rejected);
             };
             f->N24->trigger();
@@ -424,8 +424,8 @@ private slots:
             f->N26->trigger();
             QCOMPARE(first.size(), 4);
             QVERIFY2(first[0].startsWith(QStringLiteral("Офис")), qPrintable(first[0]));
-            QCOMPARE(first.mid(1),
-                     (QStringList{"Закрытие месяцев", "08.2026", "Месяц 08.2026 закрыт без замечаний"}));
+            QCOMPARE(first.mid(1), (QStringList{"Закрытие месяцев", "08.2026",
+                                                "Месяц 08.2026 закрыт без замечаний"}));
             QCOMPARE(w.runner.ran.last(), static_cast<QDialog *>(log));
         }));
     }
@@ -487,8 +487,8 @@ private slots:
                     return int(QDialog::Rejected);
                 offered = months->windowTitle() + " " + months->ComboBox1->currentText() + " " +
                           months->ComboBox2->currentText();
-                listed = months->Label1->text() + " " + months->DBGrid2->item(0, 0)->text() +
-                         " " + months->DBGrid2->item(0, 2)->text();
+                listed = months->Label1->text() + " " + months->DBGrid2->item(0, 0)->text() + " " +
+                         months->DBGrid2->item(0, 2)->text();
                 // Opening asks for a reason first.
                 months->Button1Click();
                 months->Edit1->setText("Исправление табеля");
@@ -503,8 +503,10 @@ private slots:
                      (QStringList{"Укажите причину открытия месяца.", "Открыть месяц 06.2026?",
                                   "Месяц 06.2026 открыт."}));
             QCOMPARE(sqlValue(dm, "select count(*) from accounts_dep.closed_month").toInt(), 0);
-            QCOMPARE(sqlValue(dm, "select reason from accounts_dep.change_log where table_name="
-                                  "'accounts_dep.closed_month' and action='D'").toString(),
+            QCOMPARE(sqlValue(dm,
+                              "select reason from accounts_dep.change_log where table_name="
+                              "'accounts_dep.closed_month' and action='D'")
+                         .toString(),
                      QStringLiteral("Исправление табеля"));
         }));
     }

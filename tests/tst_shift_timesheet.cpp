@@ -30,8 +30,8 @@ class TstShiftTimesheet : public QObject {
     int product = 0, op = 0;
 
     int row(int worker, int shift, QDate date, int hours, int qty = 1, double price = 1.0) {
-        return fixture::journalRow(*dm, {worker, product, op, date, shift, hours, qty, 0,
-                                         QStringLiteral("no"), price});
+        return fixture::journalRow(
+            *dm, {worker, product, op, date, shift, hours, qty, 0, QStringLiteral("no"), price});
     }
     int count(const QString &sql) { return sqlValue(*dm, sql).toInt(); }
     QString fios(int shift) {
@@ -48,12 +48,15 @@ class TstShiftTimesheet : public QObject {
         return cellRole(shift, row, day, Qt::ForegroundRole).value<QBrush>().color();
     }
     // A row of another worker's rows of the month with the given hours per day (dN=value).
-    void hTabelRow(int worker, int shift, int month, int year, const QString &cells,
-                   int type = 0) {
+    void hTabelRow(int worker, int shift, int month, int year, const QString &cells, int type = 0) {
         sqlExec(*dm, QString("insert into accounts_dep.h_tabel(w_id, smena, month, year, i_type, "
                              "%1) values (%2, %3, %4, %5, %6, %7)")
                          .arg(cells.section('=', 0, 0))
-                         .arg(worker).arg(shift).arg(month).arg(year).arg(type)
+                         .arg(worker)
+                         .arg(shift)
+                         .arg(month)
+                         .arg(year)
+                         .arg(type)
                          .arg(cells.section('=', 1, 1)));
     }
 
@@ -75,17 +78,18 @@ private slots:
     // without work empty; stale cells and rows go, hourly rows and other months stay.
     void rebuildFromJournal() {
         ScriptedPrompter p;
-        const int a = fixture::worker(*dm, "Андреев А.А."), b = fixture::worker(*dm, "Борисов Б.Б.");
+        const int a = fixture::worker(*dm, "Андреев А.А."),
+                  b = fixture::worker(*dm, "Борисов Б.Б.");
         row(a, 1, Nov2, 5);
-        row(a, 1, Nov2, 3);   // same day and shift: 8
+        row(a, 1, Nov2, 3);  // same day and shift: 8
         row(a, 2, Nov3, 9);
-        row(a, 4, Nov4, 2);   // overtime gets a row too
+        row(a, 4, Nov4, 2);  // overtime gets a row too
         row(b, 1, Nov3, 7);
-        row(b, 1, QDate(2026, 10, 31), 4);  // another month
-        hTabelRow(a, 1, 11, 2026, "d10=12");   // stale cell of a day without work
-        hTabelRow(b, 3, 11, 2026, "d3=6");     // stale row of a shift without work
+        row(b, 1, QDate(2026, 10, 31), 4);        // another month
+        hTabelRow(a, 1, 11, 2026, "d10=12");      // stale cell of a day without work
+        hTabelRow(b, 3, 11, 2026, "d3=6");        // stale row of a shift without work
         hTabelRow(a, 0, 11, 2026, "d5=4", 7777);  // hourly row
-        hTabelRow(b, 1, 10, 2026, "d31=4");    // October's row
+        hTabelRow(b, 1, 10, 2026, "d31=4");       // October's row
 
         f->prepare(Nov2);
         f->Button1->click();
@@ -100,9 +104,13 @@ private slots:
         QCOMPARE(fixture::shiftCell(*dm, b, 1, Nov3).toInt(), 7);
         QCOMPARE(count("select count(*) from accounts_dep.h_tabel where smena=3"), 0);
         QCOMPARE(count(QString("select d5 from accounts_dep.h_tabel where w_id=%1 and "
-                               "i_type=7777").arg(a)), 4);
+                               "i_type=7777")
+                           .arg(a)),
+                 4);
         QCOMPARE(count(QString("select d31 from accounts_dep.h_tabel where w_id=%1 and "
-                               "month=10").arg(b)), 4);
+                               "month=10")
+                           .arg(b)),
+                 4);
         // The tabs show the rebuilt rows.
         QCOMPARE(fios(1), QString("Андреев А.А.,Борисов Б.Б."));
         QCOMPARE(fios(2), QString("Андреев А.А."));
@@ -127,9 +135,11 @@ private slots:
         hTabelRow(a, 1, 11, 2026, "d20=5");
         sqlExec(*dm, QString("create function pg_temp_refuse() returns trigger language plpgsql as "
                              "$f$ begin if new.w_id=%1 then raise exception 'refused'; end if; "
-                             "return new; end $f$").arg(bad));
-        sqlExec(*dm, "create trigger refuse before insert on accounts_dep.h_tabel for each row "
-                     "execute function pg_temp_refuse()");
+                             "return new; end $f$")
+                         .arg(bad));
+        sqlExec(*dm,
+                "create trigger refuse before insert on accounts_dep.h_tabel for each row "
+                "execute function pg_temp_refuse()");
         f->prepare(Nov2);
         f->Button1->click();
         sqlExec(*dm, "drop trigger refuse on accounts_dep.h_tabel");
@@ -151,7 +161,8 @@ private slots:
         row(a, 1, Nov2, 1);
         hTabelRow(a, 1, 11, 2026, "d1=0");
         sqlExec(*dm, QString("update accounts_dep.h_tabel set d2=8, d3=9, d4=3, d30=2 where "
-                             "w_id=%1").arg(a));
+                             "w_id=%1")
+                         .arg(a));
         f->prepare(Nov2);
         TimesheetGridModel *m = f->gridModel(1);
         QCOMPARE(m->rowCount(), 1);
@@ -163,15 +174,15 @@ private slots:
         QCOMPARE(m->headerData(31, Qt::Horizontal, Qt::ForegroundRole).value<QBrush>().color(),
                  QColor(192, 192, 192));
         QVERIFY(!m->headerData(2, Qt::Horizontal, Qt::ForegroundRole).isValid());
-        QCOMPARE(fg(1, 0, 1), QColor(Qt::red));                 // 0 on a Sunday
+        QCOMPARE(fg(1, 0, 1), QColor(Qt::red));                          // 0 on a Sunday
         QVERIFY(cellRole(1, 0, 2, Qt::FontRole).value<QFont>().bold());  // 8
         QVERIFY(!cellRole(1, 0, 2, Qt::BackgroundRole).isValid());
         QCOMPARE(cellRole(1, 0, 3, Qt::BackgroundRole).value<QBrush>().color(),
-                 QColor(192, 220, 192));                        // 9
+                 QColor(192, 220, 192));  // 9
         QVERIFY(cellRole(1, 0, 3, Qt::FontRole).value<QFont>().bold());
         QVERIFY(!cellRole(1, 0, 4, Qt::ForegroundRole).isValid());  // 3: as it is
         QVERIFY(!cellRole(1, 0, 4, Qt::FontRole).isValid());
-        QCOMPARE(fg(1, 0, 5), QColor(192, 192, 192));          // empty Thursday
+        QCOMPARE(fg(1, 0, 5), QColor(192, 192, 192));                // empty Thursday
         QCOMPARE(fg(1, 0, 31), f->palette().color(QPalette::Base));  // past the end
         QCOMPARE(m->index(0, 32).data().toString(), QString("22"));
         QCOMPARE(m->index(0, 32).data(Qt::BackgroundRole).value<QBrush>().color(),
@@ -272,7 +283,7 @@ private slots:
         p.clear();
         f->Button2->click();
         QCOMPARE(p.texts(), (QStringList{"Невозможно открыть Microsoft Excel.",
-                                        "Ошибка открытия файла Microsoft Excel."}));
+                                         "Ошибка открытия файла Microsoft Excel."}));
         QVERIFY(!f->H_Tabel->Active());
         // Showing the window puts the caption back.
         f->show();

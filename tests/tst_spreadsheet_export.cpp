@@ -1,12 +1,12 @@
 // Spreadsheet export: the workbook written, its handing to the spreadsheet program, the
 // messages of its failures, and the progress caption of the "Excel" buttons.
+#include <utime.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <utime.h>
 
 #include "support/scripted.h"
 #include "support/workbook.h"
@@ -72,7 +72,11 @@ private slots:
         QVERIFY(s.ok);
         QCOMPARE(s.sheetCount, 1);
 
-        struct Expect { const char *ref; QString value; bool isString, text, bold; };
+        struct Expect {
+            const char *ref;
+            QString value;
+            bool isString, text, bold;
+        };
         const Expect expected[] = {
             {"A1", "Фамилия Имя Отчество", true, true, true},
             {"B1", "Часы", true, true, true},
@@ -167,7 +171,11 @@ private slots:
         QCOMPARE(p.shown[0].caption, QStringLiteral("Ошибочный номер листа Microsoft Excel"));
         p.clear();
         QCOMPARE(OpenWorkbook(app, QString()), 1);
-        struct Case { int sheet, col, row; const char *caption; const char *text; };
+        struct Case {
+            int sheet, col, row;
+            const char *caption;
+            const char *text;
+        };
         const Case cases[] = {
             {2, 3, 4, "Ошибочный номер листа Microsoft Excel",
              "Ошибка при записи: лист 2, столбец 3, строка 4"},
@@ -229,7 +237,8 @@ private slots:
         QCOMPARE(opened.size(), before.size() + 1);
         QString folder;
         for (const QString &e : opened) {
-            if (!before.contains(e)) folder = tmp.filePath(e);
+            if (!before.contains(e))
+                folder = tmp.filePath(e);
         }
         QVERIFY(QFile::link(QStringLiteral("/dev/full"), folder + QStringLiteral("/tabel.xlsx")));
         // Enough rows that the writes fail part way, not only at the end.
@@ -278,7 +287,12 @@ private slots:
         QDir dir(root.path());
         const QDateTime now = QDateTime::currentDateTime();
         const QDateTime old = now.addSecs(-25 * 3600);
-        struct Case { const char *folder; QStringList files; QDateTime modified; bool removed; };
+        struct Case {
+            const char *folder;
+            QStringList files;
+            QDateTime modified;
+            bool removed;
+        };
         const Case cases[] = {
             {"tabel-a1B2c3", {"tabel.xlsx"}, old, true},
             {"tabel-EMPTY0", {}, old, true},

@@ -43,15 +43,20 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("database");
         QTest::addColumn<QString>("server");
-        QTest::newRow("two arguments") << QStringList{"shop", "db.example"} << "shop" << "db.example";
+        QTest::newRow("two arguments") << QStringList{"shop", "db.example"} << "shop"
+                                       << "db.example";
         QTest::newRow("one argument") << QStringList{"shop"} << "mirel_erp" << TABEL_DEFAULT_SERVER;
-        QTest::newRow("empty second") << QStringList{"shop", ""} << "mirel_erp" << TABEL_DEFAULT_SERVER;
+        QTest::newRow("empty second")
+            << QStringList{"shop", ""} << "mirel_erp" << TABEL_DEFAULT_SERVER;
         QTest::newRow("none") << QStringList{} << "mirel_erp" << TABEL_DEFAULT_SERVER;
-        QTest::newRow("socket directory") << QStringList{"demo", "/tmp/pg"} << "demo" << "/tmp/pg";
+        QTest::newRow("socket directory") << QStringList{"demo", "/tmp/pg"} << "demo"
+                                          << "/tmp/pg";
         // A name with ';' stays one value: braced, as the parser reads it back.
-        QTest::newRow("name with ;") << QStringList{"a;b", "/tmp/pg"} << "{a;b}" << "/tmp/pg";
+        QTest::newRow("name with ;") << QStringList{"a;b", "/tmp/pg"} << "{a;b}"
+                                     << "/tmp/pg";
         // The primary and its standby: one value, libpq's host list.
-        QTest::newRow("servers") << QStringList{"shop", "db1,db2"} << "shop" << "db1,db2";
+        QTest::newRow("servers") << QStringList{"shop", "db1,db2"} << "shop"
+                                 << "db1,db2";
     }
     void connectionString() {
         QFETCH(QStringList, args);
@@ -63,7 +68,8 @@ private slots:
         const QString cs = connection::buildConnectionString(args);
         qputenv("PGUSER", user);
         QCOMPARE(cs, QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=") + database +
-                         ";SERVER=" + server + ";PORT=5432;UID=sys;PWD="
+                         ";SERVER=" + server +
+                         ";PORT=5432;UID=sys;PWD="
                          ";SSLmode=prefer;ReadOnly=0;Protocol=7.4;FakeOidIndex=0;ShowOidColumn=0;"
                          "RowVersioning=0;ShowSystemTables=0;Fetch=100;UnknownSizes=0;"
                          "MaxVarcharSize=255;MaxLongVarcharSize=8190;Debug=0;CommLog=0;"
@@ -93,23 +99,39 @@ private slots:
         const QString port = "Порт - число от 1 до 65535.";
         const QString count =
             "Портов через запятую должно быть столько же, сколько серверов, или один на все.";
-        QTest::newRow("one") << "db1" << "5432" << "";
-        QTest::newRow("two, one port") << "db1,db2" << "5433" << "";
-        QTest::newRow("two, two ports") << "db1,db2" << "5432,5433" << "";
-        QTest::newRow("two, no port") << "/tmp/a,/tmp/b" << "" << "";
-        QTest::newRow("empty name") << "db1,,db2" << "" << "В списке серверов пустое имя: серверы разделяются запятой.";
-        QTest::newRow("port out of range") << "db1,db2" << "5432,70000" << port;
-        QTest::newRow("port not a number") << "db1" << "54x" << port;
-        QTest::newRow("empty port in list") << "db1,db2" << "5432," << port;
-        QTest::newRow("more ports") << "db1,db2" << "5432,5433,5434" << count;
-        QTest::newRow("fewer ports") << "db1,db2,db3" << "5432,5433" << count;
+        QTest::newRow("one") << "db1"
+                             << "5432"
+                             << "";
+        QTest::newRow("two, one port") << "db1,db2"
+                                       << "5433"
+                                       << "";
+        QTest::newRow("two, two ports") << "db1,db2"
+                                        << "5432,5433"
+                                        << "";
+        QTest::newRow("two, no port") << "/tmp/a,/tmp/b"
+                                      << ""
+                                      << "";
+        QTest::newRow("empty name") << "db1,,db2"
+                                    << ""
+                                    << "В списке серверов пустое имя: серверы разделяются запятой.";
+        QTest::newRow("port out of range") << "db1,db2"
+                                           << "5432,70000" << port;
+        QTest::newRow("port not a number") << "db1"
+                                           << "54x" << port;
+        QTest::newRow("empty port in list") << "db1,db2"
+                                            << "5432," << port;
+        QTest::newRow("more ports") << "db1,db2"
+                                    << "5432,5433,5434" << count;
+        QTest::newRow("fewer ports") << "db1,db2,db3"
+                                     << "5432,5433" << count;
     }
     void serverLists() {
         QFETCH(QString, servers);
         QFETCH(QString, ports);
         QFETCH(QString, error);
         QCOMPARE(connection::serverListError(servers, ports), error);
-        if (!error.isEmpty()) return;
+        if (!error.isEmpty())
+            return;
         connection::Settings s;
         s.server = servers;
         s.port = ports;
@@ -133,22 +155,38 @@ private slots:
         QTest::addColumn<QString>("time");
         QTest::addColumn<int>("stampDate");
         QTest::addColumn<int>("stampTime");
-        QTest::newRow("Jan padded day") << "Jan  5 2026" << "00:00:00" << 20260105 << 0;
-        QTest::newRow("Feb") << "Feb 28 2025" << "23:59:59" << 20250228 << 86399;
-        QTest::newRow("Mar") << "Mar 10 2024" << "12:34:56" << 20240310 << 45296;
-        QTest::newRow("Apr") << "Apr 30 2024" << "01:02:03" << 20240430 << 3723;
-        QTest::newRow("May") << "May  1 2024" << "10:00:00" << 20240501 << 36000;
-        QTest::newRow("Jun") << "Jun 15 2024" << "00:00:10" << 20240615 << 10;
-        QTest::newRow("Jul") << "Jul  4 2024" << "00:01:00" << 20240704 << 60;
-        QTest::newRow("Aug") << "Aug 31 2024" << "00:00:00" << 20240831 << 0;
-        QTest::newRow("Sep") << "Sep  9 2024" << "00:00:00" << 20240909 << 0;
-        QTest::newRow("Oct") << "Oct 10 2024" << "00:00:00" << 20241010 << 0;
-        QTest::newRow("Nov") << "Nov 11 2024" << "00:00:00" << 20241111 << 0;
-        QTest::newRow("Dec") << "Dec 12 2026" << "13:05:09" << 20261212 << 47109;
-        QTest::newRow("unknown month") << "??? 12 2026" << "00:00:00" << 20260112 << 0;
-        QTest::newRow("unknown day") << "Dec ?? 2026" << "00:00:00" << 20261201 << 0;
-        QTest::newRow("unknown year") << "Dec 12 ????" << "00:00:00" << 19001212 << 0;
-        QTest::newRow("all unknown") << "??? ?? ????" << "??:??:??" << 19000101 << 0;
+        QTest::newRow("Jan padded day") << "Jan  5 2026"
+                                        << "00:00:00" << 20260105 << 0;
+        QTest::newRow("Feb") << "Feb 28 2025"
+                             << "23:59:59" << 20250228 << 86399;
+        QTest::newRow("Mar") << "Mar 10 2024"
+                             << "12:34:56" << 20240310 << 45296;
+        QTest::newRow("Apr") << "Apr 30 2024"
+                             << "01:02:03" << 20240430 << 3723;
+        QTest::newRow("May") << "May  1 2024"
+                             << "10:00:00" << 20240501 << 36000;
+        QTest::newRow("Jun") << "Jun 15 2024"
+                             << "00:00:10" << 20240615 << 10;
+        QTest::newRow("Jul") << "Jul  4 2024"
+                             << "00:01:00" << 20240704 << 60;
+        QTest::newRow("Aug") << "Aug 31 2024"
+                             << "00:00:00" << 20240831 << 0;
+        QTest::newRow("Sep") << "Sep  9 2024"
+                             << "00:00:00" << 20240909 << 0;
+        QTest::newRow("Oct") << "Oct 10 2024"
+                             << "00:00:00" << 20241010 << 0;
+        QTest::newRow("Nov") << "Nov 11 2024"
+                             << "00:00:00" << 20241111 << 0;
+        QTest::newRow("Dec") << "Dec 12 2026"
+                             << "13:05:09" << 20261212 << 47109;
+        QTest::newRow("unknown month") << "??? 12 2026"
+                                       << "00:00:00" << 20260112 << 0;
+        QTest::newRow("unknown day") << "Dec ?? 2026"
+                                     << "00:00:00" << 20261201 << 0;
+        QTest::newRow("unknown year") << "Dec 12 ????"
+                                      << "00:00:00" << 19001212 << 0;
+        QTest::newRow("all unknown") << "??? ?? ????"
+                                     << "??:??:??" << 19000101 << 0;
     }
     void buildStamp() {
         QFETCH(QString, date);
@@ -202,7 +240,9 @@ private slots:
         forms.Form1->stampSource = [] { return BuildStamp{20261212, 100}; };
         const int ends = programEndRequests();
         forms.Form23->FormActivate();
-        QCOMPARE(p.texts(), QStringList{"Версия программы не соответсвует БД! Запустите программу через 5 мин."});
+        QCOMPARE(
+            p.texts(),
+            QStringList{"Версия программы не соответсвует БД! Запустите программу через 5 мин."});
         QCOMPARE(p.shown[0].caption, QStringLiteral("Ошибка"));
         QVERIFY(forms.Form23->Timer1->isActive());
         QCOMPARE(forms.Form23->Timer1->interval(), 5000);
@@ -232,8 +272,9 @@ private slots:
     // within about 5 seconds with the message box left open.
     void olderBuildEndsAtStart() {
         auto dm = db->connect();
-        sqlExec(*dm, "delete from accounts_dep.ver; "
-                     "insert into accounts_dep.ver(d, t, delim) values (20991231, 0, '')");
+        sqlExec(*dm,
+                "delete from accounts_dep.ver; "
+                "insert into accounts_dep.ver(d, t, delim) values (20991231, 0, '')");
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -244,7 +285,8 @@ private slots:
         QVERIFY(program.waitForStarted());
         const bool ended = program.waitForFinished(30000);
         const qint64 ms = clock.elapsed();
-        if (!ended) program.kill();
+        if (!ended)
+            program.kill();
         sqlExec(*dm, "delete from accounts_dep.ver");
         QVERIFY(ended);
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -304,7 +346,8 @@ private slots:
         qunsetenv("PGUSER");
         QVERIFY(started);
         QVERIFY(runner.ran.isEmpty());
-        QCOMPARE(sessionValue(*forms.DataModule6, "select current_database()").toString(), db->name());
+        QCOMPARE(sessionValue(*forms.DataModule6, "select current_database()").toString(),
+                 db->name());
     }
 
     // The connection window: a bad port is refused, a wrong database keeps the window open, the
@@ -350,7 +393,8 @@ private slots:
         QVERIFY(again.DataModule6->reportsFromStandby);
         QCOMPARE(again.DataModule6->reportSource().db.connectionName(),
                  again.DataModule6->ADO_DB.connectionName());
-        QCOMPARE(sessionValue(*again.DataModule6, "select current_database()").toString(), db->name());
+        QCOMPARE(sessionValue(*again.DataModule6, "select current_database()").toString(),
+                 db->name());
         QSettings(QStringLiteral("tabel"), QStringLiteral("tabel")).clear();
     }
 
@@ -359,8 +403,8 @@ private slots:
     void rememberedPassword() {
         const QString password = QStringLiteral("п:а\\с с");
         const auto admin = db->connect();
-        sqlExec(*admin, "alter role t_password password '" + QString(password).replace("'", "''") +
-                            "'");
+        sqlExec(*admin,
+                "alter role t_password password '" + QString(password).replace("'", "''") + "'");
         QTemporaryDir home;
         const QByteArray oldHome = qgetenv("HOME"), oldUser = qgetenv("PGUSER");
         qputenv("HOME", home.path().toUtf8());
@@ -386,8 +430,8 @@ private slots:
             QVERIFY(startProgram({}, forms));
             QCOMPARE(sessionValue(*forms.DataModule6, "select 1").toInt(), 1);
         }
-        QCOMPARE(p.texts(), QStringList{
-            "Неверное имя пользователя или пароль, или вход запрещен."});
+        QCOMPARE(p.texts(),
+                 QStringList{"Неверное имя пользователя или пароль, или вход запрещен."});
         QFile pgpass(home.filePath(".pgpass"));
         QVERIFY(pgpass.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(pgpass.readAll()),

@@ -87,7 +87,7 @@ private slots:
         };
         const std::optional<Opener> key = openerNamed(item);
         QVERIFY(key && forms->Form1->openers.contains(*key));
-        forms->Form1->openers.value(*key)();
+        forms->Form1->openers.value (*key)();
         QVERIFY(seen);
         QVERIFY(!f->CurrentQuery27->Active());
         QVERIFY(!f->q_year->Active());

@@ -35,12 +35,15 @@ class TstUsersCommand : public QObject {
         env.remove("PGPASSWORD");
         env.insert("PGUSER", user);
         env.remove("TABEL_NEW_PASSWORD");
-        if (envPassword) env.insert("TABEL_NEW_PASSWORD", *envPassword);
+        if (envPassword)
+            env.insert("TABEL_NEW_PASSWORD", *envPassword);
         p.setProcessEnvironment(env);
         p.start(TABEL_BINARY, QStringList{"users"} + args);
-        if (!typed.isEmpty()) p.write((typed + "\n").toUtf8());
+        if (!typed.isEmpty())
+            p.write((typed + "\n").toUtf8());
         p.closeWriteChannel();
-        if (!p.waitForFinished(60000)) return {};
+        if (!p.waitForFinished(60000))
+            return {};
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
                 QString::fromUtf8(p.readAllStandardOutput()),
                 QString::fromUtf8(p.readAllStandardError())};
@@ -49,19 +52,22 @@ class TstUsersCommand : public QObject {
 
     QSqlDatabase sys(const QString &database) {
         const QString cn = "sys_" + database;
-        if (QSqlDatabase::contains(cn)) return QSqlDatabase::database(cn);
+        if (QSqlDatabase::contains(cn))
+            return QSqlDatabase::database(cn);
         QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", cn);
         db.setHostName(host);
         db.setDatabaseName(database);
         db.setUserName("sys");
-        if (!db.open()) qFatal("sys: %s", qPrintable(db.lastError().text()));
+        if (!db.open())
+            qFatal("sys: %s", qPrintable(db.lastError().text()));
         QSqlQuery(db).exec("SET client_min_messages = warning");
         return db;
     }
     // Statements of this test's own text (names of this run), as sys.
     void sysExec(const QString &sql) {
         QSqlQuery q(sys("postgres"));
-        if (!q.exec(sql)) qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        if (!q.exec(sql))
+            qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
     }
     // What the server holds of a login: may it log in, its password verifier and its groups
     // among the program's; empty when there is no such role.
@@ -75,7 +81,8 @@ class TstUsersCommand : public QObject {
                                        'tabel_service')), '')
                      FROM pg_authid a WHERE a.rolname = ?)");
         q.addBindValue(login);
-        if (!q.exec()) qFatal("state: %s", qPrintable(q.lastError().text()));
+        if (!q.exec())
+            qFatal("state: %s", qPrintable(q.lastError().text()));
         return q.next() ? q.value(0).toString() : QString();
     }
     QStringList field(const QString &st, int i) { return st.section('|', i, i).split(','); }
@@ -105,7 +112,8 @@ private slots:
     }
 
     void cleanupTestCase() {
-        if (host.isEmpty()) return;
+        if (host.isEmpty())
+            return;
         QSqlQuery q(sys("postgres"));
         q.prepare("SELECT rolname FROM pg_roles WHERE starts_with(rolname, ?)");
         q.addBindValue(prefix);
@@ -155,9 +163,9 @@ private slots:
         QCOMPARE(field(state(login), 0), QStringList{"false"});
         QVERIFY(!logsIn(login, "второй"));
         r = run("t_office", QStringList{"list"} + where());
-        QVERIFY2(r.out.contains(
-                     QRegularExpression("\\n" + login + " +отключен +Кладовщик, Служба\\n")),
-                 qPrintable(r.out));
+        QVERIFY2(
+            r.out.contains(QRegularExpression("\\n" + login + " +отключен +Кладовщик, Служба\\n")),
+            qPrintable(r.out));
 
         r = run("t_service", QStringList{"enable", login} + where());
         QVERIFY2(r.code == 0, qPrintable(r.err));
@@ -181,17 +189,15 @@ private slots:
             QTest::newRow(qPrintable("add " + bad))
                 << "t_service" << QStringList{"add", bad} + r1 << bad << 1 << "Имя пользователя";
         QTest::newRow("roles of a name with a semicolon")
-            << "t_service" << QStringList{"roles", "a; drop"} + r1 << "a; drop" << 1
-            << "не найден";
+            << "t_service" << QStringList{"roles", "a; drop"} + r1 << "a; drop" << 1 << "не найден";
         QTest::newRow("add an existing login")
             << "t_service" << QStringList{"add", "t_office", "--roles", "service"} << "t_office"
             << 1 << "уже есть";
         QTest::newRow("unknown role")
             << "t_service" << QStringList{"add", "NEW", "--roles", "office,boss"} << "NEW" << 2
             << "неизвестная роль boss";
-        QTest::newRow("no roles")
-            << "t_service" << QStringList{"roles", "t_office", "--roles", ","} << "t_office" << 2
-            << "хотя бы одна роль";
+        QTest::newRow("no roles") << "t_service" << QStringList{"roles", "t_office", "--roles", ","}
+                                  << "t_office" << 2 << "хотя бы одна роль";
         for (const char *cmd : {"roles", "password", "disable"})
             QTest::newRow(qPrintable(QString(cmd) + " of sys"))
                 << "t_service"
@@ -215,11 +221,11 @@ private slots:
         target.replace(QRegularExpression("^NEW$"), fresh);
         const QString before = state(target);
         // Names that must never come to exist are not there to begin with.
-        if (target == fresh || badNames.contains(target)) QCOMPARE(before, QString());
-        const Run r = run(user, args + where(), {},
-                          QString(QTest::currentDataTag()) == "empty password"
-                              ? QString()
-                              : QString("пароль"));
+        if (target == fresh || badNames.contains(target))
+            QCOMPARE(before, QString());
+        const Run r = run(
+            user, args + where(), {},
+            QString(QTest::currentDataTag()) == "empty password" ? QString() : QString("пароль"));
         QCOMPARE(r.code, code);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY2(!r.err.contains("ERROR") && !r.err.contains("permission"), qPrintable(r.err));

@@ -500,9 +500,10 @@ private slots:
         };
         form5->openList();
         QCOMPARE(p.texts(), QStringList{"Удалить работника?"});
-        QCOMPARE(sqlValue(*dm, "select (select count(*) from accounts_dep.person) + (select "
-                               "count(*) from accounts_dep.person_temp) + (select count(*) from "
-                               "accounts_dep.painting_temp)")
+        QCOMPARE(sqlValue(*dm,
+                          "select (select count(*) from accounts_dep.person) + (select "
+                          "count(*) from accounts_dep.person_temp) + (select count(*) from "
+                          "accounts_dep.painting_temp)")
                      .toInt(),
                  0);
     }
@@ -514,11 +515,11 @@ private slots:
         QTest::addColumn<QString>("other");  // what the other workstation does first, :w
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("after");  // stored and shown
-        QTest::newRow("nobody else") << "" << ""
-                                     << QStringList{"Иванов И.И.|Цех", "Петрова П.П.|Цех"};
-        QTest::newRow("deleted")
-            << "delete from accounts_dep.person where id=:w"
-            << "Запись удалена другим пользователем." << QStringList{"Иванов И.И.|Цех"};
+        QTest::newRow("nobody else") << ""
+                                     << "" << QStringList{"Иванов И.И.|Цех", "Петрова П.П.|Цех"};
+        QTest::newRow("deleted") << "delete from accounts_dep.person where id=:w"
+                                 << "Запись удалена другим пользователем."
+                                 << QStringList{"Иванов И.И.|Цех"};
         QTest::newRow("changed")
             << "update accounts_dep.person set s_staffpos_hl='Склад' where id=:w"
             << "Запись изменена другим пользователем. Данные обновлены, повторите."
@@ -581,8 +582,7 @@ private slots:
             if (fixture::waitForLockWaiter(dm2))  // the deletion waits for this save
                 tx.commit();
         });
-        QVERIFY(saved.get_future().wait_for(std::chrono::seconds(10)) ==
-                std::future_status::ready);
+        QVERIFY(saved.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready);
         ScriptedPrompter p;
         p.answers << true;
         ScriptedRunner runner;
@@ -618,8 +618,9 @@ private slots:
         QVERIFY(fixture::waitForLockWaiter(*dm));
         deletion.commit();
         QCOMPARE(other.get(), QStringLiteral("Работник удален другим пользователем."));
-        QCOMPARE(sqlValue(*dm, "select (select count(*) from accounts_dep.person) + "
-                               "(select count(*) from accounts_dep.smena)")
+        QCOMPARE(sqlValue(*dm,
+                          "select (select count(*) from accounts_dep.person) + "
+                          "(select count(*) from accounts_dep.smena)")
                      .toInt(),
                  0);
         dm->Workers->Close();

@@ -24,7 +24,9 @@ namespace {
 
 const QDate Day(2026, 10, 14);
 
-int backendPid(TDataModule6 &dm) { return sessionValue(dm, "select pg_backend_pid()").toInt(); }
+int backendPid(TDataModule6 &dm) {
+    return sessionValue(dm, "select pg_backend_pid()").toInt();
+}
 
 // Waits until the backend is blocked on a lock (a bounded wait for a state that must come).
 bool waitsOnLock(TDataModule6 &observer, int pid) {
@@ -60,7 +62,8 @@ public:
     }
     ~Workstation() { join(); }
     void join() {
-        if (m_thread.joinable()) m_thread.join();
+        if (m_thread.joinable())
+            m_thread.join();
     }
     std::atomic<int> pid{0};
     std::atomic<bool> done{false};
@@ -70,7 +73,9 @@ private:
     std::thread m_thread;
 };
 
-Decimal dec(const char *t) { return *Decimal::parse(QString::fromLatin1(t)); }
+Decimal dec(const char *t) {
+    return *Decimal::parse(QString::fromLatin1(t));
+}
 
 }  // namespace
 
@@ -100,8 +105,9 @@ class TstWorkstations : public QObject {
         daycells::rebuildHourlyMonth(d, date.month(), date.year());
     }
     int rowsOf(int worker) {
-        return sqlValue(*dm, QString("select count(*) from accounts_dep.h_tabel where w_id=%1")
-                                 .arg(worker))
+        return sqlValue(
+                   *dm,
+                   QString("select count(*) from accounts_dep.h_tabel where w_id=%1").arg(worker))
             .toInt();
     }
     // The journal of a day and shift, positioned on the row.
@@ -130,13 +136,16 @@ private slots:
         dm = db->connect();
         observer = std::make_unique<TDataModule6>();
         observer->connectTo(db->connectionString());
-        const int assembly = sqlValue(*dm, "insert into accounts_dep.vid_oper(vid) values "
-                                           "('Сборка') returning id")
+        const int assembly = sqlValue(*dm,
+                                      "insert into accounts_dep.vid_oper(vid) values "
+                                      "('Сборка') returning id")
                                  .toInt();
         op = fixture::operation(*dm, "Шкаф", assembly, &product);
-        group = sqlValue(*dm, QString("select id_class_item from accounts_dep.izdel where id=%1")
-                                  .arg(product))
-                    .toInt();
+        group =
+            sqlValue(
+                *dm,
+                QString("select id_class_item from accounts_dep.izdel where id=%1").arg(product))
+                .toInt();
     }
     void cleanupTestCase() {
         observer.reset();
@@ -258,7 +267,8 @@ private slots:
                      .toInt(),
                  deleted ? 0 : 1);
         QCOMPARE(fixture::shiftCell(*dm, w, 1, Day).isNull(), deleted);
-        if (!deleted) QCOMPARE(fixture::shiftCell(*dm, w, 1, Day).toInt(), 7);
+        if (!deleted)
+            QCOMPARE(fixture::shiftCell(*dm, w, 1, Day).toInt(), 7);
     }
 
     // A change over the row as read succeeds and moves the hours from the old cell.
@@ -291,8 +301,7 @@ private slots:
         sqlExec(*observer, QString("update accounts_dep.fatigue set cnt=5 where id_p=%1").arg(w));
         QVERIFY_THROWS_EXCEPTION(StaleRow, writeHourlyEntry(*dm, entry(w, 8), read));
         QVERIFY_THROWS_EXCEPTION(StaleRow, deleteHourlyEntry(*dm, read));
-        QCOMPARE(sqlValue(*dm, QString("select cnt from accounts_dep.fatigue where id_p=%1")
-                                   .arg(w))
+        QCOMPARE(sqlValue(*dm, QString("select cnt from accounts_dep.fatigue where id_p=%1").arg(w))
                      .toInt(),
                  5);
         list.Close();
@@ -352,8 +361,9 @@ private slots:
         const auto listed = [&](const WorkingList &l) {
             DataSet q("own");
             q.setDatabase(dm->ADO_DB);
-            q.setSql("select count(*) as cnt from accounts_dep.painting_temp pt where pt.id_p "
-                     "=:p_id and pt.id = any(:own::integer[])");
+            q.setSql(
+                "select count(*) as cnt from accounts_dep.painting_temp pt where pt.id_p "
+                "=:p_id and pt.id = any(:own::integer[])");
             q.setParam("p_id", operatorId);
             q.setParam("own", l.ownRows());
             q.Open();
@@ -383,15 +393,17 @@ private slots:
         QTest::addColumn<qint64>("hours");
         QTest::addColumn<QString>("price");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("hours of a day") << qint64(1) << qint64(0) << qint64(24) << "1" << "";
+        QTest::newRow("hours of a day") << qint64(1) << qint64(0) << qint64(24) << "1"
+                                        << "";
         QTest::newRow("hours beyond a day") << qint64(1) << qint64(0) << qint64(25) << "1"
-                                           << "Время не может превышать 24 ч!";
-        QTest::newRow("hours wrapping an int") << qint64(1) << qint64(0) << qint64(999999999)
-                                              << "1" << "Время не может превышать 24 ч!";
+                                            << "Время не может превышать 24 ч!";
+        QTest::newRow("hours wrapping an int") << qint64(1) << qint64(0) << qint64(999999999) << "1"
+                                               << "Время не может превышать 24 ч!";
         QTest::newRow("largest quantity") << qint64(999999) << qint64(0) << qint64(1) << "1"
                                           << "";
-        QTest::newRow("quantity too large") << qint64(999999999) << qint64(0) << qint64(1)
-                                            << "20000" << "Количество не может превышать 999999!";
+        QTest::newRow("quantity too large")
+            << qint64(999999999) << qint64(0) << qint64(1) << "20000"
+            << "Количество не может превышать 999999!";
         QTest::newRow("rejects beyond their column")
             << qint64(999999) << qint64(40000) << qint64(1) << "1"
             << "Брак не может превышать 32767!";
@@ -399,8 +411,8 @@ private slots:
                                      << "";
         QTest::newRow("pay too large") << qint64(999999) << qint64(0) << qint64(1) << "10.01"
                                        << "Сумма позиции не может превышать 9999999,99!";
-        QTest::newRow("pay beyond any range") << qint64(999999) << qint64(0) << qint64(1)
-                                              << "99999999999" << Decimal::overflowText();
+        QTest::newRow("pay beyond any range")
+            << qint64(999999) << qint64(0) << qint64(1) << "99999999999" << Decimal::overflowText();
     }
     void limits() {
         QFETCH(qint64, quantity);
@@ -422,10 +434,10 @@ private slots:
             refused = e.text();
         }
         QCOMPARE(refused, refusal);
-        QCOMPARE(sqlValue(*dm, QString("select count(*) from accounts_dep.smena where w_id=%1")
-                                   .arg(w))
-                     .toInt(),
-                 refusal.isEmpty() ? 1 : 0);
+        QCOMPARE(
+            sqlValue(*dm, QString("select count(*) from accounts_dep.smena where w_id=%1").arg(w))
+                .toInt(),
+            refusal.isEmpty() ? 1 : 0);
     }
 
     // Three rows of a full day add up in the cell; hours beyond a day are refused for hourly

@@ -77,8 +77,9 @@ class TstWorkstationsRandom : public QObject {
                         .arg(op));
         DataSet entries(QStringLiteral("entries"));
         entries.setDatabase(d.ADO_DB);
-        entries.setSql(QStringLiteral("select * from accounts_dep.fatigue order by random() "
-                                      "limit 1"));
+        entries.setSql(
+            QStringLiteral("select * from accounts_dep.fatigue order by random() "
+                           "limit 1"));
         for (int i = 0; i < kActions; ++i) {
             try {
                 PositionRecord r;
@@ -93,7 +94,8 @@ class TstWorkstationsRandom : public QObject {
                 r.color = pick(3);
                 const int action = pick(10);
                 rows.Close();
-                if (action >= 2 && action <= 5) rows.Open();
+                if (action >= 2 && action <= 5)
+                    rows.Open();
                 const bool haveRow = rows.Active() && !rows.IsEmpty();
                 if (action <= 1) {
                     writePosition(d, r);  // add
@@ -143,13 +145,16 @@ private slots:
     void initTestCase() {
         db = std::make_unique<TestDb>();
         dm = db->connect();
-        const int type = sqlValue(*dm, "insert into accounts_dep.vid_oper(vid) values ('Сборка') "
-                                       "returning id")
+        const int type = sqlValue(*dm,
+                                  "insert into accounts_dep.vid_oper(vid) values ('Сборка') "
+                                  "returning id")
                              .toInt();
         op = fixture::operation(*dm, "Комод", type, &product);
-        group = sqlValue(*dm, QString("select id_class_item from accounts_dep.izdel where id=%1")
-                                  .arg(product))
-                    .toInt();
+        group =
+            sqlValue(
+                *dm,
+                QString("select id_class_item from accounts_dep.izdel where id=%1").arg(product))
+                .toInt();
         for (int i = 0; i < 3; ++i) workers << fixture::worker(*dm, QString("Работник %1").arg(i));
     }
     void cleanupTestCase() {
@@ -182,13 +187,15 @@ private slots:
         rebuild(*dm, false);
         rebuild(*dm, true);
         QCOMPARE(kept, timesheet(*dm));
-        QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.smena s where not exists "
-                               "(select 1 from accounts_dep.person p where p.id=s.w_id) or not "
-                               "exists (select 1 from accounts_dep.izdel i where i.id=s.i_id)")
+        QCOMPARE(sqlValue(*dm,
+                          "select count(*) from accounts_dep.smena s where not exists "
+                          "(select 1 from accounts_dep.person p where p.id=s.w_id) or not "
+                          "exists (select 1 from accounts_dep.izdel i where i.id=s.i_id)")
                      .toInt(),
                  0);
-        QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.fatigue f where not exists "
-                               "(select 1 from accounts_dep.person p where p.id=f.id_p)")
+        QCOMPARE(sqlValue(*dm,
+                          "select count(*) from accounts_dep.fatigue f where not exists "
+                          "(select 1 from accounts_dep.person p where p.id=f.id_p)")
                      .toInt(),
                  0);
     }

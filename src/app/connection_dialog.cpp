@@ -21,7 +21,9 @@
 
 namespace {
 
-QSettings store() { return QSettings(QStringLiteral("tabel"), QStringLiteral("tabel")); }
+QSettings store() {
+    return QSettings(QStringLiteral("tabel"), QStringLiteral("tabel"));
+}
 
 const QString NoConnection = QStringLiteral("Подключение к БД отсутсвует!!!");
 
@@ -42,7 +44,8 @@ void showFailure(ConnectionDialog &d) {
         label->setObjectName(QStringLiteral("LabelFailure"));
         label->setWordWrap(true);
         label->setStyleSheet(QStringLiteral("color: rgb(192, 0, 0);"));
-        if (auto *box = qobject_cast<QVBoxLayout *>(d.layout())) box->insertWidget(0, label);
+        if (auto *box = qobject_cast<QVBoxLayout *>(d.layout()))
+            box->insertWidget(0, label);
     }
     label->setText(d.lastFailure);
     label->setToolTip(d.lastFailureDetails);
@@ -61,7 +64,8 @@ const char *const SslModes[] = {"prefer", "require", "verify-full"};
 
 bool knownSslMode(const QString &mode) {
     for (const char *m : SslModes)
-        if (mode == QLatin1String(m)) return true;
+        if (mode == QLatin1String(m))
+            return true;
     return false;
 }
 
@@ -97,11 +101,11 @@ ConnectionDialog::ConnectionDialog(const connection::Settings &s, QWidget *paren
     // Nothing chosen yet: the mode PGSSLMODE asks for, when the window offers it. "prefer" left
     // as it is lets PGSSLMODE or the service file decide (connection::configure).
     QString mode = s.sslmode.isEmpty() ? qEnvironmentVariable("PGSSLMODE") : s.sslmode;
-    if (!knownSslMode(mode)) mode = QStringLiteral("prefer");
+    if (!knownSslMode(mode))
+        mode = QStringLiteral("prefer");
     CBoxSsl->setCurrentIndex(CBoxSsl->findData(mode));
     EditRootCert = field(this, "EditRootCert", s.sslrootcert);
-    EditRootCert->setPlaceholderText(
-        QStringLiteral("из PGSSLROOTCERT или ~/.postgresql/root.crt"));
+    EditRootCert->setPlaceholderText(QStringLiteral("из PGSSLROOTCERT или ~/.postgresql/root.crt"));
     // The hint is read whole.
     EditRootCert->setMinimumWidth(
         qMax(EditRootCert->minimumWidth(),
@@ -199,13 +203,15 @@ connection::Settings rememberedSettings() {
     s.server = st.value(QStringLiteral("connection/server")).toString();
     // One port or a list of them (an older release kept a number, 0 for none).
     s.port = st.value(QStringLiteral("connection/port")).toString();
-    if (s.port == QLatin1String("0")) s.port.clear();
+    if (s.port == QLatin1String("0"))
+        s.port.clear();
     s.reportsFromStandby = st.value(QStringLiteral("connection/reports_from_standby")).toBool();
     s.database = st.value(QStringLiteral("connection/database")).toString();
     s.user = st.value(QStringLiteral("connection/user")).toString();
     // A mode the window does not offer (the file edited by hand) is left to the default.
     s.sslmode = st.value(QStringLiteral("connection/sslmode")).toString();
-    if (!knownSslMode(s.sslmode)) s.sslmode.clear();
+    if (!knownSslMode(s.sslmode))
+        s.sslmode.clear();
     if (s.sslmode == QLatin1String("verify-full"))
         s.sslrootcert = st.value(QStringLiteral("connection/sslrootcert")).toString();
     // A password kept here by an older release is dropped: passwords belong in ~/.pgpass.
@@ -224,7 +230,8 @@ void rememberSettings(const connection::Settings &s, bool withPassword) {
     st.setValue(QStringLiteral("connection/sslrootcert"), s.sslrootcert);
     st.setValue(QStringLiteral("connection/reports_from_standby"), s.reportsFromStandby);
     st.remove(QStringLiteral("connection/password"));
-    if (!withPassword || s.password.isEmpty()) return;
+    if (!withPassword || s.password.isEmpty())
+        return;
     // The password goes where libpq looks for it, readable by the user alone: libpq looks it up
     // for each server of a list with that server's port.
     const QStringList hosts = s.server.split(QLatin1Char(','));
@@ -233,9 +240,9 @@ void rememberSettings(const connection::Settings &s, bool withPassword) {
         const int port = (ports.size() > 1 ? ports.value(i) : ports.value(0)).toInt();
         if (!pgpass::remember(hosts[i], port, s.database,
                               s.user.isEmpty() ? connection::defaultUser() : s.user, s.password)) {
-            Prompter::current().error(QStringLiteral("Ошибка"),
-                                      QStringLiteral("Не удалось записать пароль в %1.")
-                                          .arg(pgpass::path()));
+            Prompter::current().error(
+                QStringLiteral("Ошибка"),
+                QStringLiteral("Не удалось записать пароль в %1.").arg(pgpass::path()));
             return;
         }
     }
@@ -275,7 +282,8 @@ bool connectAtStart(TDataModule6 &dm, const QStringList &args) {
     // The workstation's choice, whichever way it connects.
     shown.reportsFromStandby = saved.reportsFromStandby;
     dm.reportsFromStandby = saved.reportsFromStandby;
-    if (attempt(cs)) return true;
+    if (attempt(cs))
+        return true;
 
     ConnectionDialog d(shown);
     d.lastFailure = failure;
@@ -287,7 +295,8 @@ bool connectAtStart(TDataModule6 &dm, const QStringList &args) {
         d.lastFailureDetails = ok ? QString() : failureDetails;
         return ok;
     };
-    if (runModal(&d) != QDialog::Accepted) return false;
+    if (runModal(&d) != QDialog::Accepted)
+        return false;
     rememberSettings(d.settings(), d.CBoxPassword->isChecked());
     dm.reportsFromStandby = d.CBoxStandby->isChecked();
     return true;

@@ -41,7 +41,8 @@ class TerminalPrompter : public Prompter {
 public:
     bool failed = false;
     void message(const QString &caption, const QString &text, Icon icon) override {
-        if (icon == Icon::Error || icon == Icon::Warning) failed = true;
+        if (icon == Icon::Error || icon == Icon::Warning)
+            failed = true;
         err() << caption << ": " << text << Qt::endl;
     }
     bool askYesNo(const QString &caption, const QString &text) override {
@@ -81,7 +82,8 @@ bool workbook(const QString &file, TerminalPrompter &p, Export exportIt) {
     spreadsheet::setSaveTarget(file);
     exportIt();
     spreadsheet::setSaveTarget(QString());
-    if (p.failed || !QFileInfo::exists(file)) return false;
+    if (p.failed || !QFileInfo::exists(file))
+        return false;
     out() << "записано: " << file << Qt::endl;
     return true;
 }
@@ -90,7 +92,8 @@ bool workbook(const QString &file, TerminalPrompter &p, Export exportIt) {
 // else one line of standard input.
 QString loginWord() {
     const QString env = qEnvironmentVariable("TABEL_LOGIN_WORD");
-    if (!env.isEmpty()) return env;
+    if (!env.isEmpty())
+        return env;
     return terminal::readHidden(QStringLiteral("Слово входа: "));
 }
 
@@ -100,7 +103,8 @@ QString loginWord() {
 QString authorize(TDataModule6 &dm) {
     if (serverrights::enabled(dm.ADO_DB)) {
         for (const AccessRole role : {AccessRole::Service, AccessRole::Office}) {
-            if (!serverrights::holds(dm.ADO_DB, serverRoleName(role))) continue;
+            if (!serverrights::holds(dm.ADO_DB, serverRoleName(role)))
+                continue;
             serverrights::actAs(dm.ADO_DB, serverRoleName(role), roleName(role));
             return QString();
         }
@@ -108,9 +112,11 @@ QString authorize(TDataModule6 &dm) {
             .arg(serverrights::login(dm.ADO_DB));
     }
     const AccessRole role = roleForWord(loginWord());
-    if (role == AccessRole::Office || role == AccessRole::Service) return QString();
-    return QStringLiteral("нужно слово входа роли «Офис» или «Служба» "
-                          "(переменная TABEL_LOGIN_WORD или ввод с терминала).");
+    if (role == AccessRole::Office || role == AccessRole::Service)
+        return QString();
+    return QStringLiteral(
+        "нужно слово входа роли «Офис» или «Служба» "
+        "(переменная TABEL_LOGIN_WORD или ввод с терминала).");
 }
 
 // Where the run tried to connect, for the message: what the command line gave, else what libpq
@@ -183,7 +189,9 @@ private:
 
 }  // namespace
 
-bool wanted(int argc, char *argv[]) { return argc > 1 && std::strcmp(argv[1], "export") == 0; }
+bool wanted(int argc, char *argv[]) {
+    return argc > 1 && std::strcmp(argv[1], "export") == 0;
+}
 
 int run(const QStringList &args) {
     if (args.contains(QLatin1String("--help"))) {
@@ -257,8 +265,8 @@ int run(const QStringList &args) {
     settings.user = given.value(QStringLiteral("--user"));
     settings.port = given.value(QStringLiteral("--port"));
     // Servers and ports as lists: one port for all servers or one per server.
-    const QString servers = settings.server.isEmpty() ? qEnvironmentVariable("PGHOST")
-                                                      : settings.server;
+    const QString servers =
+        settings.server.isEmpty() ? qEnvironmentVariable("PGHOST") : settings.server;
     const QString listError = connection::serverListError(servers, settings.port);
     if (!listError.isEmpty()) {
         const bool port = listError.startsWith(QStringLiteral("Порт - "));
@@ -349,13 +357,17 @@ int run(const QStringList &args) {
             report::Report printed = payslip::build(slips, m, y);
             report::noteSource(printed, note);
             ok = report::renderPdf(printed, pdf);
-            if (ok) out() << "записано: " << pdf << Qt::endl;
-            else err() << "tabel export: не удалось записать " << pdf << Qt::endl;
+            if (ok)
+                out() << "записано: " << pdf << Qt::endl;
+            else
+                err() << "tabel export: не удалось записать " << pdf << Qt::endl;
             ok = ok && workbook(path(QStringLiteral("payslips"), "xlsx"), prompter, [&] {
                      ExcelApp xl;
-                     if (OpenWorkbook(xl, QString()) == -1) return;
+                     if (OpenWorkbook(xl, QString()) == -1)
+                         return;
                      ShowExcel(xl, false);
-                     if (payslip::write(xl, slips, m, y)) ShowExcel(xl, true);
+                     if (payslip::write(xl, slips, m, y))
+                         ShowExcel(xl, true);
                  });
         } else if (what == QLatin1String("hours")) {
             DataSet q(QStringLiteral("H_Tabel"));
@@ -382,7 +394,8 @@ int run(const QStringList &args) {
                 ok = pdf(path(QString::fromLatin1(name), "pdf"),
                          period_reports::prepare(kind, report::Rows::fromDataSet(*q), month,
                                                  month.addMonths(1)));
-                if (!ok) break;
+                if (!ok)
+                    break;
             }
         } else if (what == QLatin1String("piece-work")) {
             TForm27 f(&dm);

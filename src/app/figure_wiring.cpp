@@ -1,8 +1,8 @@
 #include "app/figure_wiring.h"
 
 #include "app/forms.h"
-#include "data/dataset.h"
 #include "data/data_module.h"
+#include "data/dataset.h"
 #include "maintenance/maintenance_entry.h"
 #include "reports/pay_slip_print.h"
 #include "timesheets/grouped_grid.h"
@@ -59,9 +59,8 @@ void wireFigures(Forms &f) {
     TForm27 *f27 = f.Form27.get();
     payslip::addButton(f27->Button2, dm, [f27] {
         DataSet *q = f27->CurrentQuery27;
-        const int worker = q && q->Active() && !q->IsEmpty()
-                               ? q->FieldByName(QStringLiteral("id")).toInt()
-                               : 0;
+        const int worker =
+            q && q->Active() && !q->IsEmpty() ? q->FieldByName(QStringLiteral("id")).toInt() : 0;
         return payslip::Choice{f27->month(), f27->year(), worker};
     });
     TForm30 *f30 = f.Form30.get();

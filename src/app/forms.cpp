@@ -1,9 +1,9 @@
 #include "app/forms.h"
 #include "app/figure_wiring.h"
 
-#include "app/login_dialog.h"
 #include <QCheckBox>
 #include <QDateEdit>
+#include "app/login_dialog.h"
 
 #include "app/connection_dialog.h"
 #include "app/history_view.h"
@@ -17,30 +17,30 @@
 #include "data/db_error.h"
 #include "maintenance/maintenance_entry.h"
 #include "maintenance/maintenance_list.h"
-#include "production/operation_choice.h"
 #include "production/crew_entry.h"
+#include "production/operation_choice.h"
 #include "production/operator_dialog.h"
 #include "production/position_dialog.h"
 #include "production/value_input_dialog.h"
-#include "reference/norm_screen.h"
-#include "reference/operation_dialog.h"
-#include "reference/price_list.h"
 #include "reference/group_dialog.h"
 #include "reference/group_list.h"
+#include "reference/norm_screen.h"
+#include "reference/operation_dialog.h"
 #include "reference/operation_type_dialog.h"
 #include "reference/operation_type_list.h"
+#include "reference/price_list.h"
 #include "reference/product_dialog.h"
 #include "reference/product_list.h"
 #include "reference/worker_dialog.h"
 #include "reference/worker_list.h"
 #include "reports/change_log.h"
-#include "reports/report_dialog.h"
 #include "reports/hours_timesheet_print.h"
-#include "timesheets/piece_work_timesheet.h"
-#include "timesheets/shift_timesheet.h"
+#include "reports/report_dialog.h"
+#include "timesheets/drill_down.h"
 #include "timesheets/group_timesheet.h"
 #include "timesheets/payroll_summary.h"
-#include "timesheets/drill_down.h"
+#include "timesheets/piece_work_timesheet.h"
+#include "timesheets/shift_timesheet.h"
 #include "ui/access_role.h"
 #include "ui/prompter.h"
 
@@ -89,21 +89,25 @@ void wirePositionDialog(Forms &f) {
     PositionChoosers &c = f.Form11->choosers;
     c.worker = [&f]() -> std::optional<ChosenWorker> {
         const auto row = f.Form5->choose(1);
-        if (!row) return std::nullopt;
+        if (!row)
+            return std::nullopt;
         return ChosenWorker{row->id.toInt(), row->name, 0};
     };
     c.helper = [&f]() -> std::optional<ChosenWorker> {
         const auto row = f.Form5->choose(11);
-        if (!row) return std::nullopt;
+        if (!row)
+            return std::nullopt;
         return ChosenWorker{row->id.toInt(), row->name, row->hours.toInt()};
     };
     c.operation = [&f](const JournalContext &ctx, int operId) -> std::optional<PositionOperation> {
         const auto op = f.Form4->choose(PriceContext{ctx.dayOff, ctx.shift},
                                         operId ? std::optional<int>(operId) : std::nullopt);
-        if (!op) return std::nullopt;
+        if (!op)
+            return std::nullopt;
         DataSet *list = f.DataModule6->Oper;
-        const Decimal base = list->Active() ? Decimal::fromVariant(list->FieldByName(QStringLiteral("cena")))
-                                            : Decimal();
+        const Decimal base = list->Active()
+                                 ? Decimal::fromVariant(list->FieldByName(QStringLiteral("cena")))
+                                 : Decimal();
         return PositionOperation{op->productId, op->operId, op->price, base, op->description};
     };
     f.Form1->openPosition = [&f](int mode) {
@@ -127,19 +131,17 @@ void wireCrewEntry(Forms &f) {
         return JournalContext{m->CurrentQuery, m->DateT->date(), m->CurrentShift,
                               m->CBox1->isChecked()};
     };
-    f.Form1->openers.insert(Opener::Button9,
-                            [&f, context] { f.Form139->openNew(context()); });
-    f.Form1->openers.insert(Opener::N30,
-                            [&f, context] { f.Form139->openCrewOf(context()); });
+    f.Form1->openers.insert(Opener::Button9, [&f, context] { f.Form139->openNew(context()); });
+    f.Form1->openers.insert(Opener::N30, [&f, context] { f.Form139->openCrewOf(context()); });
     f.Form139->openHelpers = [&f](int rowId) {
         DataSet *journal = f.Form1->CurrentQuery;
         journal->Reopen();
-        if (!journal->Locate(QStringLiteral("id"), rowId)) return;
+        if (!journal->Locate(QStringLiteral("id"), rowId))
+            return;
         TForm1 *m = f.Form1.get();
-        f.Form11->openHelpers(
-            JournalContext{journal, journal->FieldByName(QStringLiteral("data")).toDate(),
-                           journal->FieldByName(QStringLiteral("smena")).toInt(),
-                           m->CBox1->isChecked()});
+        f.Form11->openHelpers(JournalContext{
+            journal, journal->FieldByName(QStringLiteral("data")).toDate(),
+            journal->FieldByName(QStringLiteral("smena")).toInt(), m->CBox1->isChecked()});
     };
 }
 
@@ -149,16 +151,17 @@ void wireMaintenance(Forms &f) {
     HourlyChoosers &c = f.Form24->choosers;
     c.worker = [&f]() -> std::optional<ChosenItem> {
         const auto row = f.Form5->choose(24);
-        if (!row) return std::nullopt;
+        if (!row)
+            return std::nullopt;
         return ChosenItem{keyText(row->id).toLongLong(), row->name};
     };
     c.group = [&f]() -> std::optional<ChosenItem> {
         const auto row = f.Form26->choose(24);
-        if (!row) return std::nullopt;
+        if (!row)
+            return std::nullopt;
         return ChosenItem{keyText(row->id).toLongLong(), row->name};
     };
-    f.Form1->openers.insert(Opener::Button5,
-                            [&f] { f.Form25->openOn(f.Form1->DateT->date()); });
+    f.Form1->openers.insert(Opener::Button5, [&f] { f.Form25->openOn(f.Form1->DateT->date()); });
 }
 
 // The operator dialog chooses its operator from the worker list; "Покраска" opens it for the
@@ -166,7 +169,8 @@ void wireMaintenance(Forms &f) {
 void wireOperatorDialog(Forms &f) {
     f.Form33->chooseOperator = [&f]() -> std::optional<ChosenWorker> {
         const auto row = f.Form5->choose(33);
-        if (!row) return std::nullopt;
+        if (!row)
+            return std::nullopt;
         return ChosenWorker{row->id.toInt(), row->name, 0};
     };
     const auto opener = [&f](OperatorMode mode) {
@@ -198,7 +202,8 @@ void wireChangeTracking(Forms &f) {
     f.Form1->openers.insert(Opener::N26, [&f] { f.Form136->open(f.Form1->today()); });
     f.Form1->openers.insert(Opener::N27, [&f] {
         DataSet *q = f.DataModule6->smenaQuery(f.Form1->CurrentShift);
-        if (q->IsEmpty()) return;
+        if (q->IsEmpty())
+            return;
         f.Form135->open(history::table::Journal, q->FieldByName(QStringLiteral("id")));
     });
     f.Form25->openHistory = [&f](const QVariant &id) {
@@ -232,12 +237,14 @@ void createScreens(Forms &f) {
     // The operation dialog picks its product and operation type from their lists.
     f.Form10->chooseProduct = [&f]() -> std::optional<TForm10::Product> {
         const auto row = f.Form3->choose(1);
-        if (!row) return std::nullopt;
+        if (!row)
+            return std::nullopt;
         return TForm10::Product{row->id.toInt(), row->name};
     };
     f.Form10->chooseOperationType = [&f]() -> std::optional<TForm10::OperationType> {
         const auto row = f.Form8->choose(1);
-        if (!row) return std::nullopt;
+        if (!row)
+            return std::nullopt;
         return TForm10::OperationType{row->id.toInt(), row->name};
     };
     f.Form11 = std::make_unique<TForm11>(dm);
@@ -246,16 +253,14 @@ void createScreens(Forms &f) {
     wireCrewEntry(f);
     // Summary reports of a period, from the menu "Отчеты".
     f.Form18 = std::make_unique<TForm18>(dm);
-    f.Form1->openers.insert(Opener::N10,
-                            [&f] { f.Form18->openFromMenu(f.Form1->today()); });
+    f.Form1->openers.insert(Opener::N10, [&f] { f.Form18->openFromMenu(f.Form1->today()); });
     // The timesheet by shifts opens on the journal date's month and prints the month's hours
     // timesheet; the piece-work timesheet serves four items of the menu "Табель".
     f.Form19 = std::make_unique<TForm19>(dm);
     f.Form19->printTimesheet = [&f](int month, int year) {
         printHoursTimesheet(*f.DataModule6, month, year, f.Form19.get());
     };
-    f.Form1->openers.insert(Opener::N13,
-                            [&f] { f.Form19->open(f.Form1->DateT->date()); });
+    f.Form1->openers.insert(Opener::N13, [&f] { f.Form19->open(f.Form1->DateT->date()); });
     f.Form27 = std::make_unique<TForm27>(dm);
     f.Form1->openers.insert(Opener::N9, [&f] { f.Form27->open(TForm27::PieceWork); });
     f.Form1->openers.insert(Opener::N20, [&f] { f.Form27->open(TForm27::Maintenance); });

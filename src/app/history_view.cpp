@@ -41,10 +41,9 @@ void TForm135::load(const QString &table, const QVariant &key) {
         m_model->appendRow(row);
     }
     DBGrid1->resizeRowsToContents();
-    Label1->setText(changes.isEmpty()
-                        ? QStringLiteral("Изменений записи нет.")
-                        : history::kindCaption(table) + QStringLiteral(": ") +
-                              history::subject(changes.first(), names));
+    Label1->setText(changes.isEmpty() ? QStringLiteral("Изменений записи нет.")
+                                      : history::kindCaption(table) + QStringLiteral(": ") +
+                                            history::subject(changes.first(), names));
 }
 
 void TForm135::open(const QString &table, const QVariant &key) {

@@ -25,7 +25,8 @@ namespace {
 std::function<QVariant(int)> keyOfRows(QTableView *view, const QStringList &fields) {
     return [view, fields](int row) -> QVariant {
         const auto *m = qobject_cast<const DataSetModel *>(view->model());
-        if (!m || !m->dataSet()) return {};
+        if (!m || !m->dataSet())
+            return {};
         QStringList parts;
         for (const QString &f : fields)
             if (m->dataSet()->fieldIndex(f) >= 0)
@@ -48,7 +49,8 @@ void followJournal(TForm1 *f, TDataModule6 *dm, LiveUpdates *live) {
             *shifts << 1 << 2 << 3 << 4;
             return true;
         }
-        if (!c.touchesDay(LiveChange::Journal, shown)) return false;
+        if (!c.touchesDay(LiveChange::Journal, shown))
+            return false;
         *shifts << std::clamp(c.shift, 1, 4);
         return true;
     };
@@ -56,7 +58,8 @@ void followJournal(TForm1 *f, TDataModule6 *dm, LiveUpdates *live) {
         const QSet<int> touched = std::exchange(*shifts, {});
         for (int s : touched) {
             DataSet *q = dm->smenaQuery(s);
-            if (!q->Active()) continue;
+            if (!q->Active())
+                continue;
             if (s == f->CurrentShift)
                 reopenKeepingPlace(f->DBGrid2, q, QStringLiteral("id"));
             else
@@ -77,12 +80,18 @@ void followTimesheets(Forms &f, LiveUpdates *live) {
         [shifts](const LiveChange &c) { return c.touchesMonth(shifts->year(), shifts->month()); },
         [shifts] {
             QTableView *g1 = shifts->DBGrid1, *g2 = shifts->DBGrid2, *g3 = shifts->DBGrid3;
-            refreshKeepingPlace(g1, [&] {
-                refreshKeepingPlace(g2, [&] {
-                    refreshKeepingPlace(g3, [&] { shifts->Button5Click(); },
-                                        keyOfRows(g3, TimesheetKey));
-                }, keyOfRows(g2, TimesheetKey));
-            }, keyOfRows(g1, TimesheetKey));
+            refreshKeepingPlace(
+                g1,
+                [&] {
+                    refreshKeepingPlace(
+                        g2,
+                        [&] {
+                            refreshKeepingPlace(
+                                g3, [&] { shifts->Button5Click(); }, keyOfRows(g3, TimesheetKey));
+                        },
+                        keyOfRows(g2, TimesheetKey));
+                },
+                keyOfRows(g1, TimesheetKey));
         });
 
     TForm27 *piece = f.Form27.get();
@@ -90,19 +99,20 @@ void followTimesheets(Forms &f, LiveUpdates *live) {
         piece, live,
         [piece](const LiveChange &c) { return c.touchesMonth(piece->year(), piece->month()); },
         [piece] {
-            if (!piece->CurrentQuery27) return;
-            refreshKeepingPlace(piece->DBGrid, [piece] { piece->Button5Click(); },
-                                keyOfRows(piece->DBGrid, TimesheetKey));
+            if (!piece->CurrentQuery27)
+                return;
+            refreshKeepingPlace(
+                piece->DBGrid, [piece] { piece->Button5Click(); },
+                keyOfRows(piece->DBGrid, TimesheetKey));
         });
 
     TForm31 *groups = f.Form31.get();
     new LiveRefresh(
         groups, live,
-        [groups](const LiveChange &c) {
-            return monthShown(c, groups->ComboBox1, groups->cb_year);
-        },
+        [groups](const LiveChange &c) { return monthShown(c, groups->ComboBox1, groups->cb_year); },
         [groups] {
-            if (!groups->CurrentQuery31 || !groups->CurrentQuery31->Active()) return;
+            if (!groups->CurrentQuery31 || !groups->CurrentQuery31->Active())
+                return;
             refreshKeepingPlace(groups->DBGridEh1, [groups] { groups->Button5Click(); });
         });
 
@@ -111,7 +121,8 @@ void followTimesheets(Forms &f, LiveUpdates *live) {
         pay, live,
         [pay](const LiveChange &c) { return monthShown(c, pay->ComboBox1, pay->cb_year); },
         [pay] {
-            if (!pay->H_Tabel->Active()) return;
+            if (!pay->H_Tabel->Active())
+                return;
             refreshKeepingPlace(pay->DBGridEh1, [pay] { pay->Button5Click(); });
         });
 }

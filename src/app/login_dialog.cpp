@@ -1,12 +1,12 @@
 #include "app/login_dialog.h"
 
-#include <QShowEvent>
-#include <QSysInfo>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QCheckBox>
-#include <QDateEdit>
+#include <QShowEvent>
+#include <QSysInfo>
 #include <QTableView>
 #include <QTimer>
 
@@ -44,7 +44,8 @@ TForm23::TForm23(TForm1 *mainWindow, QWidget *parent)
         Timer1->start();
         Prompter::current().error(
             QStringLiteral("Ошибка"),
-            QStringLiteral("Версия программы не соответсвует БД! Запустите программу через 5 мин."));
+            QStringLiteral(
+                "Версия программы не соответсвует БД! Запустите программу через 5 мин."));
         endProgram();
     });
 }
@@ -54,18 +55,20 @@ TForm23::~TForm23() = default;
 // Activation: the dialog is shown once at start and becomes the active window then.
 void TForm23::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
-    if (!e->spontaneous()) guarded([this] { FormActivate(); });
+    if (!e->spontaneous())
+        guarded([this] { FormActivate(); });
 }
 
 void TForm23::FormActivate() {
     Edit1->setFocus();
     m_main->CheckVersion();
-    setWindowTitle(QStringLiteral("Авторизация (build: %1.%2)")
-                       .arg(m_main->BuildDate)
-                       .arg(m_main->BuildTime));
+    setWindowTitle(
+        QStringLiteral("Авторизация (build: %1.%2)").arg(m_main->BuildDate).arg(m_main->BuildTime));
 }
 
-void TForm23::reject() { Button2Click(); }
+void TForm23::reject() {
+    Button2Click();
+}
 
 void TForm23::Button2Click() {
     QDialog::reject();
@@ -89,7 +92,8 @@ void TForm23::Button1Click() {
 
     const AccessRole role = roleForWord(w);
     const auto setOk = [dm] {
-        for (int s = 1; s <= 4; ++s) dm->smenaQuery(s)->setParam(QStringLiteral("ok"), QStringLiteral("ta"));
+        for (int s = 1; s <= 4; ++s)
+            dm->smenaQuery(s)->setParam(QStringLiteral("ok"), QStringLiteral("ta"));
     };
     // Where the server holds the rights, the word chooses among the roles the login holds, and
     // the connection acts in that role alone: the server refuses what the role may not do.
@@ -105,8 +109,9 @@ void TForm23::Button1Click() {
     switch (role) {
         case AccessRole::Office:
             for (QWidget *c : std::initializer_list<QWidget *>{
-                     f->Button1, f->Button9, f->Button2, f->Button3, f->RadioButton1, f->RadioButton2,
-                     f->RadioButton3, f->RadioButton4, f->CBox1, f->Button8, f->DBGrid2, f->DateT})
+                     f->Button1, f->Button9, f->Button2, f->Button3, f->RadioButton1,
+                     f->RadioButton2, f->RadioButton3, f->RadioButton4, f->CBox1, f->Button8,
+                     f->DBGrid2, f->DateT})
                 c->setEnabled(false);
             f->enableMenu(f->N2, false);
             f->enableMenu(f->N11, false);

@@ -15,7 +15,8 @@
 #include "ui/screen_fit.h"
 
 int main(int argc, char *argv[]) {
-    if (users_command::wanted(argc, argv)) return users_command::start(argc, argv);
+    if (users_command::wanted(argc, argv))
+        return users_command::start(argc, argv);
     if (export_command::wanted(argc, argv)) {
         // The month's papers without a window: no display is needed.
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -35,7 +36,8 @@ int main(int argc, char *argv[]) {
     QStringList args = app.arguments();
     args.removeFirst();
     Forms forms;
-    if (!startProgram(args, forms)) return 1;
+    if (!startProgram(args, forms))
+        return 1;
     forms.Form23->show();
     // A build refused by the version check as the login dialog appeared has already ended: its
     // message box ran (and was ended within 5 seconds) before the event loop could start.

@@ -27,8 +27,8 @@
 #include "ui/dataset_model.h"
 #include "ui/date_edit.h"
 #include "ui/prompter.h"
-#include "ui/wait_cursor.h"
 #include "ui/screen_fit.h"
+#include "ui/wait_cursor.h"
 
 namespace {
 
@@ -55,7 +55,8 @@ QVector<ColumnSpec> journalColumns(const QFont &font) {
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
     ColumnSpec ok{QStringLiteral("ok"), QStringLiteral("OK"), 37, centred};
     ok.style = [](const DataSet &ds, int row, int role) -> QVariant {
-        if (role == Qt::ForegroundRole) return isConfirmed(ds.value(row, QStringLiteral("ok"))) ? Green : Red;
+        if (role == Qt::ForegroundRole)
+            return isConfirmed(ds.value(row, QStringLiteral("ok"))) ? Green : Red;
         if (role == Qt::FontRole) {
             QFont f;
             f.setBold(true);
@@ -92,7 +93,9 @@ QString highlight(const QColor &c) {
         .arg(c.blue());
 }
 
-bool isDayOff(const QDate &d) { return d.dayOfWeek() >= 6; }
+bool isDayOff(const QDate &d) {
+    return d.dayOfWeek() >= 6;
+}
 
 }  // namespace
 
@@ -121,7 +124,6 @@ TForm1::TForm1(TDataModule6 *dm, QWidget *parent)
     today = [] { return QDate::currentDate(); };
     CurrentQuery = m_dm->Smena1;
 
-
     buildMenus();
     buildGridSources();
     paintShiftButtons();
@@ -145,7 +147,8 @@ TForm1::TForm1(TDataModule6 *dm, QWidget *parent)
                                                RadioButton4};
     for (int i = 0; i < 4; ++i) {
         connect(radios[i], &QRadioButton::toggled, this, [this, i](bool on) {
-            if (on) RadioButtonClick(i + 1);
+            if (on)
+                RadioButtonClick(i + 1);
         });
     }
     connect(CBox1, &QCheckBox::clicked, this, [this] { CBox1Click(); });
@@ -242,7 +245,8 @@ void TForm1::buildMenus() {
     // The key works where the menu's button does: a role without "Добавить" copies nothing.
     addAction(N21);
     connect(N21, &QAction::triggered, this, [this] {
-        if (usable(Button1)) guarded([this] { N21Click(); });
+        if (usable(Button1))
+            guarded([this] { N21Click(); });
     });
     // A whole crew on one grid (F7), and the crew of the journal's row for correction (Shift+F7):
     // where "Добавить" / "Изменить" are usable.
@@ -252,7 +256,8 @@ void TForm1::buildMenus() {
     N29->setShortcutContext(Qt::WindowShortcut);
     addAction(N29);
     connect(N29, &QAction::triggered, this, [this] {
-        if (usable(Button9)) guarded([this] { Button9Click(); });
+        if (usable(Button9))
+            guarded([this] { Button9Click(); });
     });
     N30 = PopupMenu1->addAction(QStringLiteral("Бригада строки"));
     N30->setObjectName(QStringLiteral("N30"));
@@ -260,7 +265,8 @@ void TForm1::buildMenus() {
     N30->setShortcutContext(Qt::WindowShortcut);
     addAction(N30);
     connect(N30, &QAction::triggered, this, [this] {
-        if (usable(Button2)) guarded([this] { N30Click(); });
+        if (usable(Button2))
+            guarded([this] { N30Click(); });
     });
     // The journal row's own menu: its history of changes (also Ctrl+H on the journal).
     PopupMenu2 = new QMenu(this);
@@ -271,7 +277,8 @@ void TForm1::buildMenus() {
     addAction(N27);
     DBGrid2->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid2, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
-        if (N27->isVisible()) PopupMenu2->popup(DBGrid2->viewport()->mapToGlobal(p));
+        if (N27->isVisible())
+            PopupMenu2->popup(DBGrid2->viewport()->mapToGlobal(p));
     });
     Button1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Button1, &QWidget::customContextMenuRequested, this,
@@ -283,7 +290,9 @@ void TForm1::enableMenu(QMenu *menu, bool on) {
     menu->menuAction()->setEnabled(on);
 }
 
-bool TForm1::menuEnabled(QMenu *menu) { return menu->menuAction()->isEnabled(); }
+bool TForm1::menuEnabled(QMenu *menu) {
+    return menu->menuAction()->isEnabled();
+}
 
 void TForm1::applyChangeTracking(AccessRole role) {
     const changetracking::Availability a = changetracking::available(m_dm->ADO_DB);
@@ -306,17 +315,21 @@ void TForm1::applyChangeTracking(AccessRole role) {
     }
 }
 
-void TForm1::applyServerRights() { N28->setVisible(serverrights::enabled(m_dm->ADO_DB)); }
+void TForm1::applyServerRights() {
+    N28->setVisible(serverrights::enabled(m_dm->ADO_DB));
+}
 
 void TForm1::showMonthState() {
     const QDate d = DateT->date();
-    setWindowTitle(monthclosing::isClosed(*m_dm, d)
-                       ? QStringLiteral("Табель — месяц %1 закрыт")
-                             .arg(d.toString(QStringLiteral("MM.yyyy")))
-                       : QStringLiteral("Табель"));
+    setWindowTitle(
+        monthclosing::isClosed(*m_dm, d)
+            ? QStringLiteral("Табель — месяц %1 закрыт").arg(d.toString(QStringLiteral("MM.yyyy")))
+            : QStringLiteral("Табель"));
 }
 
-void TForm1::refuseClosedDate() { monthclosing::refuseIfClosed(*m_dm, DateT->date()); }
+void TForm1::refuseClosedDate() {
+    monthclosing::refuseIfClosed(*m_dm, DateT->date());
+}
 
 void TForm1::buildGridSources() {
     const auto cols = journalColumns(DBGrid2->font());
@@ -334,23 +347,31 @@ void TForm1::CheckVersion() {
     const BuildStamp s = stampSource();
     BuildDate = s.date;
     BuildTime = s.time;
-    if (buildIsOlderThanStamp(*m_dm, s)) emit versionRefused();
+    if (buildIsOlderThanStamp(*m_dm, s))
+        emit versionRefused();
 }
 
 void TForm1::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
-    if (!e->spontaneous()) guarded([this] { FormActivate(); });
+    if (!e->spontaneous())
+        guarded([this] { FormActivate(); });
 }
 
 bool TForm1::eventFilter(QObject *o, QEvent *e) {
     if (o == DBGrid2 && e->type() == QEvent::KeyPress) {
         const auto *k = static_cast<QKeyEvent *>(e);
-        if (k->modifiers() & ~Qt::KeypadModifier) return QDialog::eventFilter(o, e);
+        if (k->modifiers() & ~Qt::KeypadModifier)
+            return QDialog::eventFilter(o, e);
         switch (k->key()) {
             case Qt::Key_Return:
-            case Qt::Key_Enter: pressKey(Qt::Key_F2); return true;
-            case Qt::Key_Space: pressKey(Qt::Key_Space); return true;
-            default: break;
+            case Qt::Key_Enter:
+                pressKey(Qt::Key_F2);
+                return true;
+            case Qt::Key_Space:
+                pressKey(Qt::Key_Space);
+                return true;
+            default:
+                break;
         }
     }
     if (o == DateT && e->type() == QEvent::KeyPress) {
@@ -373,7 +394,8 @@ void TForm1::openJournal(bool newDate) {
         }
         q->Open();
     }
-    if (newDate) m_journalDate = DateT->date();
+    if (newDate)
+        m_journalDate = DateT->date();
     showMonthState();
 }
 
@@ -414,7 +436,8 @@ void TForm1::DateTCloseUp(bool toGrid) {
         CBox1->setChecked(isDayOff(DateT->date()));
         CBox1Click();
     }
-    if (toGrid) DBGrid2->setFocus();
+    if (toGrid)
+        DBGrid2->setFocus();
 }
 
 void TForm1::Button8Click() {
@@ -423,9 +446,11 @@ void TForm1::Button8Click() {
 }
 
 void TForm1::DBGrid2DblClick() {
-    if (roleForWord(RoleWord) == AccessRole::Foreman) return;
+    if (roleForWord(RoleWord) == AccessRole::Foreman)
+        return;
     CurrentQuery = m_dm->smenaQuery(CurrentShift);
-    if (CurrentQuery->IsEmpty()) return;
+    if (CurrentQuery->IsEmpty())
+        return;
     refuseClosedDate();
     const bool confirmed = isConfirmed(CurrentQuery->FieldByName(QStringLiteral("ok")));
     // Confirmed over the row as shown: a row another workstation changed, confirmed or deleted
@@ -441,18 +466,23 @@ void TForm1::Button1Click() {
     CurrentQuery = m_dm->smenaQuery(CurrentShift);
     // Told before a whole position is typed: the month of the journal date is closed.
     refuseClosedDate();
-    if (openPosition) openPosition(0);
+    if (openPosition)
+        openPosition(0);
 }
 
 void TForm1::Button2Click() {
     CurrentQuery = m_dm->smenaQuery(CurrentShift);
     const int rec = CurrentQuery->RecNo();
-    if (CurrentQuery->IsEmpty()) return;
+    if (CurrentQuery->IsEmpty())
+        return;
     const int op = CurrentQuery->FieldByName(QStringLiteral("o_id")).toInt();
-    if (op == 7779 || op == 7780) return;
+    if (op == 7779 || op == 7780)
+        return;
     refuseClosedDate();
-    if (openPosition) openPosition(m_copy ? 2 : 1);
-    if (rec > 0) CurrentQuery->setRecNo(rec);
+    if (openPosition)
+        openPosition(m_copy ? 2 : 1);
+    if (rec > 0)
+        CurrentQuery->setRecNo(rec);
 }
 
 void TForm1::N21Click() {
@@ -471,15 +501,18 @@ void TForm1::Button9Click() {
 void TForm1::N30Click() {
     CurrentQuery = m_dm->smenaQuery(CurrentShift);
     const int rec = CurrentQuery->RecNo();
-    if (CurrentQuery->IsEmpty()) return;
+    if (CurrentQuery->IsEmpty())
+        return;
     refuseClosedDate();
     runOpener(Opener::N30);
-    if (rec > 0) CurrentQuery->setRecNo(rec);
+    if (rec > 0)
+        CurrentQuery->setRecNo(rec);
 }
 
 void TForm1::Button3Click() {
     DataSet *q = m_dm->smenaQuery(CurrentShift);
-    if (q->IsEmpty() || q->FieldByName(QStringLiteral("id")).isNull()) return;
+    if (q->IsEmpty() || q->FieldByName(QStringLiteral("id")).isNull())
+        return;
     const RowImage row = journalImage(*q);
     refuseClosedDate();
     if (!Prompter::current().askYesNo(QStringLiteral("Удаление"),
@@ -490,11 +523,14 @@ void TForm1::Button3Click() {
     q->Reopen();
 }
 
-void TForm1::Button4Click() { close(); }
+void TForm1::Button4Click() {
+    close();
+}
 
 void TForm1::runOpener(Opener key) {
     const auto it = openers.constFind(key);
-    if (it != openers.constEnd() && *it) guarded(*it);
+    if (it != openers.constEnd() && *it)
+        guarded(*it);
 }
 
 void TForm1::openAndRefresh(Opener key) {
@@ -507,7 +543,9 @@ void TForm1::openAndRefresh(Opener key) {
     CurrentQuery->Reopen();
 }
 
-bool TForm1::usable(const QWidget *w) { return w->isEnabled() && !w->isHidden(); }
+bool TForm1::usable(const QWidget *w) {
+    return w->isEnabled() && !w->isHidden();
+}
 
 void TForm1::buildKeys() {
     const auto key = [this](const QKeySequence &seq, std::function<void()> action) {
@@ -530,9 +568,8 @@ void TForm1::buildKeys() {
                                                RadioButton4};
     for (int i = 0; i < 4; ++i) {
         radios[i]->setToolTip(radios[i]->text() + QStringLiteral(" (Ctrl+%1)").arg(i + 1));
-        key(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), [this, i] {
-            pressKey(Qt::Key(Qt::Key_1 + i), Qt::ControlModifier);
-        });
+        key(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)),
+            [this, i] { pressKey(Qt::Key(Qt::Key_1 + i), Qt::ControlModifier); });
     }
     DateT->setToolTip(QStringLiteral("Дата журнала (Ctrl+D)"));
     key(QKeySequence(Qt::CTRL | Qt::Key_D), [this] { pressKey(Qt::Key_D, Qt::ControlModifier); });
@@ -540,19 +577,22 @@ void TForm1::buildKeys() {
 
 bool TForm1::pressKey(Qt::Key key, Qt::KeyboardModifiers mods) {
     const auto click = [](QAbstractButton *b) {
-        if (!usable(b)) return false;
+        if (!usable(b))
+            return false;
         b->click();
         return true;
     };
     if (mods == Qt::ShiftModifier && key == Qt::Key_F7) {
-        if (!usable(Button2)) return false;
+        if (!usable(Button2))
+            return false;
         N30->trigger();
         return true;
     }
     if (mods == Qt::ControlModifier) {
         const std::array<QRadioButton *, 4> radios{RadioButton1, RadioButton2, RadioButton3,
                                                    RadioButton4};
-        if (key >= Qt::Key_1 && key <= Qt::Key_4) return click(radios[key - Qt::Key_1]);
+        if (key >= Qt::Key_1 && key <= Qt::Key_4)
+            return click(radios[key - Qt::Key_1]);
         if (key == Qt::Key_D && usable(DateT)) {
             DateT->setFocus(Qt::ShortcutFocusReason);
             static_cast<DateEdit *>(DateT)->showCalendar();
@@ -561,23 +601,31 @@ bool TForm1::pressKey(Qt::Key key, Qt::KeyboardModifiers mods) {
         return false;
     }
     switch (key) {
-        case Qt::Key_Insert: return click(Button1);
-        case Qt::Key_F2: return click(Button2);
-        case Qt::Key_Delete: return click(Button3);
-        case Qt::Key_F5: return click(Button8);
+        case Qt::Key_Insert:
+            return click(Button1);
+        case Qt::Key_F2:
+            return click(Button2);
+        case Qt::Key_Delete:
+            return click(Button3);
+        case Qt::Key_F5:
+            return click(Button8);
         case Qt::Key_F9:
-            if (!usable(Button1)) return false;
+            if (!usable(Button1))
+                return false;
             N21->trigger();
             return true;
         case Qt::Key_F7:
-            if (!usable(Button9)) return false;
+            if (!usable(Button9))
+                return false;
             N29->trigger();
             return true;
         case Qt::Key_Space:
             // Confirmation as the double click does it, with the same refusals.
-            if (!usable(DBGrid2)) return false;
+            if (!usable(DBGrid2))
+                return false;
             guarded([this] { DBGrid2DblClick(); });
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }

@@ -49,18 +49,18 @@ public:
     QPushButton *Button9;  // Групповой ввод
     QMenuBar *MainMenu1;
     QMenu *N2, *N11, *N7, *N14, *N15;
-    QAction *N1, *N3, *N4, *N6, *N8;                      // Справочники
+    QAction *N1, *N3, *N4, *N6, *N8;                        // Справочники
     QAction *N9, *N13, *N20, *N22, *N18, *N19, *N17, *N23;  // Табель
-    QAction *N10, *N5;                                    // Отчеты, Выход
+    QAction *N10, *N5;                                      // Отчеты, Выход
     QAction *N24, *N25;  // Табель: Закрыть месяц…, Открыть месяц…
     QAction *N26;        // Отчеты: Журнал изменений
     QAction *N28;        // Справочники: Пользователи…
     QMenu *PopupMenu1;
-    QAction *N21;  // Копия
+    QAction *N21;        // Копия
     QAction *N29, *N30;  // Групповой ввод, Бригада строки
-    QMenu *PopupMenu2;  // the journal row's menu
-    QAction *N27;       // История
-    QTimer *Timer1;  // re-runs the version check every 30 seconds
+    QMenu *PopupMenu2;   // the journal row's menu
+    QAction *N27;        // История
+    QTimer *Timer1;      // re-runs the version check every 30 seconds
 
     int CurrentShift = 1;
     DataSet *CurrentQuery;
@@ -98,15 +98,15 @@ public:
     void CBox1Click();
     // The journal of the chosen date; the focus goes to the grid unless the date was stepped.
     void DateTCloseUp(bool toGrid = true);
-    void Button8Click();   // Обновить
+    void Button8Click();     // Обновить
     void DBGrid2DblClick();  // confirmation
-    void Button1Click();   // Добавить
-    void Button2Click();   // Изменить
-    void N21Click();       // Копия
-    void Button9Click();   // Групповой ввод: a new crew
-    void N30Click();       // Бригада строки: the crew of the journal's row, for correction
-    void Button3Click();   // Удалить
-    void Button4Click();   // Выход
+    void Button1Click();     // Добавить
+    void Button2Click();     // Изменить
+    void N21Click();         // Копия
+    void Button9Click();     // Групповой ввод: a new crew
+    void N30Click();  // Бригада строки: the crew of the journal's row, for correction
+    void Button3Click();              // Удалить
+    void Button4Click();              // Выход
     void openAndRefresh(Opener key);  // Покраска, Бригада
 
     // The window's keys: Insert "Добавить", F2 (Enter on a row) "Изменить", F9 "Копия", F7

@@ -25,7 +25,8 @@ QString monthText(int month, int year) {
     return QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
 }
 
-QTableWidgetItem *cell(const QString &text, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+QTableWidgetItem *cell(const QString &text,
+                       Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
     auto *item = new QTableWidgetItem(text);
     item->setTextAlignment(align);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
@@ -49,13 +50,17 @@ void setUpGrid(QTableWidget *grid, const QStringList &titles) {
 QString findingLines(const QVector<monthclosing::Finding> &f) {
     QStringList lines;
     for (const auto &x : f)
-        if (x.count) lines << QStringLiteral("• %1: %2").arg(monthclosing::findingCaption(x.code)).arg(x.count);
+        if (x.count)
+            lines << QStringLiteral("• %1: %2")
+                         .arg(monthclosing::findingCaption(x.code))
+                         .arg(x.count);
     return lines.join(QLatin1Char('\n'));
 }
 
 bool anyFinding(const QVector<monthclosing::Finding> &f) {
     for (const auto &x : f)
-        if (x.count) return true;
+        if (x.count)
+            return true;
     return false;
 }
 
@@ -90,18 +95,24 @@ TForm137::TForm137(TDataModule6 *dm, QWidget *parent)
     connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });
     connect(Button4, &QPushButton::clicked, this, [this] { guarded([this] { Button4Click(); }); });
     connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { Button5Click(); }); });
-    connect(DBGrid1, &QTableWidget::activated, this, [this] { guarded([this] { Button3Click(); }); });
+    connect(DBGrid1, &QTableWidget::activated, this,
+            [this] { guarded([this] { Button3Click(); }); });
     // Another month chosen: its checklist.
     for (QComboBox *box : {ComboBox1, ComboBox2})
         connect(box, &QComboBox::activated, this, [this] {
-            if (m_mode == Close) guarded([this] { loadChecklist(); });
+            if (m_mode == Close)
+                guarded([this] { loadChecklist(); });
         });
 }
 
 TForm137::~TForm137() = default;
 
-int TForm137::month() const { return monthyear::chosenMonth(ComboBox1); }
-int TForm137::year() const { return monthyear::chosenYear(ComboBox2); }
+int TForm137::month() const {
+    return monthyear::chosenMonth(ComboBox1);
+}
+int TForm137::year() const {
+    return monthyear::chosenYear(ComboBox2);
+}
 
 void TForm137::loadClosings() {
     const QVector<monthclosing::Closing> closed = monthclosing::closings(*m_dm);
@@ -109,10 +120,10 @@ void TForm137::loadClosings() {
     for (int r = 0; r < closed.size(); ++r) {
         const auto &c = closed.at(r);
         DBGrid2->setItem(r, 0, cell(monthText(c.month, c.year), Qt::AlignCenter));
-        DBGrid2->setItem(r, 1, cell(c.at.toString(QStringLiteral("dd.MM.yyyy hh:mm")),
-                                    Qt::AlignCenter));
+        DBGrid2->setItem(r, 1,
+                         cell(c.at.toString(QStringLiteral("dd.MM.yyyy hh:mm")), Qt::AlignCenter));
         DBGrid2->setItem(r, 2, cell(c.by));
-        const QString findings = !c.checked              ? QStringLiteral("не проверялся")
+        const QString findings = !c.checked ? QStringLiteral("не проверялся")
                                  : c.findings.isEmpty() ? QStringLiteral("нет")
                                                         : monthclosing::findingsText(c.findings);
         DBGrid2->setItem(r, 3, cell(findings));
@@ -147,10 +158,12 @@ void TForm137::loadChecklist() {
     // Every finding in sight, without scrolling.
     DBGrid1->setMinimumHeight(DBGrid1->horizontalHeader()->sizeHint().height() +
                               DBGrid1->verticalHeader()->length() + 2 * DBGrid1->frameWidth());
-    if (!m_findings.isEmpty() && DBGrid1->currentRow() < 0) DBGrid1->selectRow(0);
+    if (!m_findings.isEmpty() && DBGrid1->currentRow() < 0)
+        DBGrid1->selectRow(0);
     if (m_findings.isEmpty())
-        Label2->setText(QStringLiteral("Проверка месяца недоступна: база данных не обновлена "
-                                       "(db/migrate_history.sql)."));
+        Label2->setText(
+            QStringLiteral("Проверка месяца недоступна: база данных не обновлена "
+                           "(db/migrate_history.sql)."));
     else if (total == 0)
         Label2->setText(QStringLiteral("Замечаний нет: месяц %1 можно закрыть.")
                             .arg(monthText(month(), year())));
@@ -169,7 +182,8 @@ void TForm137::prepare(Mode mode, const QDate &today, const QString &by) {
     QList<int> years;
     for (const auto &c : closed) years << c.year;
     QDate offered = today.addMonths(-1);
-    if (mode == Open && !closed.isEmpty()) offered = QDate(closed.last().year, closed.last().month, 1);
+    if (mode == Open && !closed.isEmpty())
+        offered = QDate(closed.last().year, closed.last().month, 1);
     years << offered.year() << today.year() - 1;
     monthyear::fillYears(ComboBox2, years, offered.year());
     ComboBox1->setCurrentIndex(offered.month() - 1);
@@ -183,8 +197,10 @@ void TForm137::prepare(Mode mode, const QDate &today, const QString &by) {
     Edit1->clear();
     loadClosings();
     m_findings.clear();
-    if (mode == Close) loadChecklist();
-    if (mode == Open) Edit1->setFocus();
+    if (mode == Close)
+        loadChecklist();
+    if (mode == Open)
+        Edit1->setFocus();
 }
 
 void TForm137::open(Mode mode, const QDate &today, const QString &by) {
@@ -245,14 +261,16 @@ void TForm137::Button1Click() {
 
 void TForm137::Button3Click() {
     const int r = DBGrid1->currentRow();
-    if (r < 0 || r >= m_findings.size()) return;
+    if (r < 0 || r >= m_findings.size())
+        return;
     const QString code = m_findings.at(r).code;
     const int m = month(), y = year();
     const auto b = monthyear::bounds(m, y);
     const bool journal = code == QLatin1String("unconfirmed") ||
                          code == QLatin1String("zero_price") || code == QLatin1String("no_hours");
     if (journal || code == QLatin1String("bad_entries")) {
-        if (!openRecords) return;
+        if (!openRecords)
+            return;
         drill::Source s;
         s.from = b.start;
         s.to = b.end;
@@ -265,14 +283,16 @@ void TForm137::Button3Click() {
                       .arg(y);
         openRecords(s);
     } else {
-        if (!m_rows) m_rows = std::make_unique<TFindingRows>(m_dm, this);
+        if (!m_rows)
+            m_rows = std::make_unique<TFindingRows>(m_dm, this);
         auto *rows = static_cast<TFindingRows *>(m_rows.get());
         rows->openRecords = openRecords;
         rows->open(code, m, y);
     }
     // The records may have been put right meanwhile.
     loadChecklist();
-    if (r < DBGrid1->rowCount()) DBGrid1->selectRow(r);
+    if (r < DBGrid1->rowCount())
+        DBGrid1->selectRow(r);
 }
 
 void TForm137::Button4Click() {
@@ -284,4 +304,6 @@ void TForm137::Button4Click() {
     loadChecklist();
 }
 
-void TForm137::Button5Click() { loadChecklist(); }
+void TForm137::Button5Click() {
+    loadChecklist();
+}

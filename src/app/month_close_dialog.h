@@ -44,10 +44,10 @@ public:
     void prepare(Mode mode, const QDate &today, const QString &by);
     void open(Mode mode, const QDate &today, const QString &by);
 
-    QComboBox *ComboBox1;  // month
-    QComboBox *ComboBox2;  // year
-    QLabel *Label1;        // the closed months
-    QLabel *Label2;        // the checklist in one sentence
+    QComboBox *ComboBox1;   // month
+    QComboBox *ComboBox2;   // year
+    QLabel *Label1;         // the closed months
+    QLabel *Label2;         // the checklist in one sentence
     QTableWidget *DBGrid1;  // the checklist: finding, count
     QTableWidget *DBGrid2;  // the closed months: month, when, who, findings at closing
     QLineEdit *Edit1;       // the reason of opening

@@ -50,7 +50,8 @@ TFindingRows::TFindingRows(TDataModule6 *dm, QWidget *parent)
     attachGrid(DBGrid1, m_model);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setToolTip(QStringLiteral("Enter или двойной щелчок: записи работника"));
-    connect(DBGrid1, &QTableView::activated, this, [this] { guarded([this] { DBGrid1DblClick(); }); });
+    connect(DBGrid1, &QTableView::activated, this,
+            [this] { guarded([this] { DBGrid1DblClick(); }); });
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -64,21 +65,21 @@ void TFindingRows::prepare(const QString &code, int month, int year) {
     const auto centre = Qt::AlignCenter;
     const ColumnSpec name{QStringLiteral("fio"), QStringLiteral("Фамилия И. О."), 200};
     if (code == QLatin1String("timesheet"))
-        m_model->setColumns({name,
-                             {QStringLiteral("what"), QStringLiteral("Строка табеля"), 220},
-                             {QStringLiteral("day"), QStringLiteral("День"), 45, centre},
-                             {QStringLiteral("in_timesheet"), QStringLiteral("В табеле"), 70,
-                              right},
-                             {QStringLiteral("in_records"), QStringLiteral("По записям"), 80,
-                              right}});
+        m_model->setColumns(
+            {name,
+             {QStringLiteral("what"), QStringLiteral("Строка табеля"), 220},
+             {QStringLiteral("day"), QStringLiteral("День"), 45, centre},
+             {QStringLiteral("in_timesheet"), QStringLiteral("В табеле"), 70, right},
+             {QStringLiteral("in_records"), QStringLiteral("По записям"), 80, right}});
     else if (code == QLatin1String("open_lists"))
-        m_model->setColumns({name, {QStringLiteral("in_records"),
-                                    QStringLiteral("Строк в рабочем списке"), 150, right}});
+        m_model->setColumns(
+            {name,
+             {QStringLiteral("in_records"), QStringLiteral("Строк в рабочем списке"), 150, right}});
     else
-        m_model->setColumns({name,
-                             {QStringLiteral("in_timesheet"), QStringLiteral("Часы"), 70, right},
-                             {QStringLiteral("in_records"), QStringLiteral("Сумма"), 90, right,
-                              true, 2}});
+        m_model->setColumns(
+            {name,
+             {QStringLiteral("in_timesheet"), QStringLiteral("Часы"), 70, right},
+             {QStringLiteral("in_records"), QStringLiteral("Сумма"), 90, right, true, 2}});
     setWindowTitle(monthclosing::findingCaption(code));
     Label1->setText(QStringLiteral("%1 за %2 %3")
                         .arg(monthclosing::findingCaption(code), monthyear::monthName(month))
@@ -98,8 +99,7 @@ void TFindingRows::open(const QString &code, int month, int year) {
 }
 
 void TFindingRows::DBGrid1DblClick() {
-    if (!rows->Active() || rows->IsEmpty() || !openRecords ||
-        m_code == QLatin1String("open_lists"))
+    if (!rows->Active() || rows->IsEmpty() || !openRecords || m_code == QLatin1String("open_lists"))
         return;
     const int at = rows->RecNo();
     drill::Source s;
@@ -134,5 +134,6 @@ void TFindingRows::DBGrid1DblClick() {
     }
     openRecords(s);
     prepare(m_code, m_month, m_year);
-    if (!rows->IsEmpty()) rows->setRecNo(std::min(at, rows->RecordCount()));
+    if (!rows->IsEmpty())
+        rows->setRecNo(std::min(at, rows->RecordCount()));
 }

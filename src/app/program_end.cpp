@@ -11,4 +11,6 @@ void endProgram() {
     QCoreApplication::exit(0);
 }
 
-int programEndRequests() { return requests; }
+int programEndRequests() {
+    return requests;
+}

@@ -1,10 +1,10 @@
 #include "app/terminal.h"
 
+#include <termios.h>
+#include <unistd.h>
 #include <csignal>
 #include <iostream>
 #include <string>
-#include <termios.h>
-#include <unistd.h>
 
 namespace terminal {
 
@@ -35,7 +35,8 @@ QString readHidden(const QString &prompt) {
     std::string line;
     if (!isatty(STDIN_FILENO)) {
         std::getline(std::cin, line);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         return QString::fromStdString(line);
     }
     err() << prompt << Qt::flush;

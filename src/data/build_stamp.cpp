@@ -2,8 +2,12 @@
 
 namespace {
 
-QChar at(const QString &s, int i) { return i < s.size() ? s[i] : QLatin1Char(' '); }
-int digit(QChar c) { return c.isDigit() ? c.digitValue() : 0; }
+QChar at(const QString &s, int i) {
+    return i < s.size() ? s[i] : QLatin1Char(' ');
+}
+int digit(QChar c) {
+    return c.isDigit() ? c.digitValue() : 0;
+}
 
 }  // namespace
 
@@ -13,16 +17,35 @@ BuildStamp buildStampFromTexts(const QString &d, const QString &t) {
         month = 1;
     } else {
         switch (at(d, 2).toLatin1()) {
-            case 'n': month = at(d, 1) == QLatin1Char('a') ? 1 : 6; break;
-            case 'b': month = 2; break;
-            case 'r': month = at(d, 0) == QLatin1Char('M') ? 3 : 4; break;
-            case 'y': month = 5; break;
-            case 'l': month = 7; break;
-            case 'g': month = 8; break;
-            case 'p': month = 9; break;
-            case 't': month = 10; break;
-            case 'v': month = 11; break;
-            default: month = 12;
+            case 'n':
+                month = at(d, 1) == QLatin1Char('a') ? 1 : 6;
+                break;
+            case 'b':
+                month = 2;
+                break;
+            case 'r':
+                month = at(d, 0) == QLatin1Char('M') ? 3 : 4;
+                break;
+            case 'y':
+                month = 5;
+                break;
+            case 'l':
+                month = 7;
+                break;
+            case 'g':
+                month = 8;
+                break;
+            case 'p':
+                month = 9;
+                break;
+            case 't':
+                month = 10;
+                break;
+            case 'v':
+                month = 11;
+                break;
+            default:
+                month = 12;
         }
     }
     const int day = at(d, 4) == QLatin1Char('?') ? 1 : digit(at(d, 4)) * 10 + digit(at(d, 5));

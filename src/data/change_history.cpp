@@ -11,8 +11,20 @@ namespace history {
 namespace {
 
 // How a column's value reads.
-enum class As { Text, Number, Date, Worker, Product, Operation, Type, Group, Mark, YesNo, Kind,
-                ProductKind };
+enum class As {
+    Text,
+    Number,
+    Date,
+    Worker,
+    Product,
+    Operation,
+    Type,
+    Group,
+    Mark,
+    YesNo,
+    Kind,
+    ProductKind
+};
 
 struct Column {
     const char *name;
@@ -24,38 +36,48 @@ struct Column {
 // other applications, the month and year copies of a date) are left out.
 QList<Column> columnsOf(const QString &t) {
     if (t == table::Journal)
-        return {{"w_id", "Работник", As::Worker},      {"i_id", "Изделие", As::Product},
-                {"o_id", "Операция", As::Operation},   {"data", "Дата", As::Date},
-                {"smena", "Смена", As::Number},        {"color", "Цвет", As::Number},
-                {"time", "Часы", As::Number},          {"kol_vo", "Количество", As::Number},
-                {"brak", "Брак", As::Number},          {"cena", "Цена", As::Number},
-                {"ok", "Подтверждение", As::Mark},     {"vvod", "Заведен", As::Date}};
+        return {{"w_id", "Работник", As::Worker},    {"i_id", "Изделие", As::Product},
+                {"o_id", "Операция", As::Operation}, {"data", "Дата", As::Date},
+                {"smena", "Смена", As::Number},      {"color", "Цвет", As::Number},
+                {"time", "Часы", As::Number},        {"kol_vo", "Количество", As::Number},
+                {"brak", "Брак", As::Number},        {"cena", "Цена", As::Number},
+                {"ok", "Подтверждение", As::Mark},   {"vvod", "Заведен", As::Date}};
     if (t == table::Hourly)
         return {{"id_p", "Работник", As::Worker},     {"id_o", "Вид работ", As::Kind},
                 {"id_nom", "Ном. группа", As::Group}, {"d_date", "Дата", As::Date},
                 {"cnt", "Часы", As::Number},          {"price", "Цена часа", As::Number},
                 {"i_holiday", "Выходной", As::YesNo}, {"i_night", "Ночные", As::YesNo}};
     if (t == table::Norms)
-        return {{"o_id", "Операция", As::Operation}, {"norma", "Норматив", As::Number},
-                {"prize", "Премия, %", As::Number},  {"price", "Цена", As::Number}};
+        return {{"o_id", "Операция", As::Operation},
+                {"norma", "Норматив", As::Number},
+                {"prize", "Премия, %", As::Number},
+                {"price", "Цена", As::Number}};
     if (t == table::Operations)
-        return {{"i_id", "Изделие", As::Product},         {"vid", "Операция", As::Type},
-                {"naimen", "Вид", As::ProductKind},        {"cena_new", "Цена", As::Number},
+        return {{"i_id", "Изделие", As::Product},
+                {"vid", "Операция", As::Type},
+                {"naimen", "Вид", As::ProductKind},
+                {"cena_new", "Цена", As::Number},
                 {"cena", "Прежняя цена", As::Number}};
     if (t == table::Workers)
         return {{"fio", "Фамилия И.О.", As::Text}, {"s_staffpos_hl", "Должность", As::Text}};
-    if (t == table::OperationTypes) return {{"vid", "Операция", As::Text}};
+    if (t == table::OperationTypes)
+        return {{"vid", "Операция", As::Text}};
     if (t == table::Products)
-        return {{"s_caption", "Марка изделия", As::Text}, {"id_class_item", "Ном. группа", As::Group},
-                {"massa", "Масса", As::Number},           {"s_code", "Код", As::Text}};
+        return {{"s_caption", "Марка изделия", As::Text},
+                {"id_class_item", "Ном. группа", As::Group},
+                {"massa", "Масса", As::Number},
+                {"s_code", "Код", As::Text}};
     if (t == table::Groups)
-        return {{"s_caption", "Наименование", As::Text}, {"s_code", "Код", As::Text},
-                {"s_description", "Описание", As::Text},  {"b_excluded", "Не используется", As::YesNo}};
+        return {{"s_caption", "Наименование", As::Text},
+                {"s_code", "Код", As::Text},
+                {"s_description", "Описание", As::Text},
+                {"b_excluded", "Не используется", As::YesNo}};
     return {};
 }
 
 qint64 keyOf(const QJsonValue &v) {
-    if (v.isDouble()) return qint64(v.toDouble());
+    if (v.isDouble())
+        return qint64(v.toDouble());
     return v.toString().toLongLong();
 }
 
@@ -71,35 +93,48 @@ QString named(const QHash<qint64, QString> &names, const QJsonValue &v) {
 }
 
 QString valueText(const QJsonValue &v, As as, const Names &n) {
-    if (v.isNull() || v.isUndefined()) return QStringLiteral("—");
+    if (v.isNull() || v.isUndefined())
+        return QStringLiteral("—");
     switch (as) {
-        case As::Text: return v.toString();
-        case As::Number: return numberText(v);
+        case As::Text:
+            return v.toString();
+        case As::Number:
+            return numberText(v);
         case As::Date: {
             const QString t = v.toString().left(10);
             const QDate d = QDate::fromString(t, Qt::ISODate);
             return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : t;
         }
-        case As::Worker: return named(n.workers, v);
-        case As::Product: return named(n.products, v);
-        case As::Operation: return named(n.operations, v);
-        case As::Type: return named(n.types, v);
-        case As::Group: return named(n.groups, v);
+        case As::Worker:
+            return named(n.workers, v);
+        case As::Product:
+            return named(n.products, v);
+        case As::Operation:
+            return named(n.operations, v);
+        case As::Type:
+            return named(n.types, v);
+        case As::Group:
+            return named(n.groups, v);
         case As::Mark: {
             const QString s = v.toString();
             return s == QLatin1String("ok") || s == QStringLiteral("да")
                        ? QStringLiteral("подтверждена")
                        : QStringLiteral("не подтверждена");
         }
-        case As::YesNo: return keyOf(v) != 0 ? QStringLiteral("да") : QStringLiteral("нет");
+        case As::YesNo:
+            return keyOf(v) != 0 ? QStringLiteral("да") : QStringLiteral("нет");
         case As::Kind:
             switch (keyOf(v)) {
-                case 7777: return QStringLiteral("хоз. работы");
-                case 7778: return QStringLiteral("ср. сдельная");
-                default: return numberText(v);
+                case 7777:
+                    return QStringLiteral("хоз. работы");
+                case 7778:
+                    return QStringLiteral("ср. сдельная");
+                default:
+                    return numberText(v);
             }
         case As::ProductKind:
-            return keyOf(v) == 1 ? QStringLiteral("Заготовки") : QStringLiteral("Готовая продукция");
+            return keyOf(v) == 1 ? QStringLiteral("Заготовки")
+                                 : QStringLiteral("Готовая продукция");
     }
     return {};
 }
@@ -108,7 +143,8 @@ QString listing(const QJsonObject &row, const QString &t, const Names &n) {
     QStringList parts;
     for (const Column &c : columnsOf(t)) {
         const QJsonValue v = row.value(QLatin1String(c.name));
-        if (v.isNull() || v.isUndefined()) continue;
+        if (v.isNull() || v.isUndefined())
+            continue;
         parts << QStringLiteral("%1: %2").arg(QString::fromUtf8(c.caption), valueText(v, c.as, n));
     }
     return parts.join(QStringLiteral("; "));
@@ -152,10 +188,12 @@ QList<Change> read(DataSet &q) {
         c.key = q.value(r, QStringLiteral("row_key")).toString();
         const QString a = q.value(r, QStringLiteral("action")).toString();
         c.action = a.isEmpty() ? QLatin1Char('?') : a.at(0);
-        c.before = QJsonDocument::fromJson(q.value(r, QStringLiteral("before_text"))
-                                               .toString().toUtf8()).object();
-        c.after = QJsonDocument::fromJson(q.value(r, QStringLiteral("after_text"))
-                                              .toString().toUtf8()).object();
+        c.before =
+            QJsonDocument::fromJson(q.value(r, QStringLiteral("before_text")).toString().toUtf8())
+                .object();
+        c.after =
+            QJsonDocument::fromJson(q.value(r, QStringLiteral("after_text")).toString().toUtf8())
+                .object();
         c.reason = q.value(r, QStringLiteral("reason")).toString();
         out << c;
     }
@@ -178,20 +216,26 @@ QList<QPair<QString, QString>> kinds() {
 
 QString kindCaption(const QString &t) {
     for (const auto &k : kinds())
-        if (k.first == t) return k.second;
+        if (k.first == t)
+            return k.second;
     return t;
 }
 
 QString who(const Change &c) {
     QString person = c.role;
     if (!c.user.isEmpty())
-        person = person.isEmpty() ? c.user : person + QStringLiteral(" (") + c.user + QLatin1Char(')');
-    if (person.isEmpty()) return c.host;
-    if (c.host.isEmpty()) return person;
+        person =
+            person.isEmpty() ? c.user : person + QStringLiteral(" (") + c.user + QLatin1Char(')');
+    if (person.isEmpty())
+        return c.host;
+    if (c.host.isEmpty())
+        return person;
     return person + QStringLiteral(", ") + c.host;
 }
 
-Names loadNames(TDataModule6 &dm) { return loadNames(dm.ADO_DB); }
+Names loadNames(TDataModule6 &dm) {
+    return loadNames(dm.ADO_DB);
+}
 
 Names loadNames(const QSqlDatabase &db) {
     Names n;
@@ -231,9 +275,11 @@ QString describe(const Change &c, const Names &n) {
     for (const Column &col : columnsOf(c.table)) {
         const QJsonValue b = c.before.value(QLatin1String(col.name));
         const QJsonValue a = c.after.value(QLatin1String(col.name));
-        if (b == a) continue;
+        if (b == a)
+            continue;
         const QString bt = valueText(b, col.as, n), at = valueText(a, col.as, n);
-        if (bt == at) continue;
+        if (bt == at)
+            continue;
         parts << QStringLiteral("%1: %2 → %3").arg(QString::fromUtf8(col.caption), bt, at);
     }
     return parts.isEmpty() ? QStringLiteral("Без изменений видимых полей")
@@ -250,26 +296,35 @@ QString subject(const Change &c, const Names &n) {
             .arg(v("w_id", As::Worker), v("data", As::Date), v("smena", As::Number));
     if (c.table == table::Hourly)
         return QStringLiteral("%1, %2").arg(v("id_p", As::Worker), v("d_date", As::Date));
-    if (c.table == table::Workers) return v("fio", As::Text);
-    if (c.table == table::Products || c.table == table::Groups) return v("s_caption", As::Text);
-    if (c.table == table::OperationTypes) return v("vid", As::Text);
-    if (c.table == table::Operations) return named(n.operations, QJsonValue(c.key.toLongLong()));
-    if (c.table == table::Norms) return v("o_id", As::Operation);
-    if (c.table == table::ClosedMonths) return monthOf(c);
+    if (c.table == table::Workers)
+        return v("fio", As::Text);
+    if (c.table == table::Products || c.table == table::Groups)
+        return v("s_caption", As::Text);
+    if (c.table == table::OperationTypes)
+        return v("vid", As::Text);
+    if (c.table == table::Operations)
+        return named(n.operations, QJsonValue(c.key.toLongLong()));
+    if (c.table == table::Norms)
+        return v("o_id", As::Operation);
+    if (c.table == table::ClosedMonths)
+        return monthOf(c);
     return c.key;
 }
 
 QList<Change> rowHistory(TDataModule6 &dm, const QString &t, const QVariant &key) {
     DataSet q(QStringLiteral("row_history"));
     q.setDatabase(dm.ADO_DB);
-    q.setSql(QString::fromLatin1(kSelect) +
-             QStringLiteral("where l.table_name=:t::text and l.row_key=:k::text order by l.id desc"));
+    q.setSql(
+        QString::fromLatin1(kSelect) +
+        QStringLiteral("where l.table_name=:t::text and l.row_key=:k::text order by l.id desc"));
     q.setParam(QStringLiteral("t"), t);
     q.setParam(QStringLiteral("k"), key.toString());
     return read(q);
 }
 
-QList<Change> changeLog(TDataModule6 &dm, const LogFilter &f) { return changeLog(dm.ADO_DB, f); }
+QList<Change> changeLog(TDataModule6 &dm, const LogFilter &f) {
+    return changeLog(dm.ADO_DB, f);
+}
 
 QList<Change> changeLog(const QSqlDatabase &db, const LogFilter &f) {
     DataSet q(QStringLiteral("change_log"));

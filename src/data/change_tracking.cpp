@@ -1,11 +1,11 @@
 #include "data/change_tracking.h"
 
 #include <QHash>
-#include <algorithm>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 #include <QtDebug>
+#include <algorithm>
 
 #include "data/db_error.h"
 #include "data/session.h"
@@ -43,16 +43,20 @@ Availability detect(QSqlDatabase &db) {
         a.closingFunctions = q.value(2).toBool();
     }
     if (!a.closing)
-        qInfo("Closed months are not in this database (db/migrate_history.sql): "
-              "months can be neither closed nor opened.");
+        qInfo(
+            "Closed months are not in this database (db/migrate_history.sql): "
+            "months can be neither closed nor opened.");
     if (!a.history)
-        qInfo("The history of changes is not in this database (db/migrate_history.sql): "
-              "no history is shown.");
+        qInfo(
+            "The history of changes is not in this database (db/migrate_history.sql): "
+            "no history is shown.");
     known().insert(db.connectionName(), a);
     return a;
 }
 
-Availability available(const QSqlDatabase &db) { return known().value(db.connectionName()); }
+Availability available(const QSqlDatabase &db) {
+    return known().value(db.connectionName());
+}
 
 void identify(QSqlDatabase &db, const QString &role, const QString &host) {
     QStringList statements = session::startStatementsOf(db);
@@ -67,7 +71,8 @@ void identify(QSqlDatabase &db, const QString &role, const QString &host) {
     session::setStartStatements(db, statements + mine);
     QSqlQuery q(db);
     for (const QString &s : mine)
-        if (!q.exec(s)) throwDbError(q.lastError().databaseText(), s, q.lastError().nativeErrorCode());
+        if (!q.exec(s))
+            throwDbError(q.lastError().databaseText(), s, q.lastError().nativeErrorCode());
 }
 
 }  // namespace changetracking

@@ -13,8 +13,7 @@ QString connectionStringFor(const QString &database, const QString &server) {
     return connectionStringFor(database, server, defaultUser());
 }
 
-QString connectionStringFor(const QString &database, const QString &server,
-                            const QString &user) {
+QString connectionStringFor(const QString &database, const QString &server, const QString &user) {
     // No password is built in: libpq finds it (PGPASSWORD, ~/.pgpass) or the connection window
     // asks for it.
     return QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=") + database +
@@ -63,13 +62,15 @@ QString connectionStringFor(const Settings &s) {
     if (!s.sslmode.isEmpty())
         cs.replace(QStringLiteral(";SSLmode=prefer;"),
                    QStringLiteral(";SSLmode=") + odbcValue(s.sslmode) + QLatin1Char(';'));
-    if (!s.sslrootcert.isEmpty()) cs += QStringLiteral(";SSLrootcert=") + odbcValue(s.sslrootcert);
+    if (!s.sslrootcert.isEmpty())
+        cs += QStringLiteral(";SSLrootcert=") + odbcValue(s.sslrootcert);
     return cs;
 }
 
 bool libpqEnvironmentSet() {
     for (const char *v : {"PGHOST", "PGHOSTADDR", "PGDATABASE", "PGPORT", "PGUSER", "PGSERVICE"})
-        if (!qEnvironmentVariableIsEmpty(v)) return true;
+        if (!qEnvironmentVariableIsEmpty(v))
+            return true;
     return false;
 }
 
@@ -86,12 +87,14 @@ QString serverListError(const QString &servers, const QString &ports) {
         for (const QString &n : names)
             if (n.trimmed().isEmpty())
                 return QStringLiteral("В списке серверов пустое имя: серверы разделяются запятой.");
-    if (ports.trimmed().isEmpty()) return QString();
+    if (ports.trimmed().isEmpty())
+        return QString();
     const QStringList numbers = ports.split(QLatin1Char(','));
     for (const QString &p : numbers) {
         bool number = false;
         const int n = p.trimmed().toInt(&number);
-        if (!number || n < 1 || n > 65535) return QStringLiteral("Порт - число от 1 до 65535.");
+        if (!number || n < 1 || n > 65535)
+            return QStringLiteral("Порт - число от 1 до 65535.");
     }
     if (numbers.size() > 1 && numbers.size() != names.size())
         return QStringLiteral(
@@ -110,7 +113,8 @@ QMap<QString, QString> parse(const QString &cs) {
     const int n = cs.size();
     while (i < n) {
         const int eq = cs.indexOf(QLatin1Char('='), i);
-        if (eq < 0) break;
+        if (eq < 0)
+            break;
         const QString key = cs.mid(i, eq - i).trimmed().toUpper();
         int j = eq + 1;
         QString value;
@@ -135,7 +139,8 @@ QMap<QString, QString> parse(const QString &cs) {
             value = cs.mid(j, (semi < 0 ? n : semi) - j);
             i = semi < 0 ? n : semi + 1;
         }
-        if (!key.isEmpty()) out.insert(key, value);
+        if (!key.isEmpty())
+            out.insert(key, value);
     }
     return out;
 }
@@ -151,9 +156,11 @@ void configure(QSqlDatabase &db, const QString &cs) {
     db.setPort(port.isEmpty() || portList ? -1 : port.toInt());
     db.setUserName(p.value(QStringLiteral("UID")));
     const QString pwd = p.value(QStringLiteral("PWD"));
-    if (qEnvironmentVariableIsEmpty("PGPASSWORD") && !pwd.isEmpty()) db.setPassword(pwd);
+    if (qEnvironmentVariableIsEmpty("PGPASSWORD") && !pwd.isEmpty())
+        db.setPassword(pwd);
     QStringList options;
-    if (portList) options << QStringLiteral("port=") + libpqValue(port);
+    if (portList)
+        options << QStringLiteral("port=") + libpqValue(port);
     // Of several servers only the primary takes writes: the program's connection is made to it
     // alone, and after a failover the next connection finds the standby promoted in its place.
     // One server is a primary already, so nothing changes there. PGTARGETSESSIONATTRS, where
@@ -166,12 +173,14 @@ void configure(QSqlDatabase &db, const QString &cs) {
                        libpqValue(QStringLiteral("read-write"));
     // The default mode leaves the choice to PGSSLMODE or the service file where they give one.
     const QString ssl = p.value(QStringLiteral("SSLMODE"));
-    const bool libpqChooses = ssl == QLatin1String("prefer") &&
-                              (!qEnvironmentVariableIsEmpty("PGSSLMODE") ||
-                               !qEnvironmentVariableIsEmpty("PGSERVICE"));
-    if (!ssl.isEmpty() && !libpqChooses) options << QStringLiteral("sslmode=") + libpqValue(ssl);
+    const bool libpqChooses =
+        ssl == QLatin1String("prefer") &&
+        (!qEnvironmentVariableIsEmpty("PGSSLMODE") || !qEnvironmentVariableIsEmpty("PGSERVICE"));
+    if (!ssl.isEmpty() && !libpqChooses)
+        options << QStringLiteral("sslmode=") + libpqValue(ssl);
     const QString rootcert = p.value(QStringLiteral("SSLROOTCERT"));
-    if (!rootcert.isEmpty()) options << QStringLiteral("sslrootcert=") + libpqValue(rootcert);
+    if (!rootcert.isEmpty())
+        options << QStringLiteral("sslrootcert=") + libpqValue(rootcert);
     options << QStringLiteral("connect_timeout=10")
             // A link that stalls (a switch, a Wi-Fi drop, a sleeping laptop) is noticed within
             // about 25 seconds when idle, 30 seconds when data waits for an answer.

@@ -18,8 +18,7 @@ QString buildConnectionString(const QStringList &args);
 QString defaultUser();
 QString connectionStringFor(const QString &database, const QString &server);
 // The same string for another login than defaultUser().
-QString connectionStringFor(const QString &database, const QString &server,
-                            const QString &user);
+QString connectionStringFor(const QString &database, const QString &server, const QString &user);
 
 // A connection chosen without recompiling: from the libpq environment (all empty: libpq
 // decides from PGHOST, PGDATABASE, PGPORT, PGUSER, PGSERVICE and ~/.pgpass) or typed into the

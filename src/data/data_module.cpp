@@ -17,8 +17,8 @@ int instances = 0;
 
 TDataModule6::TDataModule6(QObject *parent) : QObject(parent) {
     setObjectName(QStringLiteral("DataModule6"));
-    m_connectionName = instances++ == 0 ? QStringLiteral("ADO_DB")
-                                        : QStringLiteral("ADO_DB_%1").arg(instances);
+    m_connectionName =
+        instances++ == 0 ? QStringLiteral("ADO_DB") : QStringLiteral("ADO_DB_%1").arg(instances);
     ADO_DB = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
     ADO_Standby = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"),
                                             m_connectionName + QStringLiteral("_standby"));
@@ -42,17 +42,20 @@ TDataModule6::TDataModule6(QObject *parent) : QObject(parent) {
     Smena3 = make(QStringLiteral("Smena3"), sql::smenaN(3));
     Smena4 = make(QStringLiteral("Smena4"), sql::smenaN(4));
     Smena1->setParam(QStringLiteral("ok"), QStringLiteral("ok"));
-    for (DataSet *q : {Smena2, Smena3, Smena4}) q->setParam(QStringLiteral("ok"), QStringLiteral("ta"));
+    for (DataSet *q : {Smena2, Smena3, Smena4})
+        q->setParam(QStringLiteral("ok"), QStringLiteral("ta"));
 
     H_Tabel_1 = make(QStringLiteral("H_Tabel_1"), sql::hTabelN(1));
     H_Tabel_2 = make(QStringLiteral("H_Tabel_2"), sql::hTabelN(2));
     H_Tabel_3 = make(QStringLiteral("H_Tabel_3"), sql::hTabelN(3));
 
-    if (!DataModule6) DataModule6 = this;
+    if (!DataModule6)
+        DataModule6 = this;
 }
 
 TDataModule6::~TDataModule6() {
-    if (DataModule6 == this) DataModule6 = nullptr;
+    if (DataModule6 == this)
+        DataModule6 = nullptr;
     const auto children = findChildren<DataSet *>();
     for (DataSet *d : children) d->setDatabase(QSqlDatabase());
     DataSet::releasePrepared(ADO_DB);
@@ -66,7 +69,8 @@ TDataModule6::~TDataModule6() {
 DataSet *TDataModule6::make(const QString &name, const QString &text) {
     auto *d = new DataSet(name, this);
     d->setDatabase(ADO_DB);
-    if (!text.isEmpty()) d->setSql(text);
+    if (!text.isEmpty())
+        d->setSql(text);
     return d;
 }
 
@@ -85,18 +89,18 @@ void TDataModule6::connectTo(const QString &connectionString) {
     // month and year sums sort in memory rather than on disk (measured in bench/). Statements
     // kept prepared are planned for their values on every run, as unprepared ones are: a plan
     // made once for any month can be far worse for the month asked.
-    session::setStartStatements(ADO_DB, {QStringLiteral("SET datestyle = 'ISO, DMY'"),
-                                         QStringLiteral("SET client_encoding = 'UTF8'"),
-                                         QStringLiteral("SET jit = off"),
-                                         QStringLiteral("SET work_mem = '16MB'"),
-                                         QStringLiteral("SET plan_cache_mode = force_custom_plan"),
-                                         // The program never waits for a person inside a
-                                         // transaction: a session idle in one for 8 s is a
-                                         // stalled link, and the server ends it, releasing its
-                                         // locks before a month close on another workstation
-                                         // gives up; a lock not had in 10 s is busy data.
-                                         QStringLiteral("SET idle_in_transaction_session_timeout = '8s'"),
-                                         QStringLiteral("SET lock_timeout = '10s'")});
+    session::setStartStatements(
+        ADO_DB, {QStringLiteral("SET datestyle = 'ISO, DMY'"),
+                 QStringLiteral("SET client_encoding = 'UTF8'"), QStringLiteral("SET jit = off"),
+                 QStringLiteral("SET work_mem = '16MB'"),
+                 QStringLiteral("SET plan_cache_mode = force_custom_plan"),
+                 // The program never waits for a person inside a
+                 // transaction: a session idle in one for 8 s is a
+                 // stalled link, and the server ends it, releasing its
+                 // locks before a month close on another workstation
+                 // gives up; a lock not had in 10 s is busy data.
+                 QStringLiteral("SET idle_in_transaction_session_timeout = '8s'"),
+                 QStringLiteral("SET lock_timeout = '10s'")});
     session::runStartStatements(ADO_DB);
     changetracking::detect(ADO_DB);
 }
@@ -114,8 +118,10 @@ void TDataModule6::closeStandby() {
 
 ReportSource TDataModule6::reportSource() {
     const ReportSource primary{ADO_DB, {}};
-    if (!reportsFromStandby || m_connectionString.isEmpty()) return primary;
-    if (m_standbyAway.isValid() && !m_standbyAway.hasExpired(standbyRetryMs)) return primary;
+    if (!reportsFromStandby || m_connectionString.isEmpty())
+        return primary;
+    if (m_standbyAway.isValid() && !m_standbyAway.hasExpired(standbyRetryMs))
+        return primary;
     try {
         // The same login, database and servers, preferring a standby among them; the session
         // starts as the program's own does (date style, the role it acts in, the workstation's
@@ -147,10 +153,14 @@ ReportSource TDataModule6::reportSource() {
 
 DataSet *TDataModule6::smenaQuery(int shift) const {
     switch (shift) {
-        case 2: return Smena2;
-        case 3: return Smena3;
-        case 4: return Smena4;
-        default: return Smena1;
+        case 2:
+            return Smena2;
+        case 3:
+            return Smena3;
+        case 4:
+            return Smena4;
+        default:
+            return Smena1;
     }
 }
 
@@ -166,9 +176,12 @@ QVariant TDataModule6::lookup(const QString &statement, const QString &field) {
 
 QString TDataModule6::ToDbDecimal(const QString &number) {
     int pos = number.indexOf(QLatin1Char(','));
-    if (pos < 0) pos = number.indexOf(QLatin1Char('.'));
-    if (pos < 0) return number;
-    if (DecimalDelim.isEmpty()) DecimalDelim = QStringLiteral(".");
+    if (pos < 0)
+        pos = number.indexOf(QLatin1Char('.'));
+    if (pos < 0)
+        return number;
+    if (DecimalDelim.isEmpty())
+        DecimalDelim = QStringLiteral(".");
     QString out = number;
     out.remove(pos, 1);
     out.insert(pos, DecimalDelim);

@@ -22,7 +22,8 @@ QStringList placeholderNames(const QString &sql) {
     auto it = re.globalMatch(sql);
     while (it.hasNext()) {
         const QString n = it.next().captured(1);
-        if (!names.contains(n)) names << n;
+        if (!names.contains(n))
+            names << n;
     }
     return names;
 }
@@ -33,8 +34,10 @@ std::set<DataSet *> holders;
 
 QString errorText(const QSqlError &e) {
     QString t = e.databaseText().trimmed();
-    if (t.isEmpty()) t = e.text().trimmed();
-    if (t.isEmpty()) t = QStringLiteral("Ошибка выполнения запроса к базе данных.");
+    if (t.isEmpty())
+        t = e.text().trimmed();
+    if (t.isEmpty())
+        t = QStringLiteral("Ошибка выполнения запроса к базе данных.");
     return t;
 }
 
@@ -58,7 +61,9 @@ void DataSet::setParam(const QString &name, const QVariant &value) {
     throwDbError(errorText(q.lastError()), sql, q.lastError().nativeErrorCode());
 }
 
-DataSet::~DataSet() { dropPrepared(); }
+DataSet::~DataSet() {
+    dropPrepared();
+}
 
 void DataSet::setDatabase(const QSqlDatabase &db) {
     dropPrepared();
@@ -66,7 +71,8 @@ void DataSet::setDatabase(const QSqlDatabase &db) {
 }
 
 void DataSet::dropPrepared() {
-    if (!m_prepared) return;
+    if (!m_prepared)
+        return;
     {
         std::lock_guard<std::mutex> lock(holdersMutex);
         holders.erase(this);
@@ -80,7 +86,8 @@ void DataSet::releasePrepared(const QSqlDatabase &db) {
     {
         std::lock_guard<std::mutex> lock(holdersMutex);
         for (DataSet *d : holders)
-            if (d->m_db.connectionName() == db.connectionName()) of.insert(d);
+            if (d->m_db.connectionName() == db.connectionName())
+                of.insert(d);
     }
     for (DataSet *d : of) d->dropPrepared();
 }
@@ -97,11 +104,13 @@ QSqlQuery &DataSet::run(const QString &sql) {
         q->setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (!keep) {
             // A statement without parameters is not kept: its result is read and let go.
-            if (!q->exec(sql)) fail(m_db, *q, sql);
+            if (!q->exec(sql))
+                fail(m_db, *q, sql);
             m_prepared = std::move(q);
             return *m_prepared;
         }
-        if (!q->prepare(sql)) fail(m_db, *q, sql);
+        if (!q->prepare(sql))
+            fail(m_db, *q, sql);
         m_prepared = std::move(q);
         m_preparedSql = sql;
         std::lock_guard<std::mutex> lock(holdersMutex);
@@ -116,7 +125,8 @@ QSqlQuery &DataSet::run(const QString &sql) {
         const QString state = e.nativeErrorCode();
         if (lost || state == QLatin1String("26000") || state == QLatin1String("0A000"))
             dropPrepared();
-        if (lost) throw ConnectionLost(sql, errorText(e), e.nativeErrorCode());
+        if (lost)
+            throw ConnectionLost(sql, errorText(e), e.nativeErrorCode());
         throwDbError(errorText(e), sql, e.nativeErrorCode());
     }
     return *m_prepared;
@@ -124,11 +134,13 @@ QSqlQuery &DataSet::run(const QString &sql) {
 
 // Outside a transaction a connection the server dropped is made again before the statement.
 static void prepareConnection(QSqlDatabase &db) {
-    if (!Transaction::isOpen(db)) session::ensureConnected(db);
+    if (!Transaction::isOpen(db))
+        session::ensureConnected(db);
 }
 
 void DataSet::Open() {
-    if (m_active) return;
+    if (m_active)
+        return;
     const QString sql = sqlText();
     prepareConnection(m_db);
     QSqlQuery &q = run(sql);
@@ -170,7 +182,8 @@ void DataSet::finishRun() {
 }
 
 void DataSet::Close() {
-    if (!m_active) return;
+    if (!m_active)
+        return;
     m_active = false;
     m_rows.clear();
     m_visible.clear();
@@ -191,18 +204,22 @@ void DataSet::Reopen() {
     const int rec = RecNo();
     Close();
     Open();
-    if (rec > 0) setRecNo(rec);
+    if (rec > 0)
+        setRecNo(rec);
 }
 
 int DataSet::fieldIndex(const QString &name) const {
     // Screens read values by name for every cell: a look-up, not a walk over the fields.
-    if (const auto it = m_fieldAt.constFind(name); it != m_fieldAt.cend()) return *it;
-    if (const auto it = m_fieldAt.constFind(name.toLower()); it != m_fieldAt.cend()) return *it;
+    if (const auto it = m_fieldAt.constFind(name); it != m_fieldAt.cend())
+        return *it;
+    if (const auto it = m_fieldAt.constFind(name.toLower()); it != m_fieldAt.cend())
+        return *it;
     return -1;
 }
 
 QVariant DataSet::rowValue(int visibleRow, int field) const {
-    if (visibleRow < 0 || visibleRow >= m_visible.size() || field < 0) return {};
+    if (visibleRow < 0 || visibleRow >= m_visible.size() || field < 0)
+        return {};
     return m_rows[m_visible[visibleRow]].value(field);
 }
 
@@ -215,23 +232,28 @@ QVariant DataSet::value(int row, const QString &name) const {
 }
 
 QVariant DataSet::rawValue(int rawRow, const QString &name) const {
-    if (rawRow < 0 || rawRow >= m_rows.size()) return {};
+    if (rawRow < 0 || rawRow >= m_rows.size())
+        return {};
     return m_rows[rawRow].value(fieldIndex(name));
 }
 
-QVariant DataSet::valueAt(int row, int field) const { return rowValue(row, field); }
+QVariant DataSet::valueAt(int row, int field) const {
+    return rowValue(row, field);
+}
 
 void DataSet::setRecNo(int recNo) {
     const int count = RecordCount();
     int c = count == 0 ? -1 : std::clamp(recNo, 1, count) - 1;
-    if (c == m_cursor) return;
+    if (c == m_cursor)
+        return;
     m_cursor = c;
     emit cursorMoved(RecNo());
 }
 
 bool DataSet::Locate(const QString &field, const QVariant &value) {
     const int f = fieldIndex(field);
-    if (f < 0) return false;
+    if (f < 0)
+        return false;
     for (int r = 0; r < m_visible.size(); ++r) {
         const QVariant v = rowValue(r, f);
         if (v == value || (!v.isNull() && v.toString() == value.toString())) {
@@ -248,18 +270,24 @@ void DataSet::setFilter(RowFilter filter) {
 }
 
 void DataSet::setFilterStartsWith(const QString &field, const QString &text) {
-    if (text.isEmpty()) return clearFilter();
+    if (text.isEmpty())
+        return clearFilter();
     setFilter([field, text](const DataSet &ds, int row) {
-        return ds.m_rows[row].value(ds.fieldIndex(field)).toString().startsWith(
-            text, Qt::CaseInsensitive);
+        return ds.m_rows[row]
+            .value(ds.fieldIndex(field))
+            .toString()
+            .startsWith(text, Qt::CaseInsensitive);
     });
 }
 
 void DataSet::setFilterContains(const QString &field, const QString &text) {
-    if (text.isEmpty()) return clearFilter();
+    if (text.isEmpty())
+        return clearFilter();
     setFilter([field, text](const DataSet &ds, int row) {
-        return ds.m_rows[row].value(ds.fieldIndex(field)).toString().contains(
-            text, Qt::CaseInsensitive);
+        return ds.m_rows[row]
+            .value(ds.fieldIndex(field))
+            .toString()
+            .contains(text, Qt::CaseInsensitive);
     });
 }
 
@@ -267,7 +295,8 @@ void DataSet::applyFilter() {
     m_visible.clear();
     m_visible.reserve(m_rows.size());
     for (int r = 0; r < m_rows.size(); ++r)
-        if (!m_filter || m_filter(*this, r)) m_visible.push_back(r);
+        if (!m_filter || m_filter(*this, r))
+            m_visible.push_back(r);
     m_cursor = m_visible.isEmpty() ? -1 : 0;
     emit rowsChanged();
     emit cursorMoved(RecNo());

@@ -68,8 +68,7 @@ private:
 // the transaction (and every lock it held) before anybody is asked anything.
 class Refusal : public std::runtime_error {
 public:
-    explicit Refusal(const QString &text)
-        : std::runtime_error(text.toStdString()), m_text(text) {}
+    explicit Refusal(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
     QString text() const { return m_text; }
 
 private:
@@ -86,7 +85,8 @@ public:
     // The server's message without its severity and context lines.
     static QString cleaned(const QString &serverText) {
         QString t = serverText.section(QLatin1Char('\n'), 0, 0).trimmed();
-        if (t.startsWith(QLatin1String("ERROR:"))) t = t.mid(6).trimmed();
+        if (t.startsWith(QLatin1String("ERROR:")))
+            t = t.mid(6).trimmed();
         return t;
     }
     static QString textFor(int month, int year) {
@@ -106,8 +106,10 @@ public:
     static QString textFor(const QString &serverText) {
         const QString t = MonthClosed::cleaned(serverText);
         for (const QChar c : t)
-            if (c.script() == QChar::Script_Cyrillic) return t;
-        return QStringLiteral("Недостаточно прав: сервер базы данных отказал роли в этом действии.");
+            if (c.script() == QChar::Script_Cyrillic)
+                return t;
+        return QStringLiteral(
+            "Недостаточно прав: сервер базы данных отказал роли в этом действии.");
     }
 };
 
@@ -125,8 +127,10 @@ public:
 // failure through here.
 [[noreturn]] inline void throwDbError(const QString &message, const QString &statement,
                                       const QString &sqlState) {
-    if (sqlState == MonthClosed::sqlState()) throw MonthClosed(MonthClosed::cleaned(message));
-    if (sqlState == NoRights::sqlState()) throw NoRights(NoRights::textFor(message));
+    if (sqlState == MonthClosed::sqlState())
+        throw MonthClosed(MonthClosed::cleaned(message));
+    if (sqlState == NoRights::sqlState())
+        throw NoRights(NoRights::textFor(message));
     if (sqlState == FindingsChanged::sqlState())
         throw FindingsChanged(MonthClosed::cleaned(message));
     if (sqlState == QLatin1String("TBC02") || sqlState == QLatin1String("TBA01"))
@@ -142,7 +146,8 @@ public:
         : Refusal(textFor(deleted, reread)), m_deleted(deleted) {}
     bool deleted() const { return m_deleted; }
     static QString textFor(bool deleted, bool reread = false) {
-        if (deleted) return QStringLiteral("Запись удалена другим пользователем.");
+        if (deleted)
+            return QStringLiteral("Запись удалена другим пользователем.");
         return reread ? QStringLiteral(
                             "Запись изменена другим пользователем. Данные обновлены, повторите.")
                       : QStringLiteral(

@@ -15,18 +15,22 @@ using i128 = __int128;
 i128 divRoundHalfEven(i128 n, i128 d) {
     i128 q = n / d;
     i128 r = n % d;
-    if (r == 0) return q;
+    if (r == 0)
+        return q;
     const bool neg = r < 0;
-    if (neg) r = -r;
+    if (neg)
+        r = -r;
     const i128 twice = 2 * r;
     bool up = twice > d || (twice == d && (q % 2 != 0));
-    if (up) q += neg ? -1 : 1;
+    if (up)
+        q += neg ? -1 : 1;
     return q;
 }
 
 // A value in units, or Refusal when it leaves the range.
 Decimal checked(i128 units) {
-    if (units > i128(INT64_MAX) || units < -i128(INT64_MAX)) throw Refusal(Decimal::overflowText());
+    if (units > i128(INT64_MAX) || units < -i128(INT64_MAX))
+        throw Refusal(Decimal::overflowText());
     return Decimal::fromUnits(std::int64_t(units));
 }
 
@@ -41,11 +45,14 @@ std::int64_t pow10(int n) {
 std::optional<Decimal> Decimal::parse(const QString &text) {
     static const QRegularExpression re(QStringLiteral("^\\s*([+-]?)(\\d*)(?:[.,](\\d*))?\\s*$"));
     const auto m = re.match(text);
-    if (!m.hasMatch()) return std::nullopt;
+    if (!m.hasMatch())
+        return std::nullopt;
     const QString intPart = m.captured(2);
     QString frac = m.captured(3);
-    if (intPart.isEmpty() && frac.isEmpty()) return std::nullopt;
-    if (intPart.size() > 12) return std::nullopt;
+    if (intPart.isEmpty() && frac.isEmpty())
+        return std::nullopt;
+    if (intPart.size() > 12)
+        return std::nullopt;
     i128 units = i128(intPart.isEmpty() ? 0 : intPart.toLongLong()) * One;
     if (!frac.isEmpty()) {
         // Keep one digit beyond the scale for rounding, drop the rest after rounding.
@@ -54,53 +61,66 @@ std::optional<Decimal> Decimal::parse(const QString &text) {
         i128 f = head.toLongLong();
         if (keep == Scale + 1) {
             // Digits beyond the kept one break a tie upwards when any of them is not zero.
-            const bool sticky = frac.mid(keep).contains(QRegularExpression(QStringLiteral("[1-9]")));
+            const bool sticky =
+                frac.mid(keep).contains(QRegularExpression(QStringLiteral("[1-9]")));
             f = divRoundHalfEven(f * 2 + (sticky ? 1 : 0), 20);
         } else {
             f *= pow10(Scale - keep);
         }
         units += f;
     }
-    if (m.captured(1) == QLatin1String("-")) units = -units;
+    if (m.captured(1) == QLatin1String("-"))
+        units = -units;
     return fromUnits(std::int64_t(units));
 }
 
-Decimal Decimal::fromInteger(std::int64_t v) { return checked(i128(v) * One); }
+Decimal Decimal::fromInteger(std::int64_t v) {
+    return checked(i128(v) * One);
+}
 
 Decimal Decimal::fromVariant(const QVariant &v) {
-    if (v.isNull() || !v.isValid()) return {};
+    if (v.isNull() || !v.isValid())
+        return {};
     const auto unreadable = [&v] {
         return Refusal(QStringLiteral("Значение «%1» не является числом.").arg(v.toString()));
     };
     if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
         const QString text = v.toString();
-        if (const auto d = parse(text)) return *d;
+        if (const auto d = parse(text))
+            return *d;
         // A number too large for the range is told as such, anything else as no number.
         static const QRegularExpression digits(QStringLiteral("^\\s*[+-]?\\d+(?:[.,]\\d*)?\\s*$"));
-        if (digits.match(text).hasMatch()) throw Refusal(overflowText());
+        if (digits.match(text).hasMatch())
+            throw Refusal(overflowText());
         throw unreadable();
     }
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
         const double d = v.toDouble();
-        if (!std::isfinite(d)) throw unreadable();
-        if (std::fabs(d) >= double(INT64_MAX) / One) throw Refusal(overflowText());
+        if (!std::isfinite(d))
+            throw unreadable();
+        if (std::fabs(d) >= double(INT64_MAX) / One)
+            throw Refusal(overflowText());
         // Shortest text that reads back as the same double, then exact decimal; a very small
         // value written with an exponent is read in plain digits.
         QString text = QString::number(d, 'g', 15);
-        if (text.contains(QLatin1Char('e'))) text = QString::number(d, 'f', Scale + 1);
-        if (const auto r = parse(text)) return *r;
+        if (text.contains(QLatin1Char('e')))
+            text = QString::number(d, 'f', Scale + 1);
+        if (const auto r = parse(text))
+            return *r;
         throw unreadable();
     }
     if (v.typeId() == QMetaType::ULongLong && v.toULongLong() > qulonglong(INT64_MAX))
         throw Refusal(overflowText());
     bool ok = false;
     const qlonglong n = v.toLongLong(&ok);
-    if (!ok) throw unreadable();
+    if (!ok)
+        throw unreadable();
     return checked(i128(n) * One);
 }
 
 Decimal Decimal::round(int decimals) const {
-    if (decimals >= Scale) return *this;
+    if (decimals >= Scale)
+        return *this;
     const std::int64_t step = pow10(Scale - decimals);
     return fromUnits(std::int64_t(divRoundHalfEven(m_units, step) * step));
 }
@@ -109,7 +129,8 @@ QString Decimal::toString(int decimals) const {
     const Decimal r = round(decimals);
     std::int64_t u = r.m_units;
     const bool neg = u < 0;
-    if (neg) u = -u;
+    if (neg)
+        u = -u;
     QString s = QString::number(u / One);
     if (decimals > 0) {
         const QString frac = QString::number(u % One).rightJustified(Scale, QLatin1Char('0'));
@@ -122,24 +143,31 @@ QString Decimal::toString() const {
     QString s = toString(Scale);
     if (s.contains(QLatin1Char('.'))) {
         while (s.endsWith(QLatin1Char('0'))) s.chop(1);
-        if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
     }
     return s;
 }
 
 QString Decimal::overflowText() {
-    return QStringLiteral("Слишком большое число: результат расчета выходит за допустимые пределы.");
+    return QStringLiteral(
+        "Слишком большое число: результат расчета выходит за допустимые пределы.");
 }
 
-Decimal operator+(Decimal a, Decimal b) { return checked(i128(a.m_units) + b.m_units); }
-Decimal operator-(Decimal a, Decimal b) { return checked(i128(a.m_units) - b.m_units); }
+Decimal operator+(Decimal a, Decimal b) {
+    return checked(i128(a.m_units) + b.m_units);
+}
+Decimal operator-(Decimal a, Decimal b) {
+    return checked(i128(a.m_units) - b.m_units);
+}
 
 Decimal operator*(Decimal a, Decimal b) {
     return checked(divRoundHalfEven(i128(a.m_units) * b.m_units, Decimal::One));
 }
 
 std::optional<Decimal> Decimal::divide(Decimal a, Decimal b) {
-    if (b.m_units == 0) return std::nullopt;
+    if (b.m_units == 0)
+        return std::nullopt;
     i128 n = i128(a.m_units) * Decimal::One;
     i128 d = b.m_units;
     if (d < 0) {
@@ -150,7 +178,8 @@ std::optional<Decimal> Decimal::divide(Decimal a, Decimal b) {
 }
 
 std::optional<Decimal> Decimal::divide(Decimal a, Decimal b, int decimals) {
-    if (b.m_units == 0) return std::nullopt;
+    if (b.m_units == 0)
+        return std::nullopt;
     decimals = std::clamp(decimals, 0, Scale);
     const std::int64_t step = pow10(Scale - decimals);
     i128 n = i128(a.m_units) * pow10(decimals);

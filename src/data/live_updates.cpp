@@ -55,12 +55,14 @@ bool LiveUpdates::start() {
 
 void LiveUpdates::onNotification(const QString &name, QSqlDriver::NotificationSource source,
                                  const QVariant &payload) {
-    if (name != Channel || source == QSqlDriver::SelfSource) return;
+    if (name != Channel || source == QSqlDriver::SelfSource)
+        return;
     emit changed(LiveChange::parse(payload.toString()));
 }
 
 void LiveUpdates::onReconnected(const QString &connectionName) {
-    if (!m_listening || connectionName != m_db.connectionName()) return;
+    if (!m_listening || connectionName != m_db.connectionName())
+        return;
     start();
     LiveChange all;
     all.everything = true;

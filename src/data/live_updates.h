@@ -11,9 +11,9 @@
 struct LiveChange {
     enum Table { Journal, Hourly, Timesheet, Prices, Other };
     Table table = Other;
-    QDate date;      // Journal, Hourly
-    int shift = 0;   // Journal
-    int year = 0;    // every table with a date or month
+    QDate date;     // Journal, Hourly
+    int shift = 0;  // Journal
+    int year = 0;   // every table with a date or month
     int month = 0;
     bool everything = false;  // notifications may have been missed: anything may have changed
 

@@ -48,7 +48,6 @@ void exec(QSqlDatabase &db, const char *sql, const QVariantMap &params) {
     ds.ExecSQL();
 }
 
-
 }  // namespace
 
 QString key(Role role) {

@@ -5,7 +5,9 @@
 
 namespace {
 
-QString quoted(const QString &column) { return QLatin1Char('"') + column + QLatin1Char('"'); }
+QString quoted(const QString &column) {
+    return QLatin1Char('"') + column + QLatin1Char('"');
+}
 
 }  // namespace
 
@@ -30,7 +32,8 @@ void RowImage::add(const QString &column, const QVariant &value) {
 
 QVariant RowImage::value(const QString &column) const {
     for (const auto &v : m_values)
-        if (v.first.compare(column, Qt::CaseInsensitive) == 0) return v.second;
+        if (v.first.compare(column, Qt::CaseInsensitive) == 0)
+            return v.second;
     return {};
 }
 
@@ -58,7 +61,8 @@ std::optional<RowImage> RowImage::reread(const QSqlDatabase &db) const {
                       m_table, quoted(m_keyColumn)));
     q.setParam(QStringLiteral("_key"), m_key);
     q.Open();
-    if (q.IsEmpty()) return std::nullopt;
+    if (q.IsEmpty())
+        return std::nullopt;
     RowImage fresh(m_table, m_keyColumn, m_key);
     for (int i = 0; i < m_values.size(); ++i) fresh.add(m_values[i].first, q.valueAt(0, i));
     return fresh;
@@ -98,7 +102,8 @@ int execOver(DataSet &cmd, const RowImage &image) {
         OverImage over(cmd, image);
         n = cmd.ExecSQL();
     }
-    if (n == 0) throw staleFor(cmd, image);
+    if (n == 0)
+        throw staleFor(cmd, image);
     return n;
 }
 
@@ -108,5 +113,6 @@ void openOver(DataSet &cmd, const RowImage &image) {
         cmd.Close();
         cmd.Open();
     }
-    if (cmd.IsEmpty()) throw staleFor(cmd, image);
+    if (cmd.IsEmpty())
+        throw staleFor(cmd, image);
 }

@@ -20,8 +20,8 @@ public:
 
     // The current row of a data set: columns named as the data set's fields, or "column=field"
     // where the data set names the field otherwise.
-    static RowImage fromDataSet(const QString &table, const QString &keyColumn,
-                                const DataSet &ds, const QStringList &columns);
+    static RowImage fromDataSet(const QString &table, const QString &keyColumn, const DataSet &ds,
+                                const QStringList &columns);
 
     void add(const QString &column, const QVariant &value);
     bool isNull() const { return m_table.isEmpty(); }
@@ -59,7 +59,8 @@ void rereadOnStale(DataSet *shown, F &&change) {
     try {
         change();
     } catch (const StaleRow &e) {
-        if (!shown || !shown->Active()) throw;
+        if (!shown || !shown->Active())
+            throw;
         shown->Reopen();
         throw StaleRow(e.deleted(), true);
     }

@@ -53,8 +53,7 @@ const Failure Table[] = {
      "Повторите попытку позже."},
     // Of several servers none takes writes: the primary is away and a standby is not (yet)
     // promoted in its place.
-    {"25006",
-     "session is read-only|server is in hot standby mode|in a read-only transaction",
+    {"25006", "session is read-only|server is in hot standby mode|in a read-only transaction",
      "Сервер базы данных сейчас только читает (резервный сервер), а основной среди указанных не "
      "найден. Повторите действие позже; если основной сервер вышел из строя, администратор "
      "переводит резервный в основной."},

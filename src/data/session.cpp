@@ -1,12 +1,12 @@
 #include "data/session.h"
 
+#include <libpq-fe.h>
 #include <QHash>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-#include <libpq-fe.h>
 
 #include "data/dataset.h"
 #include "data/db_error.h"
@@ -26,11 +26,12 @@ QSet<QString> &ended() {
 }
 
 PGconn *handleOfDb(const QSqlDatabase &db) {
-    if (!db.isValid() || !db.driver()) return nullptr;
+    if (!db.isValid() || !db.driver())
+        return nullptr;
     const QVariant v = db.driver()->handle();
     // The driver names the handle's type after libpq's struct.
-    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 &&
-                         qstrcmp(v.typeName(), "pg_conn*") != 0))
+    if (!v.isValid() ||
+        (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0))
         return nullptr;
     return *static_cast<PGconn *const *>(v.constData());
 }
@@ -39,7 +40,9 @@ PGconn *handleOfDb(const QSqlDatabase &db) {
 
 namespace session {
 
-pg_conn *libpqHandle(const QSqlDatabase &db) { return handleOfDb(db); }
+pg_conn *libpqHandle(const QSqlDatabase &db) {
+    return handleOfDb(db);
+}
 
 SessionEvents &events() {
     static SessionEvents e;
@@ -77,30 +80,38 @@ bool endsSession(const QString &sqlState) {
 
 bool lost(const QSqlDatabase &db, const QString &sqlState) {
     PGconn *conn = handleOfDb(db);
-    if (!db.isOpen() || !conn) return false;
+    if (!db.isOpen() || !conn)
+        return false;
     // A server that ended the session sends its farewell first and the end of the connection
     // after it: read what is there before deciding.
-    if (PQstatus(conn) != CONNECTION_BAD) PQconsumeInput(conn);
-    if (PQstatus(conn) == CONNECTION_BAD) return true;
+    if (PQstatus(conn) != CONNECTION_BAD)
+        PQconsumeInput(conn);
+    if (PQstatus(conn) == CONNECTION_BAD)
+        return true;
     // The farewell came and the end is still on its way (or held up by the network).
-    if (!endsSession(sqlState)) return false;
+    if (!endsSession(sqlState))
+        return false;
     ended().insert(db.connectionName());
     return true;
 }
 
 void ensureConnected(QSqlDatabase &db) {
     // Only a connection that was made once and remembers how it starts is brought back.
-    if (!startStatements().contains(db.connectionName())) return;
+    if (!startStatements().contains(db.connectionName()))
+        return;
     PGconn *conn = handleOfDb(db);
     if (conn && db.isOpen() && !ended().contains(db.connectionName())) {
         // Reads what the server may have sent meanwhile without waiting: a server that
         // closed the connection (restart, administrator) marks it bad here. Its farewell
         // message comes first and the end of the connection with the next read.
         for (int i = 0; i < 3 && PQstatus(conn) != CONNECTION_BAD; ++i)
-            if (!PQconsumeInput(conn)) break;
-        if (PQstatus(conn) != CONNECTION_BAD) return;
+            if (!PQconsumeInput(conn))
+                break;
+        if (PQstatus(conn) != CONNECTION_BAD)
+            return;
     }
-    if (!reconnect(db)) throw ConnectionLost(QStringLiteral("connect"), db.lastError().text());
+    if (!reconnect(db))
+        throw ConnectionLost(QStringLiteral("connect"), db.lastError().text());
 }
 
 bool reconnect(QSqlDatabase &db) {
@@ -108,7 +119,8 @@ bool reconnect(QSqlDatabase &db) {
     // Statements prepared on the old connection do not exist on the new one.
     DataSet::releasePrepared(db);
     db.close();
-    if (!db.open()) return false;
+    if (!db.open())
+        return false;
     try {
         runStartStatements(db);
     } catch (const DbError &) {

@@ -10,7 +10,8 @@ inline const char *const Workers = "select * from accounts_dep.person order by f
 
 inline const char *const Izdel = "select *  from accounts_dep.IZDEL order by marka";
 
-inline const char *const Oper = R"(select izdel.MARKA, vid_oper.VID, oper.NAIMEN, i.s_caption  , (SELECT (CASE naimen WHEN 0 THEN 'Готовая продукция' ELSE 'Заготовки' END)) as nmn, count(o_id) norma, min(price)::numeric cena, oper.id, oper.i_id, oper.VID as oper_vid
+inline const char *const Oper =
+    R"(select izdel.MARKA, vid_oper.VID, oper.NAIMEN, i.s_caption  , (SELECT (CASE naimen WHEN 0 THEN 'Готовая продукция' ELSE 'Заготовки' END)) as nmn, count(o_id) norma, min(price)::numeric cena, oper.id, oper.i_id, oper.VID as oper_vid
 from accounts_dep.norm,accounts_dep.OPER,accounts_dep.IZDEL,accounts_dep.VID_OPER, cmn_classifier.item i
 where OPER.i_id=IZDEL.id and norm.o_id=oper.id and oper.vid=vid_oper.id and i.id =izdel.id_class_item
 group by izdel.MARKA, vid_oper.VID, oper.NAIMEN, oper.id, oper.i_id, oper.VID, i.s_caption
@@ -18,8 +19,9 @@ order by izdel.marka, vid_oper.vid, oper.naimen)";
 
 inline const char *const Vid_oper = "select * from accounts_dep.VID_OPER order by vid";
 
-inline const char *const Oper_ins = "insert into accounts_dep.oper(vid, naimen, i_id, cena_new)\n"
-                                    "values (:oper_vid, :naimen, :i_id, :cena_new)";
+inline const char *const Oper_ins =
+    "insert into accounts_dep.oper(vid, naimen, i_id, cena_new)\n"
+    "values (:oper_vid, :naimen, :i_id, :cena_new)";
 
 inline const char *const Oper_ed =
     "update accounts_dep.oper set vid=:oper_vid, naimen=:naimen,  i_id=:i_id, "
@@ -27,7 +29,8 @@ inline const char *const Oper_ed =
 
 inline const char *const Oper_del = "delete from accounts_dep.oper where id=:id";
 
-inline const char *const Smena1 = R"(select smena.id, smena.data, smena.smena, smena.i_id, smena.o_id, smena.w_id, smena.cena,person.s_caption fio, izdel.marka, vid_oper.vid, (SELECT (CASE naimen WHEN 0 THEN 'Готовая продукция' ELSE 'Заготовки' END)) as nmn, oper.naimen,  smena.brak, smena.kol_vo::numeric, round((kol_vo-brak)*smena.cena::numeric, 2) as summa, smena.prize, color,time, smena.ok, vvod, smena.id_doc, smena.id_doc_item, smena.f_gds_qty_use, smena.id_gds_use, smena.id_cons_use
+inline const char *const Smena1 =
+    R"(select smena.id, smena.data, smena.smena, smena.i_id, smena.o_id, smena.w_id, smena.cena,person.s_caption fio, izdel.marka, vid_oper.vid, (SELECT (CASE naimen WHEN 0 THEN 'Готовая продукция' ELSE 'Заготовки' END)) as nmn, oper.naimen,  smena.brak, smena.kol_vo::numeric, round((kol_vo-brak)*smena.cena::numeric, 2) as summa, smena.prize, color,time, smena.ok, vvod, smena.id_doc, smena.id_doc_item, smena.f_gds_qty_use, smena.id_gds_use, smena.id_cons_use
 from cmn_contractor.person person, accounts_dep.izdel,accounts_dep.oper,accounts_dep.smena,accounts_dep.vid_oper
 where smena.i_id=izdel.id and smena.o_id=oper.id and (w_id=person.id or s_code::t_id=w_id) and oper.vid=vid_oper.id and smena.smena=1 and smena.data=:data and ok!=:ok
 order by fio, izdel.marka, vid_oper.vid, oper.naimen, color)";
@@ -46,7 +49,8 @@ order by fio)")
 inline QString hTabelN(int shift) {
     QString s;
     for (int k = 1; k <= 31; ++k) {
-        if (k > 1) s += QLatin1Char('+');
+        if (k > 1)
+            s += QLatin1Char('+');
         s += QStringLiteral("coalesce(d%1,0)").arg(k);
     }
     return QStringLiteral("select person.s_caption fio, (") + s +

@@ -50,7 +50,8 @@ Transaction::Transaction(QSqlDatabase db) : m_db(db) {
 
 Transaction::~Transaction() {
     --depths()[m_db.connectionName()];
-    if (m_owner && !m_done) m_db.rollback();
+    if (m_owner && !m_done)
+        m_db.rollback();
 }
 
 static void takeLock(QSqlDatabase &db, const char *function, qint64 key) {
@@ -73,14 +74,15 @@ void Transaction::lockShared(const QString &scope, const QVariantList &key) {
 }
 
 void Transaction::commit() {
-    if (m_done) return;
+    if (m_done)
+        return;
     m_done = true;
     if (m_owner && !m_db.commit()) {
         if (session::lost(m_db, m_db.lastError().nativeErrorCode()))
             throw ConnectionLost(QStringLiteral("COMMIT"), m_db.lastError().text(),
                                  m_db.lastError().nativeErrorCode());
         throwDbError(m_db.lastError().text(), QStringLiteral("COMMIT"),
-                      m_db.lastError().nativeErrorCode());
+                     m_db.lastError().nativeErrorCode());
     }
 }
 
@@ -91,7 +93,8 @@ bool Transaction::isOpen(const QSqlDatabase &db) {
 bool Transaction::anyOpen() {
     const auto &d = depths();
     for (auto it = d.cbegin(); it != d.cend(); ++it)
-        if (it.value() > 0) return true;
+        if (it.value() > 0)
+            return true;
     return false;
 }
 
@@ -106,7 +109,8 @@ void runAtomically(QSqlDatabase db, const std::function<void(Transaction &)> &ac
             tx.commit();
             return;
         } catch (const DbError &e) {
-            if (nested || !e.retryable()) throw;
+            if (nested || !e.retryable())
+                throw;
             if (attempt >= kAttempts)
                 throw Refusal(DbError::busyText());
         }

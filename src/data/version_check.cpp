@@ -28,7 +28,8 @@ void run(const QSqlDatabase &db, QSqlQuery &q, const QString &sql) {
 }
 
 VersionRow readRow(QSqlDatabase db) {
-    if (!Transaction::isOpen(db)) session::ensureConnected(db);
+    if (!Transaction::isOpen(db))
+        session::ensureConnected(db);
     QSqlQuery q(db);
     run(db, q, QStringLiteral("select d, t, delim from accounts_dep.ver limit 1"));
     VersionRow r;
@@ -41,7 +42,9 @@ VersionRow readRow(QSqlDatabase db) {
     return r;
 }
 
-bool less(int d1, int t1, int d2, int t2) { return d1 < d2 || (d1 == d2 && t1 < t2); }
+bool less(int d1, int t1, int d2, int t2) {
+    return d1 < d2 || (d1 == d2 && t1 < t2);
+}
 
 }  // namespace
 
@@ -51,10 +54,10 @@ bool buildIsOlderThanStamp(TDataModule6 &dm, BuildStamp build) {
     if (!row.exists || less(row.d, row.t, build.date, build.time)) {
         QSqlQuery q(dm.ADO_DB);
         const QString sql =
-            row.exists
-                ? QStringLiteral("update accounts_dep.ver set d=%1, t=%2 where ctid = "
-                                 "(select ctid from accounts_dep.ver limit 1)")
-                : QStringLiteral("insert into accounts_dep.ver(d, t) values (%1, %2)");
+            row.exists ? QStringLiteral(
+                             "update accounts_dep.ver set d=%1, t=%2 where ctid = "
+                             "(select ctid from accounts_dep.ver limit 1)")
+                       : QStringLiteral("insert into accounts_dep.ver(d, t) values (%1, %2)");
         run(dm.ADO_DB, q, sql.arg(build.date).arg(build.time));
         row = readRow(dm.ADO_DB);
     }

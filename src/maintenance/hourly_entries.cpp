@@ -82,7 +82,8 @@ void writeHourlyEntry(TDataModule6 &dm, const HourlyEntry &e, const RowImage &ch
         const std::optional<HourlyCell> old =
             changed.isNull() ? std::nullopt : std::optional<HourlyCell>(cellOf(changed));
         HourlyCell cell = e.cell();
-        if (old) cell.date = old->date;
+        if (old)
+            cell.date = old->date;
         daycells::lockMonth(tx, cell.date);
         const QVariant refs = dm.lookup(
             QStringLiteral("select (select count(*) from accounts_dep.person where id=%1) * 10 + "
@@ -100,7 +101,8 @@ void writeHourlyEntry(TDataModule6 &dm, const HourlyEntry &e, const RowImage &ch
         else
             execOver(*dm.SQL_exec, changed);
         daycells::upsert(dm, cell);
-        if (old && !sameKey(*old, cell)) daycells::recompute(dm, *old);
+        if (old && !sameKey(*old, cell))
+            daycells::recompute(dm, *old);
     });
 }
 
@@ -108,8 +110,9 @@ void deleteHourlyEntry(TDataModule6 &dm, const RowImage &entry) {
     atomically(dm.ADO_DB, [&](Transaction &tx) {
         const HourlyCell cell = cellOf(entry);
         daycells::lockMonth(tx, cell.date);
-        dm.SQL_exec->SQL = QStringList{QStringLiteral("delete from accounts_dep.fatigue where id=") +
-                                       num(entry.key().toInt())};
+        dm.SQL_exec->SQL =
+            QStringList{QStringLiteral("delete from accounts_dep.fatigue where id=") +
+                        num(entry.key().toInt())};
         execOver(*dm.SQL_exec, entry);
         daycells::recompute(dm, cell);
     });
@@ -118,8 +121,8 @@ void deleteHourlyEntry(TDataModule6 &dm, const RowImage &entry) {
 QString averageRateStatement(int month, int year) {
     const int nextMonth = month == 12 ? 1 : month + 1;
     const int nextYear = month == 12 ? year + 1 : year;
-    const QString from = QStringLiteral("'01.") + num(month) + QStringLiteral(".") + num(year) +
-                         QStringLiteral("'");
+    const QString from =
+        QStringLiteral("'01.") + num(month) + QStringLiteral(".") + num(year) + QStringLiteral("'");
     const QString to = QStringLiteral("'01.") + num(nextMonth) + QStringLiteral(".") +
                        num(nextYear) + QStringLiteral("'");
     const QString entries = QStringLiteral("i_mnth = ") + num(month) +
@@ -141,10 +144,11 @@ QString averageRateStatement(int month, int year) {
         "(case when %1.id_p between -2147483648 and 2147483647 then %1.id_p::integer end)");
     return QStringLiteral("with k as (select distinct ") + worker.arg(QStringLiteral("e")) +
            QStringLiteral(" as w_id from accounts_dep.fatigue e where ") + entries +
-           QStringLiteral("), r as (select k.w_id, sum(s.time) as hours, "
-                          "sum((s.kol_vo-s.brak)*s.cena::numeric) as money from k left join "
-                          "(accounts_dep.smena s join accounts_dep.person p on p.id=s.w_id) on "
-                          "s.w_id=k.w_id and s.data<") +
+           QStringLiteral(
+               "), r as (select k.w_id, sum(s.time) as hours, "
+               "sum((s.kol_vo-s.brak)*s.cena::numeric) as money from k left join "
+               "(accounts_dep.smena s join accounts_dep.person p on p.id=s.w_id) on "
+               "s.w_id=k.w_id and s.data<") +
            to + QStringLiteral(" and s.data>=") + from +
            QStringLiteral(
                " group by k.w_id) UPDATE accounts_dep.fatigue f SET price=case when "

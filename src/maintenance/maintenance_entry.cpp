@@ -112,8 +112,8 @@ void TForm24::setKind(int kind) {
 
 void TForm24::setEditable(bool on) {
     m_readOnly = !on;
-    for (QWidget *w : std::initializer_list<QWidget *>{Edit6, cb_type_work, Button1, Button3,
-                                                        Button4})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{Edit6, cb_type_work, Button1, Button3, Button4})
         w->setEnabled(on);
     setWindowTitle(on ? QStringLiteral("Хоз. работы/среднесдельная (24)")
                       : QStringLiteral("Просмотр: хоз. работы/среднесдельная (24) — месяц %1 "
@@ -187,7 +187,8 @@ void TForm24::Button4Click() {
 }
 
 bool TForm24::Button1Click() {
-    if (m_readOnly) return false;
+    if (m_readOnly)
+        return false;
     if (sel_id_nom == 0 || sel_id_p == 0 || kind() == 0) {
         showError(QStringLiteral("Все поля должны быть заполнены!"));
         return false;

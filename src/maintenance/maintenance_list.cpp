@@ -31,8 +31,9 @@ const char *const FatigueSql =
     "and f.d_date = :d_date\n"
     "order by p.fio, f.id";
 
-
-bool isWeekendDay(const QDate &d) { return d.dayOfWeek() >= Qt::Saturday; }
+bool isWeekendDay(const QDate &d) {
+    return d.dayOfWeek() >= Qt::Saturday;
+}
 
 }  // namespace
 
@@ -56,14 +57,15 @@ TForm25::TForm25(TDataModule6 *dm, TForm24 *entry, QWidget *parent)
     m_model = new DataSetModel(this);
     m_model->setDataSet(fatigue);
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
-    QVector<ColumnSpec> cols{{QStringLiteral("fio"), QStringLiteral("ФИО"), 300},
-                         {QStringLiteral("s_caption"), QStringLiteral("Номенклатура"), 267},
-                         {QStringLiteral("vid"), QStringLiteral("Работа"), 156},
-                         {QStringLiteral("price"), QStringLiteral("Цена"), 80, right, true, 2},
-                         {QStringLiteral("cnt"), QStringLiteral("Кол-во"), -1, right},
-                         {QStringLiteral("summ"), QStringLiteral("Итого"), 80, right, true, 2},
-                         {QStringLiteral("s_holiday"), QStringLiteral("Вых."), 33, Qt::AlignCenter},
-                         {QStringLiteral("s_night"), QStringLiteral("Ноч."), 33, Qt::AlignCenter}};
+    QVector<ColumnSpec> cols{
+        {QStringLiteral("fio"), QStringLiteral("ФИО"), 300},
+        {QStringLiteral("s_caption"), QStringLiteral("Номенклатура"), 267},
+        {QStringLiteral("vid"), QStringLiteral("Работа"), 156},
+        {QStringLiteral("price"), QStringLiteral("Цена"), 80, right, true, 2},
+        {QStringLiteral("cnt"), QStringLiteral("Кол-во"), -1, right},
+        {QStringLiteral("summ"), QStringLiteral("Итого"), 80, right, true, 2},
+        {QStringLiteral("s_holiday"), QStringLiteral("Вых."), 33, Qt::AlignCenter},
+        {QStringLiteral("s_night"), QStringLiteral("Ноч."), 33, Qt::AlignCenter}};
     // Worker, group and work take the room of a larger window.
     setStretching(cols, {0, 1, 2});
     m_model->setColumns(cols);
@@ -95,7 +97,8 @@ TForm25::TForm25(TDataModule6 *dm, TForm24 *entry, QWidget *parent)
     });
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
-        if (N1->isVisible()) PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(p));
+        if (N1->isVisible())
+            PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(p));
     });
 }
 
@@ -127,15 +130,16 @@ void TForm25::openList() {
 void TForm25::showMonthState() {
     const QDate d = DTPcker1->date();
     // The history (rates, hours and amounts of every worker) is for the office and the service.
-    N1->setVisible(changetracking::available(m_dm->ADO_DB).history &&
-                   readsHistory(currentRole()));
+    N1->setVisible(changetracking::available(m_dm->ADO_DB).history && readsHistory(currentRole()));
     setWindowTitle(monthclosing::isClosed(*m_dm, d)
                        ? QStringLiteral("Хоз. работы (25) — месяц %1 закрыт")
                              .arg(d.toString(QStringLiteral("MM.yyyy")))
                        : QStringLiteral("Хоз. работы (25)"));
 }
 
-void TForm25::refuseClosedDay() { monthclosing::refuseIfClosed(*m_dm, DTPcker1->date()); }
+void TForm25::refuseClosedDay() {
+    monthclosing::refuseIfClosed(*m_dm, DTPcker1->date());
+}
 
 void TForm25::FormActivate() {
     openList();

@@ -4,15 +4,19 @@
 #include <optional>
 
 #include "data/data_module.h"
-#include "data/db_error.h"
 #include "data/dataset.h"
+#include "data/db_error.h"
 #include "data/transaction.h"
 #include "production/month_closing.h"
 
 namespace {
 
-QString dmy(const QDate &d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
-QString num(qint64 v) { return QString::number(v); }
+QString dmy(const QDate &d) {
+    return d.toString(QStringLiteral("dd.MM.yyyy"));
+}
+QString num(qint64 v) {
+    return QString::number(v);
+}
 
 // The statements of one key; the texts are the ones the program has always sent.
 struct CellStatements {
@@ -55,19 +59,20 @@ CellStatements statements(const HourlyCell &c) {
                w + QStringLiteral(" and i_type=") + k + QStringLiteral(" and month=") + m +
                QStringLiteral(" and year=") + y + QStringLiteral(" and id_nom=") + g +
                QStringLiteral(" and i_night=") + n;
-    st.total = QStringLiteral("select sum(f.cnt) as tim from accounts_dep.fatigue f where f.id_p =") +
-               w + QStringLiteral("  and f.id_o=") + k + QStringLiteral(" and i_night=") + n +
-               QStringLiteral(" and id_nom=") + g + QStringLiteral(" and f.d_date =to_date('") +
-               dmy(c.date) + QStringLiteral("', 'DD.MM.YYYY') group by f.id_p, f.d_date");
+    st.total =
+        QStringLiteral("select sum(f.cnt) as tim from accounts_dep.fatigue f where f.id_p =") + w +
+        QStringLiteral("  and f.id_o=") + k + QStringLiteral(" and i_night=") + n +
+        QStringLiteral(" and id_nom=") + g + QStringLiteral(" and f.d_date =to_date('") +
+        dmy(c.date) + QStringLiteral("', 'DD.MM.YYYY') group by f.id_p, f.d_date");
     st.update = QStringLiteral("update accounts_dep.h_tabel set d%1=%2 where w_id=") + w +
                 QStringLiteral(" and i_type=") + k + QStringLiteral(" and month=") + m +
                 QStringLiteral(" and year=") + y + QStringLiteral(" and i_night=") + n +
                 QStringLiteral(" and id_nom=") + g;
-    st.insert =
-        QStringLiteral("insert into accounts_dep.h_tabel(i_type, w_id, month, year, d%1, i_night, "
-                       "id_nom) values(") +
-        k + QStringLiteral(", ") + w + QStringLiteral(", ") + m + QStringLiteral(", ") + y +
-        QStringLiteral(", %2, ") + n + QStringLiteral(", ") + g + QStringLiteral(")");
+    st.insert = QStringLiteral(
+                    "insert into accounts_dep.h_tabel(i_type, w_id, month, year, d%1, i_night, "
+                    "id_nom) values(") +
+                k + QStringLiteral(", ") + w + QStringLiteral(", ") + m + QStringLiteral(", ") + y +
+                QStringLiteral(", %2, ") + n + QStringLiteral(", ") + g + QStringLiteral(")");
     return st;
 }
 
@@ -79,7 +84,8 @@ void lockCell(Transaction &tx, const CellStatements &st, const QDate &date) {
 // The day's total hours of the key; nothing when the day has no record at all.
 std::optional<int> total(TDataModule6 &dm, const CellStatements &st) {
     const QVariant v = dm.lookup(st.total, QStringLiteral("tim"));
-    if (v.isNull()) return std::nullopt;
+    if (v.isNull())
+        return std::nullopt;
     bool ok = false;
     const qint64 t = v.toString().toLongLong(&ok);
     // The cell holds an integer: a total beyond it is refused, never written cut.
@@ -122,7 +128,8 @@ void recomputeCell(TDataModule6 &dm, const CellStatements &st, const QDate &date
     // without any cell goes, as a rebuild would leave it.
     write(dm, st.update.arg(QString::number(date.day()),
                             t ? QString::number(*t) : QStringLiteral("null")));
-    if (!t) write(dm, dropEmptyRow(st));
+    if (!t)
+        write(dm, dropEmptyRow(st));
     tx.commit();
 }
 
@@ -184,7 +191,8 @@ void rebuildMonth(TDataModule6 &dm, int month, int year, const QString &family,
                 throw Refusal(QStringLiteral("Сумма часов за день слишком велика для табеля."));
             throw;
         }
-        if (progress) progress(first.daysInMonth());
+        if (progress)
+            progress(first.daysInMonth());
     });
 }
 
@@ -229,11 +237,21 @@ void rebuildHourlyMonth(TDataModule6 &dm, int month, int year,
                  progress);
 }
 
-void upsert(TDataModule6 &dm, const ShiftCell &c) { upsertCell(dm, statements(c), c.date); }
-void upsert(TDataModule6 &dm, const HourlyCell &c) { upsertCell(dm, statements(c), c.date); }
-void recompute(TDataModule6 &dm, const ShiftCell &c) { recomputeCell(dm, statements(c), c.date); }
-void recompute(TDataModule6 &dm, const HourlyCell &c) { recomputeCell(dm, statements(c), c.date); }
-int dayTotal(TDataModule6 &dm, const ShiftCell &c) { return total(dm, statements(c)).value_or(0); }
+void upsert(TDataModule6 &dm, const ShiftCell &c) {
+    upsertCell(dm, statements(c), c.date);
+}
+void upsert(TDataModule6 &dm, const HourlyCell &c) {
+    upsertCell(dm, statements(c), c.date);
+}
+void recompute(TDataModule6 &dm, const ShiftCell &c) {
+    recomputeCell(dm, statements(c), c.date);
+}
+void recompute(TDataModule6 &dm, const HourlyCell &c) {
+    recomputeCell(dm, statements(c), c.date);
+}
+int dayTotal(TDataModule6 &dm, const ShiftCell &c) {
+    return total(dm, statements(c)).value_or(0);
+}
 int dayTotal(TDataModule6 &dm, const HourlyCell &c) {
     return total(dm, statements(c)).value_or(0);
 }

@@ -33,15 +33,19 @@ QString monthText(int month, int year) {
 
 }  // namespace
 
-bool available(TDataModule6 &dm) { return changetracking::available(dm.ADO_DB).closing; }
+bool available(TDataModule6 &dm) {
+    return changetracking::available(dm.ADO_DB).closing;
+}
 
 bool isClosed(TDataModule6 &dm, const QDate &date) {
-    if (!date.isValid() || !available(dm)) return false;
+    if (!date.isValid() || !available(dm))
+        return false;
     return closedNow(dm, date.month(), date.year());
 }
 
 void refuseIfClosed(TDataModule6 &dm, const QDate &date) {
-    if (isClosed(dm, date)) throw MonthClosed(MonthClosed::textFor(date.month(), date.year()));
+    if (isClosed(dm, date))
+        throw MonthClosed(MonthClosed::textFor(date.month(), date.year()));
 }
 
 QString findingCaption(const QString &code) {
@@ -61,11 +65,13 @@ QString findingCaption(const QString &code) {
 
 QVector<Finding> findings(TDataModule6 &dm, int month, int year) {
     refuseBadMonth(month, year);
-    if (!changetracking::available(dm.ADO_DB).closingFunctions) return {};
+    if (!changetracking::available(dm.ADO_DB).closingFunctions)
+        return {};
     DataSet q(QStringLiteral("month_findings"));
     q.setDatabase(dm.ADO_DB);
-    q.setSql(QStringLiteral("select code, cnt from accounts_dep.month_findings(:y::integer, "
-                            ":m::integer)"));
+    q.setSql(
+        QStringLiteral("select code, cnt from accounts_dep.month_findings(:y::integer, "
+                       ":m::integer)"));
     q.setParam(QStringLiteral("y"), year);
     q.setParam(QStringLiteral("m"), month);
     q.Open();
@@ -78,7 +84,8 @@ QVector<Finding> findings(TDataModule6 &dm, int month, int year) {
 QString findingsText(const QVector<Finding> &f) {
     QStringList parts;
     for (const Finding &x : f)
-        if (x.count) parts << QStringLiteral("%1: %2").arg(findingCaption(x.code)).arg(x.count);
+        if (x.count)
+            parts << QStringLiteral("%1: %2").arg(findingCaption(x.code)).arg(x.count);
     return parts.join(QStringLiteral("; "));
 }
 
@@ -88,7 +95,8 @@ namespace {
 QString findingsJson(const QVector<Finding> &f) {
     QJsonObject o;
     for (const Finding &x : f)
-        if (x.count) o.insert(x.code, x.count);
+        if (x.count)
+            o.insert(x.code, x.count);
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
@@ -99,7 +107,8 @@ QVector<Finding> findingsFromJson(const QString &json) {
     for (const char *code : {"unconfirmed", "timesheet", "zero_price", "no_hours", "bad_entries",
                              "open_lists", "hours_no_pay", "pay_no_hours"}) {
         const QString c = QString::fromLatin1(code);
-        if (o.contains(c)) f.append({c, qint64(o.value(c).toDouble())});
+        if (o.contains(c))
+            f.append({c, qint64(o.value(c).toDouble())});
     }
     return f;
 }
@@ -149,15 +158,16 @@ void closeMonth(TDataModule6 &dm, int month, int year, const QString &by,
         ins.setParam(QStringLiteral("m"), month);
         ins.setParam(QStringLiteral("by"), by);
         if (viaFunction)
-            ins.setParam(QStringLiteral("seen"),
-                         seen ? QVariant(findingsJson(*seen)) : QVariant(QMetaType(QMetaType::QString)));
+            ins.setParam(QStringLiteral("seen"), seen ? QVariant(findingsJson(*seen))
+                                                      : QVariant(QMetaType(QMetaType::QString)));
         ins.ExecSQL();
     });
 }
 
 void openMonth(TDataModule6 &dm, int month, int year, const QString &reason) {
     refuseBadMonth(month, year);
-    if (reason.trimmed().isEmpty()) throw Refusal(QStringLiteral("Укажите причину открытия месяца."));
+    if (reason.trimmed().isEmpty())
+        throw Refusal(QStringLiteral("Укажите причину открытия месяца."));
     // The owner's function refuses a month that is not closed itself.
     const bool viaFunction = changetracking::available(dm.ADO_DB).closingFunctions;
     atomically(dm.ADO_DB, [&](Transaction &tx) {
@@ -169,7 +179,8 @@ void openMonth(TDataModule6 &dm, int month, int year, const QString &reason) {
                                                  "year=%1 and month=%2"))
                        .arg(year)
                        .arg(month);
-        if (viaFunction) del.setParam(QStringLiteral("reason"), reason.trimmed());
+        if (viaFunction)
+            del.setParam(QStringLiteral("reason"), reason.trimmed());
         if (del.ExecSQL() == 0 && !viaFunction)
             throw Refusal(QStringLiteral("Месяц %1 не закрыт.").arg(monthText(month, year)));
     });
@@ -178,8 +189,10 @@ void openMonth(TDataModule6 &dm, int month, int year, const QString &reason) {
 QString captionWithState(const QString &caption, TDataModule6 &dm, const QDate &date) {
     static const QString mark = QStringLiteral(" — месяц ");
     QString base = caption;
-    if (const int at = base.indexOf(mark); at >= 0) base.truncate(at);
-    if (!date.isValid() || !isClosed(dm, date)) return base;
+    if (const int at = base.indexOf(mark); at >= 0)
+        base.truncate(at);
+    if (!date.isValid() || !isClosed(dm, date))
+        return base;
     return base + mark + date.toString(QStringLiteral("MM.yyyy")) + QStringLiteral(" закрыт");
 }
 

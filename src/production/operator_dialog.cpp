@@ -211,7 +211,8 @@ void TForm33::Button1Click() {
                 QStringLiteral("Время не может превышать %1 ч!").arg(MaxOperatorHours));
             return;
         }
-        if (!m_pay) return;
+        if (!m_pay)
+            return;
         OperatorRecord r;
         r.operatorId = painting_temp->FieldByName(QStringLiteral("id_p")).toInt();
         r.mode = Mode;

@@ -53,16 +53,18 @@ QString operatorLock(int operatorId) {
 
 // Session-level advisory lock calls: they outlive transactions and end with the connection.
 bool sessionLock(TDataModule6 &dm, const char *function, int operatorId) {
-    return dm.lookup(QStringLiteral("select %1(%2) as r")
-                         .arg(QLatin1String(function), operatorLock(operatorId)),
-                     QStringLiteral("r"))
+    return dm
+        .lookup(QStringLiteral("select %1(%2) as r")
+                    .arg(QLatin1String(function), operatorLock(operatorId)),
+                QStringLiteral("r"))
         .toBool();
 }
 
 }  // namespace
 
 void WorkingList::begin(TDataModule6 &dm, int operatorId) {
-    if (m_operator != 0) drop(dm);
+    if (m_operator != 0)
+        drop(dm);
     // Nobody else works on the operator: what an earlier use left behind goes.
     if (sessionLock(dm, "pg_try_advisory_lock", operatorId)) {
         exec(dm, QStringLiteral("DELETE FROM accounts_dep.painting_temp WHERE id_p=") +
@@ -87,14 +89,14 @@ void WorkingList::add(TDataModule6 &dm, int worker, int type, const Decimal &rat
                        "f_time, color) values(") +
             num(m_operator) + QStringLiteral(", ") + num(worker) + QStringLiteral(", ") +
             num(type) + QStringLiteral(", ") + rate.toString() + QStringLiteral(", ") +
-            hours.toString() + QStringLiteral(", ") + num(color) +
-            QStringLiteral(") returning id"),
+            hours.toString() + QStringLiteral(", ") + num(color) + QStringLiteral(") returning id"),
         QStringLiteral("id"));
     m_rows.append(id.toLongLong());
 }
 
 void WorkingList::remove(TDataModule6 &dm, qint64 rowId) {
-    if (!m_rows.contains(rowId)) return;
+    if (!m_rows.contains(rowId))
+        return;
     exec(dm, QStringLiteral("DELETE FROM accounts_dep.painting_temp WHERE id=") + num(rowId));
     m_rows.removeAll(rowId);
 }
@@ -108,7 +110,8 @@ void WorkingList::drop(TDataModule6 &dm) {
 }
 
 void WorkingList::forget(TDataModule6 &dm) {
-    if (m_operator != 0) sessionLock(dm, "pg_advisory_unlock_shared", m_operator);
+    if (m_operator != 0)
+        sessionLock(dm, "pg_advisory_unlock_shared", m_operator);
     m_operator = 0;
     m_rows.clear();
 }

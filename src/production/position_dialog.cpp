@@ -33,7 +33,9 @@ const char *const InsertHead =
     "insert into accounts_dep.SMENA(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, "
     "time, vvod,ok, prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) values(";
 
-QString dmy(const QDate &d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
+QString dmy(const QDate &d) {
+    return d.toString(QStringLiteral("dd.MM.yyyy"));
+}
 
 QString kindText(int naimen) {
     return naimen == 0 ? QStringLiteral("Готовая продукция") : QStringLiteral("Заготовки");
@@ -51,7 +53,9 @@ std::optional<qint64> whole(const QLineEdit *e) {
     return ok ? std::optional<qint64>(v) : std::nullopt;
 }
 
-void showError(const QString &text) { Prompter::current().error(QStringLiteral("Ошибка"), text); }
+void showError(const QString &text) {
+    Prompter::current().error(QStringLiteral("Ошибка"), text);
+}
 
 }  // namespace
 
@@ -94,9 +98,9 @@ TForm11::TForm11(TDataModule6 *dm, QWidget *parent)
     // "Запись"; then the date, the other buttons and the helpers. The computed prices are only
     // shown. Enter in any box saves, "Запись" being the default button.
     for (QLineEdit *e : {Edit7, Edit8, Edit9}) e->setFocusPolicy(Qt::NoFocus);
-    const QList<QWidget *> order{Button3, Button4, Edit3,   Edit4,     Edit6,   Edit5,
-                                 Button1, DTimeP,  Button8, Button2,   CheckBox1, Button5,
-                                 Button7, Button6, DBGrid1};
+    const QList<QWidget *> order{Button3,   Button4, Edit3,   Edit4,   Edit6,
+                                 Edit5,     Button1, DTimeP,  Button8, Button2,
+                                 CheckBox1, Button5, Button7, Button6, DBGrid1};
     for (int i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 
     person = new DataSet(QStringLiteral("person"), this);
@@ -106,10 +110,11 @@ TForm11::TForm11(TDataModule6 *dm, QWidget *parent)
     m_personModel->setDataSet(person);
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
     // The name column gives up some width so that the hours and the amount stay in view.
-    m_personModel->setColumns({{QStringLiteral("fio"), QStringLiteral("ФИО"), 290},
-                               {QStringLiteral("s_staffpos_hl"), QStringLiteral("Должность"), 187},
-                               {QStringLiteral("f_time"), QStringLiteral("Время (ч.)"), 67, right, true, 0},
-                               {QStringLiteral("f_count"), QStringLiteral("Сумма (р.)"), 76, right, true, 2}});
+    m_personModel->setColumns(
+        {{QStringLiteral("fio"), QStringLiteral("ФИО"), 290},
+         {QStringLiteral("s_staffpos_hl"), QStringLiteral("Должность"), 187},
+         {QStringLiteral("f_time"), QStringLiteral("Время (ч.)"), 67, right, true, 0},
+         {QStringLiteral("f_count"), QStringLiteral("Сумма (р.)"), 76, right, true, 2}});
     attachGrid(DBGrid1, m_personModel);
 
     Edit1->installEventFilter(this);
@@ -117,13 +122,15 @@ TForm11::TForm11(TDataModule6 *dm, QWidget *parent)
     // F6 ticks or unticks "Подсобные рабочие" as a click does, from anywhere in the dialog.
     auto *helpersKey = new QShortcut(QKeySequence(Qt::Key_F6), this);
     connect(helpersKey, &QShortcut::activated, this, [this] {
-        if (!CheckBox1->isEnabled()) return;
+        if (!CheckBox1->isEnabled())
+            return;
         CheckBox1->setChecked(!CheckBox1->isChecked());
         guarded([this] { CheckBox1Click(); });
     });
     CheckBox1->setToolTip(QStringLiteral("F6"));
     const auto on = [this](QPushButton *b, auto handler) {
-        connect(b, &QPushButton::clicked, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, handler] { guarded([&] { (this->*handler)(); }); });
     };
     on(Button3, &TForm11::Button3Click);
     on(Button4, &TForm11::Button4Click);
@@ -133,9 +140,12 @@ TForm11::TForm11(TDataModule6 *dm, QWidget *parent)
     on(Button5, &TForm11::Button5Click);
     on(Button7, &TForm11::Button7Click);
     on(Button6, &TForm11::Button6Click);
-    connect(CheckBox1, &QCheckBox::clicked, this, [this] { guarded([this] { CheckBox1Click(); }); });
-    connect(Edit3, &QLineEdit::editingFinished, this, [this] { guarded([this] { recalcPrices(); }); });
-    connect(Edit6, &QLineEdit::editingFinished, this, [this] { guarded([this] { recalcPrices(); }); });
+    connect(CheckBox1, &QCheckBox::clicked, this,
+            [this] { guarded([this] { CheckBox1Click(); }); });
+    connect(Edit3, &QLineEdit::editingFinished, this,
+            [this] { guarded([this] { recalcPrices(); }); });
+    connect(Edit6, &QLineEdit::editingFinished, this,
+            [this] { guarded([this] { recalcPrices(); }); });
 }
 
 TForm11::~TForm11() = default;
@@ -145,7 +155,8 @@ bool TForm11::paintRule() const {
 }
 
 void TForm11::setColourEnabled(bool on) {
-    if (!on) Edit5->clear();
+    if (!on)
+        Edit5->clear();
     Edit5->setEnabled(on);
     Label6->setEnabled(on);
 }
@@ -194,7 +205,8 @@ void TForm11::prepareChange(const JournalContext &ctx, bool copy) {
     } else {
         setColourEnabled(false);
     }
-    if (!copy) PosRowId = row->FieldByName(QStringLiteral("id")).toInt();
+    if (!copy)
+        PosRowId = row->FieldByName(QStringLiteral("id")).toInt();
     // A change is saved over the row as it was read here.
     m_changed = copy ? RowImage() : journalImage(*row);
 }
@@ -231,13 +243,13 @@ void TForm11::showEvent(QShowEvent *e) {
 }
 
 void TForm11::setEntryStage(bool entry) {
-    for (QWidget *w : std::initializer_list<QWidget *>{Edit1, Edit2, Edit3, Edit4, Edit5, Edit6,
-                                                        Edit7, Edit8, Edit9, DTimeP, Button1,
-                                                        Button3, Button4})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8,
+                                          Edit9, DTimeP, Button1, Button3, Button4})
         w->setEnabled(entry);
     if (entry) {
-        for (QWidget *w : std::initializer_list<QWidget *>{DBGrid1, CheckBox1, Button5, Button6,
-                                                            Button7})
+        for (QWidget *w :
+             std::initializer_list<QWidget *>{DBGrid1, CheckBox1, Button5, Button6, Button7})
             w->setEnabled(false);
         CheckBox1->setChecked(false);
     }
@@ -247,7 +259,7 @@ void TForm11::FormActivate() {
     if (m_readOnly) {
         setEntryStage(false);
         for (QWidget *w : std::initializer_list<QWidget *>{DBGrid1, CheckBox1, Button5, Button6,
-                                                            Button7, Button8})
+                                                           Button7, Button8})
             w->setEnabled(false);
         Button2->setFocus();
         return;
@@ -292,7 +304,8 @@ bool TForm11::eventFilter(QObject *o, QEvent *e) {
 }
 
 void TForm11::Button3Click() {
-    if (!choosers.worker) return;
+    if (!choosers.worker)
+        return;
     if (const auto w = choosers.worker()) {
         Edit1->setText(w->fio.trimmed());
         PosWorkerId = w->id;
@@ -304,9 +317,10 @@ void TForm11::Button3Click() {
 void TForm11::Button4Click() {
     bool chosen = false;
     if (choosers.operation) {
-        const int at = Tag == ModeAdd ? 0 : m_ctx.journal && !m_ctx.journal->IsEmpty()
-                                                ? m_ctx.journal->FieldByName(QStringLiteral("o_id")).toInt()
-                                                : 0;
+        const int at = Tag == ModeAdd ? 0
+                       : m_ctx.journal && !m_ctx.journal->IsEmpty()
+                           ? m_ctx.journal->FieldByName(QStringLiteral("o_id")).toInt()
+                           : 0;
         if (const auto op = choosers.operation(m_ctx, at)) {
             PosProductId = op->productId;
             PosOperId = op->operId;
@@ -326,15 +340,18 @@ void TForm11::Button4Click() {
 }
 
 void TForm11::recalcPrices() {
-    if (Edit6->text().trimmed().isEmpty()) Edit6->setText(QStringLiteral("0"));
-    if (Edit3->text().trimmed().isEmpty()) Edit3->setText(QStringLiteral("0"));
+    if (Edit6->text().trimmed().isEmpty())
+        Edit6->setText(QStringLiteral("0"));
+    if (Edit3->text().trimmed().isEmpty())
+        Edit3->setText(QStringLiteral("0"));
     Edit7->setText(shown(PosPrice));
     Edit8->setText(shown(PosBasePrice));
     Edit9->setText(shown(Decimal::fromInteger(whole(Edit3).value_or(0)) * PosPrice));
 }
 
 bool TForm11::Button1Click() {
-    if (m_readOnly) return false;
+    if (m_readOnly)
+        return false;
     PosColor = 0;
     const auto blank = [](const QLineEdit *e) { return e->text().trimmed().isEmpty(); };
     if (blank(Edit1) || blank(Edit2) || blank(Edit3) || blank(Edit4) ||
@@ -376,18 +393,23 @@ bool TForm11::Button1Click() {
     } catch (const StaleRow &e) {
         // Nothing was written and what was typed stays. The journal shows the row afresh; a
         // row changed meanwhile is taken as it is now, so "Запись" once more saves over it.
-        if (journal) journal->Reopen();
+        if (journal)
+            journal->Reopen();
         if (!e.deleted()) {
-            if (const auto now = m_changed.reread(m_dm->ADO_DB)) m_changed = *now;
+            if (const auto now = m_changed.reread(m_dm->ADO_DB))
+                m_changed = *now;
         }
         throw StaleRow(e.deleted(), true);
     }
-    if (!id) return false;
+    if (!id)
+        return false;
     PosRowId = *id;
-    m_changed = journalImage(PosRowId, rec, inserting ? QVariant(QStringLiteral("no"))
-                                                      : m_changed.value(QStringLiteral("ok")));
+    m_changed = journalImage(
+        PosRowId, rec,
+        inserting ? QVariant(QStringLiteral("no")) : m_changed.value(QStringLiteral("ok")));
 
-    if (journal) journal->Reopen();
+    if (journal)
+        journal->Reopen();
     for (DataSet *q : {m_dm->H_Tabel_1, m_dm->H_Tabel_2, m_dm->H_Tabel_3}) q->Close();
 
     enterHelperStage();
@@ -395,7 +417,8 @@ bool TForm11::Button1Click() {
 }
 
 void TForm11::refreshJournal() {
-    if (m_ctx.journal) m_ctx.journal->Reopen();
+    if (m_ctx.journal)
+        m_ctx.journal->Reopen();
 }
 
 void TForm11::CheckBox1Click() {
@@ -405,15 +428,19 @@ void TForm11::CheckBox1Click() {
         showError(QStringLiteral("Время должно быть больше 0"));
     }
     const bool on = CheckBox1->isChecked();
-    for (QWidget *w : std::initializer_list<QWidget *>{Button5, Button6, Button7}) w->setEnabled(on);
+    for (QWidget *w : std::initializer_list<QWidget *>{Button5, Button6, Button7})
+        w->setEnabled(on);
     // By keyboard the next step is the first helper.
-    if (on) Button5->setFocus();
+    if (on)
+        Button5->setFocus();
 }
 
 void TForm11::Button5Click() {
-    if (!choosers.helper) return;
+    if (!choosers.helper)
+        return;
     const auto h = choosers.helper();
-    if (!h) return;
+    if (!h)
+        return;
     if (h->hours > MaxRowHours) {
         showError(QStringLiteral("Время не может превышать %1 ч!").arg(MaxRowHours));
         return;
@@ -423,7 +450,8 @@ void TForm11::Button5Click() {
     const Decimal q = Decimal::parse(Edit3->text().trimmed()).value_or(Decimal());
     const Decimal r = Decimal::parse(Edit4->text().trimmed()).value_or(Decimal());
     const Decimal hours = Decimal::parse(Edit6->text().trimmed()).value_or(Decimal());
-    const auto rate = Decimal::divide(PosPrice * *Decimal::parse(QStringLiteral("0.7")) * (q - r), hours);
+    const auto rate =
+        Decimal::divide(PosPrice * *Decimal::parse(QStringLiteral("0.7")) * (q - r), hours);
     if (!rate) {
         showError(QStringLiteral("Время должно быть больше 0"));
         return;
@@ -446,7 +474,8 @@ void TForm11::Button5Click() {
 }
 
 void TForm11::Button7Click() {
-    if (!person->Active() || person->IsEmpty()) return;
+    if (!person->Active() || person->IsEmpty())
+        return;
     if (!Prompter::current().askYesNo(QStringLiteral("Удаление"),
                                       QStringLiteral("Удалить позицию из списка?")))
         return;
@@ -563,7 +592,8 @@ void TForm11::Button8Click() {
                 QStringLiteral("Данные о подсобных рабочих не сохранены. Сохранить?"),
                 Prompter::Icon::Warning)) {
             // A list that could not be saved stays, with what was typed.
-            if (!saveHelpers()) return;
+            if (!saveHelpers())
+                return;
         } else {
             // An abandoned list is dropped at once rather than left behind.
             cleanupHelpers();
@@ -572,7 +602,9 @@ void TForm11::Button8Click() {
     clearForNew();
 }
 
-void TForm11::Button2Click() { reject(); }
+void TForm11::Button2Click() {
+    reject();
+}
 
 void TForm11::done(int r) {
     // Whatever way the dialog closes, helpers not saved are dropped.

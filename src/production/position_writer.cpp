@@ -7,15 +7,16 @@
 
 namespace {
 
-QString dmy(const QDate &d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
+QString dmy(const QDate &d) {
+    return d.toString(QStringLiteral("dd.MM.yyyy"));
+}
 
 // The columns a journal row is compared on before it is changed, confirmed or deleted.
-const QStringList kJournalColumns{QStringLiteral("w_id"),  QStringLiteral("i_id"),
-                                  QStringLiteral("o_id"),  QStringLiteral("cena"),
-                                  QStringLiteral("kol_vo"), QStringLiteral("brak"),
-                                  QStringLiteral("data"),  QStringLiteral("smena"),
-                                  QStringLiteral("color"), QStringLiteral("time"),
-                                  QStringLiteral("ok")};
+const QStringList kJournalColumns{
+    QStringLiteral("w_id"), QStringLiteral("i_id"),   QStringLiteral("o_id"),
+    QStringLiteral("cena"), QStringLiteral("kol_vo"), QStringLiteral("brak"),
+    QStringLiteral("data"), QStringLiteral("smena"),  QStringLiteral("color"),
+    QStringLiteral("time"), QStringLiteral("ok")};
 
 const QString kJournalTable = QStringLiteral("accounts_dep.smena");
 
@@ -82,7 +83,8 @@ RowImage journalImage(int id, const PositionRecord &r, const QVariant &ok) {
 std::optional<int> writePosition(TDataModule6 &dm, const PositionRecord &r,
                                  const RowImage &changed) {
     const QString limit = positionLimitError(r);
-    if (!limit.isEmpty()) throw Refusal(limit);
+    if (!limit.isEmpty())
+        throw Refusal(limit);
     const QString price = r.price.round(4).toString();
     const QString today = dmy(QDate::currentDate());
     const int changedId = changed.isNull() ? 0 : changed.key().toInt();
@@ -94,7 +96,8 @@ std::optional<int> writePosition(TDataModule6 &dm, const PositionRecord &r,
                       .arg(r.product)
                       .arg(dmy(r.date))
                       .arg(r.shift);
-    if (changedId) dup += QStringLiteral(" and id<>%1").arg(changedId);
+    if (changedId)
+        dup += QStringLiteral(" and id<>%1").arg(changedId);
     dup += QStringLiteral(" and color=%1").arg(r.color);
 
     // The row's values in the order both statements name them (%1 to %11).
@@ -119,7 +122,8 @@ std::optional<int> writePosition(TDataModule6 &dm, const PositionRecord &r,
         tx.lockShared(lockscope::Product, {r.product});
         tx.lockShared(lockscope::Operation, {r.operation});
         daycells::lockMonth(tx, r.date);
-        if (!changed.isNull()) daycells::lockMonth(tx, cellOf(changed).date);
+        if (!changed.isNull())
+            daycells::lockMonth(tx, cellOf(changed).date);
         tx.lock(QStringLiteral("smena.position"),
                 {r.worker, r.operation, r.product, r.date, r.shift, r.color});
         checkReferences(dm, r);
@@ -132,12 +136,12 @@ std::optional<int> writePosition(TDataModule6 &dm, const PositionRecord &r,
             DataSet ins(QStringLiteral("ins_smena"));
             ins.setDatabase(dm.ADO_DB);
             ins.SQL << QStringLiteral(
-                           "insert into accounts_dep.SMENA(w_id, i_id, o_id, cena, kol_vo, brak, "
-                           "data, smena, color, time, vvod,ok, prize, id_doc, id_doc_item, "
-                           "f_gds_qty_use, id_gds_use, id_cons_use) values(%1, %2, %3, %4,%5, "
-                           "%6, to_date('%7', 'DD.MM.YYYY HH24:MI:SS'), %8, %9, %10, "
-                           "to_date('%11', 'DD.MM.YYYY'), 'no', 0, 0, 0, 0, 0, 0) returning id "
-                           "as cur_id");
+                "insert into accounts_dep.SMENA(w_id, i_id, o_id, cena, kol_vo, brak, "
+                "data, smena, color, time, vvod,ok, prize, id_doc, id_doc_item, "
+                "f_gds_qty_use, id_gds_use, id_cons_use) values(%1, %2, %3, %4,%5, "
+                "%6, to_date('%7', 'DD.MM.YYYY HH24:MI:SS'), %8, %9, %10, "
+                "to_date('%11', 'DD.MM.YYYY'), 'no', 0, 0, 0, 0, 0, 0) returning id "
+                "as cur_id");
             ins.SQL.last() = withValues(ins.SQL.last());
             ins.Open();
             rowId = ins.FieldByName(QStringLiteral("cur_id")).toInt();
@@ -145,11 +149,11 @@ std::optional<int> writePosition(TDataModule6 &dm, const PositionRecord &r,
             DataSet upd(QStringLiteral("SmenaIU"));
             upd.setDatabase(dm.ADO_DB);
             upd.SQL << QStringLiteral(
-                           "update accounts_dep.SMENA set w_id=%1, i_id=%2, o_id=%3, cena=%4, "
-                           "kol_vo=%5, brak=%6, data=to_date('%7', 'DD.MM.YYYY'), smena=%8, "
-                           "color=%9, time=%10, vvod=to_date('%11', 'DD.MM.YYYY'), prize=0, "
-                           "id_doc=0, id_doc_item=0, f_gds_qty_use=0, id_gds_use=0, "
-                           "id_cons_use=0 where id=%12");
+                "update accounts_dep.SMENA set w_id=%1, i_id=%2, o_id=%3, cena=%4, "
+                "kol_vo=%5, brak=%6, data=to_date('%7', 'DD.MM.YYYY'), smena=%8, "
+                "color=%9, time=%10, vvod=to_date('%11', 'DD.MM.YYYY'), prize=0, "
+                "id_doc=0, id_doc_item=0, f_gds_qty_use=0, id_gds_use=0, "
+                "id_cons_use=0 where id=%12");
             upd.SQL.last() = withValues(upd.SQL.last()).arg(changedId);
             execOver(upd, changed);
         }

@@ -40,7 +40,9 @@ const NormColumn Columns[] = {
     {"prize", "Премия, %", 82},
 };
 
-bool isPrice(int column) { return column == 1; }
+bool isPrice(int column) {
+    return column == 1;
+}
 
 // A stored norm row as the screen read it.
 RowImage normImage(const DataSet &norm, int row) {
@@ -75,21 +77,26 @@ public:
     }
 
     QVariant value(int row, int column) const {
-        if (row == m_pendingRow && m_pending.contains(column)) return m_pending.value(column);
-        if (row >= storedRows()) return {};
+        if (row == m_pendingRow && m_pending.contains(column))
+            return m_pending.value(column);
+        if (row >= storedRows())
+            return {};
         return m_ds->value(row, QLatin1String(Columns[column].field));
     }
 
     QVariant data(const QModelIndex &i, int role) const override {
-        if (!i.isValid()) return {};
+        if (!i.isValid())
+            return {};
         const QVariant v = value(i.row(), i.column());
         if (role == Qt::DisplayRole) {
-            if (v.isNull()) return QString();
+            if (v.isNull())
+                return QString();
             return isPrice(i.column()) ? TForm22::priceText(v.toDouble())
                                        : QString::number(v.toLongLong());
         }
         if (role == Qt::EditRole) {
-            if (isPrice(i.column())) return v.isNull() ? 0.0 : v.toDouble();
+            if (isPrice(i.column()))
+                return v.isNull() ? 0.0 : v.toDouble();
             return v.isNull() ? 0 : v.toInt();
         }
         if (role == Qt::TextAlignmentRole)
@@ -99,14 +106,16 @@ public:
     }
 
     QVariant headerData(int s, Qt::Orientation o, int role) const override {
-        if (role != Qt::DisplayRole) return {};
-        if (o == Qt::Horizontal) return s >= 0 && s < 3 ? QString::fromUtf8(Columns[s].title)
-                                                        : QVariant();
+        if (role != Qt::DisplayRole)
+            return {};
+        if (o == Qt::Horizontal)
+            return s >= 0 && s < 3 ? QString::fromUtf8(Columns[s].title) : QVariant();
         return s >= storedRows() ? QStringLiteral("*") : QString();
     }
 
     bool setData(const QModelIndex &i, const QVariant &v, int role) override {
-        if (!i.isValid() || role != Qt::EditRole) return false;
+        if (!i.isValid() || role != Qt::EditRole)
+            return false;
         bool ok = false;
         QVariant typed;
         if (isPrice(i.column())) {
@@ -115,12 +124,14 @@ public:
         } else {
             typed = v.toInt(&ok);
         }
-        if (!ok) return false;
+        if (!ok)
+            return false;
         if (m_pendingRow != i.row()) {
             m_pending.clear();
             m_pendingRow = i.row();
         }
-        if (value(i.row(), i.column()) == typed && i.row() < storedRows()) return true;
+        if (value(i.row(), i.column()) == typed && i.row() < storedRows())
+            return true;
         m_pending[i.column()] = typed;
         emit dataChanged(index(i.row(), 0), index(i.row(), 2));
         return true;
@@ -153,10 +164,12 @@ public:
         if (editor && e->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(e)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
-                if (auto *spin = qobject_cast<QAbstractSpinBox *>(editor)) spin->interpretText();
+                if (auto *spin = qobject_cast<QAbstractSpinBox *>(editor))
+                    spin->interpretText();
                 emit commitData(editor);
                 emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-                if (m_save) m_save();
+                if (m_save)
+                    m_save();
                 return true;
             }
         }
@@ -219,7 +232,8 @@ TForm22::~TForm22() = default;
 
 QString TForm22::priceText(double price) {
     QString t = QLocale().toString(price, 'f', 3);
-    if (t.endsWith(QLatin1Char('0'))) t.chop(1);
+    if (t.endsWith(QLatin1Char('0')))
+        t.chop(1);
     return t;
 }
 
@@ -234,37 +248,42 @@ void TForm22::openFor(int operId) {
 }
 
 void TForm22::currentChanged(const QModelIndex &cur, const QModelIndex &prev) {
-    if (m_moving) return;
+    if (m_moving)
+        return;
     if (prev.isValid() && (prev.column() != cur.column() || prev.row() != cur.row())) {
         DBGrid1ColExit();
         // Saving re-reads the rows; the cursor goes where the user moved it.
         if (cur.isValid() && DBGrid1->currentIndex() != m_model->index(cur.row(), cur.column())) {
             m_moving = true;
-            DBGrid1->setCurrentIndex(m_model->index(
-                std::min(cur.row(), m_model->rowCount() - 1), cur.column()));
+            DBGrid1->setCurrentIndex(
+                m_model->index(std::min(cur.row(), m_model->rowCount() - 1), cur.column()));
             m_moving = false;
         }
     }
-    if (cur.isValid()) DBGrid1ColEnter();
+    if (cur.isValid())
+        DBGrid1ColEnter();
 }
 
 void TForm22::DBGrid1ColEnter() {
     newRow = DBGrid1->currentIndex().row() >= m_model->storedRows();
 }
 
-void TForm22::DBGrid1ColExit() { savePending(); }
+void TForm22::DBGrid1ColExit() {
+    savePending();
+}
 
 void TForm22::savePending() {
-    if (!m_model->hasPending()) return;
+    if (!m_model->hasPending())
+        return;
     const int row = m_model->pendingRow();
     const bool isNew = row >= m_model->storedRows();
     m_write->Close();
     RowImage stored;
     if (isNew) {
-        m_write->setSql(QStringLiteral(
-            "insert into accounts_dep.norm(o_id, norma, price, prize) "
-            "values (:o_id::integer, :norma::integer, :price::double precision, "
-            ":prize::integer)"));
+        m_write->setSql(
+            QStringLiteral("insert into accounts_dep.norm(o_id, norma, price, prize) "
+                           "values (:o_id::integer, :norma::integer, :price::double precision, "
+                           ":prize::integer)"));
         m_write->setParam(QStringLiteral("o_id"), m_operId);
     } else {
         stored = normImage(*norm, row);
@@ -300,9 +319,11 @@ void TForm22::savePending() {
 }
 
 void TForm22::Button2Click() {
-    if (norm->RecordCount() <= 1) return;
+    if (norm->RecordCount() <= 1)
+        return;
     const int row = DBGrid1->currentIndex().row();
-    if (row < 0 || row >= m_model->storedRows()) return;
+    if (row < 0 || row >= m_model->storedRows())
+        return;
     m_model->clearPending();
     m_write->Close();
     const RowImage stored = normImage(*norm, row);
@@ -331,7 +352,8 @@ void TForm22::Button1Click() {
     const int recNo = oper->RecNo();
     oper->Close();
     oper->Open();
-    if (recNo > 0) oper->setRecNo(recNo);
+    if (recNo > 0)
+        oper->setRecNo(recNo);
     accept();
 }
 

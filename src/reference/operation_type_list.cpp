@@ -114,13 +114,15 @@ void TForm8::Button3Click() {
         deletion.lockScope = lockscope::OperationType;
         deletion.key = key.toInt();
         deletion.row = typeImage(*types);
-        deletion.deleteStatement = QStringLiteral("delete from accounts_dep.vid_oper where id=") + key;
+        deletion.deleteStatement =
+            QStringLiteral("delete from accounts_dep.vid_oper where id=") + key;
         // Operations of the price list are of the type; the operator's working list is no record.
         deletion.refuseIfUsed = [this, key] {
-            refuseInUse(QStringLiteral("Вид операции"),
-                        countOf(*m_dm, QStringLiteral("select count(*) as cnt from accounts_dep.oper "
-                                                      "where vid=") +
-                                           key));
+            refuseInUse(
+                QStringLiteral("Вид операции"),
+                countOf(*m_dm, QStringLiteral("select count(*) as cnt from accounts_dep.oper "
+                                              "where vid=") +
+                                   key));
         };
         deletion.cleanup = {QStringLiteral("delete from accounts_dep.painting_temp where v_id=") +
                             key};

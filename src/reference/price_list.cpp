@@ -20,9 +20,9 @@
 #include "ui/dataset_model.h"
 #include "ui/modal_runner.h"
 #include "ui/prompter.h"
+#include "ui/screen_fit.h"
 #include "ui/search_box.h"
 #include "ui/wait_cursor.h"
-#include "ui/screen_fit.h"
 
 namespace {
 
@@ -93,7 +93,8 @@ TForm4::TForm4(TDataModule6 *dm, TForm10 *operationDialog, TForm22 *normScreen, 
     m_search->setTypingOnly(true);
     // Blanks alone search for nothing: the whole list shows.
     connect(Edit1, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (text.trimmed().isEmpty()) m_dm->Oper->clearFilter();
+        if (text.trimmed().isEmpty())
+            m_dm->Oper->clearFilter();
     });
 
     connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
@@ -113,7 +114,8 @@ void TForm4::showEvent(QShowEvent *e) {
 }
 
 void TForm4::FormActivate() {
-    if (Edit1->isVisibleTo(this)) Edit1->setFocus();
+    if (Edit1->isVisibleTo(this))
+        Edit1->setFocus();
 }
 
 void TForm4::openList() {
@@ -143,7 +145,8 @@ std::optional<ChosenOperation> TForm4::choose(const PriceContext &context,
     oper->Close();
     oper->Open();
     oper->First();
-    if (operId) oper->Locate(QStringLiteral("id"), *operId);
+    if (operId)
+        oper->Locate(QStringLiteral("id"), *operId);
     Button2->setText(QStringLiteral("Выбрать"));
     Button1->setDefault(false);
     Button2->setDefault(true);
@@ -155,27 +158,33 @@ std::optional<ChosenOperation> TForm4::choose(const PriceContext &context,
     Button2->setDefault(false);
     // The list stays open, unfiltered, on the chosen row.
     oper->clearFilter();
-    if (m_chosen) oper->Locate(QStringLiteral("id"), m_chosen->operId);
+    if (m_chosen)
+        oper->Locate(QStringLiteral("id"), m_chosen->operId);
     return m_chosen;
 }
 
 Decimal TForm4::factoredPrice(Decimal listPrice, const PriceContext &context) {
     Decimal p = listPrice;
-    if (context.dayOff) p = p * 2;
-    if (context.shift == 3) p = p * *Decimal::parse(QStringLiteral("1.2"));
-    else if (context.shift == 4) p = p * *Decimal::parse(QStringLiteral("1.5"));
+    if (context.dayOff)
+        p = p * 2;
+    if (context.shift == 3)
+        p = p * *Decimal::parse(QStringLiteral("1.2"));
+    else if (context.shift == 4)
+        p = p * *Decimal::parse(QStringLiteral("1.5"));
     return p;
 }
 
 bool TForm4::fixedRow() const {
     DataSet *oper = m_dm->Oper;
-    if (!oper->Active() || oper->IsEmpty()) return true;  // no row to act on
+    if (!oper->Active() || oper->IsEmpty())
+        return true;  // no row to act on
     const int id = oper->FieldByName(QStringLiteral("id")).toInt();
     return id == 7777 || id == 7778;
 }
 
 void TForm4::handOver() {
-    if (fixedRow()) return;
+    if (fixedRow())
+        return;
     DataSet *oper = m_dm->Oper;
     ChosenOperation c;
     c.productId = oper->FieldByName(QStringLiteral("i_id")).toInt();
@@ -183,8 +192,8 @@ void TForm4::handOver() {
     c.vid = oper->FieldByName(QStringLiteral("VID")).toString().trimmed();
     c.naimen = oper->FieldByName(QStringLiteral("NAIMEN")).toInt();
     c.kindText = kindText(c.naimen);
-    c.price = factoredPrice(Decimal::fromVariant(oper->FieldByName(QStringLiteral("cena"))),
-                            m_context);
+    c.price =
+        factoredPrice(Decimal::fromVariant(oper->FieldByName(QStringLiteral("cena"))), m_context);
     c.marka = m_dm->lookup(QStringLiteral("select marka from accounts_dep.izdel where id=") +
                                QString::number(c.productId),
                            QStringLiteral("marka"))
@@ -196,7 +205,8 @@ void TForm4::handOver() {
 }
 
 void TForm4::Button1Click() {
-    if (!m_form10) return;
+    if (!m_form10)
+        return;
     m_form10->Edit1->clear();
     m_form10->Edit2->clear();
     m_form10->ComboBox1->setCurrentIndex(0);
@@ -207,8 +217,10 @@ void TForm4::Button1Click() {
 }
 
 void TForm4::Button2Click() {
-    if (Tag != 0) return handOver();
-    if (fixedRow() || !m_form10) return;
+    if (Tag != 0)
+        return handOver();
+    if (fixedRow() || !m_form10)
+        return;
     DataSet *oper = m_dm->Oper;
     m_form10->setWindowTitle(QStringLiteral("Изменение данных о цене за операцию"));
     m_form10->Tag = 2;
@@ -225,20 +237,23 @@ void TForm4::Button2Click() {
 
 void TForm4::Button3Click() {
     runDeletion(Edit1, [&] {
-        if (fixedRow()) return;
+        if (fixedRow())
+            return;
         DataSet *oper = m_dm->Oper;
         const int id = oper->FieldByName(QStringLiteral("id")).toInt();
         RowDeletion deletion;
         deletion.lockScope = lockscope::Operation;
         deletion.key = id;
         deletion.row = operationImage(*oper);
-        deletion.deleteStatement = QStringLiteral("delete from accounts_dep.oper where id=%1").arg(id);
+        deletion.deleteStatement =
+            QStringLiteral("delete from accounts_dep.oper where id=%1").arg(id);
         // Journal rows name the operation; its norm rows stay, as they always did.
         deletion.refuseIfUsed = [this, id] {
-            refuseInUse(QStringLiteral("Операция"),
-                        countOf(*m_dm, QStringLiteral("select count(*) as cnt from accounts_dep.smena "
-                                                      "where o_id=%1")
-                                           .arg(id)));
+            refuseInUse(
+                QStringLiteral("Операция"),
+                countOf(*m_dm, QStringLiteral("select count(*) as cnt from accounts_dep.smena "
+                                              "where o_id=%1")
+                                   .arg(id)));
         };
         deletion.refuseIfUsed();
         if (Prompter::current().askYesNo(QStringLiteral("Удаление"),
@@ -249,9 +264,11 @@ void TForm4::Button3Click() {
 }
 
 void TForm4::DBGrid1DblClick() {
-    if (Tag != 0 || !CheckBox1->isChecked()) return Button2Click();
+    if (Tag != 0 || !CheckBox1->isChecked())
+        return Button2Click();
     DataSet *oper = m_dm->Oper;
-    if (!m_form22 || !oper->Active() || oper->IsEmpty()) return;
+    if (!m_form22 || !oper->Active() || oper->IsEmpty())
+        return;
     m_form22->openFor(oper->FieldByName(QStringLiteral("id")).toInt());
     runModal(m_form22);
     FormActivate();

@@ -36,8 +36,8 @@ struct ChosenOperation {
     int operId = 0;
     QString vid;
     int naimen = 0;
-    QString kindText;  // "Готовая продукция" or "Заготовки"
-    Decimal price;     // the lowest norm price with the day-off and shift factors
+    QString kindText;     // "Готовая продукция" or "Заготовки"
+    Decimal price;        // the lowest norm price with the day-off and shift factors
     QString description;  // "mark; type; kind"
 };
 

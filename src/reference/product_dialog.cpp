@@ -60,7 +60,9 @@ void TForm7::openGroups() {
     cb_item->setCurrentIndex(GroupKey.isNull() ? -1 : cb_item->findData(GroupKey.toLongLong()));
 }
 
-void TForm7::FormActivate() { Edit1->setFocus(); }
+void TForm7::FormActivate() {
+    Edit1->setFocus();
+}
 
 void TForm7::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);

@@ -159,9 +159,9 @@ void TForm3::Button2Click() {
         m_dialog->Product = productImage(*izdel);
         m_dialog->Edit1->setText(mark);
         const QVariant massa = izdel->FieldByName(QStringLiteral("massa"));
-        m_dialog->Edit2->setText(massa.isNull() ? QString()
-                                                : DataSetModel::localNumber(
-                                                      Decimal::fromVariant(massa).toString()));
+        m_dialog->Edit2->setText(
+            massa.isNull() ? QString()
+                           : DataSetModel::localNumber(Decimal::fromVariant(massa).toString()));
         const QVariant group = izdel->FieldByName(QStringLiteral("id_class_item"));
         m_dialog->GroupKey = group.isNull() ? QVariant() : QVariant(group.toLongLong());
         m_dialog->openGroups();
@@ -223,8 +223,9 @@ void TForm3::Button3Click() {
                     caption, QStringLiteral("По изделию есть расценки они будут удалены!!!"));
             if (asked.records > 0) {
                 deleteRecords = deleteProduct = ask.askYesNo(
-                    caption, QStringLiteral("По изделию есть операции в текущем, предыдущем месяцах и "
-                                            "ранее, они будут удалены. Удалить изделие? "));
+                    caption,
+                    QStringLiteral("По изделию есть операции в текущем, предыдущем месяцах и "
+                                   "ранее, они будут удалены. Удалить изделие? "));
             } else {
                 deleteProduct = ask.askYesNo(caption, QStringLiteral("Удалить изделие? "));
             }
@@ -274,8 +275,7 @@ void TForm3::deleteProductRows(int product, const RowImage &image, const Product
 
         DataSet *cmd = m_dm->DelSmena;
         if (deleteProduct) {
-            cmd->setSql(QStringLiteral("delete from cmn_gds_and_srv.gds_and_srv  where id=") +
-                        key);
+            cmd->setSql(QStringLiteral("delete from cmn_gds_and_srv.gds_and_srv  where id=") + key);
             execOver(*cmd, image);
         } else if (!image.reread(m_dm->ADO_DB)) {
             throw StaleRow(true);

@@ -24,12 +24,15 @@ void ReferenceList::setupList(QTableView *grid, DataSet *ds, const QVector<Colum
 }
 
 void ReferenceList::clearSearch() {
-    if (m_search) m_search->clear();
-    if (m_ds) m_ds->clearFilter();
+    if (m_search)
+        m_search->clear();
+    if (m_ds)
+        m_ds->clearFilter();
 }
 
 void ReferenceList::focusSearch() {
-    if (m_search && m_search->isVisibleTo(this)) m_search->setFocus();
+    if (m_search && m_search->isVisibleTo(this))
+        m_search->setFocus();
 }
 
 int ReferenceList::runEditor(QDialog *dialog) {
@@ -59,7 +62,9 @@ void ReferenceList::showChoiceButtons(QPushButton *add, QPushButton *change, QPu
     change->setDefault(true);
 }
 
-void ReferenceList::FormActivate() { focusSearch(); }
+void ReferenceList::FormActivate() {
+    focusSearch();
+}
 
 std::optional<ChosenRow> ReferenceList::runList() {
     m_chosen.reset();
@@ -85,5 +90,6 @@ QString keyText(const QVariant &id) {
 }
 
 void focusBack(QWidget *searchBox) {
-    if (searchBox && searchBox->isVisible()) searchBox->setFocus(Qt::OtherFocusReason);
+    if (searchBox && searchBox->isVisible())
+        searchBox->setFocus(Qt::OtherFocusReason);
 }

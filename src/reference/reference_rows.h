@@ -53,4 +53,3 @@ void deleteUnused(TDataModule6 &dm, const RowDeletion &deletion);
 // Inside the transaction of a save that refers to a row, after the row's lock was taken shared:
 // refuses with text when the row (existence counted by statement, column cnt) is gone.
 void requireRow(TDataModule6 &dm, const QString &statement, const QString &text);
-

@@ -15,8 +15,7 @@
 
 RowImage workerImage(const DataSet &workers) {
     return RowImage::fromDataSet(QStringLiteral("accounts_dep.person"), QStringLiteral("id"),
-                                 workers,
-                                 {QStringLiteral("fio"), QStringLiteral("s_staffpos_hl")});
+                                 workers, {QStringLiteral("fio"), QStringLiteral("s_staffpos_hl")});
 }
 
 RowDeletion workerDeletion(TDataModule6 &dm, const RowImage &worker) {

@@ -1,15 +1,15 @@
 #include "reports/banded_report.h"
 
 #include <QFontMetricsF>
-#include <algorithm>
 #include <QHash>
-#include <climits>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <algorithm>
+#include <climits>
 
 #include "data/dataset.h"
 
@@ -39,11 +39,14 @@ Rows Rows::fromDataSet(const DataSet &ds) {
 }
 
 QVariant Rows::value(int row, const QString &field) const {
-    if (row < 0 || row >= m_data.size()) return {};
+    if (row < 0 || row >= m_data.size())
+        return {};
     const int f = m_fields.indexOf(field, 0);
-    if (f >= 0) return m_data[row].value(f);
+    if (f >= 0)
+        return m_data[row].value(f);
     for (int i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].compare(field, Qt::CaseInsensitive) == 0) return m_data[row].value(i);
+        if (m_fields[i].compare(field, Qt::CaseInsensitive) == 0)
+            return m_data[row].value(i);
     return {};
 }
 
@@ -63,9 +66,7 @@ struct Measure {
     double width(const QFont &f, const QString &text) const {
         return QFontMetricsF(f, &device).horizontalAdvance(text) / dpmm;
     }
-    double lineHeight(const QFont &f) const {
-        return QFontMetricsF(f, &device).height() / dpmm;
-    }
+    double lineHeight(const QFont &f) const { return QFontMetricsF(f, &device).height() / dpmm; }
 };
 
 // The text broken into lines no wider than `room`: at blanks where it can, inside a word where
@@ -86,7 +87,8 @@ QStringList wrap(const Measure &m, const QFont &font, const QString &text, doubl
             line = joined;
             continue;
         }
-        if (!line.isEmpty() && !push(line)) return {};
+        if (!line.isEmpty() && !push(line))
+            return {};
         line.clear();
         // A word wider than the room is broken after a hyphen where it can, else where it must.
         QString rest = word;
@@ -94,13 +96,16 @@ QStringList wrap(const Measure &m, const QFont &font, const QString &text, doubl
             int n = rest.size() - 1;
             while (n > 1 && m.width(font, rest.left(n)) > room) --n;
             const int hyphen = rest.left(n).lastIndexOf(QLatin1Char('-'));
-            if (hyphen > 0) n = hyphen + 1;
-            if (!push(rest.left(n))) return {};
+            if (hyphen > 0)
+                n = hyphen + 1;
+            if (!push(rest.left(n)))
+                return {};
             rest = rest.mid(n);
         }
         line = rest;
     }
-    if (!push(line)) return {};
+    if (!push(line))
+        return {};
     return lines;
 }
 
@@ -118,8 +123,10 @@ QFont shrunk(QFont font, const std::function<bool(const QFont &)> &fits) {
 // The height a text that is not a number needs at its own font to show whole, wrapped to its
 // rectangle's width; 0 where one line holds it.
 double wrappedHeight(const Measure &m, const Text &t) {
-    if (t.text.isEmpty() || isNumber(t.text)) return 0;
-    if (m.width(t.font, t.text) + 2 * TextPadding <= t.rect.width()) return 0;
+    if (t.text.isEmpty() || isNumber(t.text))
+        return 0;
+    if (m.width(t.font, t.text) + 2 * TextPadding <= t.rect.width())
+        return 0;
     const double room = t.rect.width() - 2 * TextPadding;
     return wrap(m, t.font, t.text, room, INT_MAX).size() * m.lineHeight(t.font);
 }
@@ -147,7 +154,8 @@ QVector<PlacedText> layoutBand(const Band &band, double pageWidth, const QPaintD
     for (const Text &t : band.texts) taken << (t.text.isEmpty() ? QRectF() : t.rect);
     for (int i = 0; i < band.texts.size(); ++i) {
         const Text &t = band.texts[i];
-        if (t.text.isEmpty()) continue;
+        if (t.text.isEmpty())
+            continue;
         PlacedText p{t.rect, t.font, {t.text}, t.align, t.background, i};
         const double need = m.width(t.font, t.text) + 2 * TextPadding;
         if (need > t.rect.width() && isNumber(t.text)) {
@@ -158,8 +166,10 @@ QVector<PlacedText> layoutBand(const Band &band, double pageWidth, const QPaintD
                 if (k == i || o.isNull() || o.bottom() <= t.rect.top() + 1e-6 ||
                     o.top() >= t.rect.bottom() - 1e-6)
                     continue;
-                if (o.right() <= t.rect.left() + 1e-6) left = std::max(left, o.right());
-                else if (o.left() >= t.rect.right() - 1e-6) right = std::min(right, o.left());
+                if (o.right() <= t.rect.left() + 1e-6)
+                    left = std::max(left, o.right());
+                else if (o.left() >= t.rect.right() - 1e-6)
+                    right = std::min(right, o.left());
             }
             const double want = need - t.rect.width();
             double growLeft = 0, growRight = 0;
@@ -189,7 +199,8 @@ QVector<PlacedText> layoutBand(const Band &band, double pageWidth, const QPaintD
                 lines = wrap(m, f, t.text, room, maxLines);
                 return !lines.isEmpty();
             });
-            if (lines.isEmpty()) lines = wrap(m, p.font, t.text, room, INT_MAX);
+            if (lines.isEmpty())
+                lines = wrap(m, p.font, t.text, room, INT_MAX);
             p.lines = lines;
         }
         placed << p;
@@ -212,7 +223,8 @@ Band fitBand(const Band &band, double maxHeight, const QPaintDevice &device) {
             }
         }
         const double by = std::min(worst, maxHeight - b.height);
-        if (at < 0 || by <= 1e-6) break;
+        if (at < 0 || by <= 1e-6)
+            break;
         stretch(b, b.texts[at].rect.bottom(), by);
     }
     return b;
@@ -225,7 +237,8 @@ QPageLayout a4(QPageLayout::Orientation orientation, double marginMm) {
 
 void noteSource(Report &r, const QString &note) {
     r.sourceNote = note;
-    if (note.isEmpty()) return;
+    if (note.isEmpty())
+        return;
     const auto inner = r.pageFooter;
     r.pageFooter = [inner, note](int page) {
         Band b = inner ? inner(page) : Band{};
@@ -244,7 +257,8 @@ QFont printFont(const QFont &font) {
         {QStringLiteral("times new roman"), QStringLiteral("Liberation Serif")},
     };
     const QString family = families.value(font.family().toLower());
-    if (family.isEmpty()) return font;
+    if (family.isEmpty())
+        return font;
     QFont f = font;
     f.setFamilies({family});
     f.setStyleHint(family.endsWith(QLatin1String("Serif")) ? QFont::Serif : QFont::SansSerif);
@@ -256,7 +270,8 @@ namespace {
 // The size of the report's page inside its margins, in millimetres: its own layout, else the
 // device's.
 QSizeF pageSize(const Report &r, const QPaintDevice &device) {
-    if (r.layout.isValid()) return r.layout.paintRect(QPageLayout::Millimeter).size();
+    if (r.layout.isValid())
+        return r.layout.paintRect(QPageLayout::Millimeter).size();
     const double dpmm = device.logicalDpiX() / 25.4;
     return QSizeF(device.width() / dpmm, device.height() / dpmm);
 }
@@ -272,8 +287,8 @@ Band printable(Band band) {
 double fitScale(const Report &report, const QPaintDevice &device) {
     const QSizeF page = pageSize(report, device);
     const double dpmm = device.logicalDpiX() / 25.4;
-    const double s = std::min(device.width() / dpmm / page.width(),
-                              device.height() / dpmm / page.height());
+    const double s =
+        std::min(device.width() / dpmm / page.width(), device.height() / dpmm / page.height());
     // A device of the same paper differs by the rounding of its pixels only.
     return s >= 0.998 ? 1.0 : s;
 }
@@ -291,23 +306,29 @@ public:
         m_height = page.height();
         m_scale = fitScale(r, device);
         m_offsetX = std::max(0.0, (device.width() / m_dpmm - m_width * m_scale) / 2);
-        if (r.pageFooter) m_footerHeight = r.pageFooter(1).height;
+        if (r.pageFooter)
+            m_footerHeight = r.pageFooter(1).height;
         if (r.header)
             m_header = fitBand(printable(r.header(Range{0, r.rows.count()})),
                                m_height - m_footerHeight, device);
-        if (r.repeatHeader) m_topBands = m_header.height;
-        else if (r.pageHeader) m_topBands = r.pageHeader().height;
+        if (r.repeatHeader)
+            m_topBands = m_header.height;
+        else if (r.pageHeader)
+            m_topBands = r.pageHeader().height;
     }
 
     int run() {
-        if (!m_painter.begin(&m_device)) return 0;
+        if (!m_painter.begin(&m_device))
+            return 0;
         if (m_scale < 1.0) {
             m_painter.translate(m_offsetX * m_dpmm, 0);
             m_painter.scale(m_scale, m_scale);
         }
         const Range all{0, m_r.rows.count()};
-        if (m_r.title) place(m_r.title());
-        if (m_r.header) place(m_header);
+        if (m_r.title)
+            place(m_r.title());
+        if (m_r.header)
+            place(m_header);
         const int levels = m_r.groups.size();
         m_start = QVector<int>(levels, 0);
         m_open = QVector<bool>(levels, false);
@@ -327,12 +348,14 @@ public:
                 for (int g = levels - 1; g >= changed; --g) footer(g, Range{m_start[g], row});
             }
             for (int g = changed; g < levels; ++g)
-                if (row > 0 && m_r.groups[g].newPage && m_y > m_top + 1e-6) newPage();
+                if (row > 0 && m_r.groups[g].newPage && m_y > m_top + 1e-6)
+                    newPage();
             // The headers of the groups that start here stay with their first line.
             QVector<Band> heads;
             double together = 0;
             for (int g = changed; g < levels; ++g) {
-                if (!m_r.groups[g].header) continue;
+                if (!m_r.groups[g].header)
+                    continue;
                 heads << fitted(m_r.groups[g].header(groupRange(g, row)));
                 together += heads.last().height;
             }
@@ -342,15 +365,18 @@ public:
                 newPage();
             for (int g = changed, h = 0; g < levels; ++g) {
                 m_start[g] = row;
-                if (m_r.groups[g].header) placeFitted(heads[h++]);
+                if (m_r.groups[g].header)
+                    placeFitted(heads[h++]);
                 m_open[g] = true;
             }
-            if (m_r.detail) placeFitted(line);
+            if (m_r.detail)
+                placeFitted(line);
         }
         if (all.end > 0) {
             for (int g = levels - 1; g >= 0; --g) footer(g, Range{m_start[g], all.end});
         }
-        if (m_r.summary) place(m_r.summary(all));
+        if (m_r.summary)
+            place(m_r.summary(all));
         paintFooter();
         m_painter.end();
         return m_page;
@@ -364,7 +390,8 @@ private:
             bool same = true;
             for (int k = 0; k <= g && same; ++k)
                 same = m_r.groups[k].key(end) == m_r.groups[k].key(row);
-            if (!same) break;
+            if (!same)
+                break;
             ++end;
         }
         return Range{row, end};
@@ -373,7 +400,8 @@ private:
     // A group's footer, printed while the group is still open: a page it opens repeats the
     // group's name above it.
     void footer(int g, Range range) {
-        if (m_r.groups[g].footer) place(m_r.groups[g].footer(range));
+        if (m_r.groups[g].footer)
+            place(m_r.groups[g].footer(range));
         m_open[g] = false;
     }
 
@@ -388,7 +416,8 @@ private:
     void place(const Band &given) { placeFitted(fitted(given)); }
 
     void placeFitted(const Band &band) {
-        if (m_y > m_top + 1e-6 && m_y + band.height > room() + 1e-6) newPage();
+        if (m_y > m_top + 1e-6 && m_y + band.height > room() + 1e-6)
+            newPage();
         paint(band, m_y);
         m_y += band.height;
     }
@@ -408,7 +437,8 @@ private:
         }
         // The groups going on from the page before: their names again, marked as continued.
         for (int g = 0; g < m_open.size(); ++g) {
-            if (!m_open[g]) continue;
+            if (!m_open[g])
+                continue;
             const Group &group = m_r.groups[g];
             const Range range = groupRange(g, m_start[g]);
             const auto band = group.continued ? group.continued(range)
@@ -422,7 +452,8 @@ private:
     }
 
     void paintFooter() {
-        if (!m_r.pageFooter) return;
+        if (!m_r.pageFooter)
+            return;
         const Band band = printable(m_r.pageFooter(m_page));
         paint(band, m_height - band.height);
     }
@@ -435,7 +466,8 @@ private:
     void paint(const Band &band, double top) {
         QPainter &p = m_painter;
         const QRectF whole = px(QRectF(0, 0, m_width, band.height), top);
-        if (band.background.isValid()) p.fillRect(whole, band.background);
+        if (band.background.isValid())
+            p.fillRect(whole, band.background);
         QPen pen(Qt::black);
         pen.setWidthF(0.2 * m_dpmm);
         // Backgrounds of texts without a value; the others paint theirs as laid out.
@@ -444,15 +476,18 @@ private:
                 p.fillRect(px(t.rect, top), t.background);
         for (const PlacedText &t : layoutBand(band, m_width, m_device)) {
             const QRectF r = px(t.rect, top);
-            if (t.background.isValid()) p.fillRect(r, t.background);
+            if (t.background.isValid())
+                p.fillRect(r, t.background);
             p.setFont(t.font);
             p.setPen(Qt::black);
             const QRectF inner = r.adjusted(TextPadding * m_dpmm, 0, -TextPadding * m_dpmm, 0);
             const double line = QFontMetricsF(t.font, &m_device).height();
             const double block = line * t.lines.size();
             double y = inner.top();
-            if (t.align & Qt::AlignVCenter) y += (inner.height() - block) / 2;
-            else if (t.align & Qt::AlignBottom) y += inner.height() - block;
+            if (t.align & Qt::AlignVCenter)
+                y += (inner.height() - block) / 2;
+            else if (t.align & Qt::AlignBottom)
+                y += inner.height() - block;
             const int h = int(t.align & Qt::AlignHorizontal_Mask);
             for (const QString &l : t.lines) {
                 p.drawText(QRectF(inner.left(), y, inner.width(), line),
@@ -483,7 +518,7 @@ private:
     double m_height = 0;
     double m_footerHeight = 0;
     double m_y = 0;
-    double m_top = 0;  // where the first band of the page starts
+    double m_top = 0;       // where the first band of the page starts
     double m_topBands = 0;  // the height of what every later page starts with
     double m_scale = 1;     // of the report's page on the device's
     double m_offsetX = 0;   // millimetres of the device from its left edge to the page's
@@ -508,13 +543,15 @@ bool renderPdf(const Report &report, const QString &file) {
     // fails part way (a full disk, an error in a band) leaves neither a partial PDF nor a
     // damaged earlier file of that name.
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) return false;
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
     {
         QPdfWriter writer(&out);
         writer.setResolution(600);
         writer.setCreator(QStringLiteral("Tabel"));
         writer.setTitle(report.name);
-        if (renderWithLayout(report, writer) <= 0) return false;
+        if (renderWithLayout(report, writer) <= 0)
+            return false;
     }
     return out.commit();
 }

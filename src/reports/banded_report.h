@@ -38,9 +38,9 @@ struct Line {
 };
 
 struct Band {
-    double height = 0;  // millimetres
-    QColor background;  // invalid: transparent
-    bool frame = false; // a frame on all four sides
+    double height = 0;   // millimetres
+    QColor background;   // invalid: transparent
+    bool frame = false;  // a frame on all four sides
     QVector<Text> texts;
     QVector<Line> lines;
 
@@ -82,7 +82,7 @@ struct Group {
     // The header again at the top of a page the group goes on to, its name marked as
     // continued; empty: the header as it is.
     std::function<Band(Range)> continued;
-    bool newPage = false;                  // every group but the first starts a page
+    bool newPage = false;  // every group but the first starts a page
 };
 
 struct Report {
@@ -92,14 +92,14 @@ struct Report {
     // The file a PDF of the report is suggested under, without ".pdf": the report and its month.
     QString fileName;
     Rows rows;
-    std::function<Band()> title;              // once, at the start
-    std::function<Band(Range)> header;        // the report header
-    bool repeatHeader = false;                // header again at the top of every page
-    std::function<Band()> pageHeader;         // else this at the top of every later page
-    std::function<Band(Range)> summary;       // the totals, once at the end
-    QVector<Group> groups;                    // outer to inner
+    std::function<Band()> title;         // once, at the start
+    std::function<Band(Range)> header;   // the report header
+    bool repeatHeader = false;           // header again at the top of every page
+    std::function<Band()> pageHeader;    // else this at the top of every later page
+    std::function<Band(Range)> summary;  // the totals, once at the end
+    QVector<Group> groups;               // outer to inner
     std::function<Band(int row)> detail;
-    std::function<Band(int page)> pageFooter; // at the bottom of every page
+    std::function<Band(int page)> pageFooter;  // at the bottom of every page
     // Where the rows come from when that is not the primary server ("Данные резервного
     // сервера, отставание 3 с"); empty for the primary. Set through noteSource.
     QString sourceNote;

@@ -15,9 +15,9 @@
 #include "timesheets/spreadsheet_export.h"
 #include "ui/modal_runner.h"
 #include "ui/prompter.h"
+#include "ui/screen_fit.h"
 #include "ui/wait_cursor.h"
 #include "ui/wrapped_text_grid.h"
-#include "ui/screen_fit.h"
 
 namespace {
 
@@ -118,7 +118,8 @@ void TForm136::Button1Click() {
 
 void TForm136::Button2Click() {
     ExcelApp app;
-    if (OpenWorkbook(app, QString()) != 1) return;
+    if (OpenWorkbook(app, QString()) != 1)
+        return;
     Button2->setEnabled(false);
     const int rows = m_model->rowCount();
     {

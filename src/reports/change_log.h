@@ -35,7 +35,7 @@ public:
     QComboBox *ComboBox2;  // worker
     QComboBox *ComboBox3;  // product
     QTableView *DBGrid1;
-    QLabel *Label3;        // how many changes are shown
+    QLabel *Label3;  // how many changes are shown
     QPushButton *Button1, *Button2, *Button3;
     QStandardItemModel *model() const { return m_model; }
 

@@ -5,7 +5,8 @@
 
 namespace hours_timesheet {
 
-const char Sql[] = R"(select person.s_caption fio,sum(d1) as sd1,sum(d2) as sd2,sum(d3) as sd3,sum(d4) as sd4,
+const char Sql[] =
+    R"(select person.s_caption fio,sum(d1) as sd1,sum(d2) as sd2,sum(d3) as sd3,sum(d4) as sd4,
 sum(d5) as sd5,sum(d6) as sd6,sum(d7) as sd7,sum(d8) as sd8,sum(d9) as sd9,
 sum(d10) as sd10,sum(d11) as sd11,sum(d12) as sd12,sum(d13) as sd13,
 sum(d14) as sd14,sum(d15) as sd15,sum(d16) as sd16,sum(d17) as sd17,
@@ -16,10 +17,13 @@ sum(d30) as sd30,sum(d31) as sd31 from accounts_dep.h_tabel, cmn_contractor.pers
 h_tabel.w_id=person.s_code::t_integer and month=:mnth and
 year=:yea group by fio order by fio)";
 
-QString initialCaption() { return QStringLiteral("Данные за:"); }
+QString initialCaption() {
+    return QStringLiteral("Данные за:");
+}
 
 QString caption(int month, int year) {
-    return monthyear::monthName(month) + QLatin1Char(' ') + QString::number(year) + QStringLiteral(" г.");
+    return monthyear::monthName(month) + QLatin1Char(' ') + QString::number(year) +
+           QStringLiteral(" г.");
 }
 
 namespace {
@@ -31,7 +35,9 @@ constexpr double TotalWidth = 15;
 constexpr double HeaderHeight = 7;
 constexpr double LineHeight = 5.5;
 
-double dayX(int day) { return NameWidth + (day - 1) * DayWidth; }
+double dayX(int day) {
+    return NameWidth + (day - 1) * DayWidth;
+}
 constexpr double TotalX = NameWidth + 31 * DayWidth;
 constexpr double RightEdge = TotalX + TotalWidth;
 
@@ -79,7 +85,8 @@ report::Report build(const report::Rows &rows, const QString &caption) {
         qlonglong total = 0;  // empty days count as 0
         for (int d = 1; d <= 31; ++d) {
             const QVariant v = rows.value(row, QStringLiteral("sd%1").arg(d));
-            if (v.isNull()) continue;
+            if (v.isNull())
+                continue;
             total += v.toLongLong();
             b.text(dayX(d), 0, DayWidth, LineHeight, v.toString(), value);
         }
@@ -105,9 +112,8 @@ report::Report build(const report::Rows &rows, const QString &caption) {
 report::Report prepare(const report::Rows &rows, int month, int year) {
     report::Report r = build(rows, caption(month, year));
     r.name = QStringLiteral("Табель по времени за ") + caption(month, year);
-    r.fileName = QStringLiteral("Табель по времени за %1.%2")
-                     .arg(month, 2, 10, QLatin1Char('0'))
-                     .arg(year);
+    r.fileName =
+        QStringLiteral("Табель по времени за %1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
     return r;
 }
 

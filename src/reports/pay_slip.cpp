@@ -9,7 +9,6 @@
 #include "timesheets/spreadsheet_export.h"
 #include "timesheets/timesheet_sql.h"
 
-
 namespace payslip {
 
 namespace {
@@ -100,7 +99,8 @@ QString totalsSql(bool oneWorker) {
 }
 
 std::optional<Decimal> optional(const QVariant &v) {
-    if (v.isNull()) return std::nullopt;
+    if (v.isNull())
+        return std::nullopt;
     return Decimal::fromVariant(v);
 }
 
@@ -116,10 +116,14 @@ void setMonth(DataSet &q, int month, int year) {
 
 QString sectionTitle(int section) {
     switch (section) {
-        case 1: return QStringLiteral("Сдельная работа");
-        case 2: return QStringLiteral("Подсобные работы");
-        case 3: return QStringLiteral("Оператор");
-        case 4: return QStringLiteral("Повременная работа");
+        case 1:
+            return QStringLiteral("Сдельная работа");
+        case 2:
+            return QStringLiteral("Подсобные работы");
+        case 3:
+            return QStringLiteral("Оператор");
+        case 4:
+            return QStringLiteral("Повременная работа");
     }
     return {};
 }
@@ -148,7 +152,8 @@ void explainPrices(QVector<Line> &lines) {
                 differs[i] = true;
         }
     for (int i = 0; i < lines.size(); ++i) {
-        if (!differs.at(i)) continue;
+        if (!differs.at(i))
+            continue;
         Line &l = lines[i];
         const QString since =
             QStringLiteral("цена с %1").arg(l.since.toString(QStringLiteral("dd.MM")));
@@ -160,9 +165,11 @@ void explainPrices(QVector<Line> &lines) {
 void addRounding(Slip &s, bool pieceWork, const std::optional<Decimal> &sum) {
     Decimal lines;
     for (const Line &l : std::as_const(s.lines))
-        if (isPieceWork(l.section) == pieceWork) lines = lines + l.amount;
+        if (isPieceWork(l.section) == pieceWork)
+            lines = lines + l.amount;
     const Decimal diff = sum.value_or(Decimal()) - lines;
-    if (diff.isZero()) return;
+    if (diff.isZero())
+        return;
     Line r;
     r.section = pieceWork ? 3 : 4;
     r.rounding = true;
@@ -186,7 +193,8 @@ QVector<Slip> load(const QSqlDatabase &db, int month, int year, int worker) {
     totals.setDatabase(db);
     totals.setSql(totalsSql(worker != 0));
     setMonth(totals, month, year);
-    if (worker) totals.setParam(QStringLiteral("worker"), worker);
+    if (worker)
+        totals.setParam(QStringLiteral("worker"), worker);
     totals.Open();
     QVector<Slip> slips;
     QHash<int, int> at;
@@ -197,7 +205,8 @@ QVector<Slip> load(const QSqlDatabase &db, int month, int year, int worker) {
         s.fio = v("fio").toString().trimmed();
         s.staff = v("staff").toString().trimmed();
         const QString groups = v("groups").toString();
-        if (!groups.isEmpty()) s.groups = groups.split(QStringLiteral(", "));
+        if (!groups.isEmpty())
+            s.groups = groups.split(QStringLiteral(", "));
         s.pieceHours = optional(v("piece_hours"));
         s.pieceMoney = optional(v("piece_money"));
         s.pieceMoneyExact = Decimal::fromVariant(v("piece_exact"));
@@ -212,18 +221,22 @@ QVector<Slip> load(const QSqlDatabase &db, int month, int year, int worker) {
         slips << s;
     }
     QString text = QString::fromUtf8(LinesSql);
-    text.replace(QStringLiteral("WORKER_S"), worker ? QStringLiteral("and s.w_id=:worker") : QString());
-    text.replace(QStringLiteral("WORKER_F"), worker ? QStringLiteral("and f.id_p=:worker") : QString());
+    text.replace(QStringLiteral("WORKER_S"),
+                 worker ? QStringLiteral("and s.w_id=:worker") : QString());
+    text.replace(QStringLiteral("WORKER_F"),
+                 worker ? QStringLiteral("and f.id_p=:worker") : QString());
     DataSet lines(QStringLiteral("slip_lines"));
     lines.setDatabase(db);
     lines.setSql(text);
     setMonth(lines, month, year);
-    if (worker) lines.setParam(QStringLiteral("worker"), worker);
+    if (worker)
+        lines.setParam(QStringLiteral("worker"), worker);
     lines.Open();
     for (int r = 0; r < lines.RecordCount(); ++r) {
         const auto v = [&](const char *f) { return lines.value(r, QString::fromLatin1(f)); };
         const auto it = at.constFind(v("w_id").toInt());
-        if (it == at.constEnd()) continue;
+        if (it == at.constEnd())
+            continue;
         Slip &s = slips[*it];
         Line l;
         l.section = v("section").toInt();
@@ -239,12 +252,15 @@ QVector<Slip> load(const QSqlDatabase &db, int month, int year, int worker) {
         if (l.section == 2 || l.section == 3) {
             why << v("on_date").toDate().toString(QStringLiteral("dd.MM")) << shiftText(shift);
         } else if (l.section == 1) {
-            if (shift != 1) why << shiftText(shift);
+            if (shift != 1)
+                why << shiftText(shift);
         }
         l.night = v("night").toInt() != 0;
         l.dayOff = v("day_off").toInt() != 0;
-        if (l.night) why << QStringLiteral("ночь");
-        if (l.dayOff) why << QStringLiteral("выходной");
+        if (l.night)
+            why << QStringLiteral("ночь");
+        if (l.dayOff)
+            why << QStringLiteral("выходной");
         l.why = why.join(QStringLiteral(", "));
         l.since = v("since").toDate();
         l.kind = v("kind").toInt();
@@ -283,7 +299,9 @@ QFont arial(int points, bool bold = false, bool italic = false) {
     return f;
 }
 
-QString whole(const std::optional<Decimal> &v) { return v ? plain(*v) : QString(); }
+QString whole(const std::optional<Decimal> &v) {
+    return v ? plain(*v) : QString();
+}
 
 // Columns of a line: item, quantity, rejects, hours, paid, price, amount.
 struct Col {
@@ -293,9 +311,12 @@ const Col Cols[] = {{0, 74}, {74, 16}, {90, 12}, {102, 14}, {116, 18}, {134, 26}
 constexpr int ColCount = 7;
 
 QStringList titles() {
-    return {QStringLiteral("Изделие; операция"), QStringLiteral("Кол-во"),
-            QStringLiteral("Брак"),              QStringLiteral("Часы"),
-            QStringLiteral("К оплате"),          QStringLiteral("× Цена"),
+    return {QStringLiteral("Изделие; операция"),
+            QStringLiteral("Кол-во"),
+            QStringLiteral("Брак"),
+            QStringLiteral("Часы"),
+            QStringLiteral("К оплате"),
+            QStringLiteral("× Цена"),
             QStringLiteral("= Сумма")};
 }
 
@@ -308,7 +329,8 @@ QString itemText(const Line &l) {
 
 // The texts of a line's columns: "33", "", "8", "33", "× 90,036", "= 2971,19".
 QStringList lineTexts(const Line &l) {
-    if (l.rounding) return {l.item, {}, {}, {}, {}, {}, masked(l.amount, 2)};
+    if (l.rounding)
+        return {l.item, {}, {}, {}, {}, {}, masked(l.amount, 2)};
     return {itemText(l),
             whole(l.qty),
             whole(l.rejects),
@@ -321,7 +343,8 @@ QStringList lineTexts(const Line &l) {
 // "Таб. № 17, Сварочный участок; номенкл. группы: Столы, Шкафы"
 QString whoText(const Slip &s) {
     QString t = QStringLiteral("Таб. № %1").arg(s.worker);
-    if (!s.staff.isEmpty()) t += QStringLiteral(", ") + s.staff;
+    if (!s.staff.isEmpty())
+        t += QStringLiteral(", ") + s.staff;
     if (!s.groups.isEmpty())
         t += QStringLiteral("; номенкл. группы: ") + s.groups.join(QStringLiteral(", "));
     return t;
@@ -350,33 +373,44 @@ report::Report build(const QVector<Slip> &slips, int month, int year) {
             int section = 0;
             bool any = false;
             for (const Line &l : s.lines) {
-                if (isPieceWork(l.section) != piece) continue;
+                if (isPieceWork(l.section) != piece)
+                    continue;
                 any = true;
                 if (!l.rounding && l.section != section) {
                     section = l.section;
                     add(s, Section, {sectionTitle(section)});
                 }
                 add(s, Item, lineTexts(l));
-                if (!l.note.isEmpty()) add(s, Note, {l.note});
+                if (!l.note.isEmpty())
+                    add(s, Note, {l.note});
             }
             const auto &sum = piece ? s.pieceMoney : s.hourlyMoney;
-            if (!any && !sum) continue;
-            add(s, Sum, {piece ? PieceSum : HourlySum, {}, {},
-                         whole(piece ? s.pieceHours : s.hourlyHours), {}, {},
-                         masked(sum.value_or(Decimal()), 2)});
+            if (!any && !sum)
+                continue;
+            add(s, Sum,
+                {piece ? PieceSum : HourlySum,
+                 {},
+                 {},
+                 whole(piece ? s.pieceHours : s.hourlyHours),
+                 {},
+                 {},
+                 masked(sum.value_or(Decimal()), 2)});
         }
-        add(s, Info, {QStringLiteral("Отработано по табелю: дней %1, часов %2")
-                          .arg(s.days)
-                          .arg(s.timesheetHours)});
-        add(s, Total, {QStringLiteral("Итого начислено"), {}, {}, {}, {}, {},
-                       masked(s.total, 2)});
+        add(s, Info,
+            {QStringLiteral("Отработано по табелю: дней %1, часов %2")
+                 .arg(s.days)
+                 .arg(s.timesheetHours)});
+        add(s, Total, {QStringLiteral("Итого начислено"), {}, {}, {}, {}, {}, masked(s.total, 2)});
     }
-    const QString when = QStringLiteral("за %1 %2 г.").arg(
-        QStringList{QStringLiteral("январь"), QStringLiteral("февраль"), QStringLiteral("март"),
-                    QStringLiteral("апрель"), QStringLiteral("май"), QStringLiteral("июнь"),
-                    QStringLiteral("июль"), QStringLiteral("август"), QStringLiteral("сентябрь"),
-                    QStringLiteral("октябрь"), QStringLiteral("ноябрь"),
-                    QStringLiteral("декабрь")}.value(month - 1)).arg(year);
+    const QString when =
+        QStringLiteral("за %1 %2 г.")
+            .arg(QStringList{
+                QStringLiteral("январь"), QStringLiteral("февраль"), QStringLiteral("март"),
+                QStringLiteral("апрель"), QStringLiteral("май"), QStringLiteral("июнь"),
+                QStringLiteral("июль"), QStringLiteral("август"), QStringLiteral("сентябрь"),
+                QStringLiteral("октябрь"), QStringLiteral("ноябрь"), QStringLiteral("декабрь")}
+                     .value(month - 1))
+            .arg(year);
     const Rows rows = r.rows;  // the bands keep their own copy: the report is handed on
     Group worker;
     worker.newPage = true;
@@ -387,8 +421,8 @@ report::Report build(const QVector<Slip> &slips, int month, int year) {
         b.text(0, 0, Width, 8, QStringLiteral("Расчетный листок ") + when, arial(13, true));
         b.text(0, 9, Width, 7, rows.value(range.begin, QStringLiteral("fio")).toString(),
                arial(12, true), Left);
-        b.text(0, 16, Width, 6, rows.value(range.begin, QStringLiteral("who")).toString(),
-               arial(9), Left);
+        b.text(0, 16, Width, 6, rows.value(range.begin, QStringLiteral("who")).toString(), arial(9),
+               Left);
         const QStringList t = titles();
         for (int i = 0; i < ColCount; ++i)
             b.text(Cols[i].x, 23, Cols[i].w, 6, t[i], arial(9, true), i ? Right : Left,
@@ -399,7 +433,9 @@ report::Report build(const QVector<Slip> &slips, int month, int year) {
     r.groups << worker;
     r.detail = [rows](int row) {
         const int kind = rows.value(row, QStringLiteral("kind")).toInt();
-        const auto c = [&](int i) { return rows.value(row, QStringLiteral("c%1").arg(i)).toString(); };
+        const auto c = [&](int i) {
+            return rows.value(row, QStringLiteral("c%1").arg(i)).toString();
+        };
         Band b;
         b.height = kind == Total ? 9 : kind == Note ? 4.5 : 5.5;
         if (kind == Section || kind == Info) {
@@ -415,16 +451,18 @@ report::Report build(const QVector<Slip> &slips, int month, int year) {
         const double indent = kind == Item ? 3 : 0;
         // A line with only an amount (the rounding) has the room of every column before it; a
         // long item wraps onto a second line rather than shrinking.
-        const bool amountOnly = c(1).isEmpty() && c(3).isEmpty() && c(4).isEmpty() &&
-                                c(5).isEmpty();
+        const bool amountOnly =
+            c(1).isEmpty() && c(3).isEmpty() && c(4).isEmpty() && c(5).isEmpty();
         const double itemWidth = amountOnly ? Cols[6].x : Cols[0].w;
-        if (kind == Item && !amountOnly && c(0).size() > 44) b.height = 9.5;
+        if (kind == Item && !amountOnly && c(0).size() > 44)
+            b.height = 9.5;
         const double top = kind == Total ? 2 : 0.25;
         const double height = b.height - (kind == Total ? 3 : 0.5);
         b.text(indent, top, itemWidth - indent, height, c(0), arial(points, bold), Left);
         for (int i = 1; i < ColCount; ++i)
             b.text(Cols[i].x, top, Cols[i].w, height, c(i), arial(points, bold), Right);
-        if (kind == Total || kind == Sum) b.line(0, 0.1, Width, 0.1, Qt::DotLine);
+        if (kind == Total || kind == Sum)
+            b.line(0, 0.1, Width, 0.1, Qt::DotLine);
         return b;
     };
     r.pageFooter = [](int page) {
@@ -442,12 +480,13 @@ bool write(ExcelApp &xl, const QVector<Slip> &slips, int month, int year) {
         return WriteCell(xl, 1, col, row, v, text, true, bold) == 1;
     };
     const QString when = QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
-    const auto num = [](const std::optional<Decimal> &v) {
-        return v ? v->toString() : QString();
-    };
-    const QStringList head{QStringLiteral("Изделие; операция"), QStringLiteral("Кол-во"),
-                           QStringLiteral("Брак"), QStringLiteral("Часы"),
-                           QStringLiteral("К оплате"), QStringLiteral("Цена"),
+    const auto num = [](const std::optional<Decimal> &v) { return v ? v->toString() : QString(); };
+    const QStringList head{QStringLiteral("Изделие; операция"),
+                           QStringLiteral("Кол-во"),
+                           QStringLiteral("Брак"),
+                           QStringLiteral("Часы"),
+                           QStringLiteral("К оплате"),
+                           QStringLiteral("Цена"),
                            QStringLiteral("Сумма")};
     for (const Slip &s : slips) {
         bool ok = cell(1, QStringLiteral("Расчетный листок за ") + when, true, true) &&
@@ -459,8 +498,10 @@ bool write(ExcelApp &xl, const QVector<Slip> &slips, int month, int year) {
             int section = 0;
             bool any = false;
             for (const Line &l : s.lines) {
-                if (!ok) return false;
-                if (isPieceWork(l.section) != piece) continue;
+                if (!ok)
+                    return false;
+                if (isPieceWork(l.section) != piece)
+                    continue;
                 any = true;
                 if (!l.rounding && l.section != section) {
                     section = l.section;
@@ -471,8 +512,10 @@ bool write(ExcelApp &xl, const QVector<Slip> &slips, int month, int year) {
                     ok = ok && cell(1, l.item, true, false) &&
                          cell(7, l.amount.toString(2), false, false);
                 } else {
-                    ok = ok && cell(1, itemText(l), true, false) && cell(2, num(l.qty), false, false) &&
-                         cell(3, num(l.rejects), false, false) && cell(4, num(l.hours), false, false) &&
+                    ok = ok && cell(1, itemText(l), true, false) &&
+                         cell(2, num(l.qty), false, false) &&
+                         cell(3, num(l.rejects), false, false) &&
+                         cell(4, num(l.hours), false, false) &&
                          cell(5, l.paid.toString(), false, false) &&
                          cell(6, priceText(l.price), false, false) &&
                          cell(7, l.amount.toString(2), false, false);
@@ -484,7 +527,8 @@ bool write(ExcelApp &xl, const QVector<Slip> &slips, int month, int year) {
                 }
             }
             const auto &sum = piece ? s.pieceMoney : s.hourlyMoney;
-            if (!any && !sum) continue;
+            if (!any && !sum)
+                continue;
             ok = ok && cell(1, piece ? PieceSum : HourlySum, true, true) &&
                  cell(7, sum.value_or(Decimal()).toString(2), false, true);
             ++row;
@@ -498,7 +542,8 @@ bool write(ExcelApp &xl, const QVector<Slip> &slips, int month, int year) {
         ok = ok && cell(1, QStringLiteral("Часов по табелю"), true, false) &&
              cell(2, QString::number(s.timesheetHours), false, false);
         row += 2;
-        if (!ok) return false;
+        if (!ok)
+            return false;
     }
     return true;
 }

@@ -23,12 +23,12 @@ namespace payslip {
 struct Line {
     int section = 0;  // 1 piece work, 2 helper, 3 operator, 4 hourly work
     QString item;     // product; operation, or the kind of hourly work
-    QString why;      // what sets the line's price apart: "смена 3", "выходной", a date...
+    QString why;  // what sets the line's price apart: "смена 3", "выходной", a date...
     std::optional<Decimal> qty, rejects, hours;
-    Decimal paid;     // pieces paid (quantity less rejects), hours of hourly work
-    Decimal price;    // the price the amount was computed with (at most four decimals)
-    Decimal amount;   // paid × price, to the kopeck
-    QString note;     // how the price was worked out (the average piece rate)
+    Decimal paid;           // pieces paid (quantity less rejects), hours of hourly work
+    Decimal price;          // the price the amount was computed with (at most four decimals)
+    Decimal amount;         // paid × price, to the kopeck
+    QString note;           // how the price was worked out (the average piece rate)
     bool rounding = false;  // the month's sum less the lines: the sum is rounded once
     int kind = 0;           // hourly work: 7777 maintenance, 7778 average piece rate
     bool night = false, dayOff = false;
@@ -47,12 +47,14 @@ struct Slip {
         hourlyHours;
     Decimal pieceMoneyExact;  // the journal's money before rounding (the average rate's base)
     Decimal total;
-    int days = 0;            // days with hours in the timesheet
+    int days = 0;  // days with hours in the timesheet
     qint64 timesheetHours = 0;
 };
 
 // Piece work (sections 1 to 3) or hourly work (section 4).
-inline bool isPieceWork(int section) { return section >= 1 && section <= 3; }
+inline bool isPieceWork(int section) {
+    return section >= 1 && section <= 3;
+}
 
 // The slips of a month, of one worker (by key) or (worker 0) of every worker with records or
 // timesheet rows in the month, ordered by name and key.

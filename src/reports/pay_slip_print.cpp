@@ -3,12 +3,12 @@
 #include <QBoxLayout>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
-#include <QUrl>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QUrl>
 
 #include "data/data_module.h"
 #include "reports/pay_slip.h"
@@ -19,14 +19,14 @@
 
 namespace payslip {
 
-std::function<QString(QWidget *, const QString &)> choosePdfFile =
-    [](QWidget *parent, const QString &suggested) {
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("Расчетные листки"),
-                                            QDir(QStandardPaths::writableLocation(
-                                                     QStandardPaths::DocumentsLocation))
-                                                .filePath(suggested),
-                                            QStringLiteral("PDF (*.pdf)"));
-    };
+std::function<QString(QWidget *, const QString &)> choosePdfFile = [](QWidget *parent,
+                                                                      const QString &suggested) {
+    return QFileDialog::getSaveFileName(
+        parent, QStringLiteral("Расчетные листки"),
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+            .filePath(suggested),
+        QStringLiteral("PDF (*.pdf)"));
+};
 
 std::function<bool(const QUrl &)> openLocation = [](const QUrl &url) {
     return QDesktopServices::openUrl(url);
@@ -57,14 +57,16 @@ report::Report printed(const Loaded &l, const Choice &c) {
 }
 
 bool noWorker(const Choice &c, bool all) {
-    if (all || c.worker) return false;
+    if (all || c.worker)
+        return false;
     Prompter::current().error(QStringLiteral("Ошибка"), QStringLiteral("Не выбран работник."));
     return true;
 }
 }  // namespace
 
 void preview(TDataModule6 &dm, const Choice &c, bool all, QWidget *parent) {
-    if (noWorker(c, all)) return;
+    if (noWorker(c, all))
+        return;
     Loaded slips;
     {
         WaitCursor wait;
@@ -99,21 +101,24 @@ bool savePdf(TDataModule6 &dm, const Choice &c, const QString &file) {
     if (answer == 0 || answer == 1) {
         const QString target = answer == 0 ? info.absoluteFilePath() : info.absolutePath();
         if (!openLocation(QUrl::fromLocalFile(target)))
-            Prompter::current().error(QStringLiteral("Ошибка"),
-                                      QStringLiteral("Не удалось открыть %1.")
-                                          .arg(QDir::toNativeSeparators(target)));
+            Prompter::current().error(
+                QStringLiteral("Ошибка"),
+                QStringLiteral("Не удалось открыть %1.").arg(QDir::toNativeSeparators(target)));
     }
     return true;
 }
 
 void exportWorkbook(TDataModule6 &dm, const Choice &c, bool all) {
-    if (noWorker(c, all)) return;
+    if (noWorker(c, all))
+        return;
     WaitCursor wait;
     const QVector<Slip> slips = loadSlips(dm, c, all ? 0 : c.worker).slips;
     ExcelApp xl;
-    if (OpenWorkbook(xl, QString()) == -1) return;
+    if (OpenWorkbook(xl, QString()) == -1)
+        return;
     ShowExcel(xl, false);
-    if (write(xl, slips, c.month, c.year)) ShowExcel(xl, true);
+    if (write(xl, slips, c.month, c.year))
+        ShowExcel(xl, true);
 }
 
 QPushButton *addButton(QPushButton *besides, TDataModule6 *dm, std::function<Choice()> chosen) {
@@ -132,7 +137,8 @@ QPushButton *addButton(QPushButton *besides, TDataModule6 *dm, std::function<Cho
         guarded([&] {
             const Choice c = chosen();
             const QString file = choosePdfFile(window, pdfFileName(c.month, c.year));
-            if (!file.isEmpty()) savePdf(*dm, c, file);
+            if (!file.isEmpty())
+                savePdf(*dm, c, file);
         });
     });
     menu->addAction(QStringLiteral("Работнику под курсором: Excel"), button,
@@ -142,10 +148,12 @@ QPushButton *addButton(QPushButton *besides, TDataModule6 *dm, std::function<Cho
     button->setMenu(menu);
     // Into the row of buttons that holds `besides`, just after it.
     QList<QBoxLayout *> boxes = bar->findChildren<QBoxLayout *>();
-    if (auto *top = qobject_cast<QBoxLayout *>(bar->layout())) boxes.prepend(top);
+    if (auto *top = qobject_cast<QBoxLayout *>(bar->layout()))
+        boxes.prepend(top);
     for (QBoxLayout *box : boxes) {
         const int at = box->indexOf(besides);
-        if (at < 0) continue;
+        if (at < 0)
+            continue;
         box->insertWidget(at + 1, button);
         break;
     }

@@ -13,16 +13,20 @@ DataSet *makeQuery(Kind kind, TDataModule6 &dm, QObject *parent) {
     const char *sql = nullptr;
     QString name = QStringLiteral("t_Report");
     switch (kind) {
-    case Kind::Workers: sql = period_sql::Workers; break;
-    case Kind::Products: sql = period_sql::Products; break;
-    case Kind::WorkerDetail:
-        sql = period_sql::WorkerDetail;
-        name = QStringLiteral("w_Report");
-        break;
-    case Kind::ProductDetail:
-        sql = period_sql::ProductDetail;
-        name = QStringLiteral("i_Report");
-        break;
+        case Kind::Workers:
+            sql = period_sql::Workers;
+            break;
+        case Kind::Products:
+            sql = period_sql::Products;
+            break;
+        case Kind::WorkerDetail:
+            sql = period_sql::WorkerDetail;
+            name = QStringLiteral("w_Report");
+            break;
+        case Kind::ProductDetail:
+            sql = period_sql::ProductDetail;
+            name = QStringLiteral("i_Report");
+            break;
     }
     auto *ds = new DataSet(name, parent);
     ds->setDatabase(dm.ADO_DB);
@@ -38,18 +42,22 @@ void setPeriod(DataSet &query, Kind kind, const QDate &start, const QDate &end) 
 
 QString name(Kind kind) {
     switch (kind) {
-    case Kind::Workers: return QStringLiteral("Отчет по рабочим");
-    case Kind::Products: return QStringLiteral("Отчет по продукции");
-    case Kind::WorkerDetail: return QStringLiteral("Детальный отчет по рабочим");
-    case Kind::ProductDetail: return QStringLiteral("Детальный отчет по продукции");
+        case Kind::Workers:
+            return QStringLiteral("Отчет по рабочим");
+        case Kind::Products:
+            return QStringLiteral("Отчет по продукции");
+        case Kind::WorkerDetail:
+            return QStringLiteral("Детальный отчет по рабочим");
+        case Kind::ProductDetail:
+            return QStringLiteral("Детальный отчет по продукции");
     }
     return {};
 }
 
 QString title(Kind kind, const QDate &start, const QDate &end) {
     const QString f = QStringLiteral("dd.MM.yyyy");
-    return QStringLiteral("   ") + name(kind) + QStringLiteral(" за период с ") + start.toString(f) +
-           QStringLiteral(" по ") + end.toString(f);
+    return QStringLiteral("   ") + name(kind) + QStringLiteral(" за период с ") +
+           start.toString(f) + QStringLiteral(" по ") + end.toString(f);
 }
 
 QString fileName(Kind kind, const QDate &start, const QDate &end) {
@@ -60,8 +68,7 @@ QString fileName(Kind kind, const QDate &start, const QDate &end) {
            end.toString(f);
 }
 
-report::Report prepare(Kind kind, const report::Rows &rows, const QDate &start,
-                       const QDate &end) {
+report::Report prepare(Kind kind, const report::Rows &rows, const QDate &start, const QDate &end) {
     report::Report r = build(kind, rows, title(kind, start, end));
     r.fileName = fileName(kind, start, end);
     return r;
@@ -69,7 +76,7 @@ report::Report prepare(Kind kind, const report::Rows &rows, const QDate &start,
 
 namespace {
 
-constexpr double Width = 190;  // A4 upright inside 10 mm margins
+constexpr double Width = 190;   // A4 upright inside 10 mm margins
 constexpr double Spacer = 0.5;  // the thin band under the report header
 const QColor HeaderGrey(244, 244, 244);
 const QColor GroupGrey(224, 224, 224);
@@ -83,7 +90,9 @@ QFont font(const QString &family, int points, bool bold = false) {
     f.setBold(bold);
     return f;
 }
-QFont arial(int points, bool bold = false) { return font(QStringLiteral("Arial"), points, bold); }
+QFont arial(int points, bool bold = false) {
+    return font(QStringLiteral("Arial"), points, bold);
+}
 QFont sans(int points, bool bold = false) {
     return font(QStringLiteral("MS Sans Serif"), points, bold);
 }
@@ -108,8 +117,8 @@ std::function<Band(Range)> header(const QString &title, const QFont &titleFont,
         b.height = titleH + captionH + Spacer;
         b.text(0, 0, Width, titleH + captionH, QString(), arial(10), Left, HeaderGrey);
         b.text(0, 0, Width, titleH, title, titleFont, Left);
-        for (const auto &c : captions) b.text(c.first.x, titleH, c.first.w, captionH, c.second,
-                                              arial(10, true));
+        for (const auto &c : captions)
+            b.text(c.first.x, titleH, c.first.w, captionH, c.second, arial(10, true));
         return b;
     };
 }
@@ -127,7 +136,9 @@ std::function<Band()> pageCaptions(const QVector<QPair<Col, QString>> &captions)
 }
 
 // The mark of a group's name on a page the group goes on to.
-QString continued(const QString &name) { return name + QStringLiteral(" (продолжение)"); }
+QString continued(const QString &name) {
+    return name + QStringLiteral(" (продолжение)");
+}
 
 // A group header: the group's value at the left.
 Band groupHeader(const QString &value, const QColor &background) {
@@ -282,8 +293,10 @@ Report workers(const Rows &rows, const QString &titleText) {
 }
 
 QString colourText(int color) {
-    if (color <= 0) return QStringLiteral(" ");
-    if (color == 1) return QStringLiteral(" (грунт)");
+    if (color <= 0)
+        return QStringLiteral(" ");
+    if (color == 1)
+        return QStringLiteral(" (грунт)");
     return QStringLiteral(" (RAL: ") + QString::number(color) + QLatin1Char(')');
 }
 
@@ -306,8 +319,7 @@ Report products(const Rows &rows, const QString &titleText) {
         Band b;
         b.height = 5;
         b.text(mass.x, 0, mass.w, 5, plain(sum(rows, g, QStringLiteral("mass"))), sans(9, true));
-        b.text(kolvo.x, 0, kolvo.w, 5, plain(sum(rows, g, QStringLiteral("kolvo"))),
-               sans(9, true));
+        b.text(kolvo.x, 0, kolvo.w, 5, plain(sum(rows, g, QStringLiteral("kolvo"))), sans(9, true));
         return b;
     };
     r.groups = {byProduct};
@@ -333,8 +345,8 @@ Report products(const Rows &rows, const QString &titleText) {
 }
 
 Report workerDetail(const Rows &rows, const QString &titleText) {
-    const Col marka{0, 45}, vid{45, 32}, kind{77, 33}, time{110, 14}, brk{124, 14},
-        kolvo{138, 24}, summa{162, 28};
+    const Col marka{0, 45}, vid{45, 32}, kind{77, 33}, time{110, 14}, brk{124, 14}, kolvo{138, 24},
+        summa{162, 28};
     const Col caption{0, 60}, hours{60, 30}, pay{95, 45}, pay12{145, 45};
     Report r = base(rows);
     r.header = header(titleText, arial(10, true), {});
@@ -396,7 +408,8 @@ Report workerDetail(const Rows &rows, const QString &titleText) {
         // Pay per hour of piece work; no hours give no figure.
         const std::optional<Decimal> perHour = Decimal::divide(s, t);
         std::optional<Decimal> perHour12;
-        if (perHour) perHour12 = withoutCoefficient(*perHour);
+        if (perHour)
+            perHour12 = withoutCoefficient(*perHour);
         line(9, QStringLiteral("Цена ср. сд. за 1 ч.:"), QString(), masked(perHour, 2),
              masked(perHour12, 2));
         b.line(0, b.height - 0.5, Width, b.height - 0.5);
@@ -433,12 +446,13 @@ Report workerDetail(const Rows &rows, const QString &titleText) {
 }
 
 Report productDetail(const Rows &rows, const QString &titleText) {
-    const Col marka{0, 38}, vid{38, 28}, colour{66, 10}, kind{76, 34}, brk{110, 14},
-        mass{124, 20}, kolvo{144, 20}, summa{164, 26};
+    const Col marka{0, 38}, vid{38, 28}, colour{66, 10}, kind{76, 34}, brk{110, 14}, mass{124, 20},
+        kolvo{144, 20}, summa{164, 26};
     Report r = base(rows);
-    const QVector<QPair<Col, QString>> captions{
-        {brk, QStringLiteral("Брак")}, {mass, QStringLiteral("Коробки")},
-        {kolvo, QStringLiteral("Кол-во")}, {summa, QStringLiteral("Сумма")}};
+    const QVector<QPair<Col, QString>> captions{{brk, QStringLiteral("Брак")},
+                                                {mass, QStringLiteral("Коробки")},
+                                                {kolvo, QStringLiteral("Кол-во")},
+                                                {summa, QStringLiteral("Сумма")}};
     r.header = header(titleText, arial(9, true), captions);
     r.pageHeader = pageCaptions(captions);
     Group byProduct;
@@ -491,10 +505,18 @@ Report productDetail(const Rows &rows, const QString &titleText) {
 Report build(Kind kind, const Rows &rows, const QString &titleText) {
     Report r;
     switch (kind) {
-    case Kind::Workers: r = workers(rows, titleText); break;
-    case Kind::Products: r = products(rows, titleText); break;
-    case Kind::WorkerDetail: r = workerDetail(rows, titleText); break;
-    case Kind::ProductDetail: r = productDetail(rows, titleText); break;
+        case Kind::Workers:
+            r = workers(rows, titleText);
+            break;
+        case Kind::Products:
+            r = products(rows, titleText);
+            break;
+        case Kind::WorkerDetail:
+            r = workerDetail(rows, titleText);
+            break;
+        case Kind::ProductDetail:
+            r = productDetail(rows, titleText);
+            break;
     }
     r.name = titleText.trimmed();
     r.fileName = r.name;

@@ -38,7 +38,6 @@ QString fileName(Kind kind, const QDate &start, const QDate &end);
 // The report over the rows of its query; the print job and the PDF are named by its title.
 report::Report build(Kind kind, const report::Rows &rows, const QString &title);
 // The same with the title and file name of the period.
-report::Report prepare(Kind kind, const report::Rows &rows, const QDate &start,
-                       const QDate &end);
+report::Report prepare(Kind kind, const report::Rows &rows, const QDate &start, const QDate &end);
 
 }  // namespace period_reports

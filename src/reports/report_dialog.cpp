@@ -64,7 +64,8 @@ TForm18::TForm18(TDataModule6 *dm, QWidget *parent)
     XLS_Rep->setSql(QString::fromUtf8(period_sql::ProductSummary));
 
     const auto handle = [this](QPushButton *b, void (TForm18::*h)()) {
-        connect(b, &QPushButton::clicked, this, [this, h] { guarded([this, h] { (this->*h)(); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, h] { guarded([this, h] { (this->*h)(); }); });
     };
     handle(Button4, &TForm18::Button4Click);
     handle(Button2, &TForm18::Button2Click);
@@ -76,10 +77,13 @@ TForm18::TForm18(TDataModule6 *dm, QWidget *parent)
 
 TForm18::~TForm18() = default;
 
-int TForm18::itemIndex() const { return m_kind->checkedId(); }
+int TForm18::itemIndex() const {
+    return m_kind->checkedId();
+}
 
 void TForm18::setItemIndex(int index) {
-    if (QAbstractButton *b = m_kind->button(index)) b->setChecked(true);
+    if (QAbstractButton *b = m_kind->button(index))
+        b->setChecked(true);
 }
 
 QPair<QDate, QDate> TForm18::previousMonth(const QDate &today) {
@@ -90,7 +94,8 @@ QPair<QDate, QDate> TForm18::previousMonth(const QDate &today) {
 void TForm18::applyRole(AccessRole role) {
     const bool limited = role == AccessRole::Foreman || role == AccessRole::Storekeeper;
     for (QPushButton *b : {Button1, Button2, Button4, Button6}) b->setEnabled(!limited);
-    if (role == AccessRole::Storekeeper) setItemIndex(1);
+    if (role == AccessRole::Storekeeper)
+        setItemIndex(1);
     RadioGroup1->setEnabled(role != AccessRole::Storekeeper);
 }
 
@@ -136,10 +141,18 @@ void TForm18::runReport(Kind kind, DataSet *query) {
     previewReport(m_report, this);
 }
 
-void TForm18::Button4Click() { runReport(Kind::Workers, t_Report16); }
-void TForm18::Button2Click() { runReport(Kind::Products, t_Report17); }
-void TForm18::Button1Click() { runReport(Kind::WorkerDetail, w_Report); }
-void TForm18::Button3Click() { runReport(Kind::ProductDetail, i_Report); }
+void TForm18::Button4Click() {
+    runReport(Kind::Workers, t_Report16);
+}
+void TForm18::Button2Click() {
+    runReport(Kind::Products, t_Report17);
+}
+void TForm18::Button1Click() {
+    runReport(Kind::WorkerDetail, w_Report);
+}
+void TForm18::Button3Click() {
+    runReport(Kind::ProductDetail, i_Report);
+}
 
 void TForm18::Button6Click() {
     WaitCursor wait;
@@ -151,7 +164,8 @@ void TForm18::Button6Click() {
     XLS_Rep->Open();
     CloseAfter closer{XLS_Rep};
     ExcelApp &xl = *m_excel;
-    if (OpenWorkbook(xl, QString()) == -1) return;
+    if (OpenWorkbook(xl, QString()) == -1)
+        return;
     const int total = XLS_Rep->RecordCount();
     ExcelProgress progress(Button6, total);
     const QStringList heads{QStringLiteral("Наименование"), QStringLiteral("Операция"),

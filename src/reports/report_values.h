@@ -13,9 +13,12 @@
 // with fixed decimals ("#0.00"), the plain form of a number, and empty for a division by zero.
 namespace report {
 
-inline Decimal number(const QVariant &v) { return Decimal::fromVariant(v); }
+inline Decimal number(const QVariant &v) {
+    return Decimal::fromVariant(v);
+}
 
-inline Decimal sum([[maybe_unused]] const Rows &rows, Range range, const std::function<Decimal(int row)> &f) {
+inline Decimal sum([[maybe_unused]] const Rows &rows, Range range,
+                   const std::function<Decimal(int row)> &f) {
     Decimal total;
     for (int r = range.begin; r < range.end; ++r) total = total + f(r);
     return total;
@@ -28,7 +31,8 @@ inline Decimal sum(const Rows &rows, Range range, const QString &field) {
 // The number with the decimal point of the user's locale.
 inline QString localized(QString text) {
     const QString point = QLocale().decimalPoint();
-    if (point != QLatin1String(".")) text.replace(QLatin1Char('.'), point);
+    if (point != QLatin1String("."))
+        text.replace(QLatin1Char('.'), point);
     return text;
 }
 
@@ -41,8 +45,12 @@ inline QString masked(const std::optional<Decimal> &v, int decimals) {
 }
 
 // A number without a mask: as it is, without trailing zeros.
-inline QString plain(const Decimal &v) { return localized(v.toString()); }
-inline QString plain(const std::optional<Decimal> &v) { return v ? plain(*v) : QString(); }
+inline QString plain(const Decimal &v) {
+    return localized(v.toString());
+}
+inline QString plain(const std::optional<Decimal> &v) {
+    return v ? plain(*v) : QString();
+}
 
 // The pay without the coefficient named "р/к": the amount divided by 1.2.
 inline Decimal withoutCoefficient(const Decimal &v) {

@@ -21,7 +21,8 @@
 namespace {
 
 QString number(const std::optional<Decimal> &v, int decimals) {
-    if (!v) return QStringLiteral("0");
+    if (!v)
+        return QStringLiteral("0");
     return DataSetModel::localNumber(v->round(decimals).toString(decimals));
 }
 
@@ -99,8 +100,10 @@ TDrillDown::TDrillDown(TDataModule6 *dm, QWidget *parent)
     for (QTableView *g : {DBGrid1, DBGrid2}) g->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     // A double click and Enter both activate a row.
-    connect(DBGrid1, &QTableView::activated, this, [this] { guarded([this] { DBGrid1DblClick(); }); });
-    connect(DBGrid2, &QTableView::activated, this, [this] { guarded([this] { DBGrid2DblClick(); }); });
+    connect(DBGrid1, &QTableView::activated, this,
+            [this] { guarded([this] { DBGrid1DblClick(); }); });
+    connect(DBGrid2, &QTableView::activated, this,
+            [this] { guarded([this] { DBGrid2DblClick(); }); });
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -126,8 +129,9 @@ void TDrillDown::prepare(const drill::Source &source, const QString &shown) {
     for (QWidget *w : std::initializer_list<QWidget *>{LabelHourly, DBGrid2, Label3})
         w->setVisible(source.hourly);
     m_closed = monthclosing::isClosed(*m_dm, source.from);
-    const QString tip = m_closed ? QStringLiteral("Enter или двойной щелчок: просмотр записи "
-                                                  "(месяц закрыт)")
+    const QString tip = m_closed ? QStringLiteral(
+                                       "Enter или двойной щелчок: просмотр записи "
+                                       "(месяц закрыт)")
                                  : QStringLiteral("Enter или двойной щелчок: изменить запись");
     DBGrid1->setToolTip(mayChange(true) ? tip : QString());
     DBGrid2->setToolTip(mayChange(false) ? tip : QString());
@@ -153,8 +157,10 @@ void TDrillDown::reload() {
     // An empty day cell and no hours are the same figure.
     const auto same = [this](QString a, QString b) {
         if (m_source.figure == drill::Figure::Hours) {
-            if (a == QLatin1String("0")) a.clear();
-            if (b == QLatin1String("0")) b.clear();
+            if (a == QLatin1String("0"))
+                a.clear();
+            if (b == QLatin1String("0"))
+                b.clear();
         }
         return a == b;
     };
@@ -176,18 +182,19 @@ QString TDrillDown::rateText() const {
     QStringList lines;
     if (m_source.figure == drill::Figure::Rate && m_source.journal)
         lines << QStringLiteral("За час: сумма %1 р. / %2 ч = %3 р./ч")
-                     .arg(number(m_sums.journalMoney, 2), number(m_sums.journalHours, 0),
-                          figure());
+                     .arg(number(m_sums.journalMoney, 2), number(m_sums.journalHours, 0), figure());
     if (m_source.hourly && m_source.worker && hourly->Active() &&
         (m_source.kind == 7778 || m_source.kind == 0)) {
         QSet<int> seen;
         drill::PieceWork p;
         bool read = false;
         for (int r = 0; r < hourly->RecordCount(); ++r) {
-            if (hourly->value(r, QStringLiteral("id_o")).toInt() != 7778) continue;
+            if (hourly->value(r, QStringLiteral("id_o")).toInt() != 7778)
+                continue;
             const bool night = hourly->value(r, QStringLiteral("i_night")).toInt() != 0;
             const bool dayOff = hourly->value(r, QStringLiteral("i_holiday")).toInt() != 0;
-            if (seen.contains(night * 2 + dayOff)) continue;
+            if (seen.contains(night * 2 + dayOff))
+                continue;
             seen.insert(night * 2 + dayOff);
             if (!read) {
                 const QDate first(m_source.from.year(), m_source.from.month(), 1);
@@ -214,7 +221,8 @@ bool TDrillDown::open(const drill::Source &source, const QString &shown) {
 }
 
 void TDrillDown::DBGrid1DblClick() {
-    if (!journal->Active() || journal->IsEmpty() || !changeJournalRow || !mayChange(true)) return;
+    if (!journal->Active() || journal->IsEmpty() || !changeJournalRow || !mayChange(true))
+        return;
     const int at = journal->RecNo();
     changeJournalRow(journal, m_closed);
     m_changed = !m_closed;
@@ -223,7 +231,8 @@ void TDrillDown::DBGrid1DblClick() {
 }
 
 void TDrillDown::DBGrid2DblClick() {
-    if (!hourly->Active() || hourly->IsEmpty() || !changeHourlyRow || !mayChange(false)) return;
+    if (!hourly->Active() || hourly->IsEmpty() || !changeHourlyRow || !mayChange(false))
+        return;
     const int at = hourly->RecNo();
     changeHourlyRow(hourly, m_closed);
     m_changed = !m_closed;

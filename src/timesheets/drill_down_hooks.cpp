@@ -21,7 +21,8 @@ namespace {
 
 // The day of a day column's field "dN"; 0 for other fields.
 int dayOf(const QString &field) {
-    if (field.size() < 2 || field.at(0) != QLatin1Char('d')) return 0;
+    if (field.size() < 2 || field.at(0) != QLatin1Char('d'))
+        return 0;
     bool ok = false;
     const int d = field.mid(1).toInt(&ok);
     return ok && d >= 1 && d <= 31 ? d : 0;
@@ -39,7 +40,8 @@ QString monthTitle(int month, int year) {
 bool setPeriod(Source &s, const QString &field, int month, int year, QString *when) {
     const auto b = monthyear::bounds(month, year);
     if (const int day = dayOf(field)) {
-        if (day > b.start.daysInMonth()) return false;
+        if (day > b.start.daysInMonth())
+            return false;
         s.from = QDate(year, month, day);
         s.to = s.from.addDays(1);
         s.figure = Figure::Hours;
@@ -62,10 +64,14 @@ bool setPeriod(Source &s, const QString &field, int month, int year, QString *wh
 
 QString figureName(const Source &s) {
     switch (s.figure) {
-        case Figure::Hours: return QStringLiteral("часы");
-        case Figure::Money: return QStringLiteral("сумма");
-        case Figure::Rate: return QStringLiteral("за час");
-        case Figure::MoneyWithoutCoefficient: return QStringLiteral("сумма без РК");
+        case Figure::Hours:
+            return QStringLiteral("часы");
+        case Figure::Money:
+            return QStringLiteral("сумма");
+        case Figure::Rate:
+            return QStringLiteral("за час");
+        case Figure::MoneyWithoutCoefficient:
+            return QStringLiteral("сумма без РК");
     }
     return {};
 }
@@ -74,7 +80,9 @@ QString kindName(int kind) {
     return kind == 7777 ? QStringLiteral("хоз. работы") : QStringLiteral("ср. сдельная");
 }
 
-QString cellText(const QModelIndex &index) { return index.data(Qt::DisplayRole).toString(); }
+QString cellText(const QModelIndex &index) {
+    return index.data(Qt::DisplayRole).toString();
+}
 
 // Every view of a grid (the grid and its frozen panes) answers a double click and Enter.
 void onActivated(QTableView *grid, QObject *owner, std::function<void(const QModelIndex &)> act) {
@@ -90,14 +98,16 @@ void onActivated(QTableView *grid, QObject *owner, std::function<void(const QMod
 std::optional<Asked> figureAt(const TForm19 &f, int shift, const QModelIndex &index) {
     const TimesheetGridModel *m = f.gridModel(shift);
     const DataSet *ds = m->dataSet();
-    if (!index.isValid() || !ds || !ds->Active() || index.row() >= ds->RecordCount()) return {};
+    if (!index.isValid() || !ds || !ds->Active() || index.row() >= ds->RecordCount())
+        return {};
     const QString field = m->columns().at(index.column()).field;
     Source s;
     s.journal = true;
     s.shift = shift;
     s.worker = ds->value(index.row(), QStringLiteral("w_id")).toInt();
     QString when;
-    if (!setPeriod(s, field, f.month(), f.year(), &when)) return {};
+    if (!setPeriod(s, field, f.month(), f.year(), &when))
+        return {};
     s.figure = Figure::Hours;  // this window shows hours only
     s.title = QStringLiteral("%1, смена %2, %3: часы")
                   .arg(ds->value(index.row(), QStringLiteral("fio")).toString().trimmed())
@@ -110,7 +120,8 @@ std::optional<Asked> figureAt(const TForm19 &f, int shift, const QModelIndex &in
 std::optional<Asked> figureAt(const TForm27 &f, const QModelIndex &index) {
     const TimesheetGridModel *m = f.model();
     const DataSet *ds = f.CurrentQuery27;
-    if (!index.isValid() || !ds || !ds->Active() || index.row() >= ds->RecordCount()) return {};
+    if (!index.isValid() || !ds || !ds->Active() || index.row() >= ds->RecordCount())
+        return {};
     QString field = m->columns().at(index.column()).field;
     if (field == QLatin1String("fio") || field == QLatin1String("s_night"))
         field = QStringLiteral("f_price");
@@ -127,17 +138,20 @@ std::optional<Asked> figureAt(const TForm27 &f, const QModelIndex &index) {
             s.hourly = true;
             s.kind = f.Tag == TForm27::Maintenance ? 7777 : 7778;
             s.night = ds->value(index.row(), QStringLiteral("i_night")).toInt();
-            what = kindName(s.kind) + (s.night ? QStringLiteral(", ночь") : QStringLiteral(", день"));
+            what =
+                kindName(s.kind) + (s.night ? QStringLiteral(", ночь") : QStringLiteral(", день"));
             break;
         default:
             // Everything of the worker; this mode shows no money per hour.
-            if (field == QLatin1String("average_price")) return {};
+            if (field == QLatin1String("average_price"))
+                return {};
             s.journal = s.hourly = true;
             what = QStringLiteral("всё");
             break;
     }
     QString when;
-    if (!setPeriod(s, field, f.month(), f.year(), &when)) return {};
+    if (!setPeriod(s, field, f.month(), f.year(), &when))
+        return {};
     s.title = QStringLiteral("%1, %2, %3: %4")
                   .arg(ds->value(index.row(), QStringLiteral("fio")).toString().trimmed(), when,
                        what, figureName(s));
@@ -147,7 +161,8 @@ std::optional<Asked> figureAt(const TForm27 &f, const QModelIndex &index) {
 std::optional<Asked> figureAt(const TForm31 &f, const QModelIndex &index) {
     const GroupedGridModel *m = f.model();
     const DataSet *ds = f.CurrentQuery31;
-    if (!index.isValid() || !ds || !ds->Active()) return {};
+    if (!index.isValid() || !ds || !ds->Active())
+        return {};
     QString field = m->columns().at(index.column()).field;
     Source s;
     s.hourly = true;
@@ -156,16 +171,19 @@ std::optional<Asked> figureAt(const TForm31 &f, const QModelIndex &index) {
     const int month = monthyear::chosenMonth(f.ComboBox1), year = monthyear::chosenYear(f.cb_year);
     QString when;
     const auto kind = m->rowKind(index.row());
-    if (kind == GroupedGridModel::RowKind::Header) return {};
+    if (kind == GroupedGridModel::RowKind::Header)
+        return {};
     if (kind == GroupedGridModel::RowKind::Footer) {
         // The group's money over every worker, as the footer adds up its rows.
         const int group = m->groupOf(index.row());
         for (int r = index.row() - 1; r >= 0 && m->groupOf(r) == group; --r) {
-            if (m->rowKind(r) != GroupedGridModel::RowKind::Data) continue;
+            if (m->rowKind(r) != GroupedGridModel::RowKind::Data)
+                continue;
             s.group = ds->value(m->dataRow(r), QStringLiteral("id_nom")).toLongLong();
             break;
         }
-        if (!s.group) return {};
+        if (!s.group)
+            return {};
         setPeriod(s, QStringLiteral("f_price"), month, year, &when);
         s.title = QStringLiteral("%1, %2, %3, все работники: сумма")
                       .arg(m->groupCaption(group), when, kindName(s.kind));
@@ -177,14 +195,16 @@ std::optional<Asked> figureAt(const TForm31 &f, const QModelIndex &index) {
         field = QStringLiteral("f_price");
     s.worker = ds->value(row, QStringLiteral("id")).toInt();
     s.night = ds->value(row, QStringLiteral("i_night")).toInt();
-    if (!setPeriod(s, field, month, year, &when)) return {};
+    if (!setPeriod(s, field, month, year, &when))
+        return {};
     // The money per hour is the worker's over all groups; the other figures are the group's.
-    if (s.figure != Figure::Rate) s.group = ds->value(row, QStringLiteral("id_nom")).toLongLong();
+    if (s.figure != Figure::Rate)
+        s.group = ds->value(row, QStringLiteral("id_nom")).toLongLong();
     s.title = QStringLiteral("%1, %2, %3, %4%5: %6")
                   .arg(ds->value(row, QStringLiteral("fio")).toString().trimmed(), when,
                        kindName(s.kind), s.night ? QStringLiteral("ночь") : QStringLiteral("день"),
-                       s.group ? QStringLiteral(", ") + ds->value(row, QStringLiteral("s_nom"))
-                                                            .toString().trimmed()
+                       s.group ? QStringLiteral(", ") +
+                                     ds->value(row, QStringLiteral("s_nom")).toString().trimmed()
                                : QStringLiteral(", все группы"),
                        figureName(s));
     return Asked{s, cellText(m->index(index.row(), m->columnOf(field)))};
@@ -193,11 +213,14 @@ std::optional<Asked> figureAt(const TForm31 &f, const QModelIndex &index) {
 std::optional<Asked> figureAt(const TForm30 &f, const QModelIndex &index) {
     const GroupedGridModel *m = f.model();
     const DataSet *ds = f.H_Tabel;
-    if (!index.isValid() || !ds || !ds->Active()) return {};
+    if (!index.isValid() || !ds || !ds->Active())
+        return {};
     const auto kind = m->rowKind(index.row());
-    if (kind == GroupedGridModel::RowKind::Header) return {};
+    if (kind == GroupedGridModel::RowKind::Header)
+        return {};
     QString field = m->columns().at(index.column()).field;
-    if (field != QLatin1String("sum_all_12")) field = QStringLiteral("sum_all");
+    if (field != QLatin1String("sum_all_12"))
+        field = QStringLiteral("sum_all");
     Source s;
     s.journal = s.hourly = true;
     s.basis = Basis::Payroll;
@@ -207,11 +230,13 @@ std::optional<Asked> figureAt(const TForm30 &f, const QModelIndex &index) {
     const int group = m->groupOf(index.row());
     if (kind == GroupedGridModel::RowKind::Footer) {
         for (int r = index.row() - 1; r >= 0 && m->groupOf(r) == group; --r) {
-            if (m->rowKind(r) != GroupedGridModel::RowKind::Data) continue;
+            if (m->rowKind(r) != GroupedGridModel::RowKind::Data)
+                continue;
             s.group = ds->value(m->dataRow(r), QStringLiteral("id_nom")).toLongLong();
             break;
         }
-        if (!s.group) return {};
+        if (!s.group)
+            return {};
         s.title = QStringLiteral("%1, %2, все работники: %3")
                       .arg(m->groupCaption(group), when, figureName(s));
     } else {
@@ -230,28 +255,32 @@ void attach(TForm19 *f, Opener open) {
     for (int shift = 1; shift <= 3; ++shift)
         onActivated(f->grid(shift), f, [f, open, shift](const QModelIndex &i) {
             const auto a = figureAt(*f, shift, i);
-            if (a && open(a->source, a->shown)) f->Button5Click();
+            if (a && open(a->source, a->shown))
+                f->Button5Click();
         });
 }
 
 void attach(TForm27 *f, Opener open) {
     onActivated(f->DBGrid, f, [f, open](const QModelIndex &i) {
         const auto a = figureAt(*f, i);
-        if (a && open(a->source, a->shown)) f->load();
+        if (a && open(a->source, a->shown))
+            f->load();
     });
 }
 
 void attach(TForm31 *f, Opener open) {
     onActivated(f->DBGridEh1, f, [f, open](const QModelIndex &i) {
         const auto a = figureAt(*f, i);
-        if (a && open(a->source, a->shown)) f->LoadMonth();
+        if (a && open(a->source, a->shown))
+            f->LoadMonth();
     });
 }
 
 void attach(TForm30 *f, Opener open) {
     onActivated(f->DBGridEh1, f, [f, open](const QModelIndex &i) {
         const auto a = figureAt(*f, i);
-        if (a && open(a->source, a->shown)) f->LoadMonth();
+        if (a && open(a->source, a->shown))
+            f->LoadMonth();
     });
 }
 

@@ -13,32 +13,41 @@ namespace {
 // The conditions every statement of a source shares. Values are bound, never written in.
 QString journalWhere(const Source &s) {
     QString w = QStringLiteral("where s.data>=:d_from and s.data<:d_to");
-    if (s.worker) w += QStringLiteral(" and s.w_id=:worker");
-    if (s.shift) w += QStringLiteral(" and s.smena=:shift");
-    if (s.group) w += QStringLiteral(" and g.id_class_item=:grp");
+    if (s.worker)
+        w += QStringLiteral(" and s.w_id=:worker");
+    if (s.shift)
+        w += QStringLiteral(" and s.smena=:shift");
+    if (s.group)
+        w += QStringLiteral(" and g.id_class_item=:grp");
     if (s.basis == Basis::Payroll) {
         // The payroll summary counts the workers of the workers' list, and its piece work by
         // the group of the product made.
         w += QStringLiteral(" and ap.id is not null and g.id is not null");
     }
     if (!s.finding.isEmpty())
-        w += QStringLiteral(" and s.id in (select d.journal_id from accounts_dep.month_findings_rows("
-                            ":f_year::integer, :f_month::integer) d where d.code=:finding)");
+        w += QStringLiteral(
+            " and s.id in (select d.journal_id from accounts_dep.month_findings_rows("
+            ":f_year::integer, :f_month::integer) d where d.code=:finding)");
     return w;
 }
 
 QString hourlyWhere(const Source &s) {
     QString w = QStringLiteral("where f.d_date>=:d_from and f.d_date<:d_to");
-    if (s.worker) w += QStringLiteral(" and f.id_p=:worker");
-    if (s.kind) w += QStringLiteral(" and f.id_o=:kind");
-    if (s.night >= 0) w += QStringLiteral(" and f.i_night=:night");
-    if (s.group) w += QStringLiteral(" and f.id_nom=:grp");
+    if (s.worker)
+        w += QStringLiteral(" and f.id_p=:worker");
+    if (s.kind)
+        w += QStringLiteral(" and f.id_o=:kind");
+    if (s.night >= 0)
+        w += QStringLiteral(" and f.i_night=:night");
+    if (s.group)
+        w += QStringLiteral(" and f.id_nom=:grp");
     if (s.basis == Basis::Payroll) {
         w += QStringLiteral(" and ap.id is not null and i.id is not null");
     }
     if (!s.finding.isEmpty())
-        w += QStringLiteral(" and f.id in (select d.entry_id from accounts_dep.month_findings_rows("
-                            ":f_year::integer, :f_month::integer) d where d.code=:finding)");
+        w += QStringLiteral(
+            " and f.id in (select d.entry_id from accounts_dep.month_findings_rows("
+            ":f_year::integer, :f_month::integer) d where d.code=:finding)");
     return w;
 }
 
@@ -88,8 +97,9 @@ QString sumsSql(const Source &s) {
         jh = QStringLiteral("(select sum(time) from j)");
         jraw = QStringLiteral("(select sum(money) from j)");
         jm = s.basis == Basis::Payroll
-                 ? QStringLiteral("(select sum(m) from (select sum(money_n)::numeric(15,2) m from "
-                                  "j group by w_id, id_nom, data) x)")
+                 ? QStringLiteral(
+                       "(select sum(m) from (select sum(money_n)::numeric(15,2) m from "
+                       "j group by w_id, id_nom, data) x)")
                  : QStringLiteral("(select sum(money)::numeric(15,2) from j)");
     }
     if (s.hourly) {
@@ -97,17 +107,20 @@ QString sumsSql(const Source &s) {
         hh = QStringLiteral("(select sum(cnt) from h)");
         hraw = QStringLiteral("(select sum(money) from h)");
         if (s.basis == Basis::Payroll)
-            hm = QStringLiteral("(select sum(m) from (select sum(money_n)::numeric(15,2) m from h "
-                                "group by id_p, id_nom, d_date) x)");
+            hm = QStringLiteral(
+                "(select sum(m) from (select sum(money_n)::numeric(15,2) m from h "
+                "group by id_p, id_nom, d_date) x)");
         else if (s.basis == Basis::Groups)
-            hm = QStringLiteral("(select sum(m) from (select sum(money)::numeric(15,2) m from h "
-                                "group by id_p, i_night, id_nom) x)");
+            hm = QStringLiteral(
+                "(select sum(m) from (select sum(money)::numeric(15,2) m from h "
+                "group by id_p, i_night, id_nom) x)");
         else
             hm = QStringLiteral("(select sum(money)::numeric(15,2) from h)");
     }
     const bool both = s.journal && s.hourly;
     const auto add = [both](const QString &a, const QString &b, bool journal) {
-        if (both) return QStringLiteral("coalesce(%1,0)+coalesce(%2,0)").arg(a, b);
+        if (both)
+            return QStringLiteral("coalesce(%1,0)+coalesce(%2,0)").arg(a, b);
         return journal ? a : b;
     };
     const auto rate = [](const QString &hours, const QString &raw) {
@@ -116,8 +129,12 @@ QString sumsSql(const Source &s) {
     };
     QString figure;
     switch (s.figure) {
-        case Figure::Hours: figure = add(jh, hh, s.journal); break;
-        case Figure::Money: figure = add(jm, hm, s.journal); break;
+        case Figure::Hours:
+            figure = add(jh, hh, s.journal);
+            break;
+        case Figure::Money:
+            figure = add(jm, hm, s.journal);
+            break;
         case Figure::Rate:
             figure = s.journal ? rate(jh, jraw) : rate(hh, hraw);
             break;
@@ -125,13 +142,16 @@ QString sumsSql(const Source &s) {
             // Each worker's money of the group, as a row of the summary shows it.
             QStringList parts;
             if (s.journal)
-                parts << QStringLiteral("select w_id as who, id_nom, sum(money_n)::numeric(15,2) "
-                                        "m from j group by w_id, id_nom, data");
+                parts << QStringLiteral(
+                    "select w_id as who, id_nom, sum(money_n)::numeric(15,2) "
+                    "m from j group by w_id, id_nom, data");
             if (s.hourly)
-                parts << QStringLiteral("select id_p as who, id_nom, sum(money_n)::numeric(15,2) "
-                                        "m from h group by id_p, id_nom, d_date");
-            figure = QStringLiteral("(select sum((t/1.2)::numeric(15,2)) from (select sum(m) t "
-                                    "from (") +
+                parts << QStringLiteral(
+                    "select id_p as who, id_nom, sum(money_n)::numeric(15,2) "
+                    "m from h group by id_p, id_nom, d_date");
+            figure = QStringLiteral(
+                         "(select sum((t/1.2)::numeric(15,2)) from (select sum(m) t "
+                         "from (") +
                      parts.join(QStringLiteral(" union all ")) +
                      QStringLiteral(") d group by who, id_nom) n)");
             break;
@@ -147,11 +167,16 @@ QString sumsSql(const Source &s) {
 void bind(DataSet &ds, const Source &s) {
     ds.setParam(QStringLiteral("d_from"), s.from);
     ds.setParam(QStringLiteral("d_to"), s.to);
-    if (s.worker) ds.setParam(QStringLiteral("worker"), s.worker);
-    if (s.shift) ds.setParam(QStringLiteral("shift"), s.shift);
-    if (s.kind) ds.setParam(QStringLiteral("kind"), s.kind);
-    if (s.night >= 0) ds.setParam(QStringLiteral("night"), s.night);
-    if (s.group) ds.setParam(QStringLiteral("grp"), s.group);
+    if (s.worker)
+        ds.setParam(QStringLiteral("worker"), s.worker);
+    if (s.shift)
+        ds.setParam(QStringLiteral("shift"), s.shift);
+    if (s.kind)
+        ds.setParam(QStringLiteral("kind"), s.kind);
+    if (s.night >= 0)
+        ds.setParam(QStringLiteral("night"), s.night);
+    if (s.group)
+        ds.setParam(QStringLiteral("grp"), s.group);
     if (!s.finding.isEmpty()) {
         ds.setParam(QStringLiteral("f_year"), s.from.year());
         ds.setParam(QStringLiteral("f_month"), s.from.month());
@@ -161,7 +186,8 @@ void bind(DataSet &ds, const Source &s) {
 
 namespace {
 std::optional<Decimal> optionalNumber(const QVariant &v) {
-    if (v.isNull()) return std::nullopt;
+    if (v.isNull())
+        return std::nullopt;
     return Decimal::fromVariant(v);
 }
 }  // namespace
@@ -183,8 +209,10 @@ Sums sums(TDataModule6 &dm, const Source &s) {
 }
 
 QString figureText(const Source &s, const std::optional<Decimal> &figure) {
-    if (!figure) return {};
-    if (s.figure == Figure::Hours) return figure->round(0).toString(0);
+    if (!figure)
+        return {};
+    if (s.figure == Figure::Hours)
+        return figure->round(0).toString(0);
     return figure->toString(2);
 }
 
@@ -224,18 +252,22 @@ QString local(const QString &number) {
 
 Decimal averageRate(const PieceWork &p, bool night, bool dayOff) {
     Decimal money = p.money;
-    if (night) money = money * Decimal::fromUnits(1'200'000);
-    if (dayOff) money = money * Decimal(2);
+    if (night)
+        money = money * Decimal::fromUnits(1'200'000);
+    if (dayOff)
+        money = money * Decimal(2);
     return kopecks(Decimal::divide(money, p.hours).value_or(Decimal()));
 }
 
 QString averageRateText(const PieceWork &p, bool night, bool dayOff) {
     QString t = QStringLiteral("сделка за месяц %1 р.").arg(local(p.money.toString(2)));
-    if (night) t += QStringLiteral(" × 1,2 (ночь)");
-    if (dayOff) t += QStringLiteral(" × 2 (выходной)");
-    return t + QStringLiteral(" / %1 ч = %2 р./ч")
-                   .arg(local(p.hours.toString()),
-                        local(averageRate(p, night, dayOff).toString(2)));
+    if (night)
+        t += QStringLiteral(" × 1,2 (ночь)");
+    if (dayOff)
+        t += QStringLiteral(" × 2 (выходной)");
+    return t +
+           QStringLiteral(" / %1 ч = %2 р./ч")
+               .arg(local(p.hours.toString()), local(averageRate(p, night, dayOff).toString(2)));
 }
 
 }  // namespace drill

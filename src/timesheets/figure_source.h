@@ -25,15 +25,15 @@ enum class Basis { Timesheet, Groups, Payroll };
 enum class Figure { Hours, Money, Rate, MoneyWithoutCoefficient };
 
 struct Source {
-    QString title;       // what the figure is, in the user's words
-    QDate from, to;      // the records' dates: from inclusive, to exclusive
-    int worker = 0;      // person id; 0: every worker
+    QString title;   // what the figure is, in the user's words
+    QDate from, to;  // the records' dates: from inclusive, to exclusive
+    int worker = 0;  // person id; 0: every worker
     bool journal = false;
-    int shift = 0;       // journal rows of one shift; 0: every shift
+    int shift = 0;  // journal rows of one shift; 0: every shift
     bool hourly = false;
-    int kind = 0;        // entries of one kind (7777, 7778); 0: every kind
-    int night = -1;      // entries of one night flag; -1: both
-    qint64 group = 0;    // nomenclature group (of the entry, or of the journal row's product)
+    int kind = 0;      // entries of one kind (7777, 7778); 0: every kind
+    int night = -1;    // entries of one night flag; -1: both
+    qint64 group = 0;  // nomenclature group (of the entry, or of the journal row's product)
     Figure figure = Figure::Money;
     Basis basis = Basis::Timesheet;
     // Only the records of one finding of the month's checklist (month_findings_rows), of the

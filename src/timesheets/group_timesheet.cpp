@@ -66,13 +66,15 @@ QList<int> yearsOf(const DataSet &q, int selected) {
     QList<int> years;
     for (int r = 0; r < q.RecordCount(); ++r) {
         const QVariant v = q.value(r, QStringLiteral("year"));
-        if (!v.isNull()) years << v.toInt();
+        if (!v.isNull())
+            years << v.toInt();
     }
     return monthyear::yearList(years, QDate::currentDate().year(), selected);
 }
 
 QString text(const QVariant &v) {
-    if (v.isNull()) return {};
+    if (v.isNull())
+        return {};
     return v.toString().trimmed();
 }
 
@@ -117,8 +119,8 @@ TForm31::TForm31(TDataModule6 *dm, QWidget *parent)
 
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
     QVector<ColumnSpec> cols{
-        {QStringLiteral("s_nom"), QStringLiteral("Номенкл. гр."), 200, Qt::AlignLeft | Qt::AlignVCenter,
-         false},
+        {QStringLiteral("s_nom"), QStringLiteral("Номенкл. гр."), 200,
+         Qt::AlignLeft | Qt::AlignVCenter, false},
         {QStringLiteral("fio"), QStringLiteral("Фамилия И.О."), 200},
         // 61 in the form, 50 once opened; wider where "ноч." needs it.
         {QStringLiteral("s_night"), QStringLiteral("!"), 50},
@@ -137,16 +139,17 @@ TForm31::TForm31(TDataModule6 *dm, QWidget *parent)
     setStretching(cols, {1});
     m_model = new GroupedGridModel(this);
     m_model->setColumns(cols);
-    m_model->setGrouping({QStringLiteral("id_nom"), QStringLiteral("s_nom"),
-                          QStringLiteral("fio"), {QStringLiteral("f_price")}});
+    m_model->setGrouping({QStringLiteral("id_nom"),
+                          QStringLiteral("s_nom"),
+                          QStringLiteral("fio"),
+                          {QStringLiteral("f_price")}});
     attachGroupedGrid(DBGridEh1, m_model);
     // Names at the left and the month's figures at the right stay in view; the days scroll.
     m_frozen = new FrozenColumns(DBGridEh1, {0, 1, 2}, {34, 35, 36});
     // Opened, the window grows so that every day shows next to the names, where the screen has
     // the room.
-    screenfit::growForContent(this, [this] {
-        return lackingWidth(DBGridEh1, columnWidths(m_model->columns()));
-    });
+    screenfit::growForContent(
+        this, [this] { return lackingWidth(DBGridEh1, columnWidths(m_model->columns())); });
 
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
     connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
@@ -248,19 +251,21 @@ void TForm31::Button2Click() {
     const BusyControls busy{Button2, Button5, ComboBox1, cb_year};
     DataSet *q = CurrentQuery31;
     ExcelApp xl;
-    if (OpenWorkbook(xl, QString()) == -1) return;
+    if (OpenWorkbook(xl, QString()) == -1)
+        return;
     ShowExcel(xl, false);
     ExcelProgress progress(Button2, QStringLiteral("..."));
 
     const auto title = [&xl](int col, int row, const QString &v) {
         WriteCell(xl, 1, col, row, v, true, true, true);
     };
-    title(1, 1, monthyear::monthName(monthyear::chosenMonth(ComboBox1)) + QLatin1Char(' ') +
-                    cb_year->currentText());
-    title(1, 2, Tag == Maintenance ? QStringLiteral("ХОЗ. РАБОТЫ") : QStringLiteral("СР. СДЕЛЬНАЯ"));
+    title(1, 1,
+          monthyear::monthName(monthyear::chosenMonth(ComboBox1)) + QLatin1Char(' ') +
+              cb_year->currentText());
+    title(1, 2,
+          Tag == Maintenance ? QStringLiteral("ХОЗ. РАБОТЫ") : QStringLiteral("СР. СДЕЛЬНАЯ"));
     title(2, 2, QStringLiteral("Фамилия И.О."));
-    for (int d = 1; d <= 31; ++d)
-        WriteCell(xl, 1, d + 3, 2, QString::number(d), false, true, true);
+    for (int d = 1; d <= 31; ++d) WriteCell(xl, 1, d + 3, 2, QString::number(d), false, true, true);
     title(35, 2, QStringLiteral("Итого (ч.)"));
     title(36, 2, QStringLiteral("Итого (р.)"));
     title(37, 2, QStringLiteral("Час (р.)"));

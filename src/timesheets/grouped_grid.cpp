@@ -28,7 +28,8 @@ void GroupedGridModel::setColumns(const QVector<ColumnSpec> &columns) {
 
 int GroupedGridModel::columnOf(const QString &field) const {
     for (int i = 0; i < m_columns.size(); ++i)
-        if (m_columns[i].field.compare(field, Qt::CaseInsensitive) == 0) return i;
+        if (m_columns[i].field.compare(field, Qt::CaseInsensitive) == 0)
+            return i;
     return -1;
 }
 
@@ -60,7 +61,8 @@ void GroupedGridModel::load(const DataSet &ds) {
             m_rows << values;
             const QVariant key = ds.valueAt(r, groupField);
             if (first || key != current) {
-                if (!first) m_layout << Line{RowKind::Footer, int(m_groups.size()) - 1, -1};
+                if (!first)
+                    m_layout << Line{RowKind::Footer, int(m_groups.size()) - 1, -1};
                 first = false;
                 current = key;
                 m_groups << Group{ds.value(r, m_grouping.captionField).toString().trimmed(), {}};
@@ -71,7 +73,8 @@ void GroupedGridModel::load(const DataSet &ds) {
                 g.sums[f] = g.sums.value(f) + Decimal::fromVariant(ds.value(r, f));
             m_layout << Line{RowKind::Data, int(m_groups.size()) - 1, r};
         }
-        if (!first) m_layout << Line{RowKind::Footer, int(m_groups.size()) - 1, -1};
+        if (!first)
+            m_layout << Line{RowKind::Footer, int(m_groups.size()) - 1, -1};
     }
     endResetModel();
 }
@@ -106,7 +109,8 @@ int GroupedGridModel::columnCount(const QModelIndex &parent) const {
 
 QString GroupedGridModel::cellText(const ColumnSpec &c, const QVariant &value) const {
     const QVariant v = value.isNull() && c.nullShownAs.isValid() ? c.nullShownAs : value;
-    if (c.decimals >= 0 && !v.isNull()) return DataSetModel::decimalText(v, c.decimals);
+    if (c.decimals >= 0 && !v.isNull())
+        return DataSetModel::decimalText(v, c.decimals);
     if (v.typeId() == QMetaType::Double)
         return DataSetModel::localNumber(DataSetModel::displayText(v));
     return DataSetModel::displayText(v);
@@ -129,7 +133,8 @@ QVariant GroupedGridModel::data(const QModelIndex &index, int role) const {
                 f.setBold(true);
                 return f;
             }
-            if (role == Qt::BackgroundRole) return QBrush(GroupBackground);
+            if (role == Qt::BackgroundRole)
+                return QBrush(GroupBackground);
             return {};
         case RowKind::Footer:
             if (role == Qt::DisplayRole) {
@@ -141,33 +146,41 @@ QVariant GroupedGridModel::data(const QModelIndex &index, int role) const {
                             groupSum(l.group, f).toString(c.decimals >= 0 ? c.decimals : 2));
                 return {};
             }
-            if (role == Qt::TextAlignmentRole) return int(c.align);
+            if (role == Qt::TextAlignmentRole)
+                return int(c.align);
             if (role == Qt::FontRole) {
                 QFont f;
                 f.setBold(true);
                 return f;
             }
-            if (role == Qt::BackgroundRole) return QBrush(FooterBackground);
+            if (role == Qt::BackgroundRole)
+                return QBrush(FooterBackground);
             return {};
         case RowKind::Data:
             break;
     }
     const QVariant v = m_rows.at(l.row).at(index.column());
     switch (role) {
-        case Qt::DisplayRole: return cellText(c, v);
-        case Qt::EditRole: return v;
-        case Qt::TextAlignmentRole: return int(c.align);
+        case Qt::DisplayRole:
+            return cellText(c, v);
+        case Qt::EditRole:
+            return v;
+        case Qt::TextAlignmentRole:
+            return int(c.align);
         case Qt::ForegroundRole: {
             const QColor color = m_columnColors.value(index.column());
             return color.isValid() ? QVariant(QBrush(color)) : QVariant();
         }
-        default: return {};
+        default:
+            return {};
     }
 }
 
 QVariant GroupedGridModel::headerData(int section, Qt::Orientation o, int role) const {
-    if (o != Qt::Horizontal || section < 0 || section >= m_columns.size()) return {};
-    if (role == Qt::DisplayRole) return m_columns[section].title;
+    if (o != Qt::Horizontal || section < 0 || section >= m_columns.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_columns[section].title;
     if (role == Qt::ForegroundRole) {
         const QColor color = m_titleColors.value(section);
         return color.isValid() ? QVariant(QBrush(color)) : QVariant();

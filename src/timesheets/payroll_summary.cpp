@@ -5,8 +5,8 @@
 #include <QComboBox>
 #include <QPushButton>
 
-#include "ui/busy_controls.h"
 #include <QTableView>
+#include "ui/busy_controls.h"
 
 #include "data/data_module.h"
 #include "data/dataset.h"
@@ -62,13 +62,15 @@ QList<int> yearsOf(const DataSet &q, int selected) {
     QList<int> years;
     for (int r = 0; r < q.RecordCount(); ++r) {
         const QVariant v = q.value(r, QStringLiteral("year"));
-        if (!v.isNull()) years << v.toInt();
+        if (!v.isNull())
+            years << v.toInt();
     }
     return monthyear::yearList(years, QDate::currentDate().year(), selected);
 }
 
 QString text(const QVariant &v) {
-    if (v.isNull()) return {};
+    if (v.isNull())
+        return {};
     return v.toString().trimmed();
 }
 
@@ -106,7 +108,9 @@ TForm30::TForm30(TDataModule6 *dm, QWidget *parent)
     // The names give up what they do not need when the window is narrowed to its screen.
     setStretching(cols, {0});
     m_model->setColumns(cols);
-    m_model->setGrouping({QStringLiteral("id_nom"), QStringLiteral("s_nom"), QStringLiteral("fio"),
+    m_model->setGrouping({QStringLiteral("id_nom"),
+                          QStringLiteral("s_nom"),
+                          QStringLiteral("fio"),
                           {QStringLiteral("sum_all"), QStringLiteral("sum_all_12")}});
     attachGroupedGrid(DBGridEh1, m_model);
 
@@ -151,8 +155,8 @@ void TForm30::LoadMonth() {
     WaitCursor wait;
     H_Tabel->Close();
     m_model->clear();
-    const auto b = monthyear::bounds(monthyear::chosenMonth(ComboBox1),
-                                     monthyear::chosenYear(cb_year));
+    const auto b =
+        monthyear::bounds(monthyear::chosenMonth(ComboBox1), monthyear::chosenYear(cb_year));
     H_Tabel->setParam(QStringLiteral("data1"), b.start);
     H_Tabel->setParam(QStringLiteral("data2"), b.end);
     H_Tabel->setParam(QStringLiteral("data3"), b.start);
@@ -166,7 +170,8 @@ void TForm30::LoadMonth() {
 int TForm30::currentWorker() const {
     const QModelIndex at = DBGridEh1->currentIndex();
     const int row = at.isValid() ? m_model->dataRow(at.row()) : -1;
-    if (row < 0 || !H_Tabel->Active() || row >= H_Tabel->RecordCount()) return 0;
+    if (row < 0 || !H_Tabel->Active() || row >= H_Tabel->RecordCount())
+        return 0;
     return H_Tabel->value(row, QStringLiteral("id_p")).toInt();
 }
 
@@ -184,15 +189,17 @@ void TForm30::Button2Click() {
     const BusyControls busy{Button2, Button5, ComboBox1, cb_year};
     DataSet *q = H_Tabel;
     ExcelApp xl;
-    if (OpenWorkbook(xl, QString()) == -1) return;
+    if (OpenWorkbook(xl, QString()) == -1)
+        return;
     ShowExcel(xl, false);
     ExcelProgress progress(Button2, QStringLiteral("..."));
 
     const auto title = [&xl](int col, int row, const QString &v) {
         WriteCell(xl, 1, col, row, v, true, true, true);
     };
-    title(1, 1, monthyear::monthName(monthyear::chosenMonth(ComboBox1)) + QLatin1Char(' ') +
-                    cb_year->currentText());
+    title(1, 1,
+          monthyear::monthName(monthyear::chosenMonth(ComboBox1)) + QLatin1Char(' ') +
+              cb_year->currentText());
     title(1, 2, QStringLiteral("Общая ЗП"));
     title(2, 2, QStringLiteral("Фамилия И.О."));
     title(3, 2, QStringLiteral("Сумма (р.)"));

@@ -35,8 +35,12 @@ constexpr int RateColumn = 35;
 constexpr int NameWidth = 208;
 constexpr int DayWidth = 20;
 
-int dayColumn(int day) { return day + 1; }
-QString dayField(int day) { return QStringLiteral("d") + QString::number(day); }
+int dayColumn(int day) {
+    return day + 1;
+}
+QString dayField(int day) {
+    return QStringLiteral("d") + QString::number(day);
+}
 
 }  // namespace
 
@@ -83,7 +87,8 @@ TForm27::TForm27(TDataModule6 *dm, QWidget *parent)
 
     const auto centre = Qt::AlignCenter;
     const auto totals = [](const DataSet &, int, int role) -> QVariant {
-        if (role == Qt::BackgroundRole) return QBrush(timesheet::totalsBackground());
+        if (role == Qt::BackgroundRole)
+            return QBrush(timesheet::totalsBackground());
         return {};
     };
     QVector<ColumnSpec> cols;
@@ -92,7 +97,8 @@ TForm27::TForm27(TDataModule6 *dm, QWidget *parent)
     for (int day = 1; day <= 31; ++day) {
         ColumnSpec c{dayField(day), QString::number(day), DayWidth, centre};
         c.style = [this, day](const DataSet &, int, int role) -> QVariant {
-            if (role == Qt::ForegroundRole && m_weekend[day - 1]) return QBrush(Qt::red);
+            if (role == Qt::ForegroundRole && m_weekend[day - 1])
+                return QBrush(Qt::red);
             return {};
         };
         cols.append(c);
@@ -124,7 +130,8 @@ TForm27::TForm27(TDataModule6 *dm, QWidget *parent)
     fillYears(today().year());
 
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] {
-        if (!m_loading) guarded([this] { load(); });
+        if (!m_loading)
+            guarded([this] { load(); });
     });
     connect(cb_year, &QComboBox::activated, this, [this] { guarded([this] { load(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
@@ -135,8 +142,12 @@ TForm27::TForm27(TDataModule6 *dm, QWidget *parent)
 
 TForm27::~TForm27() = default;
 
-int TForm27::month() const { return monthyear::chosenMonth(ComboBox1); }
-int TForm27::year() const { return monthyear::chosenYear(cb_year); }
+int TForm27::month() const {
+    return monthyear::chosenMonth(ComboBox1);
+}
+int TForm27::year() const {
+    return monthyear::chosenYear(cb_year);
+}
 
 // The years with timesheet rows, and always the current year and the next, so a new year
 // can be chosen before it has any rows.
@@ -200,7 +211,8 @@ void TForm27::prepare(Mode mode) {
 }
 
 void TForm27::finish() {
-    if (CurrentQuery27) CurrentQuery27->Close();
+    if (CurrentQuery27)
+        CurrentQuery27->Close();
     q_year->Close();
     if (Tag == PieceWork || Tag == General) {
         m_nameWidth = NameWidth;
@@ -235,7 +247,8 @@ void TForm27::loadTotals(const QDate &start, const QDate &end) {
 void TForm27::load() {
     CurrentQuery27->Close();
     const int m = month(), y = year();
-    if (y <= 0) return;
+    if (y <= 0)
+        return;
     const auto b = monthyear::bounds(m, y);
     DataSet *q = CurrentQuery27;
     q->setParam(QStringLiteral("i_month"), m);
@@ -304,7 +317,8 @@ void TForm27::Button5Click() {
 // transaction. Shift rows stay as they are.
 void TForm27::Button3Click() {
     const int m = month(), y = year();
-    if (y <= 0) return;
+    if (y <= 0)
+        return;
     WaitCursor wait;
     const BusyControls busy{Button3, Button2, Button5, ComboBox1, cb_year};
     CurrentQuery27->Close();
@@ -333,36 +347,41 @@ void TForm27::Button2Click() {
     // being written can be used until this export is done.
     const BusyControls busy{Button2, Button3, Button5, ComboBox1, cb_year};
     DataSet *q = CurrentQuery27;
-    if (!q->Active()) return;
+    if (!q->Active())
+        return;
     ExcelApp xl;
-    if (OpenWorkbook(xl, QString()) == -1) return;
+    if (OpenWorkbook(xl, QString()) == -1)
+        return;
     ShowExcel(xl, false);
     const int n = q->RecordCount();
     const bool hourly = Tag == Maintenance || Tag == AverageRate;
     const bool withRate = Tag != General;
     ExcelProgress progress(Button2, n);
-    WriteCell(xl, 1, 1, 1, monthyear::monthName(month()) + QLatin1Char(' ') +
-                               QString::number(year()),
-              true, true, true);
+    WriteCell(xl, 1, 1, 1,
+              monthyear::monthName(month()) + QLatin1Char(' ') + QString::number(year()), true,
+              true, true);
     WriteCell(xl, 1, 1, 2, QStringLiteral("Фамилия И.О."), true, true, true);
     for (int day = 1; day <= 31; ++day)
         WriteCell(xl, 1, day + 2, 2, QString::number(day), false, true, true);
     WriteCell(xl, 1, 34, 2, QStringLiteral("Итого (ч.)"), true, true, true);
     WriteCell(xl, 1, 35, 2, QStringLiteral("Итого (р.)"), true, true, true);
-    if (withRate) WriteCell(xl, 1, 36, 2, QStringLiteral("Час (р.)"), true, true, true);
+    if (withRate)
+        WriteCell(xl, 1, 36, 2, QStringLiteral("Час (р.)"), true, true, true);
     for (int r = 0; r < n; ++r) {
         const int row = r + 3;
         const auto text = [q, r](const char *field) {
             return timesheet::fieldText(q->value(r, QString::fromLatin1(field)));
         };
         WriteCell(xl, 1, 1, row, text("fio"), true, true, false);
-        if (hourly) WriteCell(xl, 1, 2, row, text("s_night"), true, true, false);
+        if (hourly)
+            WriteCell(xl, 1, 2, row, text("s_night"), true, true, false);
         for (int day = 1; day <= 31; ++day)
             WriteCell(xl, 1, day + 2, row, timesheet::fieldText(q->value(r, dayField(day))), false,
                       true, false);
         WriteCell(xl, 1, 34, row, text("i_time"), false, true, false);
         WriteCell(xl, 1, 35, row, text("f_price"), false, true, false);
-        if (withRate) WriteCell(xl, 1, 36, row, text("average_price"), false, true, false);
+        if (withRate)
+            WriteCell(xl, 1, 36, row, text("average_price"), false, true, false);
         progress.rowDone();
     }
     ShowExcel(xl, true);

@@ -37,7 +37,9 @@ constexpr int LastListedYear = 2025;
 
 constexpr int TotalColumn = 32;
 
-QString dayField(int day) { return QStringLiteral("d") + QString::number(day); }
+QString dayField(int day) {
+    return QStringLiteral("d") + QString::number(day);
+}
 
 }  // namespace
 
@@ -81,7 +83,8 @@ TForm19::TForm19(TDataModule6 *dm, QWidget *parent)
     screenfit::growForContent(this, [this] {
         int lacking = 0;
         for (int shift = 1; shift <= 3; ++shift) {
-            if (!grid(shift)->isVisible()) continue;
+            if (!grid(shift)->isVisible())
+                continue;
             const QVector<int> widths = columnWidths(m_models[shift - 1]->columns());
             lacking = std::max(lacking, lackingWidth(grid(shift), widths));
         }
@@ -94,7 +97,8 @@ TForm19::TForm19(TDataModule6 *dm, QWidget *parent)
     monthyear::fillYears(ComboBox2, monthyear::yearList(years, today().year(), 0), 0);
 
     const auto reload = [this] {
-        if (!m_loading) guarded([this] { load(); });
+        if (!m_loading)
+            guarded([this] { load(); });
     };
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, reload);
     connect(ComboBox2, &QComboBox::currentIndexChanged, this, reload);
@@ -124,7 +128,8 @@ void TForm19::setupGrid(int shift) {
     }
     ColumnSpec total{QStringLiteral("summ"), QStringLiteral("Итого"), -1, centre};
     total.style = [](const DataSet &, int, int role) -> QVariant {
-        if (role == Qt::BackgroundRole) return QBrush(timesheet::totalsBackground());
+        if (role == Qt::BackgroundRole)
+            return QBrush(timesheet::totalsBackground());
         return {};
     };
     cols.append(total);
@@ -151,10 +156,16 @@ QTableView *TForm19::grid(int shift) const {
     return shift == 1 ? DBGrid1 : shift == 2 ? DBGrid2 : DBGrid3;
 }
 
-TimesheetGridModel *TForm19::gridModel(int shift) const { return m_models[shift - 1]; }
+TimesheetGridModel *TForm19::gridModel(int shift) const {
+    return m_models[shift - 1];
+}
 
-int TForm19::month() const { return monthyear::chosenMonth(ComboBox1); }
-int TForm19::year() const { return monthyear::chosenYear(ComboBox2); }
+int TForm19::month() const {
+    return monthyear::chosenMonth(ComboBox1);
+}
+int TForm19::year() const {
+    return monthyear::chosenYear(ComboBox2);
+}
 
 // Day cells: nothing shows silver (red on a weekend), a full day of 8 hours bold, longer days
 // bold on light green; a day past the month's end shows nothing. A selected cell keeps the
@@ -169,19 +180,23 @@ QVariant TForm19::dayCellStyle(const DataSet &ds, int row, int day, int role) co
             QColor c = mark == DayMark::Weekend   ? QColor(Qt::red)
                        : mark == DayMark::PastEnd ? window
                                                   : QColor();
-            if (v == 0 && mark == DayMark::Workday) c = timesheet::silver();
-            if (v == 8 && mark != DayMark::Weekend) c = windowText;
+            if (v == 0 && mark == DayMark::Workday)
+                c = timesheet::silver();
+            if (v == 8 && mark != DayMark::Weekend)
+                c = windowText;
             return c.isValid() ? QVariant(QBrush(c)) : QVariant();
         }
         case Qt::FontRole: {
-            if (v < 8) return {};
+            if (v < 8)
+                return {};
             QFont f = grid(1)->font();
             f.setBold(true);
             return f;
         }
         case Qt::BackgroundRole:
             return v > 8 ? QVariant(QBrush(timesheet::lightGreen())) : QVariant();
-        default: return {};
+        default:
+            return {};
     }
 }
 
@@ -210,7 +225,8 @@ void TForm19::closeShifts() {
 
 void TForm19::load() {
     const int m = month(), y = year();
-    if (y <= 0) return;
+    if (y <= 0)
+        return;
     const auto b = monthyear::bounds(m, y);
     for (DataSet *q : {m_dm->H_Tabel_1, m_dm->H_Tabel_2, m_dm->H_Tabel_3}) {
         q->Close();
@@ -254,7 +270,8 @@ void TForm19::Button5Click() {
 // (shift 0) stay as they are.
 void TForm19::Button1Click() {
     const int m = month(), y = year();
-    if (y <= 0) return;
+    if (y <= 0)
+        return;
     WaitCursor wait;
     const BusyControls busy{Button1, Button2, Button5, Button6, ComboBox1, ComboBox2};
     closeShifts();
@@ -277,7 +294,8 @@ void TForm19::Button1Click() {
 
 void TForm19::Button6Click() {
     const BusyControls busy{Button6, Button1, Button2};
-    if (printTimesheet) printTimesheet(month(), year());
+    if (printTimesheet)
+        printTimesheet(month(), year());
 }
 
 // Every worker's hours of the month over all his rows, one sheet row each, with the total.

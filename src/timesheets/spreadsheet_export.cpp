@@ -1,5 +1,6 @@
 #include "timesheets/spreadsheet_export.h"
 
+#include <xlsxwriter.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <xlsxwriter.h>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -42,7 +42,9 @@ QString &target() {
 }
 
 // The spreadsheet programs tried, in order: LibreOffice Calc, then the desktop's choice.
-QString findProgram(const QString &name) { return QStandardPaths::findExecutable(name); }
+QString findProgram(const QString &name) {
+    return QStandardPaths::findExecutable(name);
+}
 
 bool startCalc(const QString &soffice, const QString &file) {
     return !soffice.isEmpty() &&
@@ -57,9 +59,10 @@ bool startDesktopOpen(const QString &file) {
 // A value the spreadsheet program would read as a number when typed into a general cell; its
 // thousands may be grouped by blanks ("1 500,25"), as the user's locale writes them.
 bool readsAsNumber(const QString &v, double *out) {
-    static const QRegularExpression re(QStringLiteral(
-        "^[+-]?(\\d+|\\d{1,3}([ \\x{00A0}\\x{202F}]\\d{3})+)([.,]\\d+)?$"));
-    if (!re.match(v).hasMatch()) return false;
+    static const QRegularExpression re(
+        QStringLiteral("^[+-]?(\\d+|\\d{1,3}([ \\x{00A0}\\x{202F}]\\d{3})+)([.,]\\d+)?$"));
+    if (!re.match(v).hasMatch())
+        return false;
     QString t = v;
     static const QRegularExpression blanks(QStringLiteral("[ \\x{00A0}\\x{202F}]"));
     t.remove(blanks);
@@ -72,7 +75,7 @@ bool readsAsNumber(const QString &v, double *out) {
 }  // namespace
 
 struct ExcelApp::Impl {
-    QString soffice;       // empty when only xdg-open was found
+    QString soffice;  // empty when only xdg-open was found
     bool attached = false;
     bool visible = true;
     QString lastFile;
@@ -91,18 +94,22 @@ struct ExcelApp::Impl {
 
     lxw_format *format(bool text, bool bold) {
         const int i = (text ? 1 : 0) | (bold ? 2 : 0);
-        if (i == 0) return nullptr;
+        if (i == 0)
+            return nullptr;
         if (!formats[i]) {
             formats[i] = workbook_add_format(wb);
-            if (text) format_set_num_format(formats[i], "@");
-            if (bold) format_set_bold(formats[i]);
+            if (text)
+                format_set_num_format(formats[i], "@");
+            if (bold)
+                format_set_bold(formats[i]);
         }
         return formats[i];
     }
 
     // Drops an unfinished workbook without writing it, and its folder.
     void discard() {
-        if (!wb) return;
+        if (!wb)
+            return;
         lxw_workbook_free(wb);
         removeFiles();
         reset();
@@ -111,8 +118,10 @@ struct ExcelApp::Impl {
     // Removes the workbook file, whole or partly written, and the folder made for it. Only
     // that file goes: anything else found in the folder keeps the folder.
     void removeFiles() const {
-        if (!file.isEmpty()) QFile::remove(file);
-        if (!folder.isEmpty()) QDir().rmdir(folder);
+        if (!file.isEmpty())
+            QFile::remove(file);
+        if (!folder.isEmpty())
+            QDir().rmdir(folder);
     }
 
     void reset() {
@@ -128,29 +137,46 @@ struct ExcelApp::Impl {
     // nothing of it is left.
     bool finish() {
         for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
-            if (!it->fit) continue;
+            if (!it->fit)
+                continue;
             const double w = std::min(255.0, it->width + 1.5);
             worksheet_set_column(ws, lxw_col_t(it.key()), lxw_col_t(it.key()), w, nullptr);
         }
         const lxw_error err = workbook_close(wb);
         const QString written = file;
-        if (err != LXW_NO_ERROR) removeFiles();
+        if (err != LXW_NO_ERROR)
+            removeFiles();
         reset();
-        if (err != LXW_NO_ERROR) return false;
+        if (err != LXW_NO_ERROR)
+            return false;
         lastFile = written;
         return true;
     }
 };
 
 ExcelApp::ExcelApp() : d(std::make_unique<Impl>()) {}
-ExcelApp::~ExcelApp() { d->discard(); }
-bool ExcelApp::attached() const { return d->attached; }
-bool ExcelApp::hasWorkbook() const { return d->wb != nullptr; }
-bool ExcelApp::visible() const { return d->visible; }
-QString ExcelApp::lastFile() const { return d->lastFile; }
+ExcelApp::~ExcelApp() {
+    d->discard();
+}
+bool ExcelApp::attached() const {
+    return d->attached;
+}
+bool ExcelApp::hasWorkbook() const {
+    return d->wb != nullptr;
+}
+bool ExcelApp::visible() const {
+    return d->visible;
+}
+QString ExcelApp::lastFile() const {
+    return d->lastFile;
+}
 
-void spreadsheet::setSaveTarget(const QString &file) { target() = file; }
-QString spreadsheet::saveTarget() { return target(); }
+void spreadsheet::setSaveTarget(const QString &file) {
+    target() = file;
+}
+QString spreadsheet::saveTarget() {
+    return target();
+}
 
 QString spreadsheet::cellErrorText(int sheet, int column, int row) {
     return QStringLiteral("Ошибка при записи: лист %1, столбец %2, строка %3")
@@ -159,29 +185,34 @@ QString spreadsheet::cellErrorText(int sheet, int column, int row) {
         .arg(row);
 }
 
-int spreadsheet::removeOldWorkbookFolders(const QString &tempDir,
-                                          const QDateTime &now) noexcept {
+int spreadsheet::removeOldWorkbookFolders(const QString &tempDir, const QDateTime &now) noexcept {
     int removed = 0;
     try {
         const QDir temp(tempDir);
-        const QFileInfoList folders = temp.entryInfoList(
-            {kFolderPattern}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks |
-                                  QDir::CaseSensitive);
+        const QFileInfoList folders =
+            temp.entryInfoList({kFolderPattern}, QDir::Dirs | QDir::NoDotAndDotDot |
+                                                     QDir::NoSymLinks | QDir::CaseSensitive);
         for (const QFileInfo &fi : folders) {
-            if (fi.lastModified().secsTo(now) <= kOldFolderSecs) continue;
+            if (fi.lastModified().secsTo(now) <= kOldFolderSecs)
+                continue;
 #ifdef Q_OS_UNIX
-            if (fi.ownerId() != ::geteuid()) continue;
+            if (fi.ownerId() != ::geteuid())
+                continue;
 #endif
             const QDir folder(fi.filePath());
             const QFileInfoList inside = folder.entryInfoList(
                 QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-            if (inside.size() > 1) continue;
+            if (inside.size() > 1)
+                continue;
             if (inside.size() == 1) {
                 const QFileInfo &f = inside.first();
-                if (f.fileName() != kWorkbookName || f.isSymLink() || !f.isFile()) continue;
-                if (!QFile::remove(f.filePath())) continue;
+                if (f.fileName() != kWorkbookName || f.isSymLink() || !f.isFile())
+                    continue;
+                if (!QFile::remove(f.filePath()))
+                    continue;
             }
-            if (temp.rmdir(fi.fileName())) ++removed;
+            if (temp.rmdir(fi.fileName()))
+                ++removed;
         }
     } catch (...) {
         // Clearing old folders is a courtesy at start: nothing here may stop the program.
@@ -197,7 +228,8 @@ int OpenWorkbook(ExcelApp &app, const QString &path) {
     d.soffice = findProgram(QStringLiteral("soffice"));
     d.attached = !target().isEmpty() || !d.soffice.isEmpty() ||
                  !findProgram(QStringLiteral("xdg-open")).isEmpty();
-    if (!d.attached) Prompter::current().error(kErrorCaption, kCannotStart);
+    if (!d.attached)
+        Prompter::current().error(kErrorCaption, kCannotStart);
 
     // Only new workbooks are written; an existing workbook file is never opened or overwritten.
     bool opened = false;
@@ -209,10 +241,13 @@ int OpenWorkbook(ExcelApp &app, const QString &path) {
             d.file = dir.filePath(kWorkbookName);
             const QByteArray name = QFile::encodeName(d.file);
             d.wb = workbook_new(name.constData());
-            if (d.wb) d.ws = workbook_add_worksheet(d.wb, nullptr);
-            if (d.wb && !d.ws) d.discard();
+            if (d.wb)
+                d.ws = workbook_add_worksheet(d.wb, nullptr);
+            if (d.wb && !d.ws)
+                d.discard();
             opened = d.wb != nullptr;
-            if (!opened) QDir().rmdir(d.folder);
+            if (!opened)
+                QDir().rmdir(d.folder);
         }
     }
     if (!opened) {
@@ -225,9 +260,11 @@ int OpenWorkbook(ExcelApp &app, const QString &path) {
 
 int ShowExcel(ExcelApp &app, bool visible) {
     ExcelApp::Impl &d = *app.d;
-    if (!d.attached) return 1;
+    if (!d.attached)
+        return 1;
     d.visible = visible;
-    if (!visible || !d.wb) return 1;
+    if (!visible || !d.wb)
+        return 1;
     if (!d.finish()) {
         Prompter::current().error(kErrorCaption, kCannotOpen);
         return 1;
@@ -243,7 +280,8 @@ int ShowExcel(ExcelApp &app, bool visible) {
         QFile::remove(d.lastFile);
         QDir().rmdir(QFileInfo(d.lastFile).path());
         d.lastFile = saved ? target() : QString();
-        if (!saved) Prompter::current().error(kErrorCaption, kCannotOpen);
+        if (!saved)
+            Prompter::current().error(kErrorCaption, kCannotOpen);
         return 1;
     }
     if (!startCalc(d.soffice, d.lastFile) && !startDesktopOpen(d.lastFile))
@@ -253,16 +291,17 @@ int ShowExcel(ExcelApp &app, bool visible) {
 
 namespace {
 
-int writeCell(ExcelApp::Impl &d, int sheet, int column, int row, const QString &value,
-              bool full, bool textFormat, bool autoFit, bool bold) {
-    if (value.isEmpty()) return 1;
+int writeCell(ExcelApp::Impl &d, int sheet, int column, int row, const QString &value, bool full,
+              bool textFormat, bool autoFit, bool bold) {
+    if (value.isEmpty())
+        return 1;
     const QString errorText = spreadsheet::cellErrorText(sheet, column, row);
     if (!d.wb || sheet < 1 || sheet > kSheets) {
         Prompter::current().error(kBadSheet, errorText);
         return -1;
     }
-    const bool inRange = row >= 1 && row <= int(LXW_ROW_MAX) && column >= 1 &&
-                         column <= int(LXW_COL_MAX);
+    const bool inRange =
+        row >= 1 && row <= int(LXW_ROW_MAX) && column >= 1 && column <= int(LXW_COL_MAX);
     lxw_error err = LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
     if (inRange) {
         const lxw_row_t r = lxw_row_t(row - 1);
@@ -282,14 +321,15 @@ int writeCell(ExcelApp::Impl &d, int sheet, int column, int row, const QString &
     }
     auto &col = d.columns[column - 1];
     col.width = std::max(col.width, value.size() * (full && bold ? 1.15 : 1.0));
-    if (full && autoFit) col.fit = true;
+    if (full && autoFit)
+        col.fit = true;
     return 1;
 }
 
 }  // namespace
 
-int WriteCell(ExcelApp &app, int sheet, int column, int row, const QString &value,
-              bool textFormat, bool autoFit, bool bold) {
+int WriteCell(ExcelApp &app, int sheet, int column, int row, const QString &value, bool textFormat,
+              bool autoFit, bool bold) {
     return writeCell(*app.d, sheet, column, row, value, true, textFormat, autoFit, bold);
 }
 

@@ -56,8 +56,8 @@ int ShowExcel(ExcelApp &app, bool visible);
 // the value as typed text (number format "@"); without it a value that reads as a number is
 // stored as a number. autoFit fits the column's width to its longest value; bold sets the
 // font. An empty value leaves the cell blank. 1 on success, -1 after an error box.
-int WriteCell(ExcelApp &app, int sheet, int column, int row, const QString &value,
-              bool textFormat, bool autoFit, bool bold);
+int WriteCell(ExcelApp &app, int sheet, int column, int row, const QString &value, bool textFormat,
+              bool autoFit, bool bold);
 // The basic form: the value only, in the workbook's default format.
 int WriteCell(ExcelApp &app, int sheet, int column, int row, const QString &value);
 

@@ -3,7 +3,8 @@
 #include <QBrush>
 
 void TimesheetGridModel::setTitleColor(int column, const QColor &color) {
-    if (m_titleColors.value(column) == color) return;
+    if (m_titleColors.value(column) == color)
+        return;
     m_titleColors.insert(column, color);
     emit headerDataChanged(Qt::Horizontal, column, column);
 }
@@ -18,6 +19,8 @@ QVariant TimesheetGridModel::headerData(int section, Qt::Orientation o, int role
 
 namespace timesheet {
 
-QString fieldText(const QVariant &v) { return DataSetModel::displayText(v); }
+QString fieldText(const QVariant &v) {
+    return DataSetModel::displayText(v);
+}
 
 }  // namespace timesheet

@@ -24,12 +24,20 @@ private:
 namespace timesheet {
 
 // Saturdays and Sundays show in red.
-inline bool isWeekend(const QDate &d) { return d.dayOfWeek() >= Qt::Saturday; }
+inline bool isWeekend(const QDate &d) {
+    return d.dayOfWeek() >= Qt::Saturday;
+}
 
 // Colours the timesheet grids use.
-inline QColor totalsBackground() { return QColor(225, 228, 255); }
-inline QColor silver() { return QColor(192, 192, 192); }
-inline QColor lightGreen() { return QColor(192, 220, 192); }
+inline QColor totalsBackground() {
+    return QColor(225, 228, 255);
+}
+inline QColor silver() {
+    return QColor(192, 192, 192);
+}
+inline QColor lightGreen() {
+    return QColor(192, 220, 192);
+}
 
 // The text of a day sum as the spreadsheet gets it (empty stays empty).
 QString fieldText(const QVariant &v);

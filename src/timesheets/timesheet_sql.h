@@ -50,14 +50,15 @@ inline QString pieceWorkMonth() {
                "s.money::numeric(10,2) as f_price,\n"
                "case when coalesce(s.hours,0)::numeric(10,2)=0 then 0 else "
                "coalesce(s.money/s.hours,0)::numeric(10,2) end as average_price,\n") +
-           dayColumns() +
-           QStringLiteral("\nfrom (select p.s_caption fio, p.id, h.i_type,\n") + daySums() +
-           QStringLiteral("\nfrom  cmn_contractor.person p, accounts_dep.h_tabel h\n"
-                          "where h.year=:i_year and h.month=:i_month and h.w_id=p.id and "
-                          "i_type=0\n"
-                          "group by p.id, p.s_caption, h.i_type) t\n"
-                          "left join s on s.w_id=t.id\n"
-                          "order by fio");
+           dayColumns() + QStringLiteral("\nfrom (select p.s_caption fio, p.id, h.i_type,\n") +
+           daySums() +
+           QStringLiteral(
+               "\nfrom  cmn_contractor.person p, accounts_dep.h_tabel h\n"
+               "where h.year=:i_year and h.month=:i_month and h.w_id=p.id and "
+               "i_type=0\n"
+               "group by p.id, p.s_caption, h.i_type) t\n"
+               "left join s on s.w_id=t.id\n"
+               "order by fio");
 }
 
 // Hourly work of one kind (7777 maintenance works, 7778 average piece rate) per worker and
@@ -75,15 +76,17 @@ inline QString hourlyMonth(int kind) {
                "coalesce(f.money/f.hours,0)::numeric(10,2) end as average_price,\n")
                .arg(k) +
            dayColumns() +
-           QStringLiteral("\nfrom (select p.s_caption fio, p.id,h.i_type, case when "
-                          "h.i_night=0 then 'дн.' else 'ноч.' end as s_night, h.i_night,\n") +
+           QStringLiteral(
+               "\nfrom (select p.s_caption fio, p.id,h.i_type, case when "
+               "h.i_night=0 then 'дн.' else 'ноч.' end as s_night, h.i_night,\n") +
            daySums() +
-           QStringLiteral("\nfrom  cmn_contractor.person p, accounts_dep.h_tabel h\n"
-                          "where h.year=:i_year and h.month=:i_month and h.w_id=p.id and "
-                          "i_type=%1\n"
-                          "group by p.id, p.s_caption, h.i_type, h.i_night) t\n"
-                          "left join f on f.id_p=t.id and f.i_night=t.i_night\n"
-                          "order by fio")
+           QStringLiteral(
+               "\nfrom  cmn_contractor.person p, accounts_dep.h_tabel h\n"
+               "where h.year=:i_year and h.month=:i_month and h.w_id=p.id and "
+               "i_type=%1\n"
+               "group by p.id, p.s_caption, h.i_type, h.i_night) t\n"
+               "left join f on f.id_p=t.id and f.i_night=t.i_night\n"
+               "order by fio")
                .arg(k);
 }
 
@@ -97,14 +100,14 @@ inline QString generalMonth() {
                "select t.fio, t.id, coalesce(s.hours,0)+coalesce(f.hours,0) as i_time,\n"
                "coalesce(s.money::numeric(10,2),0)+coalesce(f.money::numeric(10,2),0) "
                "as f_price,\n") +
-           dayColumns() +
-           QStringLiteral("\nfrom (select p.s_caption fio, p.id,\n") + daySums() +
-           QStringLiteral("\nfrom  cmn_contractor.person p, accounts_dep.h_tabel h\n"
-                          "where h.year=:i_year and h.month=:i_month and h.w_id=p.id\n"
-                          "group by p.id, p.s_caption) t\n"
-                          "left join s on s.w_id=t.id\n"
-                          "left join f on f.id_p=t.id\n"
-                          "order by fio");
+           dayColumns() + QStringLiteral("\nfrom (select p.s_caption fio, p.id,\n") + daySums() +
+           QStringLiteral(
+               "\nfrom  cmn_contractor.person p, accounts_dep.h_tabel h\n"
+               "where h.year=:i_year and h.month=:i_month and h.w_id=p.id\n"
+               "group by p.id, p.s_caption) t\n"
+               "left join s on s.w_id=t.id\n"
+               "left join f on f.id_p=t.id\n"
+               "order by fio");
 }
 
 // The shop's month totals, each in the field price.

@@ -13,7 +13,8 @@ public:
     BusyControls(std::initializer_list<QWidget *> controls) {
         ++s_running;
         for (QWidget *w : controls) {
-            if (!w) continue;
+            if (!w)
+                continue;
             m_controls.append({w, w->isEnabled()});
             w->setEnabled(false);
         }
@@ -21,7 +22,8 @@ public:
     ~BusyControls() {
         --s_running;
         for (const auto &c : m_controls)
-            if (c.widget) c.widget->setEnabled(c.wasEnabled);
+            if (c.widget)
+                c.widget->setEnabled(c.wasEnabled);
     }
     BusyControls(const BusyControls &) = delete;
     BusyControls &operator=(const BusyControls &) = delete;

@@ -20,15 +20,16 @@ int titleWidth(const QTableView *view, int column) {
     const QHeaderView *header = view->horizontalHeader();
     const QString title =
         view->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-    if (title.isEmpty()) return 0;
+    if (title.isEmpty())
+        return 0;
     QStyleOptionHeader opt;
     opt.initFrom(header);
     opt.section = column;
     opt.text = title;
     opt.fontMetrics = QFontMetrics(header->font());
     opt.textAlignment = header->defaultAlignment();
-    const QSize size = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(),
-                                                         header);
+    const QSize size =
+        header->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), header);
     return size.width() + Slack;
 }
 
@@ -44,7 +45,8 @@ int valuesWidth(const QTableView *view, int column) {
         QHash<QString, int> widths;
         int width(const QString &text) {
             auto it = widths.constFind(text);
-            if (it == widths.cend()) it = widths.insert(text, metrics.horizontalAdvance(text));
+            if (it == widths.cend())
+                it = widths.insert(text, metrics.horizontalAdvance(text));
             return *it;
         }
     };
@@ -53,17 +55,20 @@ int valuesWidth(const QTableView *view, int column) {
     int widestText = -1;
     QModelIndex widest;
     for (int r = 0; r < model->rowCount(); ++r) {
-        if (view->isRowHidden(r) || view->columnSpan(r, column) > 1) continue;
+        if (view->isRowHidden(r) || view->columnSpan(r, column) > 1)
+            continue;
         const QModelIndex index = model->index(r, column);
         const QString text = index.data(Qt::DisplayRole).toString();
-        if (text.isEmpty()) continue;
+        if (text.isEmpty())
+            continue;
         const QVariant font = index.data(Qt::FontRole);
         int w;
         if (font.isValid()) {
             const QFont f = font.value<QFont>();
             const QString key = f.key();
             auto it = others.find(key);
-            if (it == others.end()) it = others.insert(key, Measured{QFontMetrics(f), {}});
+            if (it == others.end())
+                it = others.insert(key, Measured{QFontMetrics(f), {}});
             w = it->width(text);
         } else {
             w = inPlain.width(text);
@@ -73,7 +78,8 @@ int valuesWidth(const QTableView *view, int column) {
             widest = index;
         }
     }
-    if (!widest.isValid()) return 0;
+    if (!widest.isValid())
+        return 0;
     QStyleOptionViewItem opt;
     opt.initFrom(view);
     opt.font = viewFont;
@@ -85,15 +91,18 @@ int valuesWidth(const QTableView *view, int column) {
 }  // namespace
 
 int neededColumnWidth(const QTableView *view, int column) {
-    if (!view->model()) return 0;
+    if (!view->model())
+        return 0;
     return std::max(titleWidth(view, column), valuesWidth(view, column));
 }
 
 int lackingWidth(const QTableView *view, const QVector<int> &widths) {
-    if (!view->model()) return 0;
+    if (!view->model())
+        return 0;
     int total = 0;
     for (int c = 0; c < view->model()->columnCount(); ++c) {
-        if (view->isColumnHidden(c)) continue;
+        if (view->isColumnHidden(c))
+            continue;
         const int given = c < widths.size() && widths[c] > 0 ? widths[c] : DefaultColumnWidth;
         total += std::max(given, neededColumnWidth(view, c));
     }
@@ -107,7 +116,9 @@ namespace {
 class WidthWatch : public QObject {
 public:
     WidthWatch(QTableView *view, QVector<int> widths, QVector<int> stretching)
-        : QObject(view), m_view(view), m_widths(std::move(widths)),
+        : QObject(view),
+          m_view(view),
+          m_widths(std::move(widths)),
           m_stretching(std::move(stretching)) {
         m_viewport = view->viewport();
         m_viewport->installEventFilter(this);
@@ -134,20 +145,22 @@ void keepColumnsFitted(QTableView *view, const QVector<int> &widths,
     QObject::disconnect(view->property("tabelFitConn").value<QMetaObject::Connection>());
     delete view->property("tabelFitWatch").value<QObject *>();
     view->setProperty("tabelFitWatch", QVariant());
-    if (!view->model()) return;
+    if (!view->model())
+        return;
     const auto conn =
         QObject::connect(view->model(), &QAbstractItemModel::modelReset, view,
                          [view, widths, stretching] { fitColumns(view, widths, stretching); });
     view->setProperty("tabelFitConn", QVariant::fromValue(conn));
     if (!stretching.isEmpty())
-        view->setProperty("tabelFitWatch", QVariant::fromValue<QObject *>(
-                                               new WidthWatch(view, widths, stretching)));
+        view->setProperty("tabelFitWatch",
+                          QVariant::fromValue<QObject *>(new WidthWatch(view, widths, stretching)));
     fitColumns(view, widths, stretching);
 }
 
 void fitColumns(QTableView *view, const QVector<int> &widths, const QVector<int> &stretching) {
     QAbstractItemModel *model = view->model();
-    if (!model) return;
+    if (!model)
+        return;
     QHeaderView *header = view->horizontalHeader();
     // A narrow column (a day of the month) may be narrower than the style's usual minimum.
     header->setMinimumSectionSize(8);
@@ -155,7 +168,8 @@ void fitColumns(QTableView *view, const QVector<int> &widths, const QVector<int>
     QVector<int> width(columns, 0), needed(columns, 0), given(columns, 0);
     int total = 0;
     for (int c = 0; c < columns; ++c) {
-        if (view->isColumnHidden(c)) continue;
+        if (view->isColumnHidden(c))
+            continue;
         given[c] = c < widths.size() && widths[c] > 0 ? widths[c] : DefaultColumnWidth;
         needed[c] = neededColumnWidth(view, c);
         width[c] = std::max(given[c], needed[c]);
@@ -163,7 +177,8 @@ void fitColumns(QTableView *view, const QVector<int> &widths, const QVector<int>
     }
     QVector<int> flex;
     for (int c : stretching)
-        if (c >= 0 && c < columns && !view->isColumnHidden(c)) flex << c;
+        if (c >= 0 && c < columns && !view->isColumnHidden(c))
+            flex << c;
     // A grid not shown yet has no width of its own: its columns keep their widths until it is.
     const int room = view->isVisible() ? view->viewport()->width() : 0;
     if (!flex.isEmpty() && room > 0 && total != room) {

@@ -14,8 +14,7 @@ class QTableView;
 // columns are wider than the grid they give up width, down to what their values and titles
 // need, so that the other columns stay in view. Without stretching columns nothing depends on
 // the grid's width.
-void fitColumns(QTableView *view, const QVector<int> &widths,
-                const QVector<int> &stretching = {});
+void fitColumns(QTableView *view, const QVector<int> &widths, const QVector<int> &stretching = {});
 
 // Fits the columns now and again whenever the grid's model is reset (a data set opened again)
 // and, with stretching columns, whenever the grid's width changes.

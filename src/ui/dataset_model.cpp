@@ -17,10 +17,12 @@ DataSetModel::DataSetModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 void DataSetModel::setDataSet(DataSet *ds) {
     beginResetModel();
-    if (m_rowsConn) disconnect(m_rowsConn);
+    if (m_rowsConn)
+        disconnect(m_rowsConn);
     m_ds = ds;
     m_indexedDs = nullptr;
-    if (m_ds) m_rowsConn = connect(m_ds, &DataSet::rowsChanged, this, &DataSetModel::reset);
+    if (m_ds)
+        m_rowsConn = connect(m_ds, &DataSet::rowsChanged, this, &DataSetModel::reset);
     endResetModel();
 }
 
@@ -33,7 +35,8 @@ void DataSetModel::setColumns(const QVector<ColumnSpec> &columns) {
 
 int DataSetModel::columnOf(const QString &field) const {
     for (int i = 0; i < m_columns.size(); ++i)
-        if (m_columns[i].field.compare(field, Qt::CaseInsensitive) == 0) return i;
+        if (m_columns[i].field.compare(field, Qt::CaseInsensitive) == 0)
+            return i;
     return -1;
 }
 
@@ -41,7 +44,8 @@ int DataSetModel::fieldOf(int column) const {
     if (m_indexedDs != m_ds || m_indexedGeneration != m_ds->fieldsGeneration() ||
         m_fieldIndex.size() != m_columns.size()) {
         m_fieldIndex.resize(m_columns.size());
-        for (int i = 0; i < m_columns.size(); ++i) m_fieldIndex[i] = m_ds->fieldIndex(m_columns[i].field);
+        for (int i = 0; i < m_columns.size(); ++i)
+            m_fieldIndex[i] = m_ds->fieldIndex(m_columns[i].field);
         m_indexedDs = m_ds;
         m_indexedGeneration = m_ds->fieldsGeneration();
     }
@@ -62,13 +66,17 @@ int DataSetModel::columnCount(const QModelIndex &parent) const {
 }
 
 QString DataSetModel::displayText(const QVariant &v) {
-    if (v.isNull()) return {};
+    if (v.isNull())
+        return {};
     switch (v.typeId()) {
-        case QMetaType::QDate: return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+        case QMetaType::QDate:
+            return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
         case QMetaType::QDateTime:
             return v.toDateTime().date().toString(QStringLiteral("dd.MM.yyyy"));
-        case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
-        default: return v.toString();
+        case QMetaType::Double:
+            return QString::number(v.toDouble(), 'g', 15);
+        default:
+            return v.toString();
     }
 }
 
@@ -82,35 +90,45 @@ QString DataSetModel::decimalText(const QVariant &v, int decimals) {
 
 QString DataSetModel::localNumber(QString text) {
     const QString point = QLocale().decimalPoint();
-    if (point != QLatin1String(".")) text.replace(QLatin1Char('.'), point);
+    if (point != QLatin1String("."))
+        text.replace(QLatin1Char('.'), point);
     return text;
 }
 
 QVariant DataSetModel::data(const QModelIndex &index, int role) const {
-    if (!m_ds || !index.isValid() || index.column() >= m_columns.size()) return {};
+    if (!m_ds || !index.isValid() || index.column() >= m_columns.size())
+        return {};
     const ColumnSpec &c = m_columns[index.column()];
     switch (role) {
         case Qt::DisplayRole: {
             const int field = fieldOf(index.column());
             QVariant v = m_ds->valueAt(index.row(), field);
-            if (v.isNull() && c.nullShownAs.isValid()) v = c.nullShownAs;
-            if (c.decimals >= 0 && !v.isNull()) return decimalText(v, c.decimals);
+            if (v.isNull() && c.nullShownAs.isValid())
+                v = c.nullShownAs;
+            if (c.decimals >= 0 && !v.isNull())
+                return decimalText(v, c.decimals);
             if (v.typeId() == QMetaType::Double || (!v.isNull() && m_ds->isFractionalField(field)))
                 return localNumber(displayText(v));
             return displayText(v);
         }
-        case Qt::EditRole: return m_ds->valueAt(index.row(), fieldOf(index.column()));
-        case Qt::TextAlignmentRole: return int(c.align);
+        case Qt::EditRole:
+            return m_ds->valueAt(index.row(), fieldOf(index.column()));
+        case Qt::TextAlignmentRole:
+            return int(c.align);
         case Qt::ForegroundRole:
         case Qt::BackgroundRole:
-        case Qt::FontRole: return c.style ? c.style(*m_ds, index.row(), role) : QVariant();
-        default: return {};
+        case Qt::FontRole:
+            return c.style ? c.style(*m_ds, index.row(), role) : QVariant();
+        default:
+            return {};
     }
 }
 
 QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) const {
-    if (o != Qt::Horizontal || section < 0 || section >= m_columns.size()) return {};
-    if (role == Qt::DisplayRole) return m_columns[section].title;
+    if (o != Qt::Horizontal || section < 0 || section >= m_columns.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_columns[section].title;
     return {};
 }
 
@@ -141,7 +159,8 @@ QVector<int> columnWidths(const QVector<ColumnSpec> &columns) {
 QVector<int> stretchingColumns(const QVector<ColumnSpec> &columns) {
     QVector<int> stretching;
     for (int i = 0; i < columns.size(); ++i)
-        if (columns[i].stretch) stretching << i;
+        if (columns[i].stretch)
+            stretching << i;
     return stretching;
 }
 
@@ -179,14 +198,16 @@ void attachGrid(QTableView *view, DataSetModel *model) {
     keepColumnsFitted(view, columnWidths(cols), stretchingColumns(cols));
 
     DataSet *ds = model->dataSet();
-    if (!ds) return;
+    if (!ds)
+        return;
     QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
                      [ds](const QModelIndex &cur) {
                          if (cur.isValid() && cur.row() + 1 != ds->RecNo())
                              ds->setRecNo(cur.row() + 1);
                      });
     const auto follow = [view, model, ds](int recNo) {
-        if (view->model() != model || recNo <= 0) return;
+        if (view->model() != model || recNo <= 0)
+            return;
         const int col = std::max(0, view->currentIndex().column());
         const QModelIndex idx = model->index(recNo - 1, col);
         if (view->currentIndex().row() != idx.row()) {

@@ -72,9 +72,10 @@ private:
     QMetaObject::Connection m_rowsConn;
 };
 
-// Puts the model into the grid: whole-row selection, Tab leaving the grid, bold centred titles, column widths and
-// hidden columns from the specs, and the grid's current row following the data set's cursor
-// and the other way round. The model may be switched later with setModel + attachGrid again.
+// Puts the model into the grid: whole-row selection, Tab leaving the grid, bold centred titles,
+// column widths and hidden columns from the specs, and the grid's current row following the data
+// set's cursor and the other way round. The model may be switched later with setModel + attachGrid
+// again.
 void attachGrid(QTableView *view, DataSetModel *model);
 
 // Marks the given columns as name or text columns that stretch.

@@ -23,9 +23,11 @@ bool DateEdit::focusNextPrevChild(bool next) {
 }
 
 void DateEdit::watchCalendar() {
-    if (!calendarPopup()) return;
+    if (!calendarPopup())
+        return;
     QWidget *popup = calendarWidget()->window();
-    if (popup == m_popup) return;
+    if (popup == m_popup)
+        return;
     popup->installEventFilter(this);
     m_popup = popup;
 }
@@ -38,7 +40,8 @@ bool DateEdit::eventFilter(QObject *o, QEvent *e) {
 }
 
 void DateEdit::showCalendar() {
-    if (!calendarPopup() || !isEnabled() || isReadOnly()) return;
+    if (!calendarPopup() || !isEnabled() || isReadOnly())
+        return;
     watchCalendar();
     QStyleOptionComboBox opt;
     opt.initFrom(this);
@@ -47,15 +50,16 @@ void DateEdit::showCalendar() {
     opt.subControls = QStyle::SC_All;
     const QRect arrow =
         style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, this);
-    const QPointF at = arrow.isValid() ? QPointF(arrow.center()) : QPointF(width() - 4, height() / 2);
-    QMouseEvent press(QEvent::MouseButtonPress, at, mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    const QPointF at =
+        arrow.isValid() ? QPointF(arrow.center()) : QPointF(width() - 4, height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QDateEdit::mousePressEvent(&press);
 }
 
 void DateEdit::keyPressEvent(QKeyEvent *e) {
-    const bool open = e->key() == Qt::Key_F4 ||
-                      (e->key() == Qt::Key_Down && (e->modifiers() & Qt::AltModifier));
+    const bool open =
+        e->key() == Qt::Key_F4 || (e->key() == Qt::Key_Down && (e->modifiers() & Qt::AltModifier));
     if (open && calendarPopup()) {
         showCalendar();
         return;

@@ -46,7 +46,8 @@ QTableView *FrozenColumns::makeView() {
 }
 
 void FrozenColumns::follow(QTableView *pane, const QList<int> &columns) {
-    if (pane->model() != m_view->model()) pane->setModel(m_view->model());
+    if (pane->model() != m_view->model())
+        pane->setModel(m_view->model());
     if (m_view->selectionModel() && pane->selectionModel() != m_view->selectionModel())
         pane->setSelectionModel(m_view->selectionModel());
     pane->setItemDelegate(m_view->itemDelegate());
@@ -66,13 +67,15 @@ void FrozenColumns::follow(QTableView *pane, const QList<int> &columns) {
     for (int c = 0; c < count; ++c) {
         const bool shown = columns.contains(c) && !m_view->isColumnHidden(c);
         pane->setColumnHidden(c, !shown);
-        if (shown) pane->setColumnWidth(c, m_view->columnWidth(c));
+        if (shown)
+            pane->setColumnWidth(c, m_view->columnWidth(c));
     }
     pane->verticalScrollBar()->setValue(m_view->verticalScrollBar()->value());
 }
 
 void FrozenColumns::refresh() {
-    if (!m_left || !m_right) return;
+    if (!m_left || !m_right)
+        return;
     follow(m_left, m_leading);
     follow(m_right, m_trailing);
     place();
@@ -87,15 +90,15 @@ int FrozenColumns::widthOf(const QList<int> &columns) const {
 }
 
 void FrozenColumns::place() {
-    if (!m_left || !m_right) return;
+    if (!m_left || !m_right)
+        return;
     const QHeaderView *header = m_view->horizontalHeader();
     const int top = m_view->frameWidth();
     const int x0 = m_view->frameWidth() +
                    (m_view->verticalHeader()->isVisible() ? m_view->verticalHeader()->width() : 0);
     const int headerH = header->isHidden() ? 0 : header->height();
     const int height = headerH + m_view->viewport()->height();
-    for (QTableView *pane : {m_left, m_right})
-        pane->horizontalHeader()->setFixedHeight(headerH);
+    for (QTableView *pane : {m_left, m_right}) pane->horizontalHeader()->setFixedHeight(headerH);
     const int leftW = widthOf(m_leading);
     m_left->setGeometry(x0, top, leftW, height);
     // The totals sit right after the days when everything fits, else at the grid's right edge,

@@ -15,25 +15,31 @@
 
 LiveRefresh::LiveRefresh(QWidget *screen, LiveUpdates *live, Interest interest,
                          std::function<void()> refresh)
-    : QObject(screen), m_screen(screen), m_interest(std::move(interest)),
+    : QObject(screen),
+      m_screen(screen),
+      m_interest(std::move(interest)),
       m_refresh(std::move(refresh)) {
     m_timer.setSingleShot(true);
     m_timer.setInterval(SettleMs);
     connect(&m_timer, &QTimer::timeout, this, &LiveRefresh::flush);
     connect(live, &LiveUpdates::changed, this, &LiveRefresh::note);
     connect(&ModalStack::instance(), &ModalStack::closed, this, [this] {
-        if (m_pending && !m_timer.isActive()) m_timer.start();
+        if (m_pending && !m_timer.isActive())
+            m_timer.start();
     });
 }
 
 void LiveRefresh::note(const LiveChange &change) {
-    if (!m_screen->isVisible() || !m_interest(change)) return;
+    if (!m_screen->isVisible() || !m_interest(change))
+        return;
     m_pending = true;
-    if (!m_timer.isActive()) m_timer.start();
+    if (!m_timer.isActive())
+        m_timer.start();
 }
 
 void LiveRefresh::flush() {
-    if (!m_pending) return;
+    if (!m_pending)
+        return;
     if (!m_screen->isVisible()) {
         m_pending = false;
         return;
@@ -78,7 +84,8 @@ Place placeOf(QTableView *view, const std::function<QVariant(int)> &keyOf) {
     p.column = std::max(0, view->currentIndex().column());
     p.h = view->horizontalScrollBar()->value();
     p.v = view->verticalScrollBar()->value();
-    if (p.row >= 0 && keyOf) p.key = keyOf(p.row);
+    if (p.row >= 0 && keyOf)
+        p.key = keyOf(p.row);
     return p;
 }
 
@@ -89,8 +96,10 @@ void restore(QTableView *view, const Place &p, const std::function<QVariant(int)
         int row = -1;
         if (p.key.isValid() && keyOf)
             for (int r = 0; r < rows && row < 0; ++r)
-                if (keyOf(r) == p.key) row = r;
-        if (row < 0) row = std::min(p.row, rows - 1);
+                if (keyOf(r) == p.key)
+                    row = r;
+        if (row < 0)
+            row = std::min(p.row, rows - 1);
         const QModelIndex idx = m->index(row, std::min(p.column, m->columnCount() - 1));
         view->selectionModel()->setCurrentIndex(
             idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -125,7 +134,8 @@ void reopenKeepingPlace(QTableView *view, DataSet *ds, const QString &keyField) 
             const int rec = ds->RecNo();
             ds->Close();
             ds->Open();
-            if (rec > 0) ds->setRecNo(rec);
+            if (rec > 0)
+                ds->setRecNo(rec);
         },
         keyOf);
 }

@@ -10,11 +10,16 @@ namespace {
 
 QMessageBox::Icon boxIcon(Prompter::Icon icon) {
     switch (icon) {
-        case Prompter::Icon::Information: return QMessageBox::Information;
-        case Prompter::Icon::Warning: return QMessageBox::Warning;
-        case Prompter::Icon::Error: return QMessageBox::Critical;
-        case Prompter::Icon::Question: return QMessageBox::Question;
-        case Prompter::Icon::None: break;
+        case Prompter::Icon::Information:
+            return QMessageBox::Information;
+        case Prompter::Icon::Warning:
+            return QMessageBox::Warning;
+        case Prompter::Icon::Error:
+            return QMessageBox::Critical;
+        case Prompter::Icon::Question:
+            return QMessageBox::Question;
+        case Prompter::Icon::None:
+            break;
     }
     return QMessageBox::NoIcon;
 }
@@ -28,7 +33,8 @@ void MessageBoxPrompter::message(const QString &caption, const QString &text, Ic
 void MessageBoxPrompter::message(const QString &caption, const QString &text, Icon icon,
                                  const QString &details) {
     QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Ok, QApplication::activeWindow());
-    if (!details.isEmpty()) box.setDetailedText(details);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     execKeepingActivation([&box] { return box.exec(); });
 }
 
@@ -53,8 +59,10 @@ int MessageBoxPrompter::choose(const QString &caption, const QString &text,
                     QApplication::activeWindow());
     QList<QPushButton *> buttons;
     for (const QString &a : answers) buttons << box.addButton(a, QMessageBox::ActionRole);
-    if (!buttons.isEmpty()) box.setDefaultButton(buttons.first());
-    if (!buttons.isEmpty()) box.setEscapeButton(buttons.last());
+    if (!buttons.isEmpty())
+        box.setDefaultButton(buttons.first());
+    if (!buttons.isEmpty())
+        box.setEscapeButton(buttons.last());
     execKeepingActivation([&box] { return box.exec(); });
     return int(buttons.indexOf(qobject_cast<QPushButton *>(box.clickedButton())));
 }

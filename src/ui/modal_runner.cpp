@@ -38,7 +38,9 @@ ModalRunner &ModalRunner::current() {
                "a window shown modally while a transaction is open");
     return installed ? *installed : execRunner;
 }
-void ModalRunner::install(ModalRunner *runner) { installed = runner; }
+void ModalRunner::install(ModalRunner *runner) {
+    installed = runner;
+}
 
 ModalStack &ModalStack::instance() {
     static ModalStack s;
@@ -47,7 +49,8 @@ ModalStack &ModalStack::instance() {
 
 bool ModalStack::covers(const QWidget *w) {
     for (int i = openDialogs.size() - 1; i >= 0; --i) {
-        if (!openDialogs[i]) continue;
+        if (!openDialogs[i])
+            continue;
         return openDialogs[i] != w->window();
     }
     return false;

@@ -6,10 +6,10 @@ namespace monthyear {
 
 const QStringList &monthNames() {
     static const QStringList names{
-        QStringLiteral("Январь"),   QStringLiteral("Февраль"), QStringLiteral("Март"),
-        QStringLiteral("Апрель"),   QStringLiteral("Май"),     QStringLiteral("Июнь"),
-        QStringLiteral("Июль"),     QStringLiteral("Август"),  QStringLiteral("Сентябрь"),
-        QStringLiteral("Октябрь"),  QStringLiteral("Ноябрь"),  QStringLiteral("Декабрь")};
+        QStringLiteral("Январь"),  QStringLiteral("Февраль"), QStringLiteral("Март"),
+        QStringLiteral("Апрель"),  QStringLiteral("Май"),     QStringLiteral("Июнь"),
+        QStringLiteral("Июль"),    QStringLiteral("Август"),  QStringLiteral("Сентябрь"),
+        QStringLiteral("Октябрь"), QStringLiteral("Ноябрь"),  QStringLiteral("Декабрь")};
     return names;
 }
 
@@ -20,7 +20,8 @@ QString monthName(int month) {
 QList<int> yearList(const QList<int> &years, int currentYear, int selected) {
     QList<int> all = years;
     all << currentYear << currentYear + 1;
-    if (selected > 0) all << selected;
+    if (selected > 0)
+        all << selected;
     std::sort(all.begin(), all.end());
     all.erase(std::unique(all.begin(), all.end()), all.end());
     return all;

@@ -13,7 +13,9 @@ void fillMonths(QComboBox *box) {
     box->addItems(monthNames());
 }
 
-int chosenMonth(const QComboBox *box) { return std::max(0, box->currentIndex()) + 1; }
+int chosenMonth(const QComboBox *box) {
+    return std::max(0, box->currentIndex()) + 1;
+}
 
 void fillYears(QComboBox *box, const QList<int> &years, int selected) {
     const QSignalBlocker quiet(box);

@@ -10,7 +10,8 @@ SearchBox::SearchBox(QLineEdit *edit, DataSet *ds, const QString &field, Match m
 }
 
 void SearchBox::apply() {
-    if (!m_ds) return;
+    if (!m_ds)
+        return;
     const QString text = m_edit->text();
     if (text.isEmpty())
         m_ds->clearFilter();
@@ -39,8 +40,10 @@ bool SearchBox::eventFilter(QObject *o, QEvent *e) {
                 case Qt::Key_Home:
                 case Qt::Key_End:
                 case Qt::Key_PageUp:
-                case Qt::Key_PageDown: return true;
-                default: break;
+                case Qt::Key_PageDown:
+                    return true;
+                default:
+                    break;
             }
         }
     }

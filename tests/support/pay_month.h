@@ -17,13 +17,14 @@ struct Shop {
     // Астахов's figures.
     QString pieceMoney = QStringLiteral("86.60");  // 20 + 0 + 5 + helper 21 + operators 40.60
     int pieceHours = 25;
-    QString pieceRate = QStringLiteral("3.46");    // 86.60 / 25
-    QString maintenanceDay = QStringLiteral("1500.00"), maintenanceNight = QStringLiteral("1080.00");
+    QString pieceRate = QStringLiteral("3.46");  // 86.60 / 25
+    QString maintenanceDay = QStringLiteral("1500.00"),
+            maintenanceNight = QStringLiteral("1080.00");
     QString averageRate = QStringLiteral("2560.00");
-    QString total = QStringLiteral("5226.60");      // piece work and hourly work
+    QString total = QStringLiteral("5226.60");  // piece work and hourly work
     int totalHours = 37;
-    QString inGroup = QStringLiteral("2626.00");    // the product's group: 46 + 2580
-    QString inCommon = QStringLiteral("2600.60");   // the common group: 40.60 + 2560
+    QString inGroup = QStringLiteral("2626.00");   // the product's group: 46 + 2580
+    QString inCommon = QStringLiteral("2600.60");  // the common group: 40.60 + 2560
 };
 
 // Builds the month on the data module's database (which should hold no records yet).

@@ -3,10 +3,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QRectF>
-#include <QVector>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVector>
 
 #include "reports/banded_report.h"
 
@@ -17,8 +17,9 @@ namespace pdftext {
 inline QString layoutText(const QString &pdfFile) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"),
-                                         QStringLiteral("UTF-8"), pdfFile, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return QStringLiteral("<pdftotext failed>");
+                                          QStringLiteral("UTF-8"), pdfFile, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QStringLiteral("<pdftotext failed>");
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -34,7 +35,8 @@ inline QStringList lines(const QString &text) {
     QStringList out;
     for (const QString &l : text.split(QLatin1Char('\n'))) {
         const QString s = l.simplified();
-        if (!s.isEmpty()) out << s;
+        if (!s.isEmpty())
+            out << s;
     }
     return out;
 }
@@ -44,12 +46,14 @@ inline QStringList lines(const QString &text) {
 inline QString render(const report::Report &r) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("report.pdf"));
-    if (!report::renderPdf(r, file)) return QStringLiteral("<render failed>");
+    if (!report::renderPdf(r, file))
+        return QStringLiteral("<render failed>");
     const QString keep = qEnvironmentVariable("TABEL_KEEP_PDF");
     if (!keep.isEmpty()) {
         static int kept = 0;
-        QFile::copy(file, QStringLiteral("%1/report-%2.pdf").arg(keep).arg(++kept, 3, 10,
-                                                                         QLatin1Char('0')));
+        QFile::copy(
+            file,
+            QStringLiteral("%1/report-%2.pdf").arg(keep).arg(++kept, 3, 10, QLatin1Char('0')));
     }
     return layoutText(file);
 }
@@ -72,14 +76,14 @@ struct Page {
 // The pages of a PDF with their words and the boxes around them.
 inline QVector<Page> boxes(const QString &pdfFile) {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"),
-            {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdfFile,
-             QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-enc"),
+                                          QStringLiteral("UTF-8"), pdfFile, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
     const QString xml = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression tag(
-        QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">|<word xMin=\"([-\\d.]+)\" "
-                       "yMin=\"([-\\d.]+)\" xMax=\"([-\\d.]+)\" yMax=\"([-\\d.]+)\">([^<]*)</word>"));
+    static const QRegularExpression tag(QStringLiteral(
+        "<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">|<word xMin=\"([-\\d.]+)\" "
+        "yMin=\"([-\\d.]+)\" xMax=\"([-\\d.]+)\" yMax=\"([-\\d.]+)\">([^<]*)</word>"));
     QVector<Page> pages;
     for (auto it = tag.globalMatch(xml); it.hasNext();) {
         const auto m = it.next();
@@ -103,7 +107,8 @@ inline QVector<Page> boxes(const QString &pdfFile) {
 inline QString tool(const QString &program, const QString &pdfFile) {
     QProcess p;
     p.start(program, {pdfFile});
-    if (!p.waitForFinished(30000)) return QStringLiteral("<%1 failed>").arg(program);
+    if (!p.waitForFinished(30000))
+        return QStringLiteral("<%1 failed>").arg(program);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 

@@ -34,7 +34,8 @@ QStringList keysOf(const QStringList &rows, const QStringList &orderKeys) {
     for (const QString &row : rows) {
         QStringList k;
         for (const QString &cell : row.split(QLatin1Char('|')))
-            if (orderKeys.contains(cell.section(QLatin1Char('='), 0, 0))) k << cell;
+            if (orderKeys.contains(cell.section(QLatin1Char('='), 0, 0)))
+                k << cell;
         out << k.join(QLatin1Char('|'));
     }
     return out;

@@ -6,7 +6,8 @@
 #include "data/transaction.h"
 
 void failInsideTransaction(const QString &what) {
-    if (!Transaction::anyOpen()) return;
+    if (!Transaction::anyOpen())
+        return;
     const QByteArray text = ("shown inside an open transaction: " + what).toUtf8();
     QTest::qFail(text.constData(), __FILE__, __LINE__);
 }
@@ -14,6 +15,7 @@ void failInsideTransaction(const QString &what) {
 int ScriptedRunner::run(QDialog *dialog) {
     failInsideTransaction(dialog->objectName());
     ran.append(dialog);
-    if (steps.isEmpty()) return QDialog::Rejected;
+    if (steps.isEmpty())
+        return QDialog::Rejected;
     return steps.takeFirst()(dialog);
 }

@@ -35,14 +35,15 @@ void adminExec(const QString &sql) {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), cn);
         connection::configure(db, asSys(QStringLiteral("postgres"), env("TABEL_TEST_HOST", "")));
-        if (!db.open()) fail(QStringLiteral("cannot connect: ") + db.lastError().text());
+        if (!db.open())
+            fail(QStringLiteral("cannot connect: ") + db.lastError().text());
         QSqlQuery q(db);
-        if (!q.exec(sql)) fail(sql + QStringLiteral(": ") + q.lastError().text());
+        if (!q.exec(sql))
+            fail(sql + QStringLiteral(": ") + q.lastError().text());
         db.close();
     }
     QSqlDatabase::removeDatabase(cn);
 }
-
 
 QString fixtureName(const QString &database) {
     return QStringLiteral("tabel_test_fixture_%1_%2")
@@ -56,13 +57,16 @@ QSqlDatabase fixtureConnection(const QString &host, const QString &database) {
     const QString cn = fixtureName(database);
     if (QSqlDatabase::contains(cn)) {
         QSqlDatabase db = QSqlDatabase::database(cn);
-        if (db.isOpen()) return db;
+        if (db.isOpen())
+            return db;
     }
-    QSqlDatabase db = QSqlDatabase::contains(cn) ? QSqlDatabase::database(cn, false)
-                                                 : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), cn);
+    QSqlDatabase db = QSqlDatabase::contains(cn)
+                          ? QSqlDatabase::database(cn, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), cn);
     connection::configure(db, asSys(database, host));
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!db.open()) fail(QStringLiteral("cannot connect as sys: ") + db.lastError().text());
+    if (!db.open())
+        fail(QStringLiteral("cannot connect as sys: ") + db.lastError().text());
     QSqlQuery q(db);
     q.exec(QStringLiteral("SET datestyle = 'ISO, DMY'"));
     return db;
@@ -81,13 +85,15 @@ QSqlQuery fixtureRun(TDataModule6 &dm, const QString &sql) {
     for (int attempt = 0;; ++attempt) {
         QSqlDatabase db = fixtureFor(dm);
         QSqlQuery q(db);
-        if (q.exec(sql)) return q;
+        if (q.exec(sql))
+            return q;
         const QString err = q.lastError().databaseText();
         const bool cut = q.lastError().type() == QSqlError::ConnectionError ||
                          err.contains(QLatin1String("terminating connection")) ||
                          err.contains(QLatin1String("server closed the connection")) ||
                          err.contains(QLatin1String("no connection to the server"));
-        if (!cut || attempt > 0) throw DbError(err, sql);
+        if (!cut || attempt > 0)
+            throw DbError(err, sql);
         q = QSqlQuery();
         db.close();
     }
@@ -103,7 +109,8 @@ TestDb::TestDb(Template t) : m_template(t) {
     // A second database of the same test gets a number of its own.
     static int made = 0;
     m_name = QStringLiteral("t_%1_%2").arg(app).arg(QCoreApplication::applicationPid());
-    if (made++ > 0) m_name += QStringLiteral("_%1").arg(made);
+    if (made++ > 0)
+        m_name += QStringLiteral("_%1").arg(made);
     adminExec(QStringLiteral("DROP DATABASE IF EXISTS ") + m_name);
     adminExec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
                   .arg(m_name, t == Shared
@@ -120,7 +127,9 @@ TestDb::~TestDb() {
     adminExec(QStringLiteral("DROP DATABASE IF EXISTS ") + m_name + " WITH (FORCE)");
 }
 
-QString TestDb::host() const { return env("TABEL_TEST_HOST", ""); }
+QString TestDb::host() const {
+    return env("TABEL_TEST_HOST", "");
+}
 
 QString TestDb::connectionString(const QString &login) const {
     // A database without the server's roles is the shared user's.
@@ -135,7 +144,9 @@ std::unique_ptr<TDataModule6> TestDb::connect(const QString &login) const {
     return dm;
 }
 
-void sqlExec(TDataModule6 &dm, const QString &sql) { fixtureRun(dm, sql); }
+void sqlExec(TDataModule6 &dm, const QString &sql) {
+    fixtureRun(dm, sql);
+}
 
 QVariant sqlValue(TDataModule6 &dm, const QString &sql) {
     QSqlQuery q = fixtureRun(dm, sql);
@@ -144,11 +155,13 @@ QVariant sqlValue(TDataModule6 &dm, const QString &sql) {
 
 void sessionExec(TDataModule6 &dm, const QString &sql) {
     QSqlQuery q(dm.ADO_DB);
-    if (!q.exec(sql)) throw DbError(q.lastError().databaseText(), sql);
+    if (!q.exec(sql))
+        throw DbError(q.lastError().databaseText(), sql);
 }
 
 QVariant sessionValue(TDataModule6 &dm, const QString &sql) {
     QSqlQuery q(dm.ADO_DB);
-    if (!q.exec(sql)) throw DbError(q.lastError().databaseText(), sql);
+    if (!q.exec(sql))
+        throw DbError(q.lastError().databaseText(), sql);
     return q.next() ? q.value(0) : QVariant();
 }

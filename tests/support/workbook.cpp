@@ -13,14 +13,16 @@ QByteArray unzipMember(const QString &file, const QString &member) {
     QProcess p;
     // Found outside PATH: the tests narrow PATH to the stand-in spreadsheet program.
     static const QString unzip = QStandardPaths::findExecutable(
-        QStringLiteral("unzip"), {QStringLiteral("/usr/bin"), QStringLiteral("/bin"),
-                                  QStringLiteral("/usr/local/bin")});
+        QStringLiteral("unzip"),
+        {QStringLiteral("/usr/bin"), QStringLiteral("/bin"), QStringLiteral("/usr/local/bin")});
     p.start(unzip, {QStringLiteral("-p"), file, member});
     p.waitForFinished(10000);
     return p.readAllStandardOutput();
 }
 
-QString argsFile(const QTemporaryDir &dir) { return dir.filePath(QStringLiteral("args.txt")); }
+QString argsFile(const QTemporaryDir &dir) {
+    return dir.filePath(QStringLiteral("args.txt"));
+}
 
 }  // namespace
 
@@ -31,24 +33,30 @@ FakeSpreadsheetProgram::FakeSpreadsheetProgram(const QString &program)
         QFile f(script);
         f.open(QIODevice::WriteOnly);
         // Records its arguments, one per line, written whole before it appears.
-        f.write("#!/bin/sh\n"
-                "d=$(/usr/bin/dirname \"$0\")\n"
-                "printf '%s\\n' \"$@\" > \"$d/args.tmp\"\n"
-                "/bin/mv \"$d/args.tmp\" \"$d/args.txt\"\n");
+        f.write(
+            "#!/bin/sh\n"
+            "d=$(/usr/bin/dirname \"$0\")\n"
+            "printf '%s\\n' \"$@\" > \"$d/args.tmp\"\n"
+            "/bin/mv \"$d/args.tmp\" \"$d/args.txt\"\n");
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     qputenv("PATH", QFile::encodeName(m_dir.path()));
 }
 
-FakeSpreadsheetProgram::~FakeSpreadsheetProgram() { qputenv("PATH", m_oldPath); }
+FakeSpreadsheetProgram::~FakeSpreadsheetProgram() {
+    qputenv("PATH", m_oldPath);
+}
 
-bool FakeSpreadsheetProgram::started() const { return QFile::exists(argsFile(m_dir)); }
+bool FakeSpreadsheetProgram::started() const {
+    return QFile::exists(argsFile(m_dir));
+}
 
 QStringList FakeSpreadsheetProgram::waitForStart() const {
     for (int i = 0; i < 500 && !started(); ++i) QTest::qWait(10);
     QFile f(argsFile(m_dir));
-    if (!f.open(QIODevice::ReadOnly)) return {};
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
     return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
@@ -60,7 +68,8 @@ QString FakeSpreadsheetProgram::waitForFile() const {
 SheetContent readSheet(const QString &xlsxFile) {
     SheetContent out;
     const QByteArray sheetXml = unzipMember(xlsxFile, QStringLiteral("xl/worksheets/sheet1.xml"));
-    if (sheetXml.isEmpty()) return out;
+    if (sheetXml.isEmpty())
+        return out;
 
     QStringList shared;
     {
@@ -69,9 +78,15 @@ SheetContent readSheet(const QString &xlsxFile) {
         bool inSi = false;
         while (!x.atEnd()) {
             x.readNext();
-            if (x.isStartElement() && x.name() == u"si") { inSi = true; cur.clear(); }
-            else if (x.isStartElement() && x.name() == u"t" && inSi) cur += x.readElementText();
-            else if (x.isEndElement() && x.name() == u"si") { inSi = false; shared << cur; }
+            if (x.isStartElement() && x.name() == u"si") {
+                inSi = true;
+                cur.clear();
+            } else if (x.isStartElement() && x.name() == u"t" && inSi)
+                cur += x.readElementText();
+            else if (x.isEndElement() && x.name() == u"si") {
+                inSi = false;
+                shared << cur;
+            }
         }
     }
 
@@ -88,10 +103,14 @@ SheetContent readSheet(const QString &xlsxFile) {
                 if (x.name() == u"numFmt")
                     numFmts[x.attributes().value(QLatin1String("numFmtId")).toInt()] =
                         x.attributes().value(QLatin1String("formatCode")).toString();
-                else if (x.name() == u"fonts") inFonts = true;
-                else if (x.name() == u"cellXfs") inCellXfs = true;
-                else if (x.name() == u"font" && inFonts) fontBold << false;
-                else if (x.name() == u"b" && inFonts && !fontBold.isEmpty()) fontBold.last() = true;
+                else if (x.name() == u"fonts")
+                    inFonts = true;
+                else if (x.name() == u"cellXfs")
+                    inCellXfs = true;
+                else if (x.name() == u"font" && inFonts)
+                    fontBold << false;
+                else if (x.name() == u"b" && inFonts && !fontBold.isEmpty())
+                    fontBold.last() = true;
                 else if (x.name() == u"xf" && inCellXfs) {
                     const int nf = x.attributes().value(QLatin1String("numFmtId")).toInt();
                     const int font = x.attributes().value(QLatin1String("fontId")).toInt();
@@ -99,8 +118,10 @@ SheetContent readSheet(const QString &xlsxFile) {
                                      fontBold.value(font, false));
                 }
             } else if (x.isEndElement()) {
-                if (x.name() == u"fonts") inFonts = false;
-                else if (x.name() == u"cellXfs") inCellXfs = false;
+                if (x.name() == u"fonts")
+                    inFonts = false;
+                else if (x.name() == u"cellXfs")
+                    inCellXfs = false;
             }
         }
     }
@@ -120,7 +141,8 @@ SheetContent readSheet(const QString &xlsxFile) {
             ref = x.attributes().value(QLatin1String("r")).toString();
             type = x.attributes().value(QLatin1String("t")).toString();
             cell = SheetCell{};
-            const auto style = xfs.value(x.attributes().value(QLatin1String("s")).toInt(), {false, false});
+            const auto style =
+                xfs.value(x.attributes().value(QLatin1String("s")).toInt(), {false, false});
             cell.textFormat = style.first;
             cell.bold = style.second;
         } else if (x.isStartElement() && x.name() == u"v") {

@@ -30,7 +30,7 @@ private:
 // One cell of sheet 1 as the workbook stores it.
 struct SheetCell {
     QString value;
-    bool isString = false;  // stored as text, not as a number
+    bool isString = false;    // stored as text, not as a number
     bool textFormat = false;  // number format "@"
     bool bold = false;
 };
