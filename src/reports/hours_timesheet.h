@@ -2,15 +2,15 @@
 
 #include <QString>
 
+#include "data/shared_sql.h"
 #include "reports/banded_report.h"
 
 // The printed monthly hours timesheet: one line per worker with his hours on each day of the
 // month and their total, on landscape pages.
 namespace hours_timesheet {
 
-// The query H_Tabel: per worker (fio) the day totals sd1 ... sd31 of all his timesheet rows of
-// the month; parameters mnth (1-12) and yea.
-extern const char Sql[];
+// The query H_Tabel (the shared statement sql::HoursTimesheet).
+inline const char *const Sql = sql::HoursTimesheet;
 
 // The header caption the timesheet starts with until its opener sets the month.
 QString initialCaption();  // "Данные за:"

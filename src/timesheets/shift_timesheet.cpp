@@ -12,9 +12,9 @@
 
 #include "data/data_module.h"
 #include "data/dataset.h"
+#include "data/shared_sql.h"
 #include "production/day_cells.h"
 #include "production/month_closing.h"
-#include "reports/hours_timesheet.h"
 #include "timesheets/excel_progress.h"
 #include "timesheets/spreadsheet_export.h"
 #include "timesheets/timesheet_grid.h"
@@ -74,7 +74,7 @@ TForm19::TForm19(TDataModule6 *dm, QWidget *parent)
     dt->setSql(QString::fromUtf8(sql::ShiftDayHours));
     H_Tabel = new DataSet(QStringLiteral("H_Tabel"), this);
     H_Tabel->setDatabase(dm->ADO_DB);
-    H_Tabel->setSql(QString::fromUtf8(hours_timesheet::Sql));
+    H_Tabel->setSql(QString::fromUtf8(sql::HoursTimesheet));
 
     m_marks.fill(DayMark::Workday);
     for (int shift = 1; shift <= 3; ++shift) setupGrid(shift);
