@@ -81,7 +81,7 @@ QVector<ColumnSpec> journalColumns(const QFont &font) {
     // The name and text columns share the grid's room: they take what a larger window gives and
     // give up what their values do not need when a long operation name widens its column, so
     // that "Заведен" stays in view.
-    for (int c = 0; c < 4; ++c) cols[c].stretch = true;
+    setStretching(cols, {0, 1, 2, 3});
     return cols;
 }
 
