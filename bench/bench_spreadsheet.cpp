@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "timesheets/spreadsheet_export.h"
-#include "ui/prompter.h"
+#include "core/prompter.h"
+#include "spreadsheet/spreadsheet_export.h"
 
 namespace {
 

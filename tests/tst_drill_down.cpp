@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "core/access_role.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "data/decimal.h"
@@ -26,7 +27,6 @@
 #include "timesheets/piece_work_timesheet.h"
 #include "timesheets/shift_timesheet.h"
 #include "timesheets/timesheet_grid.h"
-#include "ui/access_role.h"
 
 using drill::Asked;
 

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/prompter.h"
 #include "data/connection.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
@@ -37,7 +38,6 @@
 #include "support/fixtures.h"
 #include "support/scripted.h"
 #include "support/test_db.h"
-#include "ui/prompter.h"
 
 namespace {
 
@@ -456,6 +456,9 @@ private slots:
     // The link is cut in the middle of a save: the program says the link is lost, the server
     // has nothing of the save, and the next save connects again and is written once.
     void droppedSave() {
+        // Statements stay prepared on their connection: on a fresh one the save's insert goes
+        // out with its text, where the proxy can see it.
+        QVERIFY(session::reconnect(dm->ADO_DB));
         const int pid = backend();
         proxy->armOn(RowInsert, LinkProxy::Action::Drop);
         ScriptedPrompter p;

@@ -14,12 +14,12 @@
 #include "app/forms.h"
 #include "app/login_dialog.h"
 #include "app/main_window.h"
+#include "core/access_role.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "support/fixtures.h"
 #include "support/scripted.h"
 #include "support/test_db.h"
-#include "ui/access_role.h"
 
 namespace {
 

@@ -506,12 +506,14 @@ private slots:
 
     // December takes the records from 1 December to 1 January of the next year.
     void averageRateInDecember() {
+        QVERIFY(averageRateStatement().contains("s.data<:next and s.data>=:first"));
         QVERIFY(
-            averageRateStatement(12, 2026).contains("s.data<'01.1.2027' and s.data>='01.12.2026'"));
-        QVERIFY(
-            averageRateStatement(3, 2026).contains("s.data<'01.4.2026' and s.data>='01.3.2026'"));
-        QVERIFY(averageRateStatement(3, 2026).endsWith(
-            "f.i_mnth = 3 and f.i_year = 2026 and f.id_o =7778"));
+            averageRateStatement().endsWith("f.i_mnth = :m and f.i_year = :y and f.id_o =7778"));
+        const QVariantMap december = averageRateValues(12, 2026);
+        QCOMPARE(december.value("first").toDate(), QDate(2026, 12, 1));
+        QCOMPARE(december.value("next").toDate(), QDate(2027, 1, 1));
+        QCOMPARE(december.value("m").toInt(), 12);
+        QCOMPARE(december.value("y").toInt(), 2026);
         int product = 0;
         const int op = fixture::operation(*dm, "Полка", 5, &product);
         fixture::journalRow(*dm, {petrov, product, op, QDate(2026, 12, 1), 1, 2, 10, 0, "no", 3.0});

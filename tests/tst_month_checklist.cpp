@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "app/month_close_dialog.h"
+#include "core/access_role.h"
 #include "data/change_history.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
@@ -22,7 +23,6 @@
 #include "support/scripted.h"
 #include "support/test_db.h"
 #include "timesheets/drill_down.h"
-#include "ui/access_role.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "reports/banded_report.h"
 #include "reports/pay_slip.h"
 #include "reports/pay_slip_print.h"
+#include "spreadsheet/spreadsheet_export.h"
 #include "support/fixtures.h"
 #include "support/pay_month.h"
 #include "support/pdf_text.h"
@@ -25,7 +26,6 @@
 #include "timesheets/grouped_grid.h"
 #include "timesheets/payroll_summary.h"
 #include "timesheets/piece_work_timesheet.h"
-#include "timesheets/spreadsheet_export.h"
 
 namespace {
 QString text(const std::optional<Decimal> &v, int decimals) {

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/access_role.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "reports/report_dialog.h"
@@ -15,7 +16,6 @@
 #include "support/scripted.h"
 #include "support/test_db.h"
 #include "support/workbook.h"
-#include "ui/access_role.h"
 
 class TstReportDialog : public QObject {
     Q_OBJECT

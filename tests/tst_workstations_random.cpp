@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "maintenance/hourly_entries.h"
@@ -15,7 +16,6 @@
 #include "production/position_writer.h"
 #include "support/fixtures.h"
 #include "support/test_db.h"
-#include "ui/prompter.h"
 
 namespace {
 

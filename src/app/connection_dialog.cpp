@@ -12,12 +12,12 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "data/pgpass.h"
 #include "data/server_messages.h"
 #include "ui/modal_runner.h"
-#include "ui/prompter.h"
 
 namespace {
 

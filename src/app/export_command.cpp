@@ -11,6 +11,8 @@
 #include <optional>
 
 #include "app/terminal.h"
+#include "core/access_role.h"
+#include "core/prompter.h"
 #include "data/connection.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
@@ -22,12 +24,10 @@
 #include "reports/hours_timesheet.h"
 #include "reports/pay_slip.h"
 #include "reports/period_reports.h"
+#include "spreadsheet/spreadsheet_export.h"
 #include "timesheets/payroll_summary.h"
 #include "timesheets/piece_work_timesheet.h"
 #include "timesheets/shift_timesheet.h"
-#include "timesheets/spreadsheet_export.h"
-#include "ui/access_role.h"
-#include "ui/prompter.h"
 
 namespace export_command {
 

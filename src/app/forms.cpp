@@ -11,6 +11,8 @@
 #include "app/main_window.h"
 #include "app/month_close_dialog.h"
 #include "app/users_window.h"
+#include "core/access_role.h"
+#include "core/prompter.h"
 #include "data/change_history.h"
 #include "data/connection.h"
 #include "data/data_module.h"
@@ -41,8 +43,6 @@
 #include "timesheets/payroll_summary.h"
 #include "timesheets/piece_work_timesheet.h"
 #include "timesheets/shift_timesheet.h"
-#include "ui/access_role.h"
-#include "ui/prompter.h"
 
 Forms::Forms() = default;
 

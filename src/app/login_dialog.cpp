@@ -13,13 +13,13 @@
 #include "app/main_window.h"
 #include "app/program_end.h"
 #include "app/ui_login_dialog.h"
+#include "core/access_role.h"
+#include "core/prompter.h"
 #include "data/change_tracking.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "data/server_rights.h"
-#include "ui/access_role.h"
 #include "ui/modal_runner.h"
-#include "ui/prompter.h"
 
 TForm23::TForm23(TForm1 *mainWindow, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm23>()), m_main(mainWindow) {

@@ -9,9 +9,9 @@
 #include "app/login_dialog.h"
 #include "app/program_end.h"
 #include "app/users_command.h"
-#include "timesheets/spreadsheet_export.h"
+#include "core/prompter.h"
+#include "spreadsheet/spreadsheet_export.h"
 #include "ui/message_box_prompter.h"
-#include "ui/prompter.h"
 #include "ui/screen_fit.h"
 
 int main(int argc, char *argv[]) {

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui_main_window.h"
+#include "core/prompter.h"
 #include "data/change_tracking.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
@@ -26,7 +27,6 @@
 #include "production/position_writer.h"
 #include "ui/dataset_model.h"
 #include "ui/date_edit.h"
-#include "ui/prompter.h"
 #include "ui/screen_fit.h"
 #include "ui/wait_cursor.h"
 

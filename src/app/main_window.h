@@ -13,8 +13,8 @@
 
 #include <QDate>
 
+#include "core/access_role.h"
 #include "data/build_stamp.h"
-#include "ui/access_role.h"
 
 class DataSet;
 class DataSetModel;

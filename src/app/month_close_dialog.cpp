@@ -10,13 +10,13 @@
 
 #include "app/month_findings_view.h"
 #include "app/ui_month_close_dialog.h"
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "production/day_cells.h"
 #include "timesheets/figure_source.h"
 #include "ui/modal_runner.h"
 #include "ui/month_year.h"
-#include "ui/prompter.h"
 #include "ui/wait_cursor.h"
 
 namespace {

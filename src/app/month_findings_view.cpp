@@ -5,6 +5,7 @@
 #include <QTableView>
 
 #include "app/ui_month_findings_view.h"
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "production/month_closing.h"
@@ -13,7 +14,6 @@
 #include "ui/dataset_model.h"
 #include "ui/modal_runner.h"
 #include "ui/month_year.h"
-#include "ui/prompter.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <QVBoxLayout>
 
 #include "app/ui_users_window.h"
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "data/server_rights.h"
 #include "ui/column_fit.h"
 #include "ui/modal_runner.h"
-#include "ui/prompter.h"
 #include "ui/wrapped_text_grid.h"
 
 using personlogins::Role;

@@ -164,14 +164,32 @@ DataSet *TDataModule6::smenaQuery(int shift) const {
     }
 }
 
-QVariant TDataModule6::lookup(const QString &statement, const QString &field) {
-    Control->Close();
-    Control->SQL.clear();
-    Control->SQL << statement;
-    Control->Open();
-    const QVariant v = Control->FieldByName(field);
-    Control->Close();
+DataSet &TDataModule6::kept(const QString &statement) {
+    DataSet *&d = m_kept[statement];
+    if (!d)
+        d = make(QStringLiteral("kept"), statement);
+    return *d;
+}
+
+QVariant TDataModule6::lookup(const QString &statement, const QString &field,
+                              const QVariantMap &values) {
+    DataSet &q = values.isEmpty() ? *Control : kept(statement);
+    q.Close();
+    if (values.isEmpty()) {
+        q.SQL.clear();
+        q.SQL << statement;
+    }
+    for (auto it = values.begin(); it != values.end(); ++it) q.setParam(it.key(), it.value());
+    q.Open();
+    const QVariant v = q.FieldByName(field);
+    q.Close();
     return v;
+}
+
+int TDataModule6::exec(const QString &statement, const QVariantMap &values) {
+    DataSet &q = kept(statement);
+    for (auto it = values.begin(); it != values.end(); ++it) q.setParam(it.key(), it.value());
+    return q.ExecSQL();
 }
 
 QString TDataModule6::ToDbDecimal(const QString &number) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -75,12 +76,20 @@ public:
     // is none, the first ".") becomes DecimalDelim; an empty DecimalDelim becomes ".".
     QString ToDbDecimal(const QString &number);
 
-    // Single-value look-up through Control: runs the statement and reads one field of the first
-    // row (null when there is no row).
-    QVariant lookup(const QString &statement, const QString &field);
+    // A data set of its own for one statement text, made on first use and kept while the data
+    // module lives: a text whose values are all bound is prepared once on the connection and
+    // run again with new values, one round trip each time.
+    DataSet &kept(const QString &statement);
+    // Single-value look-up: runs the statement and reads one field of the first row (null when
+    // there is no row). With `values` (bound to the statement's named parameters) the statement
+    // is kept; without, it runs through Control.
+    QVariant lookup(const QString &statement, const QString &field, const QVariantMap &values = {});
+    // Runs a statement without rows, kept, `values` bound; returns the rows affected.
+    int exec(const QString &statement, const QVariantMap &values = {});
 
 private:
     DataSet *make(const QString &name, const QString &sql = QString());
+    QHash<QString, DataSet *> m_kept;
     void closeStandby();
     QString m_connectionName;
     QString m_connectionString;

@@ -80,14 +80,17 @@ bool endsSession(const QString &sqlState) {
 
 bool lost(const QSqlDatabase &db, const QString &sqlState) {
     PGconn *conn = handleOfDb(db);
-    if (!db.isOpen() || !conn)
+    if (!conn)
         return false;
     // A server that ended the session sends its farewell first and the end of the connection
-    // after it: read what is there before deciding.
-    if (PQstatus(conn) != CONNECTION_BAD)
+    // after it: read what is there before deciding. The driver may already have marked the
+    // connection closed (a statement that failed to be prepared on a dead link).
+    if (db.isOpen() && PQstatus(conn) != CONNECTION_BAD)
         PQconsumeInput(conn);
     if (PQstatus(conn) == CONNECTION_BAD)
         return true;
+    if (!db.isOpen())
+        return false;
     // The farewell came and the end is still on its way (or held up by the network).
     if (!endsSession(sqlState))
         return false;

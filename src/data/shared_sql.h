@@ -84,4 +84,14 @@ sum(d30) as sd30,sum(d31) as sd31 from accounts_dep.h_tabel, cmn_contractor.pers
 h_tabel.w_id=person.s_code::t_integer and month=:mnth and
 year=:yea group by fio order by fio)";
 
+// The pay views read the month's records once: the journal summed per worker (hours, money),
+// the hourly entries per worker and night flag of a kind, and join those sums to the workers'
+// timesheet rows; no figure is summed again for each row.
+inline QString journalSums() {
+    return QStringLiteral(
+        "s as (select s.w_id, sum(s.time) as hours, sum((s.kol_vo-s.brak)*s.cena) as money\n"
+        "  from accounts_dep.smena s where s.data<:d_date1 and s.data>=:d_date2 "
+        "group by s.w_id)");
+}
+
 }  // namespace sql

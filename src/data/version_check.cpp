@@ -18,8 +18,16 @@ struct VersionRow {
     QString delim;
 };
 
-void run(const QSqlDatabase &db, QSqlQuery &q, const QString &sql) {
-    if (!q.exec(sql)) {
+void run(const QSqlDatabase &db, QSqlQuery &q, const QString &sql, const QVariantMap &values = {}) {
+    bool ok = false;
+    if (values.isEmpty()) {
+        ok = q.exec(sql);
+    } else if (q.prepare(sql)) {
+        for (auto it = values.begin(); it != values.end(); ++it)
+            q.bindValue(QLatin1Char(':') + it.key(), it.value());
+        ok = q.exec();
+    }
+    if (!ok) {
         if (session::lost(db, q.lastError().nativeErrorCode()))
             throw ConnectionLost(sql, q.lastError().databaseText(),
                                  q.lastError().nativeErrorCode());
@@ -55,10 +63,11 @@ bool buildIsOlderThanStamp(TDataModule6 &dm, BuildStamp build) {
         QSqlQuery q(dm.ADO_DB);
         const QString sql =
             row.exists ? QStringLiteral(
-                             "update accounts_dep.ver set d=%1, t=%2 where ctid = "
+                             "update accounts_dep.ver set d=:d, t=:t where ctid = "
                              "(select ctid from accounts_dep.ver limit 1)")
-                       : QStringLiteral("insert into accounts_dep.ver(d, t) values (%1, %2)");
-        run(dm.ADO_DB, q, sql.arg(build.date).arg(build.time));
+                       : QStringLiteral("insert into accounts_dep.ver(d, t) values (:d, :t)");
+        run(dm.ADO_DB, q, sql,
+            {{QStringLiteral("d"), build.date}, {QStringLiteral("t"), build.time}});
         row = readRow(dm.ADO_DB);
     }
     return less(build.date, build.time, row.d, row.t);

@@ -7,19 +7,6 @@
 
 namespace {
 
-QString num(qint64 v) {
-    return QString::number(v);
-}
-QString flag(bool on) {
-    return on ? QStringLiteral("1") : QStringLiteral("0");
-}
-
-void exec(TDataModule6 &dm, const QString &sql) {
-    dm.SQL_exec->SQL.clear();
-    dm.SQL_exec->SQL << sql;
-    dm.SQL_exec->ExecSQL();
-}
-
 bool sameKey(const HourlyCell &a, const HourlyCell &b) {
     return a.worker == b.worker && a.kind == b.kind && a.group == b.group && a.night == b.night &&
            a.date == b.date;
@@ -55,26 +42,27 @@ HourlyCell cellOf(const RowImage &entry) {
 void writeHourlyEntry(TDataModule6 &dm, const HourlyEntry &e, const RowImage &changed) {
     if (e.hours > MaxEntryHours)
         throw Refusal(QStringLiteral("Время не может превышать %1 ч!").arg(MaxEntryHours));
-    const QString price = e.price.toString();
-    QString sql;
-    if (changed.isNull()) {
-        sql = QStringLiteral(
+    const QString sql =
+        changed.isNull()
+            ? QStringLiteral(
                   "INSERT INTO accounts_dep.fatigue(id_nom, id_o, id_p, d_date, i_mnth, i_year, "
-                  "i_smena, cnt, price, i_holiday, i_night)VALUES(") +
-              num(e.group) + QStringLiteral(", ") + num(e.kind) + QStringLiteral(" ,") +
-              num(e.worker) + QStringLiteral(", '") +
-              e.date.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("', ") +
-              num(e.date.month()) + QStringLiteral(", ") + num(e.date.year()) +
-              QStringLiteral(", ") + num(e.shift) + QStringLiteral(", ") + num(e.hours) +
-              QStringLiteral(", ") + price + QStringLiteral(", ") + flag(e.holiday) +
-              QStringLiteral(", ") + flag(e.night) + QStringLiteral(")");
-    } else {
-        sql = QStringLiteral("UPDATE accounts_dep.fatigue SET id_nom=") + num(e.group) +
-              QStringLiteral(", id_o=") + num(e.kind) + QStringLiteral(", id_p=") + num(e.worker) +
-              QStringLiteral(", cnt=") + num(e.hours) + QStringLiteral(", price=") + price +
-              QStringLiteral(", i_holiday=") + flag(e.holiday) + QStringLiteral(", i_night=") +
-              flag(e.night) + QStringLiteral(" where id=") + num(changed.key().toInt());
-    }
+                  "i_smena, cnt, price, i_holiday, i_night)VALUES(:id_nom, :id_o, :id_p, "
+                  ":d_date, :i_mnth, :i_year, :i_smena, :cnt, :price, :i_holiday, :i_night)")
+            : QStringLiteral(
+                  "UPDATE accounts_dep.fatigue SET id_nom=:id_nom, id_o=:id_o, id_p=:id_p, "
+                  "cnt=:cnt, price=:price, i_holiday=:i_holiday, i_night=:i_night where id=:id");
+    const QVariantMap values{{QStringLiteral("id_nom"), e.group},
+                             {QStringLiteral("id_o"), e.kind},
+                             {QStringLiteral("id_p"), e.worker},
+                             {QStringLiteral("d_date"), e.date},
+                             {QStringLiteral("i_mnth"), e.date.month()},
+                             {QStringLiteral("i_year"), e.date.year()},
+                             {QStringLiteral("i_smena"), e.shift},
+                             {QStringLiteral("cnt"), e.hours},
+                             {QStringLiteral("price"), e.price.toString()},
+                             {QStringLiteral("i_holiday"), e.holiday ? 1 : 0},
+                             {QStringLiteral("i_night"), e.night ? 1 : 0},
+                             {QStringLiteral("id"), changed.isNull() ? 0 : changed.key().toInt()}};
     atomically(dm.ADO_DB, [&](Transaction &tx) {
         tx.lockShared(lockscope::Worker, {e.worker});
         tx.lockShared(lockscope::Group, {e.group});
@@ -86,16 +74,17 @@ void writeHourlyEntry(TDataModule6 &dm, const HourlyEntry &e, const RowImage &ch
             cell.date = old->date;
         daycells::lockMonth(tx, cell.date);
         const QVariant refs = dm.lookup(
-            QStringLiteral("select (select count(*) from accounts_dep.person where id=%1) * 10 + "
-                           "(select count(*) from cmn_classifier.item where id=%2) as cnt")
-                .arg(e.worker)
-                .arg(e.group),
-            QStringLiteral("cnt"));
+            QStringLiteral("select (select count(*) from accounts_dep.person where id=:w) * 10 + "
+                           "(select count(*) from cmn_classifier.item where id=:g) as cnt"),
+            QStringLiteral("cnt"),
+            {{QStringLiteral("w"), e.worker}, {QStringLiteral("g"), e.group}});
         if (refs.toInt() / 10 == 0)
             throw Refusal(QStringLiteral("Работник удален другим пользователем."));
         if (refs.toInt() % 10 == 0)
             throw Refusal(QStringLiteral("Номенклатурная группа удалена другим пользователем."));
         dm.SQL_exec->SQL = QStringList{sql};
+        for (auto it = values.begin(); it != values.end(); ++it)
+            dm.SQL_exec->setParam(it.key(), it.value());
         if (changed.isNull())
             dm.SQL_exec->ExecSQL();
         else
@@ -111,23 +100,15 @@ void deleteHourlyEntry(TDataModule6 &dm, const RowImage &entry) {
         const HourlyCell cell = cellOf(entry);
         daycells::lockMonth(tx, cell.date);
         dm.SQL_exec->SQL =
-            QStringList{QStringLiteral("delete from accounts_dep.fatigue where id=") +
-                        num(entry.key().toInt())};
+            QStringList{QStringLiteral("delete from accounts_dep.fatigue where id=:id")};
+        dm.SQL_exec->setParam(QStringLiteral("id"), entry.key().toInt());
         execOver(*dm.SQL_exec, entry);
         daycells::recompute(dm, cell);
     });
 }
 
-QString averageRateStatement(int month, int year) {
-    const int nextMonth = month == 12 ? 1 : month + 1;
-    const int nextYear = month == 12 ? year + 1 : year;
-    const QString from =
-        QStringLiteral("'01.") + num(month) + QStringLiteral(".") + num(year) + QStringLiteral("'");
-    const QString to = QStringLiteral("'01.") + num(nextMonth) + QStringLiteral(".") +
-                       num(nextYear) + QStringLiteral("'");
-    const QString entries = QStringLiteral("i_mnth = ") + num(month) +
-                            QStringLiteral(" and i_year = ") + num(year) +
-                            QStringLiteral(" and id_o =7778");
+QString averageRateStatement() {
+    const QString entries = QStringLiteral("i_mnth = :m and i_year = :y and id_o =7778");
     // The month's journal is summed once per worker of the month's entries, not once per
     // entry: each entry's price is its worker's sum of pieces times price, raised by the entry's
     // own night and day-off factors, over the worker's hours. Numeric products and sums are
@@ -149,7 +130,7 @@ QString averageRateStatement(int month, int year) {
                "sum((s.kol_vo-s.brak)*s.cena::numeric) as money from k left join "
                "(accounts_dep.smena s join accounts_dep.person p on p.id=s.w_id) on "
                "s.w_id=k.w_id and s.data<") +
-           to + QStringLiteral(" and s.data>=") + from +
+           QStringLiteral(":next and s.data>=:first") +
            QStringLiteral(
                " group by k.w_id) UPDATE accounts_dep.fatigue f SET price=case when "
                "coalesce(r.hours,0)::numeric(10,2)=0 then 0 else  coalesce(r.money*((1+f.i_night*"
@@ -160,12 +141,20 @@ QString averageRateStatement(int month, int year) {
            QString(entries).replace(QStringLiteral(" and "), QStringLiteral(" and f."));
 }
 
+QVariantMap averageRateValues(int month, int year) {
+    const QDate first(year, month, 1);
+    return {{QStringLiteral("m"), month},
+            {QStringLiteral("y"), year},
+            {QStringLiteral("first"), first},
+            {QStringLiteral("next"), first.addMonths(1)}};
+}
+
 void calculateAverageRate(TDataModule6 &dm, int month, int year) {
     atomically(dm.ADO_DB, [&](Transaction &tx) {
         // A closed month keeps its prices, also where it has no average-rate entry to refuse.
         const QDate first(year, month, 1);
         daycells::lockMonth(tx, first);
         monthclosing::refuseIfClosed(dm, first);
-        exec(dm, averageRateStatement(month, year));
+        dm.exec(averageRateStatement(), averageRateValues(month, year));
     });
 }

@@ -53,6 +53,8 @@ void writeHourlyEntry(TDataModule6 &dm, const HourlyEntry &e, const RowImage &ch
 void deleteHourlyEntry(TDataModule6 &dm, const RowImage &entry);
 
 // The statement that prices every average-rate entry of a month from the worker's own piece
-// work of that month (night entries 1.2 times, day-off entries twice), and running it.
-QString averageRateStatement(int month, int year);
+// work of that month (night entries 1.2 times, day-off entries twice), the month's values bound
+// to it (:m, :y, and its first day and the next month's as :first and :next), and running it.
+QString averageRateStatement();
+QVariantMap averageRateValues(int month, int year);
 void calculateAverageRate(TDataModule6 &dm, int month, int year);

@@ -8,15 +8,15 @@
 #include <QSignalBlocker>
 #include <QTableView>
 
+#include "core/access_role.h"
+#include "core/prompter.h"
 #include "data/change_tracking.h"
 #include "data/data_module.h"
 #include "maintenance/hourly_entries.h"
 #include "maintenance/ui_maintenance_list.h"
 #include "production/month_closing.h"
-#include "ui/access_role.h"
 #include "ui/dataset_model.h"
 #include "ui/modal_runner.h"
-#include "ui/prompter.h"
 #include "ui/screen_fit.h"
 
 namespace {

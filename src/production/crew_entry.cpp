@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "data/shared_sql.h"
@@ -20,7 +21,6 @@
 #include "production/ui_crew_entry.h"
 #include "ui/dataset_model.h"
 #include "ui/modal_runner.h"
-#include "ui/prompter.h"
 
 namespace {
 

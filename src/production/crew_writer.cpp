@@ -10,10 +10,6 @@
 
 namespace {
 
-QString dmy(const QDate &d) {
-    return d.toString(QStringLiteral("dd.MM.yyyy"));
-}
-
 QString lineName(int index, const QString &fio) {
     return QStringLiteral("Строка %1, %2: ").arg(index + 1).arg(fio.trimmed());
 }
@@ -91,7 +87,8 @@ QVector<int> writeCrew(TDataModule6 &dm, const QVector<CrewLine> &given,
             l.row = RowImage();
         }
     }
-    // The rows this save changes or deletes are not duplicates of its own lines.
+    // The rows this save changes or deletes are not duplicates of its own lines (their ids,
+    // numbers the program read, as an array of the server's).
     QStringList own;
     for (const CrewLine &l : lines)
         if (!l.row.isNull())
@@ -140,21 +137,23 @@ QVector<int> writeCrew(TDataModule6 &dm, const QVector<CrewLine> &given,
             tx.lock(QStringLiteral("smena.position"), keyOf(lines[k.second].record));
 
         // Every line is checked before anything is written.
+        DataSet &dup = dm.kept(QStringLiteral(
+            "select count(id) as cnt from accounts_dep.SMENA where w_id=:w and o_id=:o and "
+            "i_id=:i and data=:data and smena=:smena and color=:color and "
+            "id <> all(:own::integer[])"));
+        dup.setParam(QStringLiteral("own"), QStringLiteral("{%1}").arg(own.join(',')));
         for (int i = 0; i < lines.size(); ++i) {
             const PositionRecord &r = lines[i].record;
-            QString dup = QStringLiteral(
-                              "select count(id) as cnt from accounts_dep.SMENA where w_id=%1 and "
-                              "o_id=%2 and i_id=%3 and data=to_date('%4', 'DD.MM.YYYY') and "
-                              "smena=%5 and color=%6")
-                              .arg(r.worker)
-                              .arg(r.operation)
-                              .arg(r.product)
-                              .arg(dmy(r.date))
-                              .arg(r.shift)
-                              .arg(r.color);
-            if (!own.isEmpty())
-                dup += QStringLiteral(" and id not in (%1)").arg(own.join(','));
-            if (dm.lookup(dup, QStringLiteral("cnt")).toInt() > 0)
+            dup.setParam(QStringLiteral("w"), r.worker);
+            dup.setParam(QStringLiteral("o"), r.operation);
+            dup.setParam(QStringLiteral("i"), r.product);
+            dup.setParam(QStringLiteral("data"), r.date);
+            dup.setParam(QStringLiteral("smena"), r.shift);
+            dup.setParam(QStringLiteral("color"), r.color);
+            dup.Open();
+            const int count = dup.FieldByName(QStringLiteral("cnt")).toInt();
+            dup.Close();
+            if (count > 0)
                 throw CrewRefusal(lineName(i, lines[i].fio) +
                                       QStringLiteral("Позиция с такими параметрами уже заведена!"),
                                   i);

@@ -11,69 +11,86 @@
 
 namespace {
 
-QString dmy(const QDate &d) {
-    return d.toString(QStringLiteral("dd.MM.yyyy"));
-}
-QString num(qint64 v) {
-    return QString::number(v);
-}
-
-// The statements of one key; the texts are the ones the program has always sent.
+// The statements of one key, its values bound: the texts stay the same for every key, so the
+// data layer keeps them prepared.
 struct CellStatements {
     QString lockScope;
     QVariantList lockKey;
+    QVariantMap values;  // the key's values, by parameter name
+    QDate date;          // the day whose total is read
     QString count;
     QString total;
-    QString update;  // "%1": day, "%2": value
-    QString insert;  // "%1": day, "%2": value
+    QString where;   // the key's row of the month
+    QString insert;  // "%1": the day's column; the value is bound as :v
 };
 
 CellStatements statements(const ShiftCell &c) {
-    const QString w = num(c.worker), s = num(c.shift);
-    const QString m = num(c.date.month()), y = num(c.date.year());
     CellStatements st;
     st.lockScope = QStringLiteral("h_tabel.shift");
     st.lockKey = {c.worker, c.shift, c.date.month(), c.date.year()};
-    st.count = QStringLiteral("select count(w_id) as cnt from accounts_dep.h_tabel where w_id=") +
-               w + QStringLiteral(" and smena=") + s + QStringLiteral(" and month=") + m +
-               QStringLiteral(" and year=") + y;
-    st.total = QStringLiteral("select sum(time) as tim from accounts_dep.smena where w_id=") + w +
-               QStringLiteral(" and smena=") + s + QStringLiteral(" and data=to_date('") +
-               dmy(c.date) + QStringLiteral("', 'DD.MM.YYYY') group by w_id, smena, data");
-    st.update = QStringLiteral("update accounts_dep.h_tabel set d%1=%2 where w_id=") + w +
-                QStringLiteral(" and smena=") + s + QStringLiteral(" and month=") + m +
-                QStringLiteral(" and year=") + y;
-    st.insert = QStringLiteral("insert into accounts_dep.h_tabel(smena, w_id, month, year, d%1) ") +
-                QStringLiteral("values(") + s + QStringLiteral(", ") + w + QStringLiteral(", ") +
-                m + QStringLiteral(", ") + y + QStringLiteral(", %2)");
+    st.values = {{QStringLiteral("w"), c.worker},
+                 {QStringLiteral("s"), c.shift},
+                 {QStringLiteral("m"), c.date.month()},
+                 {QStringLiteral("y"), c.date.year()}};
+    st.date = c.date;
+    st.where = QStringLiteral(" where w_id=:w and smena=:s and month=:m and year=:y");
+    st.count = QStringLiteral("select count(w_id) as cnt from accounts_dep.h_tabel") + st.where;
+    st.total = QStringLiteral(
+        "select sum(time) as tim from accounts_dep.smena where w_id=:w and smena=:s "
+        "and data=:d group by w_id, smena, data");
+    st.insert = QStringLiteral(
+        "insert into accounts_dep.h_tabel(smena, w_id, month, year, d%1) "
+        "values(:s, :w, :m, :y, :v)");
     return st;
 }
 
 CellStatements statements(const HourlyCell &c) {
-    const QString w = num(c.worker), k = num(c.kind), n = num(c.night), g = num(c.group);
-    const QString m = num(c.date.month()), y = num(c.date.year());
     CellStatements st;
     st.lockScope = QStringLiteral("h_tabel.hourly");
     st.lockKey = {c.worker, c.kind, c.night, c.group, c.date.month(), c.date.year()};
-    st.count = QStringLiteral("select count(w_id) as cnt from accounts_dep.h_tabel where w_id=") +
-               w + QStringLiteral(" and i_type=") + k + QStringLiteral(" and month=") + m +
-               QStringLiteral(" and year=") + y + QStringLiteral(" and id_nom=") + g +
-               QStringLiteral(" and i_night=") + n;
-    st.total =
-        QStringLiteral("select sum(f.cnt) as tim from accounts_dep.fatigue f where f.id_p =") + w +
-        QStringLiteral("  and f.id_o=") + k + QStringLiteral(" and i_night=") + n +
-        QStringLiteral(" and id_nom=") + g + QStringLiteral(" and f.d_date =to_date('") +
-        dmy(c.date) + QStringLiteral("', 'DD.MM.YYYY') group by f.id_p, f.d_date");
-    st.update = QStringLiteral("update accounts_dep.h_tabel set d%1=%2 where w_id=") + w +
-                QStringLiteral(" and i_type=") + k + QStringLiteral(" and month=") + m +
-                QStringLiteral(" and year=") + y + QStringLiteral(" and i_night=") + n +
-                QStringLiteral(" and id_nom=") + g;
+    st.values = {{QStringLiteral("w"), c.worker},       {QStringLiteral("k"), c.kind},
+                 {QStringLiteral("n"), c.night},        {QStringLiteral("g"), c.group},
+                 {QStringLiteral("m"), c.date.month()}, {QStringLiteral("y"), c.date.year()}};
+    st.date = c.date;
+    st.where = QStringLiteral(
+        " where w_id=:w and i_type=:k and month=:m and year=:y and i_night=:n and id_nom=:g");
+    st.count = QStringLiteral("select count(w_id) as cnt from accounts_dep.h_tabel") + st.where;
+    st.total = QStringLiteral(
+        "select sum(f.cnt) as tim from accounts_dep.fatigue f where f.id_p=:w and f.id_o=:k "
+        "and i_night=:n and id_nom=:g and f.d_date=:d group by f.id_p, f.d_date");
     st.insert = QStringLiteral(
-                    "insert into accounts_dep.h_tabel(i_type, w_id, month, year, d%1, i_night, "
-                    "id_nom) values(") +
-                k + QStringLiteral(", ") + w + QStringLiteral(", ") + m + QStringLiteral(", ") + y +
-                QStringLiteral(", %2, ") + n + QStringLiteral(", ") + g + QStringLiteral(")");
+        "insert into accounts_dep.h_tabel(i_type, w_id, month, year, d%1, i_night, id_nom) "
+        "values(:k, :w, :m, :y, :v, :n, :g)");
     return st;
+}
+
+// Runs one of the key's statements on the cell data set with the key's values bound, and
+// `extra` besides.
+DataSet &run(TDataModule6 &dm, const CellStatements &st, const QString &sql,
+             const QVariantMap &extra = {}) {
+    DataSet &q = dm.kept(sql);
+    q.Close();
+    for (auto it = st.values.begin(); it != st.values.end(); ++it) q.setParam(it.key(), it.value());
+    for (auto it = extra.begin(); it != extra.end(); ++it) q.setParam(it.key(), it.value());
+    return q;
+}
+
+QVariant lookup(TDataModule6 &dm, const CellStatements &st, const QString &sql,
+                const QString &field) {
+    DataSet &q = run(dm, st, sql, {{QStringLiteral("d"), st.date}});
+    q.Open();
+    const QVariant v = q.FieldByName(field);
+    q.Close();
+    return v;
+}
+
+void write(TDataModule6 &dm, const CellStatements &st, const QString &sql, const QVariant &value) {
+    run(dm, st, sql, {{QStringLiteral("v"), value}}).ExecSQL();
+}
+
+// Null as the cell's integer, not as text: a bound null needs its type to be known.
+QVariant cellValue(std::optional<int> hours) {
+    return hours ? QVariant(*hours) : QVariant(QMetaType::fromType<int>());
 }
 
 void lockCell(Transaction &tx, const CellStatements &st, const QDate &date) {
@@ -83,7 +100,7 @@ void lockCell(Transaction &tx, const CellStatements &st, const QDate &date) {
 
 // The day's total hours of the key; nothing when the day has no record at all.
 std::optional<int> total(TDataModule6 &dm, const CellStatements &st) {
-    const QVariant v = dm.lookup(st.total, QStringLiteral("tim"));
+    const QVariant v = lookup(dm, st, st.total, QStringLiteral("tim"));
     if (v.isNull())
         return std::nullopt;
     bool ok = false;
@@ -96,27 +113,23 @@ std::optional<int> total(TDataModule6 &dm, const CellStatements &st) {
 
 // The statement that drops the key's row of the month once none of its cells holds hours.
 QString dropEmptyRow(const CellStatements &st) {
-    QString where = st.update.mid(st.update.indexOf(QStringLiteral(" where ")));
     QStringList days;
     for (int d = 1; d <= 31; ++d) days << QStringLiteral("d%1").arg(d);
-    return QStringLiteral("delete from accounts_dep.h_tabel") + where +
+    return QStringLiteral("delete from accounts_dep.h_tabel") + st.where +
            QStringLiteral(" and num_nonnulls(") + days.join(QLatin1Char(',')) +
            QStringLiteral(")=0");
 }
 
-void write(TDataModule6 &dm, const QString &sql) {
-    dm.H_Tabel_ins->SQL.clear();
-    dm.H_Tabel_ins->SQL << sql;
-    dm.H_Tabel_ins->ExecSQL();
+QString updateCell(const CellStatements &st, const QDate &date) {
+    return QStringLiteral("update accounts_dep.h_tabel set d%1=:v").arg(date.day()) + st.where;
 }
 
 void upsertCell(TDataModule6 &dm, const CellStatements &st, const QDate &date) {
     Transaction tx(dm.ADO_DB);
     lockCell(tx, st, date);
-    const int count = dm.lookup(st.count, QStringLiteral("cnt")).toInt();
+    const int count = lookup(dm, st, st.count, QStringLiteral("cnt")).toInt();
     const int t = total(dm, st).value_or(0);
-    const QString day = QString::number(date.day());
-    write(dm, (count != 0 ? st.update : st.insert).arg(day, QString::number(t)));
+    write(dm, st, count != 0 ? updateCell(st, date) : st.insert.arg(date.day()), t);
     tx.commit();
 }
 
@@ -126,10 +139,9 @@ void recomputeCell(TDataModule6 &dm, const CellStatements &st, const QDate &date
     const std::optional<int> t = total(dm, st);
     // A day without records left shows no hours: the one cell is cleared, and a row left
     // without any cell goes, as a rebuild would leave it.
-    write(dm, st.update.arg(QString::number(date.day()),
-                            t ? QString::number(*t) : QStringLiteral("null")));
+    write(dm, st, updateCell(st, date), cellValue(t));
     if (!t)
-        write(dm, dropEmptyRow(st));
+        run(dm, st, dropEmptyRow(st)).ExecSQL();
     tx.commit();
 }
 
@@ -164,12 +176,11 @@ void rebuildMonth(TDataModule6 &dm, int month, int year, const QString &family,
         // A closed month keeps its timesheet as it was paid.
         monthclosing::refuseIfClosed(dm, first);
         dm.DelSmena->SQL.clear();
-        dm.DelSmena->SQL << QStringLiteral(
-                                "delete from accounts_dep.h_tabel where %1 and month=%2 and "
-                                "year=%3")
-                                .arg(family)
-                                .arg(month)
-                                .arg(year);
+        dm.DelSmena->SQL
+            << QStringLiteral("delete from accounts_dep.h_tabel where %1 and month=:m and year=:y")
+                   .arg(family);
+        dm.DelSmena->setParam(QStringLiteral("m"), month);
+        dm.DelSmena->setParam(QStringLiteral("y"), year);
         dm.DelSmena->ExecSQL();
         DataSet &ins = *dm.H_Tabel_ins;
         ins.SQL.clear();

@@ -3,11 +3,11 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "production/ui_operation_choice.h"
 #include "ui/dataset_model.h"
 #include "ui/modal_runner.h"
-#include "ui/prompter.h"
 
 namespace {
 const char *const PaintingSql =

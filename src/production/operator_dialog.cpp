@@ -7,12 +7,12 @@
 #include <QRegularExpressionValidator>
 #include <QTableView>
 
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "production/operation_choice.h"
 #include "production/ui_operator_dialog.h"
 #include "ui/dataset_model.h"
 #include "ui/modal_runner.h"
-#include "ui/prompter.h"
 
 namespace {
 

@@ -7,18 +7,7 @@
 
 namespace {
 
-QString num(qint64 v) {
-    return QString::number(v);
-}
-QString dmy(const QDate &d) {
-    return d.toString(QStringLiteral("dd.MM.yyyy"));
-}
-
-void exec(TDataModule6 &dm, const QString &sql) {
-    dm.SQL_exec->SQL.clear();
-    dm.SQL_exec->SQL << sql;
-    dm.SQL_exec->ExecSQL();
-}
+using Values = QVariantMap;
 
 }  // namespace
 
@@ -47,16 +36,13 @@ std::optional<OperatorPay> operatorPay(const Decimal &money, const Decimal &hour
 
 namespace {
 
-QString operatorLock(int operatorId) {
-    return QString::number(advisoryKey(QStringLiteral("painting_temp.operator"), {operatorId}));
-}
-
 // Session-level advisory lock calls: they outlive transactions and end with the connection.
 bool sessionLock(TDataModule6 &dm, const char *function, int operatorId) {
     return dm
-        .lookup(QStringLiteral("select %1(%2) as r")
-                    .arg(QLatin1String(function), operatorLock(operatorId)),
-                QStringLiteral("r"))
+        .lookup(QStringLiteral("select %1(:k::bigint) as r").arg(QLatin1String(function)),
+                QStringLiteral("r"),
+                {{QStringLiteral("k"),
+                  advisoryKey(QStringLiteral("painting_temp.operator"), {operatorId})}})
         .toBool();
 }
 
@@ -67,8 +53,8 @@ void WorkingList::begin(TDataModule6 &dm, int operatorId) {
         drop(dm);
     // Nobody else works on the operator: what an earlier use left behind goes.
     if (sessionLock(dm, "pg_try_advisory_lock", operatorId)) {
-        exec(dm, QStringLiteral("DELETE FROM accounts_dep.painting_temp WHERE id_p=") +
-                     num(operatorId));
+        dm.exec(QStringLiteral("DELETE FROM accounts_dep.painting_temp WHERE id_p=:p"),
+                {{QStringLiteral("p"), operatorId}});
         sessionLock(dm, "pg_advisory_unlock", operatorId);
     }
     sessionLock(dm, "pg_advisory_lock_shared", operatorId);
@@ -78,7 +64,7 @@ void WorkingList::begin(TDataModule6 &dm, int operatorId) {
 
 QString WorkingList::ownRows() const {
     QStringList ids;
-    for (qint64 id : m_rows) ids << num(id);
+    for (qint64 id : m_rows) ids << QString::number(id);
     return QLatin1Char('{') + ids.join(QLatin1Char(',')) + QLatin1Char('}');
 }
 
@@ -86,26 +72,30 @@ void WorkingList::add(TDataModule6 &dm, int worker, int type, const Decimal &rat
                       const Decimal &hours, qint64 color) {
     const QVariant id = dm.lookup(
         QStringLiteral("insert into accounts_dep.painting_temp(id_p, id_w, v_id, f_count, "
-                       "f_time, color) values(") +
-            num(m_operator) + QStringLiteral(", ") + num(worker) + QStringLiteral(", ") +
-            num(type) + QStringLiteral(", ") + rate.toString() + QStringLiteral(", ") +
-            hours.toString() + QStringLiteral(", ") + num(color) + QStringLiteral(") returning id"),
-        QStringLiteral("id"));
+                       "f_time, color) values(:p, :w, :v, :rate, :hours, :color) returning id"),
+        QStringLiteral("id"),
+        Values{{QStringLiteral("p"), m_operator},
+               {QStringLiteral("w"), worker},
+               {QStringLiteral("v"), type},
+               {QStringLiteral("rate"), rate.toString()},
+               {QStringLiteral("hours"), hours.toString()},
+               {QStringLiteral("color"), color}});
     m_rows.append(id.toLongLong());
 }
 
 void WorkingList::remove(TDataModule6 &dm, qint64 rowId) {
     if (!m_rows.contains(rowId))
         return;
-    exec(dm, QStringLiteral("DELETE FROM accounts_dep.painting_temp WHERE id=") + num(rowId));
+    dm.exec(QStringLiteral("DELETE FROM accounts_dep.painting_temp WHERE id=:id"),
+            {{QStringLiteral("id"), rowId}});
     m_rows.removeAll(rowId);
 }
 
 void WorkingList::drop(TDataModule6 &dm) {
     if (!m_rows.isEmpty())
-        exec(dm, QStringLiteral("DELETE FROM accounts_dep.painting_temp WHERE id_p=") +
-                     num(m_operator) + QStringLiteral(" and id = any('") + ownRows() +
-                     QStringLiteral("'::integer[])"));
+        dm.exec(QStringLiteral("DELETE FROM accounts_dep.painting_temp WHERE id_p=:p and id = "
+                               "any(:own::integer[])"),
+                {{QStringLiteral("p"), m_operator}, {QStringLiteral("own"), ownRows()}});
     forget(dm);
 }
 
@@ -119,27 +109,30 @@ void WorkingList::forget(TDataModule6 &dm) {
 void writeOperatorPay(TDataModule6 &dm, const OperatorRecord &r, const WorkingList &list) {
     if (r.hours > MaxOperatorHours)
         throw Refusal(QStringLiteral("Время не может превышать %1 ч!").arg(MaxOperatorHours));
-    const QString k = num(operatorKey(r.mode));
+    const int k = operatorKey(r.mode);
     atomically(dm.ADO_DB, [&](Transaction &tx) {
         tx.lockShared(lockscope::Worker, {r.operatorId});
         daycells::lockMonth(tx, r.date);
-        if (dm.lookup(QStringLiteral("select count(*) as cnt from accounts_dep.person where id=") +
-                          num(r.operatorId),
-                      QStringLiteral("cnt"))
+        if (dm.lookup(
+                  QStringLiteral("select count(*) as cnt from accounts_dep.person where id=:id"),
+                  QStringLiteral("cnt"), {{QStringLiteral("id"), r.operatorId}})
                 .toInt() == 0)
             throw Refusal(QStringLiteral("Работник удален другим пользователем."));
-        exec(dm,
-             QStringLiteral("insert into accounts_dep.SMENA(w_id, i_id, o_id, cena, kol_vo, brak, "
-                            "data, smena, color, time, vvod,ok, prize, id_doc, id_doc_item, "
-                            "f_gds_qty_use, id_gds_use, id_cons_use) values(") +
-                 num(r.operatorId) + QStringLiteral(", ") + k + QStringLiteral(", ") + k +
-                 QStringLiteral(", ") + r.total.toString() + QStringLiteral(",1,0, to_date('") +
-                 dmy(r.date) + QStringLiteral("', 'DD.MM.YYYY HH24:MI:SS'), ") + num(r.shift) +
-                 QStringLiteral(", ") + k + QStringLiteral(",") + num(r.hours) +
-                 QStringLiteral(", '") + dmy(QDate::currentDate()) +
-                 QStringLiteral("', 'no', 0, 0, 0, 0, 0, 0)"));
-        exec(dm, QStringLiteral("DELETE FROM accounts_dep.painting_temp WHERE id_p=") +
-                     num(r.operatorId) + QStringLiteral(" and id = any('") + list.ownRows() +
-                     QStringLiteral("'::integer[])"));
+        // The operator's pay record: its product, operation and colour are the record's key.
+        dm.exec(QStringLiteral(
+                    "insert into accounts_dep.SMENA(w_id, i_id, o_id, cena, kol_vo, brak, data, "
+                    "smena, color, time, vvod,ok, prize, id_doc, id_doc_item, f_gds_qty_use, "
+                    "id_gds_use, id_cons_use) values(:w, :k, :k, :total,1,0, :data, :smena, :k, "
+                    ":hours, :vvod, 'no', 0, 0, 0, 0, 0, 0)"),
+                Values{{QStringLiteral("w"), r.operatorId},
+                       {QStringLiteral("k"), k},
+                       {QStringLiteral("total"), r.total.toString()},
+                       {QStringLiteral("data"), r.date},
+                       {QStringLiteral("smena"), r.shift},
+                       {QStringLiteral("hours"), r.hours},
+                       {QStringLiteral("vvod"), QDate::currentDate()}});
+        dm.exec(QStringLiteral("DELETE FROM accounts_dep.painting_temp WHERE id_p=:p and id = "
+                               "any(:own::integer[])"),
+                {{QStringLiteral("p"), r.operatorId}, {QStringLiteral("own"), list.ownRows()}});
     });
 }

@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QTableView>
 
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "data/transaction.h"
@@ -20,7 +21,6 @@
 #include "production/ui_position_dialog.h"
 #include "ui/dataset_model.h"
 #include "ui/modal_runner.h"
-#include "ui/prompter.h"
 
 namespace {
 
@@ -32,10 +32,6 @@ const char *const PersonSql =
 const char *const InsertHead =
     "insert into accounts_dep.SMENA(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, "
     "time, vvod,ok, prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) values(";
-
-QString dmy(const QDate &d) {
-    return d.toString(QStringLiteral("dd.MM.yyyy"));
-}
 
 QString kindText(int naimen) {
     return naimen == 0 ? QStringLiteral("Готовая продукция") : QStringLiteral("Заготовки");
@@ -458,12 +454,11 @@ void TForm11::Button5Click() {
     }
     AuxRate = rate->round(2);
     person->Close();
-    DataSet ins(QStringLiteral("ins_person"));
-    ins.setDatabase(m_dm->ADO_DB);
-    ins.setSql(QStringLiteral("insert into accounts_dep.person_temp(id_smena, id_person, f_count, "
-                              "f_time, type) values(%1,%2, :rate, :hours,1)")
-                   .arg(PosRowId)
-                   .arg(AuxWorkerId));
+    DataSet &ins = m_dm->kept(
+        QStringLiteral("insert into accounts_dep.person_temp(id_smena, id_person, f_count, "
+                       "f_time, type) values(:s_id, :w_id, :rate, :hours,1)"));
+    ins.setParam(QStringLiteral("s_id"), PosRowId);
+    ins.setParam(QStringLiteral("w_id"), AuxWorkerId);
     ins.setParam(QStringLiteral("rate"), AuxRate.toString());
     ins.setParam(QStringLiteral("hours"), QString::number(AuxHours));
     ins.ExecSQL();
@@ -479,10 +474,8 @@ void TForm11::Button7Click() {
     if (!Prompter::current().askYesNo(QStringLiteral("Удаление"),
                                       QStringLiteral("Удалить позицию из списка?")))
         return;
-    DataSet del(QStringLiteral("SmenaIU"));
-    del.setDatabase(m_dm->ADO_DB);
-    del.SQL << QStringLiteral("DELETE FROM accounts_dep.person_temp WHERE id=") +
-                   QString::number(person->FieldByName(QStringLiteral("pt_id")).toInt());
+    DataSet &del = m_dm->kept(QStringLiteral("DELETE FROM accounts_dep.person_temp WHERE id=:id"));
+    del.setParam(QStringLiteral("id"), person->FieldByName(QStringLiteral("pt_id")).toInt());
     del.ExecSQL();
     person->Reopen();
 }
@@ -502,36 +495,44 @@ bool TForm11::saveHelpers() {
             helpers.erase(std::unique(helpers.begin(), helpers.end()), helpers.end());
             for (const int w : helpers) tx.lockShared(lockscope::Worker, {w});
             tx.lockShared(lockscope::Product, {PosProductId});
-            for (const int w : helpers)
-                if (m_dm->lookup(QStringLiteral("select count(*) as cnt from accounts_dep.person "
-                                                "where id=%1")
-                                     .arg(w),
-                                 QStringLiteral("cnt"))
-                        .toInt() == 0)
-                    throw Refusal(QStringLiteral("Работник удален другим пользователем."));
             DataSet cmd(QStringLiteral("SmenaIU"));
             cmd.setDatabase(m_dm->ADO_DB);
+            cmd.setSql(
+                QStringLiteral("select count(*) as cnt from accounts_dep.person where id=:id"));
+            for (const int w : helpers) {
+                cmd.setParam(QStringLiteral("id"), w);
+                cmd.Open();
+                const bool gone = cmd.FieldByName(QStringLiteral("cnt")).toInt() == 0;
+                cmd.Close();
+                if (gone)
+                    throw Refusal(QStringLiteral("Работник удален другим пользователем."));
+            }
+            // Each helper's journal row; the helper leaves the list in the same transaction.
+            const QString insert =
+                QString::fromUtf8(InsertHead) +
+                QStringLiteral(
+                    ":w_id, :i_id, 7779, :cena,1,0, :data, :smena, :color, :time, "
+                    "Now(), 'no', 0, 0, 0, 0, 0, 0)");
+            const QString drop =
+                QStringLiteral("DELETE FROM accounts_dep.person_temp WHERE id=:id");
             for (int r = 0; r < person->RecordCount(); ++r) {
                 const Decimal amount =
                     Decimal::fromVariant(person->value(r, QStringLiteral("f_count")));
                 const Decimal hours =
                     Decimal::fromVariant(person->value(r, QStringLiteral("f_time")));
-                cmd.SQL = QStringList{
-                    QString::fromUtf8(InsertHead) +
-                    QStringLiteral(
-                        "%1, %2, 7779, %3,1,0, to_date('%4', 'DD.MM.YYYY HH24:MI:SS'), %5, "
-                        "%6, %7, Now(), 'no', 0, 0, 0, 0, 0, 0)")
-                        .arg(person->value(r, QStringLiteral("id")).toInt())
-                        .arg(PosProductId)
-                        .arg(amount.round(4).toString())
-                        .arg(dmy(DTimeP->date()))
-                        .arg(m_ctx.shift)
-                        .arg(PosColor)
-                        .arg(hours.round(0).toString())};
+                cmd.setSql(insert);
+                cmd.setParam(QStringLiteral("w_id"),
+                             person->value(r, QStringLiteral("id")).toInt());
+                cmd.setParam(QStringLiteral("i_id"), PosProductId);
+                cmd.setParam(QStringLiteral("cena"), amount.round(4).toString());
+                cmd.setParam(QStringLiteral("data"), DTimeP->date());
+                cmd.setParam(QStringLiteral("smena"), m_ctx.shift);
+                cmd.setParam(QStringLiteral("color"), PosColor);
+                cmd.setParam(QStringLiteral("time"), hours.round(0).toString());
                 cmd.ExecSQL();
-                cmd.SQL =
-                    QStringList{QStringLiteral("DELETE FROM accounts_dep.person_temp WHERE id=") +
-                                QString::number(person->value(r, QStringLiteral("pt_id")).toInt())};
+                cmd.setSql(drop);
+                cmd.setParam(QStringLiteral("id"),
+                             person->value(r, QStringLiteral("pt_id")).toInt());
                 cmd.ExecSQL();
             }
             tx.commit();
@@ -566,8 +567,9 @@ void TForm11::cleanupHelpers() {
     if (PosRowId == 0)
         return;
     m_dm->DelSmena->SQL.clear();
-    m_dm->DelSmena->SQL << QStringLiteral("DELETE FROM accounts_dep.person_temp WHERE id_smena=") +
-                               QString::number(PosRowId);
+    m_dm->DelSmena->SQL << QStringLiteral(
+        "DELETE FROM accounts_dep.person_temp WHERE id_smena=:id");
+    m_dm->DelSmena->setParam(QStringLiteral("id"), PosRowId);
     m_dm->DelSmena->ExecSQL();
 }
 

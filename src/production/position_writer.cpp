@@ -1,15 +1,11 @@
 #include "production/position_writer.h"
 
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "data/transaction.h"
-#include "ui/prompter.h"
 
 namespace {
-
-QString dmy(const QDate &d) {
-    return d.toString(QStringLiteral("dd.MM.yyyy"));
-}
 
 // The columns a journal row is compared on before it is changed, confirmed or deleted.
 const QStringList kJournalColumns{
@@ -25,17 +21,31 @@ ShiftCell cellOf(const RowImage &row) {
             row.value(QStringLiteral("data")).toDate()};
 }
 
+// The row's values under the names of their columns; the entry date is today's.
+void bindValues(DataSet &q, const PositionRecord &r) {
+    q.setParam(QStringLiteral("w_id"), r.worker);
+    q.setParam(QStringLiteral("i_id"), r.product);
+    q.setParam(QStringLiteral("o_id"), r.operation);
+    q.setParam(QStringLiteral("cena"), r.price.round(4).toString());
+    q.setParam(QStringLiteral("kol_vo"), r.quantity);
+    q.setParam(QStringLiteral("brak"), r.rejects);
+    q.setParam(QStringLiteral("data"), r.date);
+    q.setParam(QStringLiteral("smena"), r.shift);
+    q.setParam(QStringLiteral("color"), r.color);
+    q.setParam(QStringLiteral("time"), r.hours);
+    q.setParam(QStringLiteral("vvod"), QDate::currentDate());
+}
+
 // The worker, product and operation of a row still exist; the caller holds their locks shared.
 void checkReferences(TDataModule6 &dm, const PositionRecord &r) {
-    DataSet q(QStringLiteral("position_refs"));
-    q.setDatabase(dm.ADO_DB);
-    q.SQL << QStringLiteral(
-                 "select (select count(*) from accounts_dep.person where id=%1) as w, "
-                 "(select count(*) from accounts_dep.izdel where id=%2) as p, "
-                 "(select count(*) from accounts_dep.oper where id=%3) as o")
-                 .arg(r.worker)
-                 .arg(r.product)
-                 .arg(r.operation);
+    DataSet &q = dm.kept(
+        QStringLiteral("select (select count(*) from accounts_dep.person where id=:w) as w, "
+                       "(select count(*) from accounts_dep.izdel where id=:p) as p, "
+                       "(select count(*) from accounts_dep.oper where id=:o) as o"));
+    q.setParam(QStringLiteral("w"), r.worker);
+    q.setParam(QStringLiteral("p"), r.product);
+    q.setParam(QStringLiteral("o"), r.operation);
+    q.Close();
     q.Open();
     if (q.FieldByName(QStringLiteral("w")).toInt() == 0)
         throw Refusal(QStringLiteral("Работник удален другим пользователем."));
@@ -85,35 +95,13 @@ std::optional<int> writePosition(TDataModule6 &dm, const PositionRecord &r,
     const QString limit = positionLimitError(r);
     if (!limit.isEmpty())
         throw Refusal(limit);
-    const QString price = r.price.round(4).toString();
-    const QString today = dmy(QDate::currentDate());
     const int changedId = changed.isNull() ? 0 : changed.key().toInt();
-    QString dup = QStringLiteral(
-                      "select count(id) as cnt from accounts_dep.SMENA where w_id=%1 and o_id=%2 "
-                      "and i_id=%3 and data=to_date('%4', 'DD.MM.YYYY') and smena=%5")
-                      .arg(r.worker)
-                      .arg(r.operation)
-                      .arg(r.product)
-                      .arg(dmy(r.date))
-                      .arg(r.shift);
-    if (changedId)
-        dup += QStringLiteral(" and id<>%1").arg(changedId);
-    dup += QStringLiteral(" and color=%1").arg(r.color);
-
-    // The row's values in the order both statements name them (%1 to %11).
-    const auto withValues = [&](const QString &text) {
-        return text.arg(r.worker)
-            .arg(r.product)
-            .arg(r.operation)
-            .arg(price)
-            .arg(r.quantity)
-            .arg(r.rejects)
-            .arg(dmy(r.date))
-            .arg(r.shift)
-            .arg(r.color)
-            .arg(r.hours)
-            .arg(today);
-    };
+    DataSet &dup = dm.kept(QStringLiteral(
+        "select count(id) as cnt from accounts_dep.SMENA where w_id=:w_id and o_id=:o_id "
+        "and i_id=:i_id and data=:data and smena=:smena and id<>:id and color=:color"));
+    bindValues(dup, r);
+    // A new row has no id yet: 0 is no row's id.
+    dup.setParam(QStringLiteral("id"), changedId);
 
     bool duplicate = false;
     const int id = atomically(dm.ADO_DB, [&](Transaction &tx) {
@@ -127,34 +115,33 @@ std::optional<int> writePosition(TDataModule6 &dm, const PositionRecord &r,
         tx.lock(QStringLiteral("smena.position"),
                 {r.worker, r.operation, r.product, r.date, r.shift, r.color});
         checkReferences(dm, r);
-        if (dm.lookup(dup, QStringLiteral("cnt")).toInt() > 0) {
+        dup.Close();
+        dup.Open();
+        if (dup.FieldByName(QStringLiteral("cnt")).toInt() > 0) {
             duplicate = true;
             return 0;
         }
         int rowId = changedId;
         if (!changedId) {
-            DataSet ins(QStringLiteral("ins_smena"));
-            ins.setDatabase(dm.ADO_DB);
-            ins.SQL << QStringLiteral(
+            DataSet &ins = dm.kept(QStringLiteral(
                 "insert into accounts_dep.SMENA(w_id, i_id, o_id, cena, kol_vo, brak, "
                 "data, smena, color, time, vvod,ok, prize, id_doc, id_doc_item, "
-                "f_gds_qty_use, id_gds_use, id_cons_use) values(%1, %2, %3, %4,%5, "
-                "%6, to_date('%7', 'DD.MM.YYYY HH24:MI:SS'), %8, %9, %10, "
-                "to_date('%11', 'DD.MM.YYYY'), 'no', 0, 0, 0, 0, 0, 0) returning id "
-                "as cur_id");
-            ins.SQL.last() = withValues(ins.SQL.last());
+                "f_gds_qty_use, id_gds_use, id_cons_use) values(:w_id, :i_id, :o_id, :cena, "
+                ":kol_vo, :brak, :data, :smena, :color, :time, :vvod, 'no', 0, 0, 0, 0, 0, 0) "
+                "returning id as cur_id"));
+            bindValues(ins, r);
+            ins.Close();
             ins.Open();
             rowId = ins.FieldByName(QStringLiteral("cur_id")).toInt();
+            ins.Close();
         } else {
-            DataSet upd(QStringLiteral("SmenaIU"));
-            upd.setDatabase(dm.ADO_DB);
-            upd.SQL << QStringLiteral(
-                "update accounts_dep.SMENA set w_id=%1, i_id=%2, o_id=%3, cena=%4, "
-                "kol_vo=%5, brak=%6, data=to_date('%7', 'DD.MM.YYYY'), smena=%8, "
-                "color=%9, time=%10, vvod=to_date('%11', 'DD.MM.YYYY'), prize=0, "
-                "id_doc=0, id_doc_item=0, f_gds_qty_use=0, id_gds_use=0, "
-                "id_cons_use=0 where id=%12");
-            upd.SQL.last() = withValues(upd.SQL.last()).arg(changedId);
+            DataSet &upd = dm.kept(QStringLiteral(
+                "update accounts_dep.SMENA set w_id=:w_id, i_id=:i_id, o_id=:o_id, cena=:cena, "
+                "kol_vo=:kol_vo, brak=:brak, data=:data, smena=:smena, color=:color, "
+                "time=:time, vvod=:vvod, prize=0, id_doc=0, id_doc_item=0, f_gds_qty_use=0, "
+                "id_gds_use=0, id_cons_use=0 where id=:id"));
+            bindValues(upd, r);
+            upd.setParam(QStringLiteral("id"), changedId);
             execOver(upd, changed);
         }
         const ShiftCell cell{r.worker, r.shift, r.date};
@@ -179,10 +166,8 @@ void deletePosition(TDataModule6 &dm, const RowImage &row) {
     atomically(dm.ADO_DB, [&](Transaction &tx) {
         const ShiftCell cell = cellOf(row);
         daycells::lockMonth(tx, cell.date);
-        DataSet del(QStringLiteral("DelSmena"));
-        del.setDatabase(dm.ADO_DB);
-        del.SQL << QStringLiteral("delete from accounts_dep.smena where id=") +
-                       QString::number(row.key().toInt());
+        DataSet &del = dm.kept(QStringLiteral("delete from accounts_dep.smena where id=:id"));
+        del.setParam(QStringLiteral("id"), row.key().toInt());
         execOver(del, row);
         daycells::recompute(dm, cell);
     });
@@ -192,9 +177,7 @@ void setPositionMark(TDataModule6 &dm, const RowImage &row, const QString &mark)
     atomically(dm.ADO_DB, [&](Transaction &tx) {
         // Held shared like every writer of the month: a closing waits for it, and it for one.
         daycells::lockMonth(tx, cellOf(row).date);
-        DataSet upd(QStringLiteral("updtOK"));
-        upd.setDatabase(dm.ADO_DB);
-        upd.setSql(QStringLiteral("update accounts_dep.smena set ok=:ok where id=:id"));
+        DataSet &upd = dm.kept(QStringLiteral("update accounts_dep.smena set ok=:ok where id=:id"));
         upd.setParam(QStringLiteral("ok"), mark);
         upd.setParam(QStringLiteral("id"), row.key().toInt());
         execOver(upd, row);

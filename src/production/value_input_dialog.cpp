@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
+#include "core/prompter.h"
 #include "production/ui_value_input_dialog.h"
-#include "ui/prompter.h"
 
 TForm132::TForm132(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TForm132>()) {
     ui->setupUi(this);

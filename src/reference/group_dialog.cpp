@@ -4,16 +4,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "reference/reference_list.h"
 #include "reference/ui_group_dialog.h"
-#include "ui/prompter.h"
 
 namespace {
 const char *const InsertGroup =
-    "INSERT INTO cmn_classifier.item(s_caption, b_excluded) VALUES(:caption, %1)";
+    "INSERT INTO cmn_classifier.item(s_caption, b_excluded) VALUES(:caption, :excluded)";
 const char *const UpdateGroup =
-    "UPDATE cmn_classifier.item SET s_caption=:caption, b_excluded=%1 where id=%2";
+    "UPDATE cmn_classifier.item SET s_caption=:caption, b_excluded=:excluded where id=:id";
 }  // namespace
 
 TForm29::TForm29(TDataModule6 *dm, DataSet *groups, QWidget *parent)
@@ -32,17 +32,18 @@ TForm29::TForm29(TDataModule6 *dm, DataSet *groups, QWidget *parent)
 TForm29::~TForm29() = default;
 
 void TForm29::Button1Click() {
-    const QString excluded = CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     DataSet *cmd = m_dm->SQL_exec;
     cmd->setParam(QStringLiteral("caption"), Edit1->text().trimmed());
+    cmd->setParam(QStringLiteral("excluded"), CheckBox1->isChecked() ? 1 : 0);
     if (Tag == 1) {
-        cmd->setSql(QString::fromUtf8(InsertGroup).arg(excluded));
+        cmd->setSql(QString::fromUtf8(InsertGroup));
         cmd->ExecSQL();
     } else {
         // No group to change (the list was empty): nothing is sent.
         if (Group.isNull())
             return reject();
-        cmd->setSql(QString::fromUtf8(UpdateGroup).arg(excluded, keyText(Group.key())));
+        cmd->setSql(QString::fromUtf8(UpdateGroup));
+        cmd->setParam(QStringLiteral("id"), keyValue(Group.key()));
         saveOverImage(this, m_groups, [&] { execOver(*cmd, Group); });
     }
     m_groups->Close();

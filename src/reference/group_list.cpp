@@ -5,13 +5,13 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/transaction.h"
 #include "reference/group_dialog.h"
 #include "reference/reference_rows.h"
 #include "reference/ui_group_list.h"
 #include "ui/modal_runner.h"
-#include "ui/prompter.h"
 
 namespace {
 const char *const ItemSql =
@@ -24,7 +24,7 @@ const char *const ItemGdsSql =
     "(select count(s.*) cnt_s from accounts_dep.smena s,cmn_gds_and_srv.gds_and_srv gds where "
     "gds.id = s.i_id and gds.id_class_item = :id_nom2)";
 const char *const ItemTabelSql =
-    "select count(*) as cnt from accounts_dep.h_tabel where id_nom = %1";
+    "select count(*) as cnt from accounts_dep.h_tabel where id_nom = :id";
 const int ListWidth = 585;
 const int ChoiceWidth = 460;
 }  // namespace
@@ -144,20 +144,21 @@ void TForm26::Button3Click() {
 void TForm26::Button1Click() {
     if (item->IsEmpty())
         return;
-    const QString key = keyText(item->FieldByName(QStringLiteral("id")));
+    const qint64 key = keyValue(item->FieldByName(QStringLiteral("id")));
     RowDeletion deletion;
     deletion.lockScope = lockscope::Group;
-    deletion.key = key.toInt();
+    deletion.key = int(key);
+    deletion.values = {{QStringLiteral("id"), key}};
     deletion.row =
         RowImage::fromDataSet(QStringLiteral("cmn_classifier.item"), QStringLiteral("id"), *item,
                               {QStringLiteral("s_caption"), QStringLiteral("b_excluded")});
-    deletion.deleteStatement = QStringLiteral("DELETE FROM cmn_classifier.item WHERE id=") + key;
+    deletion.deleteStatement = QStringLiteral("DELETE FROM cmn_classifier.item WHERE id=:id");
     // Products of the group, its hourly entries and the piece work on its products, and the
     // timesheet rows of its hours.
-    deletion.refuseIfUsed = [this, key] {
+    deletion.refuseIfUsed = [this, key, values = deletion.values] {
         item_gds->Close();
         for (const char *p : {"id_nom1", "id_nom2", "id_nom3"})
-            item_gds->setParam(QString::fromLatin1(p), key.toLongLong());
+            item_gds->setParam(QString::fromLatin1(p), key);
         item_gds->Open();
         const int products = item_gds->FieldByName(QStringLiteral("cnt_gds")).toInt();
         const int hourly = item_gds->FieldByName(QStringLiteral("cnt_f")).toInt();
@@ -168,7 +169,7 @@ void TForm26::Button1Click() {
         if (hourly > 0 || pieceWork > 0)
             throw InUse(QStringLiteral("В номенклатурной группе есть операции."));
         refuseInUse(QStringLiteral("Номенклатурная группа"),
-                    countOf(*m_dm, QString::fromUtf8(ItemTabelSql).arg(key)));
+                    countOf(*m_dm, QString::fromUtf8(ItemTabelSql), values));
     };
     // A refusal is told before any question or once the deletion's transaction has ended.
     runDeletion(m_search, [&] {

@@ -15,13 +15,13 @@
 #include <QTableView>
 #include <functional>
 
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "data/row_image.h"
 #include "data/transaction.h"
 #include "reference/reference_rows.h"
 #include "reference/ui_norm_screen.h"
-#include "ui/prompter.h"
 
 namespace {
 

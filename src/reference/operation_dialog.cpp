@@ -4,12 +4,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/transaction.h"
 #include "reference/reference_list.h"
 #include "reference/reference_rows.h"
 #include "reference/ui_operation_dialog.h"
-#include "ui/prompter.h"
 
 TForm10::TForm10(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm10>()), m_dm(dm) {
@@ -65,15 +65,16 @@ void TForm10::Button1Click() {
     }
     if (Tag == 2 && Operation.isNull())
         return reject();
-    const QString vid = QString::number(typeId);
-    const QString naimen = QString::number(kind);
-    const QString iId = QString::number(productId);
+    const QVariantMap values{{QStringLiteral("vid"), typeId},
+                             {QStringLiteral("naimen"), kind},
+                             {QStringLiteral("i_id"), productId},
+                             {QStringLiteral("id"), Tag == 2 ? keyValue(Operation.key()) : 0}};
     QString check =
         (Tag == 2 ? QStringLiteral("select count(*) as cnt from accounts_dep.OPER where vid=")
                   : QStringLiteral("select count(ID) as cnt from accounts_dep.OPER where vid=")) +
-        vid + QStringLiteral(" and naimen=") + naimen + QStringLiteral(" and i_id=") + iId;
+        QStringLiteral(":vid and naimen=:naimen and i_id=:i_id");
     if (Tag == 2)
-        check += QStringLiteral(" and id<>") + keyText(Operation.key());
+        check += QStringLiteral(" and id<>:id");
 
     // The product and the type are held while the operation is written on them, and must still
     // be there; the duplicate check and the write are serialized on the product, so two
@@ -86,31 +87,28 @@ void TForm10::Button1Click() {
             tx.lockShared(lockscope::OperationType, {typeId});
             requireRow(
                 *m_dm,
-                QStringLiteral("select count(*) as cnt from accounts_dep.izdel where id=") + iId,
-                QStringLiteral("Изделие удалено другим пользователем."));
-            requireRow(*m_dm,
-                       QStringLiteral("select count(*) as cnt from accounts_dep.vid_oper "
-                                      "where id=") +
-                           vid,
-                       QStringLiteral("Вид операции удален другим пользователем."));
+                QStringLiteral("select count(*) as cnt from accounts_dep.izdel where id=:i_id"),
+                QStringLiteral("Изделие удалено другим пользователем."), values);
+            requireRow(
+                *m_dm,
+                QStringLiteral("select count(*) as cnt from accounts_dep.vid_oper where id=:vid"),
+                QStringLiteral("Вид операции удален другим пользователем."), values);
             tx.lock(QStringLiteral("accounts_dep.oper"), {productId});
-            duplicate = countOf(*m_dm, check) > 0;
+            duplicate = countOf(*m_dm, check, values) > 0;
             if (duplicate)
                 return;
-            if (Tag == 2) {
-                m_dm->Oper_ed->setSql(QStringLiteral("update accounts_dep.oper set vid=") + vid +
-                                      QStringLiteral(", naimen=") + naimen +
-                                      QStringLiteral(",  i_id=") + iId +
-                                      QStringLiteral(" where id=") + keyText(Operation.key()));
-                execOver(*m_dm->Oper_ed, Operation);
-            } else {
-                m_dm->Oper_ins->setSql(
-                    QStringLiteral(
-                        "insert into accounts_dep.oper(vid, naimen, i_id, cena_new)values (") +
-                    vid + QStringLiteral(", ") + naimen + QStringLiteral(", ") + iId +
-                    QStringLiteral(", 0)"));
-                m_dm->Oper_ins->ExecSQL();
-            }
+            DataSet *cmd = Tag == 2 ? m_dm->Oper_ed : m_dm->Oper_ins;
+            cmd->setSql(Tag == 2
+                            ? QStringLiteral("update accounts_dep.oper set vid=:vid, "
+                                             "naimen=:naimen,  i_id=:i_id where id=:id")
+                            : QStringLiteral("insert into accounts_dep.oper(vid, naimen, "
+                                             "i_id, cena_new)values (:vid, :naimen, :i_id, 0)"));
+            for (auto it = values.begin(); it != values.end(); ++it)
+                cmd->setParam(it.key(), it.value());
+            if (Tag == 2)
+                execOver(*cmd, Operation);
+            else
+                cmd->ExecSQL();
         });
     });
     if (duplicate) {

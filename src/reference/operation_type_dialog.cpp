@@ -3,18 +3,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/transaction.h"
 #include "reference/reference_list.h"
 #include "reference/reference_rows.h"
 #include "reference/ui_operation_type_dialog.h"
-#include "ui/prompter.h"
 
 namespace {
 const char *const DuplicateType =
     "select count(*) as cnt from accounts_dep.vid_oper where upper(vid)=:vid";
 const char *const InsertType = "insert into accounts_dep.vid_oper(vid) values(:vid)";
-const char *const UpdateType = "update accounts_dep.vid_oper set vid=:vid where id=%1";
+const char *const UpdateType = "update accounts_dep.vid_oper set vid=:vid where id=:id";
 }  // namespace
 
 TForm9::TForm9(TDataModule6 *dm, QWidget *parent)
@@ -50,11 +50,13 @@ void TForm9::Button1Click() {
     const QString upper = name.toUpper();
     QString check = QString::fromUtf8(DuplicateType);
     if (change)
-        check += QStringLiteral(" and id<>") + keyText(Type.key());
+        check += QStringLiteral(" and id<>:id");
+    const QVariantMap values{{QStringLiteral("vid"), upper},
+                             {QStringLiteral("id"), change ? keyValue(Type.key()) : 0}};
     DataSet *cmd = m_dm->SQL_exec;
-    cmd->setSql(change ? QString::fromUtf8(UpdateType).arg(keyText(Type.key()))
-                       : QString::fromUtf8(InsertType));
+    cmd->setSql(QString::fromUtf8(change ? UpdateType : InsertType));
     cmd->setParam(QStringLiteral("vid"), name);
+    cmd->setParam(QStringLiteral("id"), values.value(QStringLiteral("id")));
 
     // The duplicate check and the write are serialized per name; a duplicate is told once the
     // transaction has ended.
@@ -62,8 +64,7 @@ void TForm9::Button1Click() {
     saveOverImage(this, m_dm->Vid_oper, [&] {
         atomically(m_dm->ADO_DB, [&](Transaction &tx) {
             tx.lock(QStringLiteral("vid_oper.vid"), {upper});
-            m_dm->Control->setParam(QStringLiteral("vid"), upper);
-            duplicate = countOf(*m_dm, check) > 0;
+            duplicate = countOf(*m_dm, check, values) > 0;
             if (duplicate)
                 return;
             if (change)

@@ -4,13 +4,13 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/transaction.h"
 #include "reference/operation_type_dialog.h"
 #include "reference/reference_rows.h"
 #include "reference/ui_operation_type_list.h"
 #include "ui/modal_runner.h"
-#include "ui/prompter.h"
 
 namespace {
 bool fixedType(const QVariant &id) {
@@ -109,23 +109,23 @@ void TForm8::Button3Click() {
         const QVariant id = types->FieldByName(QStringLiteral("id"));
         if (fixedType(id))
             return;
-        const QString key = keyText(id);
+        const qint64 key = keyValue(id);
         RowDeletion deletion;
         deletion.lockScope = lockscope::OperationType;
-        deletion.key = key.toInt();
+        deletion.key = int(key);
         deletion.row = typeImage(*types);
-        deletion.deleteStatement =
-            QStringLiteral("delete from accounts_dep.vid_oper where id=") + key;
+        deletion.values = {{QStringLiteral("id"), key}};
+        deletion.deleteStatement = QStringLiteral("delete from accounts_dep.vid_oper where id=:id");
         // Operations of the price list are of the type; the operator's working list is no record.
-        deletion.refuseIfUsed = [this, key] {
-            refuseInUse(
-                QStringLiteral("Вид операции"),
-                countOf(*m_dm, QStringLiteral("select count(*) as cnt from accounts_dep.oper "
-                                              "where vid=") +
-                                   key));
+        deletion.refuseIfUsed = [this, values = deletion.values] {
+            refuseInUse(QStringLiteral("Вид операции"),
+                        countOf(*m_dm,
+                                QStringLiteral(
+                                    "select count(*) as cnt from accounts_dep.oper where vid=:id"),
+                                values));
         };
-        deletion.cleanup = {QStringLiteral("delete from accounts_dep.painting_temp where v_id=") +
-                            key};
+        deletion.cleanup = {
+            QStringLiteral("delete from accounts_dep.painting_temp where v_id=:id")};
         deletion.refuseIfUsed();
         if (!Prompter::current().askYesNo(QStringLiteral("Удаление"),
                                           QStringLiteral("Удалить вид операции?")))

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "data/transaction.h"
@@ -15,11 +16,10 @@
 #include "reference/reference_list.h"
 #include "reference/reference_rows.h"
 #include "reference/ui_price_list.h"
-#include "timesheets/spreadsheet_export.h"
+#include "spreadsheet/spreadsheet_export.h"
 #include "ui/busy_controls.h"
 #include "ui/dataset_model.h"
 #include "ui/modal_runner.h"
-#include "ui/prompter.h"
 #include "ui/screen_fit.h"
 #include "ui/search_box.h"
 #include "ui/wait_cursor.h"
@@ -245,15 +245,16 @@ void TForm4::Button3Click() {
         deletion.lockScope = lockscope::Operation;
         deletion.key = id;
         deletion.row = operationImage(*oper);
-        deletion.deleteStatement =
-            QStringLiteral("delete from accounts_dep.oper where id=%1").arg(id);
+        deletion.values = {{QStringLiteral("id"), id}};
+        deletion.deleteStatement = QStringLiteral("delete from accounts_dep.oper where id=:id");
         // Journal rows name the operation; its norm rows stay, as they always did.
-        deletion.refuseIfUsed = [this, id] {
+        deletion.refuseIfUsed = [this, values = deletion.values] {
             refuseInUse(
                 QStringLiteral("Операция"),
-                countOf(*m_dm, QStringLiteral("select count(*) as cnt from accounts_dep.smena "
-                                              "where o_id=%1")
-                                   .arg(id)));
+                countOf(
+                    *m_dm,
+                    QStringLiteral("select count(*) as cnt from accounts_dep.smena where o_id=:id"),
+                    values));
         };
         deletion.refuseIfUsed();
         if (Prompter::current().askYesNo(QStringLiteral("Удаление"),

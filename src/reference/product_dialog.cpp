@@ -6,26 +6,26 @@
 #include <QLocale>
 #include <QPushButton>
 
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/decimal.h"
 #include "data/transaction.h"
 #include "reference/reference_list.h"
 #include "reference/reference_rows.h"
 #include "reference/ui_product_dialog.h"
-#include "ui/prompter.h"
 
 namespace {
 const char *const GroupsSql =
     "select * from cmn_classifier.item where id_level=2 and b_excluded=0 order by s_caption";
 const char *const DuplicateMark =
     "select count(*) as cnt from accounts_dep.izdel where upper(marka)=:mark";
-const char *const GroupExists = "select count(*) as cnt from cmn_classifier.item where id=%1";
+const char *const GroupExists = "select count(*) as cnt from cmn_classifier.item where id=:group";
 const char *const InsertProduct =
     "INSERT INTO cmn_gds_and_srv.gds_and_srv(s_caption, s_description, id_msm_bs, massa, "
-    "id_class_item)VALUES(:marka, '', 6, :massa::numeric, %1)";
+    "id_class_item)VALUES(:marka, '', 6, :massa::numeric, :group)";
 const char *const UpdateProduct =
     "UPDATE cmn_gds_and_srv.gds_and_srv SET s_caption=:marka, s_description='', id_msm_bs=6, "
-    "massa=:massa::numeric, id_class_item=%1 where id=%2";
+    "massa=:massa::numeric, id_class_item=:group where id=:id";
 }  // namespace
 
 TForm7::TForm7(TDataModule6 *dm, QWidget *parent)
@@ -111,29 +111,31 @@ void TForm7::Button1Click() {
         return reject();
 
     const QString upper = mark.toUpper();
-    const QString group = keyText(GroupKey);
+    const qint64 group = keyValue(GroupKey);
+    const QVariantMap values{{QStringLiteral("mark"), upper},
+                             {QStringLiteral("group"), group},
+                             {QStringLiteral("id"), change ? keyValue(Product.key()) : 0}};
     QString check = QString::fromUtf8(DuplicateMark);
     if (change)
-        check += QStringLiteral(" and id<>") + keyText(Product.key());
+        check += QStringLiteral(" and id<>:id");
     DataSet *cmd = m_dm->SQL_exec;
-    if (change)
-        cmd->setSql(QString::fromUtf8(UpdateProduct).arg(group, keyText(Product.key())));
-    else
-        cmd->setSql(QString::fromUtf8(InsertProduct).arg(group));
+    cmd->setSql(QString::fromUtf8(change ? UpdateProduct : InsertProduct));
     cmd->setParam(QStringLiteral("marka"), mark);
     cmd->setParam(QStringLiteral("massa"), massa->toString());
+    cmd->setParam(QStringLiteral("group"), group);
+    cmd->setParam(QStringLiteral("id"), values.value(QStringLiteral("id")));
 
     // The group is held while the product is written into it; the duplicate check and the write
     // are serialized per mark. A duplicate is told once the transaction has ended.
     bool duplicate = false;
     saveOverImage(this, m_dm->Izdel, [&] {
         atomically(m_dm->ADO_DB, [&](Transaction &tx) {
-            tx.lockShared(lockscope::Group, {group.toInt()});
+            tx.lockShared(lockscope::Group, {int(group)});
             tx.lock(QStringLiteral("izdel.marka"), {upper});
-            requireRow(*m_dm, QString::fromUtf8(GroupExists).arg(group),
-                       QStringLiteral("Номенклатурная группа удалена другим пользователем."));
-            m_dm->Control->setParam(QStringLiteral("mark"), upper);
-            duplicate = countOf(*m_dm, check) > 0;
+            requireRow(*m_dm, QString::fromUtf8(GroupExists),
+                       QStringLiteral("Номенклатурная группа удалена другим пользователем."),
+                       values);
+            duplicate = countOf(*m_dm, check, values) > 0;
             if (duplicate)
                 return;
             if (change)

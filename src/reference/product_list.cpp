@@ -7,6 +7,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/decimal.h"
 #include "data/transaction.h"
@@ -15,7 +16,6 @@
 #include "reference/reference_rows.h"
 #include "reference/ui_product_list.h"
 #include "ui/modal_runner.h"
-#include "ui/prompter.h"
 
 // What the questions of a product's deletion are about: its piece-work records from the year
 // 2000 on and its operations.
@@ -31,11 +31,12 @@ const char *const IzdelSmenaSql =
 const char *const IiOperSql =
     "select count(*) as cnt from accounts_dep.oper o where o.i_id =:id_ii";
 const char *const SmenaCellsSql =
-    "select distinct w_id, smena, data from accounts_dep.smena where i_id =%1 order by data";
-const char *const ProductOpersSql = "select id from accounts_dep.oper where i_id =%1 order by id";
+    "select distinct w_id, smena, data from accounts_dep.smena where i_id =:id_ii order by data";
+const char *const ProductOpersSql =
+    "select id from accounts_dep.oper where i_id =:id_ii order by id";
 const char *const OperRecordsSql =
     "select count(*) as cnt from accounts_dep.smena s where s.o_id in "
-    "(select o.id from accounts_dep.oper o where o.i_id =%1)";
+    "(select o.id from accounts_dep.oper o where o.i_id =:id_ii)";
 
 // Thrown inside the deletion's transaction when a record or an operation of the product was
 // saved (or removed) since the user was asked: the transaction rolls back and the user is asked
@@ -202,8 +203,7 @@ void TForm3::Button3Click() {
         const QVariant id = izdel->FieldByName(QStringLiteral("id"));
         if (fixedProduct(id))
             return;
-        const QString key = keyText(id);
-        const int product = key.toInt();
+        const int product = int(keyValue(id));
         const RowImage image = productImage(*izdel);
 
         Prompter &ask = Prompter::current();
@@ -213,7 +213,9 @@ void TForm3::Button3Click() {
         // the answers: refused before anything is asked (and again inside the deletion).
         if (asked.operations > 0 && asked.records == 0)
             refuseInUse(QStringLiteral("Расценки изделия"),
-                        countOf(*m_dm, QString::fromUtf8(OperRecordsSql).arg(key)), true);
+                        countOf(*m_dm, QString::fromUtf8(OperRecordsSql),
+                                {{QStringLiteral("id_ii"), product}}),
+                        true);
         for (;;) {
             bool deleteOperations = false;
             bool deleteRecords = false;
@@ -247,21 +249,22 @@ void TForm3::Button3Click() {
 
 void TForm3::deleteProductRows(int product, const RowImage &image, const ProductUses &asked,
                                bool deleteOperations, bool deleteRecords, bool deleteProduct) {
-    const QString key = QString::number(product);
     // The answers taken, the statements run as one: all of them or none.
     atomically(m_dm->ADO_DB, [&](Transaction &tx) {
         // No save can now refer to the product or its operations; one under way has ended.
         tx.lock(lockscope::Product, {product});
         DataSet opers(QStringLiteral("opers"));
         opers.setDatabase(m_dm->ADO_DB);
-        opers.setSql(QString::fromUtf8(ProductOpersSql).arg(key));
+        opers.setSql(QString::fromUtf8(ProductOpersSql));
+        opers.setParam(QStringLiteral("id_ii"), product);
         opers.Open();
         for (int r = 0; r < opers.RecordCount(); ++r)
             tx.lock(lockscope::Operation, {opers.value(r, QStringLiteral("id")).toInt()});
         DataSet cells(QStringLiteral("cells"));
         cells.setDatabase(m_dm->ADO_DB);
         if (deleteRecords) {
-            cells.setSql(QString::fromUtf8(SmenaCellsSql).arg(key));
+            cells.setSql(QString::fromUtf8(SmenaCellsSql));
+            cells.setParam(QStringLiteral("id_ii"), product);
             cells.Open();
             QDate locked;
             for (int r = 0; r < cells.RecordCount(); ++r) {
@@ -274,8 +277,9 @@ void TForm3::deleteProductRows(int product, const RowImage &image, const Product
         }
 
         DataSet *cmd = m_dm->DelSmena;
+        cmd->setParam(QStringLiteral("id_ii"), product);
         if (deleteProduct) {
-            cmd->setSql(QStringLiteral("delete from cmn_gds_and_srv.gds_and_srv  where id=") + key);
+            cmd->setSql(QStringLiteral("delete from cmn_gds_and_srv.gds_and_srv  where id=:id_ii"));
             execOver(*cmd, image);
         } else if (!image.reread(m_dm->ADO_DB)) {
             throw StaleRow(true);
@@ -286,14 +290,16 @@ void TForm3::deleteProductRows(int product, const RowImage &image, const Product
         // Operations that kept records still use are not deleted from under them.
         if (deleteOperations && !deleteRecords)
             refuseInUse(QStringLiteral("Расценки изделия"),
-                        countOf(*m_dm, QString::fromUtf8(OperRecordsSql).arg(key)), true);
+                        countOf(*m_dm, QString::fromUtf8(OperRecordsSql),
+                                {{QStringLiteral("id_ii"), product}}),
+                        true);
 
         if (deleteOperations) {
-            cmd->setSql(QStringLiteral("delete from accounts_dep.oper o where o.i_id =") + key);
+            cmd->setSql(QStringLiteral("delete from accounts_dep.oper o where o.i_id =:id_ii"));
             cmd->ExecSQL();
         }
         if (deleteRecords) {
-            cmd->setSql(QStringLiteral("delete from accounts_dep.smena s where s.i_id =") + key);
+            cmd->setSql(QStringLiteral("delete from accounts_dep.smena s where s.i_id =:id_ii"));
             cmd->ExecSQL();
             // The timesheet cells of the deleted records' days are brought up to date.
             for (int r = 0; r < cells.RecordCount(); ++r)

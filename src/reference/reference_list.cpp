@@ -86,7 +86,11 @@ void ReferenceList::reopenAt(int recNo) {
 }
 
 QString keyText(const QVariant &id) {
-    return QString::number(id.toString().trimmed().toLongLong());
+    return QString::number(keyValue(id));
+}
+
+qint64 keyValue(const QVariant &id) {
+    return id.toString().trimmed().toLongLong();
 }
 
 void focusBack(QWidget *searchBox) {

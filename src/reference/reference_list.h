@@ -6,9 +6,9 @@
 #include <optional>
 #include <utility>
 
+#include "core/prompter.h"
 #include "data/row_image.h"
 #include "ui/dataset_model.h"
-#include "ui/prompter.h"
 
 class DataSet;
 class QLineEdit;
@@ -82,6 +82,8 @@ private:
 
 // Integer text of a key as the statements take it (keys may arrive as NUMERIC text).
 QString keyText(const QVariant &id);
+// The same as the number bound to a statement.
+qint64 keyValue(const QVariant &id);
 
 // Runs the save of an edit dialog that changes a row over its image. When another workstation
 // changed or deleted the row meanwhile nothing is written: the list is read afresh, the dialog

@@ -12,8 +12,8 @@ QString inUseText(const QString &subject, int count, bool plural) {
         .arg(one ? QStringLiteral("записи") : QStringLiteral("записях"));
 }
 
-int countOf(TDataModule6 &dm, const QString &statement) {
-    return dm.lookup(statement, QStringLiteral("cnt")).toInt();
+int countOf(TDataModule6 &dm, const QString &statement, const QVariantMap &values) {
+    return dm.lookup(statement, QStringLiteral("cnt"), values).toInt();
 }
 
 void refuseInUse(const QString &subject, int count, bool plural) {
@@ -28,6 +28,8 @@ void deleteUnused(TDataModule6 &dm, const RowDeletion &d) {
             d.refuseIfUsed();
         DataSet cmd(QStringLiteral("delete_row"));
         cmd.setDatabase(dm.ADO_DB);
+        for (auto it = d.values.begin(); it != d.values.end(); ++it)
+            cmd.setParam(it.key(), it.value());
         for (const QString &statement : d.cleanup) {
             cmd.setSql(statement);
             cmd.ExecSQL();
@@ -37,7 +39,8 @@ void deleteUnused(TDataModule6 &dm, const RowDeletion &d) {
     });
 }
 
-void requireRow(TDataModule6 &dm, const QString &statement, const QString &text) {
-    if (countOf(dm, statement) == 0)
+void requireRow(TDataModule6 &dm, const QString &statement, const QString &text,
+                const QVariantMap &values) {
+    if (countOf(dm, statement, values) == 0)
         throw Refusal(text);
 }

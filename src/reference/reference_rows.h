@@ -25,8 +25,8 @@ public:
 // number asks for ("в 1 записи", "в 21 записи"); "используются" for a subject in the plural.
 QString inUseText(const QString &subject, int count, bool plural = false);
 
-// Reads a count statement (one column cnt).
-int countOf(TDataModule6 &dm, const QString &statement);
+// Reads a count statement (one column cnt), `values` bound to its parameters.
+int countOf(TDataModule6 &dm, const QString &statement, const QVariantMap &values = {});
 
 // Throws InUse with inUseText when count is positive.
 void refuseInUse(const QString &subject, int count, bool plural = false);
@@ -37,6 +37,7 @@ struct RowDeletion {
     QVariant key;             // the row's key, as saves lock it
     RowImage row;             // the row as the list read it
     QString deleteStatement;  // deletes the row; ends with its where clause
+    QVariantMap values;       // bound to the delete and the cleanup statements
     // Throws InUse when records use the row.
     std::function<void()> refuseIfUsed;
     // Statements that first clear the row out of working lists (rows of dialogs still open,
@@ -52,4 +53,5 @@ void deleteUnused(TDataModule6 &dm, const RowDeletion &deletion);
 
 // Inside the transaction of a save that refers to a row, after the row's lock was taken shared:
 // refuses with text when the row (existence counted by statement, column cnt) is gone.
-void requireRow(TDataModule6 &dm, const QString &statement, const QString &text);
+void requireRow(TDataModule6 &dm, const QString &statement, const QString &text,
+                const QVariantMap &values = {});

@@ -7,17 +7,17 @@
 #include <QPushButton>
 #include <QWheelEvent>
 
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "reference/reference_list.h"
 #include "reference/ui_worker_dialog.h"
-#include "ui/prompter.h"
 
 namespace {
 const char *const InsertPerson =
     "INSERT INTO accounts_dep.person (fio, s_staffpos_hl)VALUES(:fio, :pos)";
 const char *const UpdatePerson =
-    "UPDATE accounts_dep.person SET fio=:fio, s_staffpos_hl=:pos where accounts_dep.person.id=%1";
+    "UPDATE accounts_dep.person SET fio=:fio, s_staffpos_hl=:pos where accounts_dep.person.id=:id";
 }  // namespace
 
 TForm2::TForm2(TDataModule6 *dm, QWidget *parent)
@@ -116,7 +116,8 @@ void TForm2::Button1Click() {
         cmd_person->setSql(QString::fromUtf8(InsertPerson));
         cmd_person->ExecSQL();
     } else {
-        cmd_person->setSql(QString::fromUtf8(UpdatePerson).arg(keyText(Worker.key())));
+        cmd_person->setSql(QString::fromUtf8(UpdatePerson));
+        cmd_person->setParam(QStringLiteral("id"), keyValue(Worker.key()));
         saveOverImage(this, m_dm->Workers, [this] { execOver(*cmd_person, Worker); });
     }
     accept();

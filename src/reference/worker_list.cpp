@@ -5,13 +5,13 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/transaction.h"
 #include "production/value_input_dialog.h"
 #include "reference/ui_worker_list.h"
 #include "reference/worker_dialog.h"
 #include "ui/modal_runner.h"
-#include "ui/prompter.h"
 
 RowImage workerImage(const DataSet &workers) {
     return RowImage::fromDataSet(QStringLiteral("accounts_dep.person"), QStringLiteral("id"),
@@ -19,24 +19,26 @@ RowImage workerImage(const DataSet &workers) {
 }
 
 RowDeletion workerDeletion(TDataModule6 &dm, const RowImage &worker) {
-    const QString id = keyText(worker.key());
+    const qint64 id = keyValue(worker.key());
     RowDeletion d;
     d.lockScope = lockscope::Worker;
-    d.key = id.toInt();
+    d.key = int(id);
     d.row = worker;
-    d.deleteStatement = QStringLiteral("delete from accounts_dep.person where id =") + id;
-    d.refuseIfUsed = [&dm, id] {
+    d.values = {{QStringLiteral("id"), id}};
+    d.deleteStatement = QStringLiteral("delete from accounts_dep.person where id =:id");
+    d.refuseIfUsed = [&dm, values = d.values] {
         refuseInUse(QStringLiteral("Работник"),
-                    countOf(dm, QStringLiteral(
-                                    "select (select count(*) from accounts_dep.smena "
-                                    "where w_id=%1) + (select count(*) from accounts_dep.fatigue "
-                                    "where id_p=%1) + (select count(*) from accounts_dep.h_tabel "
-                                    "where w_id=%1) as cnt")
-                                    .arg(id)));
+                    countOf(dm,
+                            QStringLiteral("select (select count(*) from accounts_dep.smena "
+                                           "where w_id=:id) + (select count(*) from "
+                                           "accounts_dep.fatigue where id_p=:id) + (select "
+                                           "count(*) from accounts_dep.h_tabel where w_id=:id) "
+                                           "as cnt"),
+                            values));
     };
     d.cleanup = {
-        QStringLiteral("delete from accounts_dep.person_temp where id_person=") + id,
-        QStringLiteral("delete from accounts_dep.painting_temp where id_p=%1 or id_w=%1").arg(id)};
+        QStringLiteral("delete from accounts_dep.person_temp where id_person=:id"),
+        QStringLiteral("delete from accounts_dep.painting_temp where id_p=:id or id_w=:id")};
     return d;
 }
 

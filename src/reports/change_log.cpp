@@ -8,13 +8,13 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "reports/ui_change_log.h"
-#include "timesheets/excel_progress.h"
-#include "timesheets/spreadsheet_export.h"
+#include "spreadsheet/excel_progress.h"
+#include "spreadsheet/spreadsheet_export.h"
 #include "ui/modal_runner.h"
-#include "ui/prompter.h"
 #include "ui/screen_fit.h"
 #include "ui/wait_cursor.h"
 #include "ui/wrapped_text_grid.h"

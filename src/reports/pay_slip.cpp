@@ -2,12 +2,12 @@
 
 #include <QDate>
 
+#include "data/average_rate.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
+#include "data/shared_sql.h"
 #include "reports/report_values.h"
-#include "timesheets/figure_source.h"
-#include "timesheets/spreadsheet_export.h"
-#include "timesheets/timesheet_sql.h"
+#include "spreadsheet/spreadsheet_export.h"
 
 namespace payslip {
 
@@ -271,10 +271,10 @@ QVector<Slip> load(const QSqlDatabase &db, int month, int year, int worker) {
         // The average piece rate: how the price of each line was worked out.
         for (Line &l : s.lines)
             if (l.kind == 7778) {
-                const drill::PieceWork p{s.pieceMoneyExact, s.pieceHours.value_or(Decimal())};
+                const rate::PieceWork p{s.pieceMoneyExact, s.pieceHours.value_or(Decimal())};
                 const bool night = l.night, dayOff = l.dayOff;
-                l.note = drill::averageRateText(p, night, dayOff);
-                if (drill::averageRate(p, night, dayOff) != l.price)
+                l.note = rate::averageRateText(p, night, dayOff);
+                if (rate::averageRate(p, night, dayOff) != l.price)
                     l.note += QStringLiteral("; в записях %1: ср. сдельная не пересчитана")
                                   .arg(report::localized(priceText(l.price)));
             }

@@ -10,11 +10,11 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "reports/pay_slip.h"
 #include "reports/report_preview.h"
-#include "timesheets/spreadsheet_export.h"
-#include "ui/prompter.h"
+#include "spreadsheet/spreadsheet_export.h"
 #include "ui/wait_cursor.h"
 
 namespace payslip {

@@ -6,17 +6,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "data/decimal.h"
 #include "reports/period_reports_sql.h"
 #include "reports/report_preview.h"
 #include "reports/report_values.h"
-#include "timesheets/excel_progress.h"
-#include "timesheets/spreadsheet_export.h"
+#include "spreadsheet/excel_progress.h"
+#include "spreadsheet/spreadsheet_export.h"
 #include "ui/busy_controls.h"
 #include "ui/modal_runner.h"
-#include "ui/prompter.h"
 #include "ui/wait_cursor.h"
 #include "ui_report_dialog.h"
 

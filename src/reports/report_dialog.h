@@ -4,9 +4,9 @@
 #include <QDialog>
 #include <memory>
 
+#include "core/access_role.h"
 #include "reports/banded_report.h"
 #include "reports/period_reports.h"
-#include "ui/access_role.h"
 
 class DataSet;
 class ExcelApp;

@@ -12,9 +12,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "core/prompter.h"
 #include "reports/preview_size.h"
 #include "ui/modal_runner.h"
-#include "ui/prompter.h"
 
 namespace reportprint {
 

@@ -8,14 +8,14 @@
 #include <QSet>
 #include <QTableView>
 
+#include "core/access_role.h"
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "production/month_closing.h"
-#include "ui/access_role.h"
 #include "ui/column_fit.h"
 #include "ui/dataset_model.h"
 #include "ui/modal_runner.h"
-#include "ui/prompter.h"
 #include "ui/screen_fit.h"
 
 namespace {
@@ -186,7 +186,7 @@ QString TDrillDown::rateText() const {
     if (m_source.hourly && m_source.worker && hourly->Active() &&
         (m_source.kind == 7778 || m_source.kind == 0)) {
         QSet<int> seen;
-        drill::PieceWork p;
+        rate::PieceWork p;
         bool read = false;
         for (int r = 0; r < hourly->RecordCount(); ++r) {
             if (hourly->value(r, QStringLiteral("id_o")).toInt() != 7778)
@@ -202,7 +202,7 @@ QString TDrillDown::rateText() const {
                 read = true;
             }
             lines << QStringLiteral("Ср. сдельная за час: ") +
-                         drill::averageRateText(p, night, dayOff);
+                         rate::averageRateText(p, night, dayOff);
         }
     }
     return lines.join(QLatin1Char('\n'));

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QTableView>
 
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "timesheets/group_timesheet.h"
@@ -13,7 +14,6 @@
 #include "timesheets/shift_timesheet.h"
 #include "timesheets/timesheet_grid.h"
 #include "ui/month_year.h"
-#include "ui/prompter.h"
 
 namespace drill {
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <optional>
 
+#include "data/average_rate.h"
 #include "data/decimal.h"
 
 class DataSet;
@@ -62,16 +63,6 @@ Sums sums(TDataModule6 &dm, const Source &s);
 QString figureText(const Source &s, const std::optional<Decimal> &figure);
 
 // A worker's piece work of a period: the journal's money before rounding and its hours.
-struct PieceWork {
-    Decimal money, hours;
-};
-PieceWork pieceWork(TDataModule6 &dm, int worker, const QDate &from, const QDate &to);
-
-// The average piece rate of an hourly entry as the month's calculation works it out: the
-// month's piece-work money, times 1.2 for night work and 2 for a day off, divided by the
-// month's piece-work hours, to the kopeck; 0 without hours.
-Decimal averageRate(const PieceWork &p, bool night, bool dayOff);
-// The same written out: "сделка за месяц 3408,00 р. × 1,2 (ночь) / 8 ч = 511,20 р./ч".
-QString averageRateText(const PieceWork &p, bool night, bool dayOff);
+rate::PieceWork pieceWork(TDataModule6 &dm, int worker, const QDate &from, const QDate &to);
 
 }  // namespace drill

@@ -6,20 +6,20 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "data/decimal.h"
 #include "production/month_closing.h"
-#include "timesheets/excel_progress.h"
+#include "spreadsheet/excel_progress.h"
+#include "spreadsheet/spreadsheet_export.h"
 #include "timesheets/grouped_export.h"
 #include "timesheets/grouped_grid.h"
-#include "timesheets/spreadsheet_export.h"
 #include "ui/busy_controls.h"
 #include "ui/column_fit.h"
 #include "ui/frozen_columns.h"
 #include "ui/modal_runner.h"
 #include "ui/month_year.h"
-#include "ui/prompter.h"
 #include "ui/screen_fit.h"
 #include "ui/wait_cursor.h"
 

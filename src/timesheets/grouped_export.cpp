@@ -1,8 +1,8 @@
 #include "timesheets/grouped_export.h"
 
 #include "data/dataset.h"
-#include "timesheets/excel_progress.h"
-#include "timesheets/spreadsheet_export.h"
+#include "spreadsheet/excel_progress.h"
+#include "spreadsheet/spreadsheet_export.h"
 
 int writeGroupedRows(ExcelApp &xl, const DataSet &q, ExcelProgress &progress,
                      const std::function<void(int, int)> &writeRow,

@@ -8,17 +8,17 @@
 #include <QTableView>
 #include "ui/busy_controls.h"
 
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "data/decimal.h"
 #include "production/month_closing.h"
-#include "timesheets/excel_progress.h"
+#include "spreadsheet/excel_progress.h"
+#include "spreadsheet/spreadsheet_export.h"
 #include "timesheets/grouped_export.h"
 #include "timesheets/grouped_grid.h"
-#include "timesheets/spreadsheet_export.h"
 #include "ui/modal_runner.h"
 #include "ui/month_year.h"
-#include "ui/prompter.h"
 #include "ui/wait_cursor.h"
 
 namespace {

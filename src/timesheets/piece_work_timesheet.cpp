@@ -8,13 +8,14 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "data/decimal.h"
 #include "production/day_cells.h"
 #include "production/month_closing.h"
-#include "timesheets/excel_progress.h"
-#include "timesheets/spreadsheet_export.h"
+#include "spreadsheet/excel_progress.h"
+#include "spreadsheet/spreadsheet_export.h"
 #include "timesheets/timesheet_grid.h"
 #include "timesheets/timesheet_sql.h"
 #include "timesheets/ui_piece_work_timesheet.h"
@@ -23,7 +24,6 @@
 #include "ui/frozen_columns.h"
 #include "ui/modal_runner.h"
 #include "ui/month_year.h"
-#include "ui/prompter.h"
 #include "ui/screen_fit.h"
 #include "ui/wait_cursor.h"
 

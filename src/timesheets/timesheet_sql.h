@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "data/shared_sql.h"
+
 namespace sql {
 
 // Journal hours of one day per shift and worker: the source of a month's shift rows.
@@ -29,16 +31,6 @@ inline QString dayColumns() {
     QStringList s;
     for (int d = 1; d <= 31; ++d) s << QStringLiteral("t.d%1").arg(d);
     return s.join(QStringLiteral(", "));
-}
-
-// The pay views read the month's records once: the journal summed per worker (hours, money),
-// the hourly entries per worker and night flag of a kind, and join those sums to the workers'
-// timesheet rows; no figure is summed again for each row.
-inline QString journalSums() {
-    return QStringLiteral(
-        "s as (select s.w_id, sum(s.time) as hours, sum((s.kol_vo-s.brak)*s.cena) as money\n"
-        "  from accounts_dep.smena s where s.data<:d_date1 and s.data>=:d_date2 "
-        "group by s.w_id)");
 }
 
 // Piece work per worker: his shift rows, journal hours, money and money per hour (0 when the

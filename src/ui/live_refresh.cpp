@@ -6,12 +6,12 @@
 #include <QTableView>
 #include <QWidget>
 
+#include "core/prompter.h"
 #include "data/dataset.h"
 #include "data/db_error.h"
 #include "data/transaction.h"
 #include "ui/busy_controls.h"
 #include "ui/modal_runner.h"
-#include "ui/prompter.h"
 
 LiveRefresh::LiveRefresh(QWidget *screen, LiveUpdates *live, Interest interest,
                          std::function<void()> refresh)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/prompter.h"
+#include "core/prompter.h"
 
 // The program's prompter: standard message boxes over the active window.
 class MessageBoxPrompter : public Prompter {

@@ -4,8 +4,8 @@
 #include <QString>
 #include <functional>
 
+#include "core/prompter.h"
 #include "ui/modal_runner.h"
-#include "ui/prompter.h"
 
 // Fails the running test when anybody is asked anything while a transaction is open: its locks
 // would keep the other workstations waiting for as long as the box is open.

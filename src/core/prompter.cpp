@@ -1,4 +1,4 @@
-#include "ui/prompter.h"
+#include "core/prompter.h"
 
 #include <QTextStream>
 #include <cstdio>

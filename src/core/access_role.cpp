@@ -1,4 +1,4 @@
-#include "ui/access_role.h"
+#include "core/access_role.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

@@ -1,4 +1,4 @@
-#include "timesheets/excel_progress.h"
+#include "spreadsheet/excel_progress.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

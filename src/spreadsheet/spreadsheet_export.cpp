@@ -1,4 +1,4 @@
-#include "timesheets/spreadsheet_export.h"
+#include "spreadsheet/spreadsheet_export.h"
 
 #include <xlsxwriter.h>
 #include <QDateTime>
@@ -15,7 +15,7 @@
 #include <unistd.h>
 #endif
 
-#include "ui/prompter.h"
+#include "core/prompter.h"
 
 namespace {
 
