@@ -41,7 +41,10 @@ int main(int argc, char *argv[]) {
         t.start();
         const auto s = payslip::load(dm, month, year);
         const double l = t.nsecsElapsed() / 1e6;
-        const QString file = dir.filePath(QStringLiteral("slips.pdf"));
+        // BENCH_PDF_DIR keeps the PDF there, to compare the text of two builds.
+        const QString keep = qEnvironmentVariable("BENCH_PDF_DIR");
+        const QString file = keep.isEmpty() ? dir.filePath(QStringLiteral("slips.pdf"))
+                                            : keep + QStringLiteral("/slips.pdf");
         report::renderPdf(payslip::build(s, month, year), file);
         const double a = t.nsecsElapsed() / 1e6;
         load.push_back(l);

@@ -83,10 +83,12 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        QTextStream(stderr) << "usage: bench_reports DATABASE SOCKET_DIR [RUNS]\n";
+        QTextStream(stderr) << "usage: bench_reports DATABASE SOCKET_DIR [RUNS [ONLY]]\n";
         return 2;
     }
     const int runs = args.size() > 3 ? args[3].toInt() : 5;
+    // The actions whose name contains this text only (a profiler's run).
+    const QString only = args.value(4);
     TDataModule6 dm;
     dm.connectTo(connection::connectionStringFor(args[1], args[2]));
     QSqlDatabase db = dm.ADO_DB;
@@ -129,6 +131,8 @@ int main(int argc, char *argv[]) {
         dialog.DTPicker1->setDate(from);
         dialog.DTPicker2->setDate(next);
         for (const Action &a : actions) {
+            if (!(a.name + QStringLiteral(", ") + label).contains(only))
+                continue;
             std::unique_ptr<DataSet> q(period_reports::makeQuery(a.kind, dm, nullptr));
             const QString sql = q->sqlText();
             const double program = medianMs(runs, [&] { (dialog.*a.click)(); });
@@ -136,7 +140,11 @@ int main(int argc, char *argv[]) {
             line(a.name + QStringLiteral(", ") + label, program, floor);
             // The whole report: every page laid out, and written to a PDF.
             const report::Report &r = dialog.preparedReport();
-            const QString file = dir.filePath(QStringLiteral("r.pdf"));
+            // BENCH_PDF_DIR keeps each PDF there, to compare the text of two builds.
+            const QString keep = qEnvironmentVariable("BENCH_PDF_DIR");
+            const QString file = keep.isEmpty()
+                                     ? dir.filePath(QStringLiteral("r.pdf"))
+                                     : QStringLiteral("%1/%2-%3.pdf").arg(keep).arg(int(a.kind)).arg(label);
             int pages = 0;
             const double pdf = medianMs(std::max(1, runs / 2), [&] {
                 report::renderPdf(r, file);
