@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPixmap>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -67,11 +68,16 @@ void line(const QString &name, double program, double floor) {
 // Shows the preview as the program does, paints what the window shows (its first page) and
 // closes it: the user's wait before he sees the report.
 class FirstPageRunner : public ModalRunner {
+    bool shotTaken = false;
+
 public:
     int run(QDialog *dialog) override {
         dialog->show();
         QCoreApplication::processEvents();
-        dialog->grab();
+        const QPixmap shown = dialog->grab();
+        // BENCH_SHOT names a PNG file for the first preview shown, to be looked at.
+        if (const QString shot = qEnvironmentVariable("BENCH_SHOT"); !shot.isEmpty() && !shotTaken)
+            shotTaken = shown.save(shot);
         dialog->hide();
         return QDialog::Rejected;
     }
@@ -142,13 +148,12 @@ int main(int argc, char *argv[]) {
             const report::Report &r = dialog.preparedReport();
             // BENCH_PDF_DIR keeps each PDF there, to compare the text of two builds.
             const QString keep = qEnvironmentVariable("BENCH_PDF_DIR");
-            const QString file = keep.isEmpty()
-                                     ? dir.filePath(QStringLiteral("r.pdf"))
-                                     : QStringLiteral("%1/%2-%3.pdf").arg(keep).arg(int(a.kind)).arg(label);
+            const QString file =
+                keep.isEmpty()
+                    ? dir.filePath(QStringLiteral("r.pdf"))
+                    : QStringLiteral("%1/%2-%3.pdf").arg(keep).arg(int(a.kind)).arg(label);
             int pages = 0;
-            const double pdf = medianMs(std::max(1, runs / 2), [&] {
-                report::renderPdf(r, file);
-            });
+            const double pdf = medianMs(std::max(1, runs / 2), [&] { report::renderPdf(r, file); });
             (void)pages;
             whole << QStringLiteral("%1 | %2 rows | PDF %3 ms, %4 KB")
                          .arg(a.name + QStringLiteral(", ") + label, -48)

@@ -33,14 +33,24 @@ struct Pages::Start {
     // with its first line, the headers and the row's line; at the end the last footers and the
     // totals.
     enum class Phase {
-        Title, Header, RowBegin, Footer, Break, Keep, Head, Detail, EndFooter, Summary, Done
+        Title,
+        Header,
+        RowBegin,
+        Footer,
+        Break,
+        Keep,
+        Head,
+        Detail,
+        EndFooter,
+        Summary,
+        Done
     };
     Phase phase = Phase::Title;
     int row = 0;
     int g = 0;
-    int changed = 0;      // the outermost group whose key changes at the row
-    QVector<int> start;   // the first row of each group level now printing
-    QVector<bool> open;   // whether the group of a level has begun and not ended
+    int changed = 0;     // the outermost group whose key changes at the row
+    QVector<int> start;  // the first row of each group level now printing
+    QVector<bool> open;  // whether the group of a level has begun and not ended
     int page = 1;
 };
 
@@ -60,8 +70,8 @@ struct Frame {
         if (r.pageFooter)
             footerHeight = r.pageFooter(1).height;
         if (r.header)
-            header = fitBand(printable(r.header(Range{0, r.rows.count()}), m),
-                             height - footerHeight, m);
+            header =
+                fitBand(printable(r.header(Range{0, r.rows.count()}), m), height - footerHeight, m);
         if (r.repeatHeader)
             topBands = header.height;
         else if (r.pageHeader)
