@@ -182,7 +182,8 @@ int main(int argc, char *argv[]) {
              medianMs(runs, [&] { fetchAll(db, TForm31::statement(kind), p); }));
     }
 
-    // Worker reports: statement and report layout against the statement alone.
+    // Worker reports: statement and the report prepared against the statement alone (the
+    // report actions up to the preview's first page are bench_reports').
     using period_reports::Kind;
     for (const auto &[from, label] : {std::pair{first, QStringLiteral("month")},
                                       std::pair{next.addYears(-1), QStringLiteral("year")}}) {

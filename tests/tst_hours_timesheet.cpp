@@ -1,6 +1,5 @@
 // The printed hours timesheet against the real database: day totals of all a worker's rows,
 // the 31 day boxes in every month, the header on every page, the preview it is shown in.
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,6 +8,7 @@
 #include "data/dataset.h"
 #include "reports/hours_timesheet.h"
 #include "reports/hours_timesheet_print.h"
+#include "reports/preview_dialog.h"
 #include "support/fixtures.h"
 #include "support/pdf_text.h"
 #include "support/scripted.h"
@@ -41,14 +41,14 @@ class TstHoursTimesheet : public QObject {
         ScriptedRunner runner;
         QString text;
         runner.steps << [&text](QDialog *d) {
-            auto *preview = qobject_cast<QPrintPreviewDialog *>(d);
+            auto *preview = qobject_cast<ReportPreview *>(d);
             if (!preview)
                 return int(QDialog::Rejected);
             QTemporaryDir dir;
             QPrinter *printer = preview->printer();
             printer->setOutputFormat(QPrinter::PdfFormat);
             printer->setOutputFileName(dir.filePath("t.pdf"));
-            emit preview->paintRequested(printer);
+            preview->print(printer);
             text = pdftext::layoutText(dir.filePath("t.pdf"));
             return int(QDialog::Accepted);
         };

@@ -347,6 +347,9 @@ private slots:
         for (int c = 0; c < m->columnCount(); ++c)
             if (!g->isColumnHidden(c))
                 QVERIFY(g->columnWidth(c) >= neededColumnWidth(g, c));
+        // With TABEL_SHOTS set to a folder: a picture of the journal there.
+        if (const QString shots = qEnvironmentVariable("TABEL_SHOTS"); !shots.isEmpty())
+            QVERIFY(f->grab().save(shots + "/journal_brigade_helper.png"));
         const int marka = g->columnWidth(m->columnOf("marka"));
         f->resize(1600, 700);
         QTRY_VERIFY(g->columnWidth(m->columnOf("marka")) > marka + 50);

@@ -20,6 +20,7 @@
 #include "support/fixtures.h"
 #include "support/pay_month.h"
 #include "support/pdf_text.h"
+#include "support/same_rows.h"
 #include "support/scripted.h"
 #include "support/test_db.h"
 #include "support/workbook.h"
@@ -68,6 +69,50 @@ QStringList faults(const payslip::Slip &s) {
     if (s.pieceMoney.value_or(Decimal()) + s.hourlyMoney.value_or(Decimal()) != s.total)
         f << QString("parts, total %1").arg(s.total.toString(2));
     return f;
+}
+// The totals statement as first written: the groups a worker's pay goes to read for each worker
+// by a subquery of his own.
+QString firstTotals(bool oneWorker) {
+    QStringList days, hours;
+    for (int d = 1; d <= 31; ++d) {
+        days << QStringLiteral("case when sum(coalesce(h.d%1,0))>0 then 1 else 0 end").arg(d);
+        hours << QStringLiteral("sum(coalesce(h.d%1,0))").arg(d);
+    }
+    return QStringLiteral(
+               "with s as (select s.w_id, sum(s.time) as hours, sum((s.kol_vo-s.brak)*s.cena) "
+               "as money\n  from accounts_dep.smena s where s.data<:d_date1 and "
+               "s.data>=:d_date2 group by s.w_id)"
+               ",\nf as (select f.id_p, sum(f.cnt) as hours, sum(f.cnt*f.price) as money,\n"
+               "  sum(case when f.id_o=7777 then f.cnt*f.price end) as m7777,\n"
+               "  sum(case when f.id_o=7778 then f.cnt*f.price end) as m7778\n"
+               "  from accounts_dep.fatigue f where f.d_date<:d_date1 and f.d_date>=:d_date2 "
+               "group by f.id_p),\n"
+               "t as (select h.w_id, ") +
+           days.join(QLatin1Char('+')) + QStringLiteral(" as days, ") +
+           hours.join(QLatin1Char('+')) +
+           QStringLiteral(
+               " as hours\n  from accounts_dep.h_tabel h where h.year=:i_year and "
+               "h.month=:i_month group by h.w_id)\n"
+               "select p.id, p.s_caption as fio, ap.s_staffpos_hl as staff, "
+               "s.hours as piece_hours, s.money::numeric(10,2) as piece_money,\n"
+               "round(s.money::numeric, 6) as piece_exact, "
+               "f.hours as hourly_hours, f.money::numeric(10,2) as hourly_money, "
+               "f.m7777::numeric(10,2) as m7777, f.m7778::numeric(10,2) as m7778,\n"
+               "coalesce(s.money::numeric(10,2),0)+coalesce(f.money::numeric(10,2),0) as total, "
+               "t.days, t.hours as t_hours,\n"
+               "(select string_agg(i.s_caption, ', ' order by i.s_caption) from "
+               "cmn_classifier.item i where i.id in (\n"
+               "  select ns.id_nom from accounts_dep.v_nom_s ns where ns.id_p=p.id and "
+               "ns.d_date<:d_date1 and ns.d_date>=:d_date2\n"
+               "  union select nf.id_nom from accounts_dep.v_nom_f nf where nf.id_p=p.id and "
+               "nf.d_date<:d_date1 and nf.d_date>=:d_date2)) as groups\n"
+               "from cmn_contractor.person p\n"
+               "left join accounts_dep.person ap on ap.id=p.id\n"
+               "left join s on s.w_id=p.id left join f on f.id_p=p.id left join t on "
+               "t.w_id=p.id\n"
+               "where (s.w_id is not null or f.id_p is not null or t.w_id is not null)") +
+           (oneWorker ? QStringLiteral(" and p.id=:worker") : QString()) +
+           QStringLiteral("\norder by p.s_caption, p.id");
 }
 }  // namespace
 
@@ -118,6 +163,43 @@ private slots:
         QCOMPARE(s.timesheetHours, qint64(shop.totalHours));
         QCOMPARE(s.staff, QString("Цех"));
         QCOMPARE(s.groups, (QStringList{"Группа", "Общецеховые работы"}));
+    }
+
+    // The month's totals return exactly the rows of the statement first written, for every
+    // worker and for one: with a worker whose hourly work goes to a group he made nothing of,
+    // one with hourly work only (December), and a month without records.
+    void totalsMatchFirstText() {
+        const int hourlyOnly = fixture::worker(*dm, "Почасов П. П.");
+        const int group = shop.group;
+        sqlExec(*dm, QString("insert into accounts_dep.fatigue(id_nom, id_o, id_p, d_date, "
+                             "i_mnth, i_year, cnt, price) values (%1, 7777, %2, '2026-12-20', "
+                             "12, 2026, 2, 100)")
+                         .arg(group)
+                         .arg(hourlyOnly));
+        struct Remove {
+            TDataModule6 &dm;
+            int worker;
+            ~Remove() {
+                sqlExec(dm, QString("delete from accounts_dep.fatigue where id_p=%1").arg(worker));
+            }
+        } remove{*dm, hourlyOnly};
+        for (const auto &[month, year] :
+             {std::pair{11, 2026}, std::pair{12, 2026}, std::pair{3, 2019}}) {
+            QHash<QString, QVariant> params{{"d_date2", QDate(year, month, 1)},
+                                            {"d_date1", QDate(year, month, 1).addMonths(1)},
+                                            {"i_month", month},
+                                            {"i_year", year}};
+            const QStringList expected = statementRows(*dm, firstTotals(false), params);
+            QVERIFY(month != 11 || expected.size() >= 2);
+            QVERIFY(month != 12 || expected.size() >= 1);
+            compareRows(statementRows(*dm, payslip::totalsStatement(false), params), expected,
+                        {"fio", "id"});
+            for (const int w : {shop.astakhov, hourlyOnly}) {
+                params.insert("worker", w);
+                compareRows(statementRows(*dm, payslip::totalsStatement(true), params),
+                            statementRows(*dm, firstTotals(true), params), {"fio", "id"});
+            }
+        }
     }
 
     // A price of three or four decimals is printed as it is and the line still multiplies out;

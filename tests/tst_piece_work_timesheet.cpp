@@ -643,6 +643,10 @@ private slots:
         QCOMPARE(f->DBGrid->columnWidth(0), nameWidth + 20);
         QCOMPARE(f->DBText2->text(), QString("300.00"));
         QCOMPARE(f->DBText4->text(), QString("325.00"));
+        // With TABEL_SHOTS set to a folder: a picture of the timesheet after the refresh there.
+        if (const QString shots = qEnvironmentVariable("TABEL_SHOTS"); !shots.isEmpty())
+            QVERIFY(f->grab().save(shots + "/piece_work_after_refresh_" +
+                                   QString(QTest::currentDataTag()).replace(' ', '_') + ".png"));
     }
 
     // Each mode's statement returns exactly the rows of the statement first written, on a

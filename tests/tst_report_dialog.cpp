@@ -3,13 +3,13 @@
 // summary written to a spreadsheet with its progress.
 #include <QDateEdit>
 #include <QGroupBox>
-#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTest>
 
 #include "core/access_role.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
+#include "reports/preview_dialog.h"
 #include "reports/report_dialog.h"
 #include "support/fixtures.h"
 #include "support/pdf_text.h"
@@ -163,7 +163,7 @@ private slots:
         setPeriod({2024, 3, 1}, {2024, 4, 1});
         QList<DataSet *> open;
         runner.steps << [&](QDialog *d) {
-            if (!qobject_cast<QPrintPreviewDialog *>(d))
+            if (!qobject_cast<ReportPreview *>(d))
                 return int(QDialog::Rejected);
             for (DataSet *q : {f18->t_Report16, f18->t_Report17, f18->w_Report, f18->i_Report})
                 if (q->Active())

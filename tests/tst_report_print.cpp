@@ -6,8 +6,10 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -17,6 +19,8 @@
 #include "data/dataset.h"
 #include "reports/hours_timesheet.h"
 #include "reports/period_reports.h"
+#include "reports/preview_dialog.h"
+#include "reports/report_pages.h"
 #include "reports/report_preview.h"
 #include "support/fixtures.h"
 #include "support/pdf_text.h"
@@ -71,7 +75,7 @@ class TstReportPrint : public QObject {
         ScriptedRunner runner;
         bool accepted = false;
         runner.steps << [&](QDialog *d) {
-            auto *preview = qobject_cast<QPrintPreviewDialog *>(d);
+            auto *preview = qobject_cast<ReportPreview *>(d);
             if (!preview)
                 return int(QDialog::Rejected);
             QPrinter *printer = preview->printer();
@@ -240,6 +244,92 @@ private slots:
         QVERIFY2(fonts.contains("LiberationSans") && !fonts.contains("DejaVu"), qPrintable(fonts));
     }
 
+    // The preview shows its first page before the later ones are laid out: only the first
+    // page is known when it opens and when its page is painted; the rest come a slice at a
+    // time while the window is in use, the count said as known so far until the last. Each
+    // page painted alone, from where it starts, is the page the whole report prints.
+    void previewShowsFirstPageAtOnce_data() {
+        QTest::addColumn<QString>("which");
+        for (const char *which : {"hours", "workers", "worker detail", "product detail"})
+            QTest::newRow(which) << which;
+    }
+    void previewShowsFirstPageAtOnce() {
+        QFETCH(QString, which);
+        const report::Report r = form(which);
+        const QString whole = dir.filePath("whole.pdf");
+        QVERIFY(report::renderPdf(r, whole));
+        const QStringList printedPages = pdftext::pages(pdftext::layoutText(whole));
+        QVERIFY(printedPages.size() >= 2);
+
+        struct Seen {
+            int atOpen = 0, afterPaint = 0, dark = 0, laidOut = 0, shownLast = 0;
+            bool completeAtOpen = true, completeAfterPaint = true, completeLater = false;
+            QString countAfterPaint, countLater;
+        } seen;
+        ScriptedRunner runner;
+        runner.steps << [&](QDialog *d) {
+            auto *preview = qobject_cast<ReportPreview *>(d);
+            if (!preview)
+                return int(QDialog::Rejected);
+            auto *count = preview->findChild<QLabel *>("pageCount");
+            seen.atOpen = preview->pages().count();
+            seen.completeAtOpen = preview->pages().complete();
+            preview->show();
+            // Page 1 on the screen: dark print on its white paper.
+            const QImage page = preview->findChild<QWidget *>("pageView")->grab().toImage();
+            for (int y = 0; y < page.height(); y += 2)
+                for (int x = 0; x < page.width(); x += 2) seen.dark += qGray(page.pixel(x, y)) < 80;
+            seen.afterPaint = preview->pages().count();
+            seen.completeAfterPaint = preview->pages().complete();
+            seen.countAfterPaint = count->text();
+            // The rest while the window waits for the user.
+            seen.completeLater = QTest::qWaitFor([&] { return preview->pages().complete(); });
+            seen.laidOut = preview->pages().count();
+            seen.countLater = count->text();
+            preview->showPage(seen.laidOut + 5);
+            seen.shownLast = preview->currentPage();
+            preview->hide();
+            return int(QDialog::Rejected);
+        };
+        previewReport(r);
+        QCOMPARE(runner.ran.size(), 1);
+        QCOMPARE(seen.atOpen, 1);
+        QVERIFY(!seen.completeAtOpen);
+        QCOMPARE(seen.afterPaint, 1);
+        QVERIFY(!seen.completeAfterPaint);
+        QCOMPARE(seen.countAfterPaint, QString("из 1…"));
+        QVERIFY2(seen.dark > 200, qPrintable(QString::number(seen.dark)));
+        QVERIFY(seen.completeLater);
+        QCOMPARE(seen.laidOut, printedPages.size());
+        QCOMPARE(seen.countLater, QString("из %1").arg(printedPages.size()));
+        QCOMPARE(seen.shownLast, printedPages.size() - 1);
+
+        // Each page painted on its own, last first, on the device the whole report went to.
+        const QString alone = dir.filePath("alone.pdf");
+        QStringList pages;
+        {
+            QPdfWriter writer(alone);
+            writer.setResolution(600);
+            writer.setPageLayout(r.layout);
+            report::Pages laidOut(r, writer);
+            while (laidOut.layOutNext()) {
+            }
+            QCOMPARE(laidOut.count(), printedPages.size());
+            for (int p = laidOut.count() - 1; p >= 0; --p) {
+                const QString one = dir.filePath(QString("page%1.pdf").arg(p));
+                QPdfWriter w(one);
+                w.setResolution(600);
+                w.setPageLayout(r.layout);
+                QPainter painter(&w);
+                laidOut.paint(p, painter, w.logicalDpiX() / 25.4);
+                painter.end();
+                pages.prepend(pdftext::layoutText(one));
+            }
+        }
+        for (int p = 0; p < pages.size(); ++p)
+            QCOMPARE(pdftext::lines(pages[p]), pdftext::lines(printedPages[p]));
+    }
+
     // No money on paper with more than two decimals: the hourly lines of the detailed worker
     // report, the piece pay of every report, the totals.
     void moneyToTheKopeck() {
@@ -375,7 +465,7 @@ private slots:
             int printDialogs = 0;
             bool stillOpen = false;
             runner.steps << [&](QDialog *d) {
-                auto *preview = qobject_cast<QPrintPreviewDialog *>(d);
+                auto *preview = qobject_cast<ReportPreview *>(d);
                 if (!preview)
                     return int(QDialog::Rejected);
                 preview->printer()->setPrinterName("Нет такого принтера");

@@ -56,7 +56,8 @@ order by 1, 2, 3, 4, 5, 6, 7, 14, 12)";
 // The totals of every worker of the month from the timesheets' own sums: the journal summed
 // per worker as the piece-work timesheet sums it, the hourly entries as the hourly and general
 // modes sum them, and the days and hours of his timesheet rows; his department and the groups
-// his pay goes to.
+// his pay goes to (the groups of the products he made and of his hourly entries, read once for
+// all workers, not once for each).
 QString totalsSql(bool oneWorker) {
     QStringList days, hours;
     for (int d = 1; d <= 31; ++d) {
@@ -70,6 +71,20 @@ QString totalsSql(bool oneWorker) {
                "  sum(case when f.id_o=7778 then f.cnt*f.price end) as m7778\n"
                "  from accounts_dep.fatigue f where f.d_date<:d_date1 and f.d_date>=:d_date2 "
                "group by f.id_p),\n"
+               "g as (select x.id_p, string_agg(i.s_caption, ', ' order by i.s_caption) as "
+               "groups\n"
+               "  from (select gs.id_class_item as id_nom, s.w_id::numeric(15,0) as id_p\n"
+               "    from accounts_dep.smena s join cmn_gds_and_srv.gds_and_srv gs on "
+               "gs.id=s.i_id\n"
+               "    where s.data<:d_date1 and s.data>=:d_date2") +
+           (oneWorker ? QStringLiteral(" and s.w_id=:worker") : QString()) +
+           QStringLiteral(
+               "\n  union select f.id_nom, f.id_p from accounts_dep.fatigue f\n"
+               "    where f.d_date<:d_date1 and f.d_date>=:d_date2") +
+           (oneWorker ? QStringLiteral(" and f.id_p=:worker") : QString()) +
+           QStringLiteral(
+               ") x\n"
+               "  join cmn_classifier.item i on i.id=x.id_nom group by x.id_p),\n"
                "t as (select h.w_id, ") +
            days.join(QLatin1Char('+')) + QStringLiteral(" as days, ") +
            hours.join(QLatin1Char('+')) +
@@ -82,17 +97,11 @@ QString totalsSql(bool oneWorker) {
                "f.hours as hourly_hours, f.money::numeric(10,2) as hourly_money, "
                "f.m7777::numeric(10,2) as m7777, f.m7778::numeric(10,2) as m7778,\n"
                "coalesce(s.money::numeric(10,2),0)+coalesce(f.money::numeric(10,2),0) as total, "
-               "t.days, t.hours as t_hours,\n"
-               "(select string_agg(i.s_caption, ', ' order by i.s_caption) from "
-               "cmn_classifier.item i where i.id in (\n"
-               "  select ns.id_nom from accounts_dep.v_nom_s ns where ns.id_p=p.id and "
-               "ns.d_date<:d_date1 and ns.d_date>=:d_date2\n"
-               "  union select nf.id_nom from accounts_dep.v_nom_f nf where nf.id_p=p.id and "
-               "nf.d_date<:d_date1 and nf.d_date>=:d_date2)) as groups\n"
+               "t.days, t.hours as t_hours, g.groups\n"
                "from cmn_contractor.person p\n"
                "left join accounts_dep.person ap on ap.id=p.id\n"
                "left join s on s.w_id=p.id left join f on f.id_p=p.id left join t on "
-               "t.w_id=p.id\n"
+               "t.w_id=p.id left join g on g.id_p=p.id\n"
                "where (s.w_id is not null or f.id_p is not null or t.w_id is not null)") +
            (oneWorker ? QStringLiteral(" and p.id=:worker") : QString()) +
            QStringLiteral("\norder by p.s_caption, p.id");
@@ -113,6 +122,10 @@ void setMonth(DataSet &q, int month, int year) {
 }
 
 }  // namespace
+
+QString totalsStatement(bool oneWorker) {
+    return totalsSql(oneWorker);
+}
 
 QString sectionTitle(int section) {
     switch (section) {

@@ -62,6 +62,10 @@ QVector<Slip> load(TDataModule6 &dm, int month, int year, int worker = 0);
 // The same read on the given connection (a standby's).
 QVector<Slip> load(const QSqlDatabase &db, int month, int year, int worker = 0);
 
+// The statement of the month's totals of every worker (or of the one worker bound to :worker):
+// d_date2 the month's first day, d_date1 the next month's, i_month and i_year.
+QString totalsStatement(bool oneWorker);
+
 // A price as it was computed with: its own decimals, at least two and at most four ("90,036").
 QString priceText(const Decimal &price);
 

@@ -1,9 +1,7 @@
 #include "reports/preview_size.h"
 
+#include <QDialog>
 #include <QPageLayout>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
-#include <QWidget>
 
 #include "ui/screen_fit.h"
 
@@ -16,12 +14,10 @@ constexpr int AsTallAsTheScreen = 10000;
 
 }  // namespace
 
-void openPreviewLarge(QPrintPreviewDialog &preview, const QPageLayout &page) {
+void openPreviewLarge(QDialog &preview, const QPageLayout &page) {
     preview.setObjectName(QStringLiteral("ReportPreview"));
     preview.setWindowFlags(screenfit::LargeWindow);
     // The page's full width in the screen's pixels at 100 %.
     const int pageWidth = page.fullRectPixels(preview.logicalDpiX()).width();
     screenfit::askSize(&preview, {pageWidth + Around, AsTallAsTheScreen});
-    if (auto *view = preview.findChild<QPrintPreviewWidget *>())
-        view->setZoomMode(QPrintPreviewWidget::FitToWidth);
 }

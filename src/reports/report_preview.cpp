@@ -1,19 +1,14 @@
 #include "reports/report_preview.h"
 
-#include <QAction>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
-#include <QToolBar>
-#include <QToolButton>
 
 #include "core/prompter.h"
-#include "reports/preview_size.h"
+#include "reports/preview_dialog.h"
 #include "ui/modal_runner.h"
 
 namespace reportprint {
@@ -99,69 +94,7 @@ bool printWithDialog(const report::Report &report, QPrinter &printer, QWidget *p
 
 }  // namespace reportprint
 
-namespace {
-
-QString qtText(const char *text) {
-    return QCoreApplication::translate("QPrintPreviewDialog", text);
-}
-
-// The preview's own buttons made this program's: "Печать" through the program's print (the
-// message where there is no printer, never a silent file), no orientation of its own (the form
-// has one), and "Сохранить в PDF".
-void adjustToolbar(QPrintPreviewDialog &preview, QPrinter &printer, const report::Report &r) {
-    QToolBar *bar = preview.findChild<QToolBar *>();
-    QAction *printAction = nullptr;
-    for (QAction *a : preview.findChildren<QAction *>()) {
-        const QString t = a->text();
-        if (t == qtText("Print") && !printAction)
-            printAction = a;
-        else if (t == qtText("Portrait") || t == qtText("Landscape"))
-            a->setVisible(false);
-    }
-    if (printAction &&
-        !QObject::disconnect(printAction, SIGNAL(triggered(bool)), &preview, SLOT(_q_print()))) {
-        printAction->setVisible(false);
-        printAction = nullptr;
-    }
-    if (!printAction) {
-        printAction = new QAction(QStringLiteral("Печать"), &preview);
-        if (bar)
-            bar->addAction(printAction);
-    }
-    printAction->setObjectName(QStringLiteral("printAction"));
-    printAction->setToolTip(QStringLiteral("Печать"));
-    QObject::connect(printAction, &QAction::triggered, &preview, [&preview, &printer, &r] {
-        guarded([&] {
-            if (reportprint::printWithDialog(r, printer, &preview))
-                preview.accept();
-        });
-    });
-    auto *pdf = new QAction(QIcon::fromTheme(QStringLiteral("document-save")),
-                            QStringLiteral("Сохранить в PDF"), &preview);
-    pdf->setObjectName(QStringLiteral("pdfAction"));
-    QObject::connect(pdf, &QAction::triggered, &preview,
-                     [&preview, &r] { guarded([&] { reportprint::saveAsPdf(r, &preview); }); });
-    if (bar) {
-        bar->addAction(pdf);
-        if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(pdf)))
-            b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    } else {
-        preview.addAction(pdf);
-    }
-}
-
-}  // namespace
-
 int previewReport(const report::Report &report, QWidget *parent) {
-    QPrinter printer(QPrinter::HighResolution);
-    reportprint::setUp(printer, report);
-    QPrintPreviewDialog preview(&printer, parent);
-    preview.setWindowTitle(report.sourceNote.isEmpty()
-                               ? QStringLiteral("Предварительный просмотр")
-                               : QStringLiteral("Предварительный просмотр - ") + report.sourceNote);
-    openPreviewLarge(preview, report.layout);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&report](QPrinter *p) { reportprint::print(report, *p); });
-    adjustToolbar(preview, printer, report);
+    ReportPreview preview(report, parent);
     return runModal(&preview);
 }

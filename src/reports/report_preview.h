@@ -43,6 +43,7 @@ bool saveAsPdf(const report::Report &report, QWidget *parent);
 
 }  // namespace reportprint
 
-// Shows a prepared report in the print preview, from which the user prints it or saves it as
-// a PDF; modal through the modal runner. Answers when the preview has been closed.
+// Shows a prepared report in the print preview (ReportPreview), from which the user prints it
+// or saves it as a PDF; modal through the modal runner. Answers when the preview has been
+// closed.
 int previewReport(const report::Report &report, QWidget *parent = nullptr);

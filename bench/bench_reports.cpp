@@ -1,0 +1,168 @@
+// The printed reports of the report dialog timed through its own buttons: the statement, the
+// report prepared and its preview shown up to its first page painted, next to the statement
+// alone on the same connection in the same run (the floor); median of several runs, with the
+// ratio. Then the whole report laid out (every page known, as the page count and a print need)
+// and written to a PDF, as figures of their own. Prints one table for the database it is given.
+#include <QApplication>
+#include <QDate>
+#include <QDateEdit>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "data/connection.h"
+#include "data/data_module.h"
+#include "data/dataset.h"
+#include "reports/banded_report.h"
+#include "reports/period_reports.h"
+#include "reports/report_dialog.h"
+#include "ui/modal_runner.h"
+
+namespace {
+
+QTextStream out(stdout);
+
+double medianMs(int runs, const std::function<void()> &action) {
+    action();  // warms the caches
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        action();
+        ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+// The statement with its period, run as it stands on the connection, every row fetched.
+void fetchAll(QSqlDatabase db, const QString &sql, const QDate &from, const QDate &to) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    for (int i = 1; i <= 22; ++i)
+        if (sql.contains(QStringLiteral(":data%1").arg(i)))
+            q.bindValue(QStringLiteral(":data%1").arg(i), i % 2 ? from : to);
+    q.exec();
+    while (q.next()) {
+    }
+}
+
+void line(const QString &name, double program, double floor) {
+    out << QStringLiteral("%1 | %2 ms | %3 ms | %4x\n")
+               .arg(name, -48)
+               .arg(program, 9, 'f', 1)
+               .arg(floor, 9, 'f', 1)
+               .arg(floor > 0 ? program / floor : 0, 6, 'f', 1);
+    out.flush();
+}
+
+// Shows the preview as the program does, paints what the window shows (its first page) and
+// closes it: the user's wait before he sees the report.
+class FirstPageRunner : public ModalRunner {
+    bool shotTaken = false;
+
+public:
+    int run(QDialog *dialog) override {
+        dialog->show();
+        QCoreApplication::processEvents();
+        const QPixmap shown = dialog->grab();
+        // BENCH_SHOT names a PNG file for the first preview shown, to be looked at.
+        if (const QString shot = qEnvironmentVariable("BENCH_SHOT"); !shot.isEmpty() && !shotTaken)
+            shotTaken = shown.save(shot);
+        dialog->hide();
+        return QDialog::Rejected;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3) {
+        QTextStream(stderr) << "usage: bench_reports DATABASE SOCKET_DIR [RUNS [ONLY]]\n";
+        return 2;
+    }
+    const int runs = args.size() > 3 ? args[3].toInt() : 5;
+    // The actions whose name contains this text only (a profiler's run).
+    const QString only = args.value(4);
+    TDataModule6 dm;
+    dm.connectTo(connection::connectionStringFor(args[1], args[2]));
+    QSqlDatabase db = dm.ADO_DB;
+    const QDate today = QDate::currentDate();
+    const QDate next(today.year(), today.month(), 1);
+    const QDate first = next.addMonths(-1);
+
+    out << "journal rows: "
+        << dm.lookup(QStringLiteral("select count(*) as c from accounts_dep.smena"), "c").toString()
+        << ", workers: "
+        << dm.lookup(QStringLiteral("select count(*) as c from accounts_dep.person"), "c")
+               .toString()
+        << ", month " << first.toString(QStringLiteral("MM.yyyy")) << "\n";
+    out << QStringLiteral("%1 | %2 | %3 | ratio\n")
+               .arg(QStringLiteral("report action (first page shown)"), -48)
+               .arg(QStringLiteral("program"), 12)
+               .arg(QStringLiteral("floor"), 12);
+
+    FirstPageRunner runner;
+    ModalRunner::install(&runner);
+    TForm18 dialog(&dm);
+    using period_reports::Kind;
+    struct Action {
+        Kind kind;
+        QString name;
+        void (TForm18::*click)();
+    };
+    const std::vector<Action> actions{
+        {Kind::Workers, QStringLiteral("\"Отчет по рабочим\""), &TForm18::Button4Click},
+        {Kind::WorkerDetail, QStringLiteral("\"Детальный отчет по рабочим\""),
+         &TForm18::Button1Click},
+        {Kind::Products, QStringLiteral("\"Отчет по продукции\""), &TForm18::Button2Click},
+        {Kind::ProductDetail, QStringLiteral("\"Детальный отчет по продукции\""),
+         &TForm18::Button3Click},
+    };
+    QTemporaryDir dir;
+    QStringList whole;
+    for (const auto &[from, label] : {std::pair{first, QStringLiteral("month")},
+                                      std::pair{next.addYears(-1), QStringLiteral("year")}}) {
+        dialog.DTPicker1->setDate(from);
+        dialog.DTPicker2->setDate(next);
+        for (const Action &a : actions) {
+            if (!(a.name + QStringLiteral(", ") + label).contains(only))
+                continue;
+            std::unique_ptr<DataSet> q(period_reports::makeQuery(a.kind, dm, nullptr));
+            const QString sql = q->sqlText();
+            const double program = medianMs(runs, [&] { (dialog.*a.click)(); });
+            const double floor = medianMs(runs, [&] { fetchAll(db, sql, from, next); });
+            line(a.name + QStringLiteral(", ") + label, program, floor);
+            // The whole report: every page laid out, and written to a PDF.
+            const report::Report &r = dialog.preparedReport();
+            // BENCH_PDF_DIR keeps each PDF there, to compare the text of two builds.
+            const QString keep = qEnvironmentVariable("BENCH_PDF_DIR");
+            const QString file =
+                keep.isEmpty()
+                    ? dir.filePath(QStringLiteral("r.pdf"))
+                    : QStringLiteral("%1/%2-%3.pdf").arg(keep).arg(int(a.kind)).arg(label);
+            int pages = 0;
+            const double pdf = medianMs(std::max(1, runs / 2), [&] { report::renderPdf(r, file); });
+            (void)pages;
+            whole << QStringLiteral("%1 | %2 rows | PDF %3 ms, %4 KB")
+                         .arg(a.name + QStringLiteral(", ") + label, -48)
+                         .arg(r.rows.count(), 6)
+                         .arg(pdf, 9, 'f', 1)
+                         .arg(QFileInfo(file).size() / 1024);
+        }
+    }
+    ModalRunner::install(nullptr);
+    out << "the whole report written to a PDF:\n" << whole.join(QLatin1Char('\n')) << "\n";
+    return 0;
+}
