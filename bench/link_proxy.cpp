@@ -7,8 +7,8 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <cstring>
+#include <deque>
 #include <stdexcept>
 
 namespace {
