@@ -116,6 +116,7 @@ QSqlQuery &DataSet::run(const QString &sql) {
         std::lock_guard<std::mutex> lock(holdersMutex);
         holders.insert(this);
     }
+    choosePlanning();
     for (const QString &n : names) m_prepared->bindValue(QLatin1Char(':') + n, m_params.value(n));
     if (!m_prepared->exec()) {
         const QSqlError e = m_prepared->lastError();
@@ -130,6 +131,24 @@ QSqlQuery &DataSet::run(const QString &sql) {
         throwDbError(errorText(e), sql, e.nativeErrorCode());
     }
     return *m_prepared;
+}
+
+// The session planning kept statements as this one needs: switched only when it plans otherwise
+// now, so that a run of statements of one kind (the journal's four shifts, a month's screens)
+// costs no extra round trip.
+void DataSet::choosePlanning() {
+    using session::PlanMode;
+    const PlanMode wanted =
+        m_plannedOnce && !Transaction::isOpen(m_db) ? PlanMode::Once : PlanMode::ForValues;
+    if (session::planMode(m_db) == wanted)
+        return;
+    const QString sql = wanted == PlanMode::Once
+                            ? QStringLiteral("SET plan_cache_mode = force_generic_plan")
+                            : QStringLiteral("SET plan_cache_mode = force_custom_plan");
+    QSqlQuery q(m_db);
+    if (!q.exec(sql))
+        fail(m_db, q, sql);
+    session::setPlanMode(m_db, wanted);
 }
 
 // Outside a transaction a connection the server dropped is made again before the statement.
