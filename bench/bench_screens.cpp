@@ -288,6 +288,7 @@ int main(int argc, char *argv[]) {
         for (size_t n = 0; n < actions.size(); ++n)
             out << actions[n].name << ": " << times[n].program << " ms, floor " << times[n].floor
                 << " ms, painted in " << times[n].paint << " ms\n";
+        out << "peak memory (VmHWM) after the screens: " << peakKb / 1024 << " MB\n";
         return 0;
     }
     Screens linked(&linkDm);

@@ -181,9 +181,25 @@ void DataSet::Open() {
         m_fieldAt.insert(m_fields[i], i);
         m_fieldAt.insert(m_fields[i].toLower(), i);
     }
+    // A text that comes again in a field (a name on every row of its worker, the same hours and
+    // sums in a month's cells, exact numbers arriving as text) is kept once and shared by the
+    // rows that hold it: a month of a large shop's rows fits in a fraction of the memory.
+    std::vector<QHash<QString, QVariant>> seen(n);
     while (q.next()) {
         QVector<QVariant> row(n);
-        for (int i = 0; i < n; ++i) row[i] = q.value(i);
+        for (int i = 0; i < n; ++i) {
+            QVariant v = q.value(i);
+            if (v.typeId() == QMetaType::QString && !v.isNull()) {
+                const QString text = v.toString();
+                if (text.size() <= 64) {
+                    auto it = seen[i].constFind(text);
+                    if (it == seen[i].cend())
+                        it = seen[i].insert(text, v);
+                    v = *it;
+                }
+            }
+            row[i] = std::move(v);
+        }
         m_rows.push_back(std::move(row));
     }
     finishRun();
