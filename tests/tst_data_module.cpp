@@ -213,6 +213,38 @@ private slots:
         QCOMPARE(prepared(), before);
     }
 
+    // A statement planned once runs with the session's generic plans; the next statement
+    // planned for its values switches back, also inside a transaction, and after that
+    // transaction rolled back (taking the switch with it) it is switched again.
+    void planningFollowsTheStatement() {
+        const auto mode = [&] { return sessionValue(*dm, "show plan_cache_mode").toString(); };
+        DataSet once("once"), each("each");
+        for (DataSet *d : {&once, &each}) {
+            d->setDatabase(dm->ADO_DB);
+            d->setSql("select :v::integer + 1 as x");
+            d->setParam("v", 1);
+        }
+        once.setPlannedOnce(true);
+        const auto run = [](DataSet &d) {
+            d.Close();
+            d.Open();
+            QCOMPARE(d.FieldByName("x").toInt(), 2);
+        };
+        run(once);
+        QCOMPARE(mode(), QString("force_generic_plan"));
+        run(each);
+        QCOMPARE(mode(), QString("force_custom_plan"));
+        run(once);
+        {
+            Transaction tx(dm->ADO_DB);
+            run(once);  // inside a transaction every statement is planned for its values
+            QCOMPARE(mode(), QString("force_custom_plan"));
+        }
+        QCOMPARE(mode(), QString("force_generic_plan"));
+        run(each);
+        QCOMPARE(mode(), QString("force_custom_plan"));
+    }
+
     void transactionRollsBackUnlessCommitted() {
         sessionExec(*dm, "create temp table tmp_tx(id int)");
         {

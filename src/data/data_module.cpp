@@ -44,6 +44,9 @@ TDataModule6::TDataModule6(QObject *parent) : QObject(parent) {
     Smena1->setParam(QStringLiteral("ok"), QStringLiteral("ok"));
     for (DataSet *q : {Smena2, Smena3, Smena4})
         q->setParam(QStringLiteral("ok"), QStringLiteral("ta"));
+    // One day's journal is read the same way whatever the day: planning it for each date cost
+    // more than its run (0.7 ms of about 1 ms a shift, measured in bench/).
+    for (DataSet *q : {Smena1, Smena2, Smena3, Smena4}) q->setPlannedOnce(true);
 
     H_Tabel_1 = make(QStringLiteral("H_Tabel_1"), sql::hTabelN(1));
     H_Tabel_2 = make(QStringLiteral("H_Tabel_2"), sql::hTabelN(2));
@@ -88,7 +91,8 @@ void TDataModule6::connectTo(const QString &connectionString) {
     // Just-in-time compilation costs more than it saves on the program's statements, and the
     // month and year sums sort in memory rather than on disk (measured in bench/). Statements
     // kept prepared are planned for their values on every run, as unprepared ones are: a plan
-    // made once for any month can be far worse for the month asked.
+    // made once for any month can be far worse for the month asked. The few whose plan cannot
+    // depend on their values (one day's journal) are planned once (DataSet::setPlannedOnce).
     session::setStartStatements(
         ADO_DB, {QStringLiteral("SET datestyle = 'ISO, DMY'"),
                  QStringLiteral("SET client_encoding = 'UTF8'"), QStringLiteral("SET jit = off"),

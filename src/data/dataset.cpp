@@ -116,6 +116,7 @@ QSqlQuery &DataSet::run(const QString &sql) {
         std::lock_guard<std::mutex> lock(holdersMutex);
         holders.insert(this);
     }
+    choosePlanning();
     for (const QString &n : names) m_prepared->bindValue(QLatin1Char(':') + n, m_params.value(n));
     if (!m_prepared->exec()) {
         const QSqlError e = m_prepared->lastError();
@@ -130,6 +131,24 @@ QSqlQuery &DataSet::run(const QString &sql) {
         throwDbError(errorText(e), sql, e.nativeErrorCode());
     }
     return *m_prepared;
+}
+
+// The session planning kept statements as this one needs: switched only when it plans otherwise
+// now, so that a run of statements of one kind (the journal's four shifts, a month's screens)
+// costs no extra round trip.
+void DataSet::choosePlanning() {
+    using session::PlanMode;
+    const PlanMode wanted =
+        m_plannedOnce && !Transaction::isOpen(m_db) ? PlanMode::Once : PlanMode::ForValues;
+    if (session::planMode(m_db) == wanted)
+        return;
+    const QString sql = wanted == PlanMode::Once
+                            ? QStringLiteral("SET plan_cache_mode = force_generic_plan")
+                            : QStringLiteral("SET plan_cache_mode = force_custom_plan");
+    QSqlQuery q(m_db);
+    if (!q.exec(sql))
+        fail(m_db, q, sql);
+    session::setPlanMode(m_db, wanted);
 }
 
 // Outside a transaction a connection the server dropped is made again before the statement.
@@ -162,9 +181,25 @@ void DataSet::Open() {
         m_fieldAt.insert(m_fields[i], i);
         m_fieldAt.insert(m_fields[i].toLower(), i);
     }
+    // A text that comes again in a field (a name on every row of its worker, the same hours and
+    // sums in a month's cells, exact numbers arriving as text) is kept once and shared by the
+    // rows that hold it: a month of a large shop's rows fits in a fraction of the memory.
+    std::vector<QHash<QString, QVariant>> seen(n);
     while (q.next()) {
         QVector<QVariant> row(n);
-        for (int i = 0; i < n; ++i) row[i] = q.value(i);
+        for (int i = 0; i < n; ++i) {
+            QVariant v = q.value(i);
+            if (v.typeId() == QMetaType::QString && !v.isNull()) {
+                const QString text = v.toString();
+                if (text.size() <= 64) {
+                    auto it = seen[i].constFind(text);
+                    if (it == seen[i].cend())
+                        it = seen[i].insert(text, v);
+                    v = *it;
+                }
+            }
+            row[i] = std::move(v);
+        }
         m_rows.push_back(std::move(row));
     }
     finishRun();

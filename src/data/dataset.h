@@ -42,6 +42,11 @@ public:
     void setParam(const QString &name, const QVariant &value);
     QVariant param(const QString &name) const { return m_params.value(name); }
 
+    // The statement's plan cannot depend on its values (a row's key, one day): the server
+    // plans it once and reuses the plan, rather than planning it afresh for every run as it
+    // does the month and year statements. Outside a transaction only; off unless set.
+    void setPlannedOnce(bool once) { m_plannedOnce = once; }
+
     void Open();
     void Close();
     bool Active() const { return m_active; }
@@ -101,6 +106,7 @@ private:
     QSqlQuery &run(const QString &sql);
     void finishRun();
     void dropPrepared();
+    void choosePlanning();
 
     std::unique_ptr<QSqlQuery> m_prepared;
     QString m_preparedSql;
@@ -116,5 +122,6 @@ private:
     RowFilter m_filter;
     int m_cursor = -1;
     bool m_active = false;
+    bool m_plannedOnce = false;
     quint64 m_fieldsGeneration = 0;
 };

@@ -42,34 +42,64 @@ std::int64_t pow10(int n) {
 
 }  // namespace
 
+namespace {
+
+bool isBlank(QChar c) {
+    const char16_t u = c.unicode();
+    return u == ' ' || (u >= '\t' && u <= '\r');
+}
+
+bool isDigit(QChar c) {
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+}  // namespace
+
+// Blanks, a sign, digits, a point or comma and more digits, blanks: read in one pass (every
+// number a grid shows or sums comes through here).
 std::optional<Decimal> Decimal::parse(const QString &text) {
-    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?)(\\d*)(?:[.,](\\d*))?\\s*$"));
-    const auto m = re.match(text);
-    if (!m.hasMatch())
+    const QChar *p = text.constData();
+    const QChar *end = p + text.size();
+    while (p < end && isBlank(*p)) ++p;
+    while (end > p && isBlank(end[-1])) --end;
+    bool negative = false;
+    if (p < end && (*p == QLatin1Char('+') || *p == QLatin1Char('-')))
+        negative = *p++ == QLatin1Char('-');
+    const QChar *intStart = p;
+    while (p < end && isDigit(*p)) ++p;
+    const qsizetype intDigits = p - intStart;
+    const QChar *fracStart = p, *fracEnd = p;
+    if (p < end && (*p == QLatin1Char('.') || *p == QLatin1Char(','))) {
+        fracStart = ++p;
+        while (p < end && isDigit(*p)) ++p;
+        fracEnd = p;
+    }
+    if (p != end)
         return std::nullopt;
-    const QString intPart = m.captured(2);
-    QString frac = m.captured(3);
-    if (intPart.isEmpty() && frac.isEmpty())
+    const qsizetype fracDigits = fracEnd - fracStart;
+    if ((intDigits == 0 && fracDigits == 0) || intDigits > 12)
         return std::nullopt;
-    if (intPart.size() > 12)
-        return std::nullopt;
-    i128 units = i128(intPart.isEmpty() ? 0 : intPart.toLongLong()) * One;
-    if (!frac.isEmpty()) {
+    i128 whole = 0;
+    for (const QChar *d = intStart; d < intStart + intDigits; ++d)
+        whole = whole * 10 + (d->unicode() - '0');
+    i128 units = whole * One;
+    if (fracDigits > 0) {
         // Keep one digit beyond the scale for rounding, drop the rest after rounding.
-        const int keep = std::min<int>(frac.size(), Scale + 1);
-        const QString head = frac.left(keep);
-        i128 f = head.toLongLong();
+        const int keep = int(std::min<qsizetype>(fracDigits, Scale + 1));
+        i128 f = 0;
+        for (int k = 0; k < keep; ++k) f = f * 10 + (fracStart[k].unicode() - '0');
         if (keep == Scale + 1) {
             // Digits beyond the kept one break a tie upwards when any of them is not zero.
-            const bool sticky =
-                frac.mid(keep).contains(QRegularExpression(QStringLiteral("[1-9]")));
+            bool sticky = false;
+            for (const QChar *d = fracStart + keep; d < fracEnd && !sticky; ++d)
+                sticky = *d != QLatin1Char('0');
             f = divRoundHalfEven(f * 2 + (sticky ? 1 : 0), 20);
         } else {
             f *= pow10(Scale - keep);
         }
         units += f;
     }
-    if (m.captured(1) == QLatin1String("-"))
+    if (negative)
         units = -units;
     return fromUnits(std::int64_t(units));
 }

@@ -57,9 +57,28 @@ QStringList startStatementsOf(const QSqlDatabase &db) {
     return startStatements().value(db.connectionName());
 }
 
+namespace {
+QHash<QString, PlanMode> &planModes() {
+    static QHash<QString, PlanMode> modes;
+    return modes;
+}
+}  // namespace
+
+PlanMode planMode(const QSqlDatabase &db) {
+    return planModes().value(db.connectionName(), PlanMode::Unknown);
+}
+
+void setPlanMode(const QSqlDatabase &db, PlanMode mode) {
+    planModes().insert(db.connectionName(), mode);
+}
+
 void runStartStatements(QSqlDatabase &db) {
     QSqlQuery q(db);
-    for (const QString &s : startStatements().value(db.connectionName())) {
+    const QStringList statements = startStatements().value(db.connectionName());
+    setPlanMode(db, statements.contains(QStringLiteral("SET plan_cache_mode = force_custom_plan"))
+                        ? PlanMode::ForValues
+                        : PlanMode::Unknown);
+    for (const QString &s : statements) {
         if (!q.exec(s)) {
             if (lost(db, q.lastError().nativeErrorCode()))
                 throw ConnectionLost(s, q.lastError().databaseText(),

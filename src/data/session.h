@@ -18,6 +18,13 @@ pg_conn *libpqHandle(const QSqlDatabase &db);
 // Remembers the statements run right after every connect of db (date style, encoding).
 void setStartStatements(const QSqlDatabase &db, const QStringList &statements);
 void runStartStatements(QSqlDatabase &db);
+
+// How the session plans the statements kept prepared on it: for each run's values (as the start
+// statements set it), or once for any values and reused; unknown after a transaction that set
+// it rolled back. The data sets switch it as their statements need (DataSet::setPlannedOnce).
+enum class PlanMode { Unknown, ForValues, Once };
+PlanMode planMode(const QSqlDatabase &db);
+void setPlanMode(const QSqlDatabase &db, PlanMode mode);
 QStringList startStatementsOf(const QSqlDatabase &db);
 
 // Before a statement outside any transaction: when the server has closed the connection since

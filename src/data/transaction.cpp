@@ -50,8 +50,11 @@ Transaction::Transaction(QSqlDatabase db) : m_db(db) {
 
 Transaction::~Transaction() {
     --depths()[m_db.connectionName()];
-    if (m_owner && !m_done)
+    if (m_owner && !m_done) {
         m_db.rollback();
+        // A planning mode set inside the transaction went with it.
+        session::setPlanMode(m_db, session::PlanMode::Unknown);
+    }
 }
 
 static void takeLock(QSqlDatabase &db, const char *function, qint64 key) {

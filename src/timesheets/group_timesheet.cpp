@@ -186,16 +186,16 @@ void TForm31::openKind(int kind) {
 }
 
 void TForm31::closeAll() {
+    m_model->clear();
     H_Tabel_7777->Close();
     H_Tabel_7778->Close();
     q_year->Close();
-    m_model->clear();
 }
 
 void TForm31::LoadMonth() {
     WaitCursor wait;
-    CurrentQuery31->Close();
     m_model->clear();
+    CurrentQuery31->Close();
     const int month = monthyear::chosenMonth(ComboBox1);
     const int year = monthyear::chosenYear(cb_year);
     const auto b = monthyear::bounds(month, year);

@@ -20,7 +20,8 @@ GroupedGridModel::GroupedGridModel(QObject *parent) : QAbstractTableModel(parent
 void GroupedGridModel::setColumns(const QVector<ColumnSpec> &columns) {
     beginResetModel();
     m_columns = columns;
-    m_rows.clear();
+    m_ds.clear();
+    m_fields.clear();
     m_layout.clear();
     m_groups.clear();
     endResetModel();
@@ -35,7 +36,8 @@ int GroupedGridModel::columnOf(const QString &field) const {
 
 void GroupedGridModel::clear() {
     beginResetModel();
-    m_rows.clear();
+    m_ds.clear();
+    m_fields.clear();
     m_layout.clear();
     m_groups.clear();
     endResetModel();
@@ -43,22 +45,20 @@ void GroupedGridModel::clear() {
 
 void GroupedGridModel::load(const DataSet &ds) {
     beginResetModel();
-    m_rows.clear();
+    m_ds.clear();
+    m_fields.clear();
     m_layout.clear();
     m_groups.clear();
     if (ds.Active()) {
         QVariant current;
         bool first = true;
         // The fields are found once, not for every cell.
-        QVector<int> fields;
-        for (const ColumnSpec &c : m_columns) fields << ds.fieldIndex(c.field);
+        m_ds = &ds;
+        for (const ColumnSpec &c : m_columns) m_fields << ds.fieldIndex(c.field);
         const int groupField = ds.fieldIndex(m_grouping.groupField);
-        m_rows.reserve(ds.RecordCount());
+        QVector<int> sumFields;
+        for (const QString &f : m_grouping.sumFields) sumFields << ds.fieldIndex(f);
         for (int r = 0; r < ds.RecordCount(); ++r) {
-            QVector<QVariant> values;
-            values.reserve(fields.size());
-            for (const int f : fields) values << ds.valueAt(r, f);
-            m_rows << values;
             const QVariant key = ds.valueAt(r, groupField);
             if (first || key != current) {
                 if (!first)
@@ -69,8 +69,10 @@ void GroupedGridModel::load(const DataSet &ds) {
                 m_layout << Line{RowKind::Header, int(m_groups.size()) - 1, -1};
             }
             Group &g = m_groups.last();
-            for (const QString &f : m_grouping.sumFields)
-                g.sums[f] = g.sums.value(f) + Decimal::fromVariant(ds.value(r, f));
+            for (int i = 0; i < sumFields.size(); ++i) {
+                Decimal &sum = g.sums[m_grouping.sumFields[i]];
+                sum = sum + Decimal::fromVariant(ds.valueAt(r, sumFields[i]));
+            }
             m_layout << Line{RowKind::Data, int(m_groups.size()) - 1, r};
         }
         if (!first)
@@ -82,7 +84,8 @@ void GroupedGridModel::load(const DataSet &ds) {
 void GroupedGridModel::setColumnColor(int column, const QColor &color) {
     m_columnColors[column] = color;
     if (!m_layout.isEmpty())
-        emit dataChanged(index(0, column), index(m_layout.size() - 1, column));
+        emit dataChanged(index(0, column), index(m_layout.size() - 1, column),
+                         {Qt::ForegroundRole});
 }
 
 void GroupedGridModel::setTitleColor(int column, const QColor &color) {
@@ -114,6 +117,10 @@ QString GroupedGridModel::cellText(const ColumnSpec &c, const QVariant &value) c
     if (v.typeId() == QMetaType::Double)
         return DataSetModel::localNumber(DataSetModel::displayText(v));
     return DataSetModel::displayText(v);
+}
+
+QVariant GroupedGridModel::cellValue(int row, int column) const {
+    return m_ds ? m_ds->valueAt(row, m_fields.value(column, -1)) : QVariant();
 }
 
 QVariant GroupedGridModel::data(const QModelIndex &index, int role) const {
@@ -159,12 +166,11 @@ QVariant GroupedGridModel::data(const QModelIndex &index, int role) const {
         case RowKind::Data:
             break;
     }
-    const QVariant v = m_rows.at(l.row).at(index.column());
     switch (role) {
         case Qt::DisplayRole:
-            return cellText(c, v);
+            return cellText(c, cellValue(l.row, index.column()));
         case Qt::EditRole:
-            return v;
+            return cellValue(l.row, index.column());
         case Qt::TextAlignmentRole:
             return int(c.align);
         case Qt::ForegroundRole: {

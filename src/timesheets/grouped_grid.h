@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QHash>
+#include <QPointer>
 #include <QStringList>
 #include <QVector>
 
@@ -12,10 +13,11 @@
 class DataSet;
 class QTableView;
 
-// A grid over a copy of a query's rows, grouped by one field: each group opens with a row that
-// shows its name and closes with a footer row showing "ИТОГО:" under one column and the sums of
-// the summed columns. The rows must come ordered by the group. The copy is taken by load() and
-// stays as it is until the next load, whatever happens to the query.
+// A grid over a query's rows, grouped by one field: each group opens with a row that shows its
+// name and closes with a footer row showing "ИТОГО:" under one column and the sums of the
+// summed columns. The rows must come ordered by the group. load() lays out the groups and their
+// sums; the cells are read from the query as the grid asks for them (no second copy of a month
+// of rows), so the query stays open while the grid shows it and is loaded again once reopened.
 class GroupedGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -38,7 +40,8 @@ public:
     int columnOf(const QString &field) const;
     void setGrouping(const Grouping &grouping) { m_grouping = grouping; }
 
-    // Copies every row of the open data set (an empty grid when it is not open).
+    // Shows every row of the open data set (an empty grid when it is not open), read from the
+    // data set as the grid asks for them: the data set stays open while the grid shows it.
     void load(const DataSet &ds);
     void clear();
 
@@ -72,10 +75,12 @@ private:
         QHash<QString, Decimal> sums;
     };
     QString cellText(const ColumnSpec &c, const QVariant &v) const;
+    QVariant cellValue(int row, int column) const;
 
     QVector<ColumnSpec> m_columns;
     Grouping m_grouping;
-    QVector<QVector<QVariant>> m_rows;  // by query row, then column
+    QPointer<const DataSet> m_ds;
+    QVector<int> m_fields;  // the data set's field of each column
     QVector<Line> m_layout;
     QVector<Group> m_groups;
     QHash<int, QColor> m_columnColors;

@@ -146,15 +146,15 @@ void TForm30::open() {
 }
 
 void TForm30::closeAll() {
+    m_model->clear();
     H_Tabel->Close();
     q_year->Close();
-    m_model->clear();
 }
 
 void TForm30::LoadMonth() {
     WaitCursor wait;
-    H_Tabel->Close();
     m_model->clear();
+    H_Tabel->Close();
     const auto b =
         monthyear::bounds(monthyear::chosenMonth(ComboBox1), monthyear::chosenYear(cb_year));
     H_Tabel->setParam(QStringLiteral("data1"), b.start);

@@ -33,6 +33,31 @@ int titleWidth(const QTableView *view, int column) {
     return size.width() + Slack;
 }
 
+// Widths of texts as measured in a font, kept across fits: a grid loaded again (another month)
+// shows mostly the same names and figures, measured once. The grid's thread alone uses it.
+class TextWidths {
+public:
+    explicit TextWidths(const QFont &font) : m_metrics(font), m_widths(&cache()[font.key()]) {
+        if (m_widths->size() > Limit)
+            m_widths->clear();
+    }
+    int width(const QString &text) {
+        auto it = m_widths->constFind(text);
+        if (it == m_widths->cend())
+            it = m_widths->insert(text, m_metrics.horizontalAdvance(text));
+        return *it;
+    }
+
+private:
+    static constexpr int Limit = 200000;
+    static QHash<QString, QHash<QString, int>> &cache() {
+        static QHash<QString, QHash<QString, int>> widths;
+        return widths;
+    }
+    QFontMetrics m_metrics;
+    QHash<QString, int> *m_widths;
+};
+
 // The widest value of a column: the texts are measured in their own fonts, each distinct text
 // once per font (a month's day cells repeat a few values), and only the widest is asked of the
 // delegate for its full size (padding, margins), one style call per column.
@@ -40,18 +65,8 @@ int valuesWidth(const QTableView *view, int column) {
     const QAbstractItemModel *model = view->model();
     const QFont viewFont = view->font();
     const QFontMetrics plain(viewFont);
-    struct Measured {
-        QFontMetrics metrics;
-        QHash<QString, int> widths;
-        int width(const QString &text) {
-            auto it = widths.constFind(text);
-            if (it == widths.cend())
-                it = widths.insert(text, metrics.horizontalAdvance(text));
-            return *it;
-        }
-    };
-    Measured inPlain{plain, {}};
-    QHash<QString, Measured> others;
+    TextWidths inPlain(viewFont);
+    QHash<QString, TextWidths> others;
     int widestText = -1;
     QModelIndex widest;
     for (int r = 0; r < model->rowCount(); ++r) {
@@ -68,7 +83,7 @@ int valuesWidth(const QTableView *view, int column) {
             const QString key = f.key();
             auto it = others.find(key);
             if (it == others.end())
-                it = others.insert(key, Measured{QFontMetrics(f), {}});
+                it = others.insert(key, TextWidths(f));
             w = it->width(text);
         } else {
             w = inPlain.width(text);
@@ -140,6 +155,78 @@ private:
 
 }  // namespace
 
+namespace {
+
+// What a grid's columns were last fitted to and what its values needed then. A fit asked again
+// of a grid whose model has not changed since, with the same widths, stretching, shown columns,
+// font and room, is the fit it has already: it is not measured again (a screen that reloads
+// fits once when its rows come, not again when it asks for the fit after loading).
+class FitState : public QObject {
+public:
+    explicit FitState(QTableView *view) : QObject(view), m_view(view) {}
+    struct Inputs {
+        QVector<int> widths, stretching;
+        QVector<bool> hidden;
+        int room = 0;
+        QString font;
+        bool operator==(const Inputs &) const = default;
+    };
+    static FitState *of(QTableView *view) {
+        return dynamic_cast<FitState *>(view->property("tabelFitState").value<QObject *>());
+    }
+    static Inputs inputsOf(const QTableView *view, const QVector<int> &widths,
+                           const QVector<int> &stretching) {
+        Inputs in{widths,
+                  stretching,
+                  {},
+                  view->isVisible() ? view->viewport()->width() : 0,
+                  view->font().key()};
+        for (int c = 0; c < view->model()->columnCount(); ++c) in.hidden << view->isColumnHidden(c);
+        return in;
+    }
+    // Follows the model: a change of its rows or of what its cells show or how (text, font)
+    // makes the fit stale; a change of colours alone does not. Titles change with the columns
+    // (a reset), their colours alone otherwise.
+    void watch(QAbstractItemModel *model) {
+        if (model == m_model && !m_conns.isEmpty())
+            return;
+        for (const auto &c : m_conns) disconnect(c);
+        m_conns.clear();
+        m_current = false;
+        m_model = model;
+        const auto stale = [this] { m_current = false; };
+        m_conns << connect(model, &QAbstractItemModel::modelReset, this, stale)
+                << connect(
+                       model, &QAbstractItemModel::dataChanged, this,
+                       [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
+                           if (roles.isEmpty() || roles.contains(Qt::DisplayRole) ||
+                               roles.contains(Qt::FontRole))
+                               m_current = false;
+                       })
+                << connect(model, &QAbstractItemModel::layoutChanged, this, stale)
+                << connect(model, &QAbstractItemModel::rowsInserted, this, stale)
+                << connect(model, &QAbstractItemModel::rowsRemoved, this, stale)
+                << connect(model, &QAbstractItemModel::columnsInserted, this, stale)
+                << connect(model, &QAbstractItemModel::columnsRemoved, this, stale);
+    }
+    bool fitted(const Inputs &in) const {
+        return m_current && m_model == m_view->model() && m_inputs == in;
+    }
+    void setFitted(const Inputs &in) {
+        m_inputs = in;
+        m_current = m_model == m_view->model();
+    }
+
+private:
+    QTableView *m_view;
+    QAbstractItemModel *m_model = nullptr;
+    QList<QMetaObject::Connection> m_conns;
+    Inputs m_inputs;
+    bool m_current = false;
+};
+
+}  // namespace
+
 void keepColumnsFitted(QTableView *view, const QVector<int> &widths,
                        const QVector<int> &stretching) {
     QObject::disconnect(view->property("tabelFitConn").value<QMetaObject::Connection>());
@@ -147,6 +234,13 @@ void keepColumnsFitted(QTableView *view, const QVector<int> &widths,
     view->setProperty("tabelFitWatch", QVariant());
     if (!view->model())
         return;
+    FitState *state = FitState::of(view);
+    if (!state) {
+        state = new FitState(view);
+        view->setProperty("tabelFitState", QVariant::fromValue<QObject *>(state));
+    }
+    // Told of a change before the fit below follows it.
+    state->watch(view->model());
     const auto conn =
         QObject::connect(view->model(), &QAbstractItemModel::modelReset, view,
                          [view, widths, stretching] { fitColumns(view, widths, stretching); });
@@ -154,7 +248,8 @@ void keepColumnsFitted(QTableView *view, const QVector<int> &widths,
     if (!stretching.isEmpty())
         view->setProperty("tabelFitWatch",
                           QVariant::fromValue<QObject *>(new WidthWatch(view, widths, stretching)));
-    fitColumns(view, widths, stretching);
+    if (!state->fitted(FitState::inputsOf(view, widths, stretching)))
+        fitColumns(view, widths, stretching);
 }
 
 void fitColumns(QTableView *view, const QVector<int> &widths, const QVector<int> &stretching) {
@@ -217,4 +312,6 @@ void fitColumns(QTableView *view, const QVector<int> &widths, const QVector<int>
     for (int c = 0; c < columns; ++c)
         if (!view->isColumnHidden(c) && view->columnWidth(c) != width[c])
             view->setColumnWidth(c, width[c]);
+    if (FitState *state = FitState::of(view))
+        state->setFitted(FitState::inputsOf(view, widths, stretching));
 }
