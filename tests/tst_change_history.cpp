@@ -19,9 +19,9 @@
 #include "production/month_closing.h"
 #include "production/position_writer.h"
 #include "reports/change_log.h"
+#include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 #include "support/workbook.h"
 
 namespace {
@@ -49,23 +49,16 @@ Logged last(TDataModule6 &dm, const QString &table, const QString &key) {
 
 }  // namespace
 
-class TstChangeHistory : public QObject {
+class TstChangeHistory : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
     int worker = 0, product = 0, op = 0;
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
+        openDatabase();
         changetracking::identify(dm->ADO_DB, "Мастер", "цех-2");
         worker = fixture::worker(*dm, "Петров П.П.");
         op = fixture::operation(*dm, "Шкаф Ш-2", 2, &product);
-    }
-    void cleanupTestCase() {
-        dm.reset();
-        db.reset();
     }
 
     // Each table: insert, update and delete leave I, U, D with the row before and after.
@@ -176,7 +169,7 @@ private slots:
         setPositionMark(*dm, journalImage(id, r, "no"), "ok");
         QCOMPARE(last(*dm, history::table::Journal, QString::number(id)).role,
                  QStringLiteral("Мастер"));
-        TForm135 view(dm.get());
+        TForm135 view(dm);
         view.load(history::table::Journal, id);
         QCOMPARE(view.model()->rowCount(), 3);
         QCOMPARE(view.model()->item(0, 2)->text(),
@@ -224,7 +217,7 @@ private slots:
         const int other = fixture::worker(*dm, "Кузнецов К.К.");
         writePosition(*dm, PositionRecord{other, product, op, Decimal(5), 3, 0, 4, Day, 2, 0});
         monthclosing::closeMonth(*dm, 10, 2026, "Офис");
-        TForm136 log(dm.get());
+        TForm136 log(dm);
         const QDate today = QDate::currentDate();
         log.prepare(today);
         const auto rows = [&] { return log.model()->rowCount(); };
@@ -266,7 +259,7 @@ private slots:
         QCOMPARE(sheet.cells.value("D2").value, log.model()->item(0, 3)->text());
         QVERIFY(!sheet.has("A4"));
         QVERIFY(p.shown.isEmpty());
-        sqlExec(*dm, "delete from accounts_dep.closed_month");
+        emptyTables({"closed_month"});
     }
 };
 

@@ -16,9 +16,9 @@
 #include "production/position_dialog.h"
 #include "production/position_writer.h"
 #include "reference/price_list.h"
+#include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 
 namespace {
 // A Saturday (a day off) and another; the crew works the night shift.
@@ -36,10 +36,8 @@ const QStringList Names{"Абрамов А.А.",  "Белов Б.Б.",  "Вол�
                         "Дмитриев Д.Д.", "Егоров Е.Е.", "Жуков Ж.Ж.",  "Зайцев З.З."};
 }  // namespace
 
-class TstCrewEntry : public QObject {
+class TstCrewEntry : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
     std::unique_ptr<TForm139> crew;
     std::unique_ptr<TForm11> single;
     int product = 0, op = 0, paintProduct = 0, paintOp = 0;
@@ -95,8 +93,7 @@ class TstCrewEntry : public QObject {
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
+        openDatabase();
         const int welding =
             sqlValue(*dm, "insert into accounts_dep.vid_oper(vid) values ('Сварка') returning id")
                 .toInt();
@@ -104,22 +101,14 @@ private slots:
         paintOp = fixture::operation(*dm, "Шкаф", 2, &paintProduct);
         for (const QString &n : Names) workers << fixture::worker(*dm, n);
         helper = fixture::worker(*dm, "Подсобный П.П.");
-        crew = std::make_unique<TForm139>(dm.get());
+        crew = std::make_unique<TForm139>(dm);
         crew->choosers.operation = [this](const JournalContext &c, int) { return chosen(c); };
         crew->openHelpers = [this](int) { ++helpersOpened; };
-        single = std::make_unique<TForm11>(dm.get());
+        single = std::make_unique<TForm11>(dm);
         single->choosers.operation = [this](const JournalContext &c, int) { return chosen(c); };
     }
-    void cleanupTestCase() {
-        crew.reset();
-        single.reset();
-        dm.reset();
-        db.reset();
-    }
     void init() {
-        sqlExec(*dm,
-                "delete from accounts_dep.smena; delete from accounts_dep.h_tabel; "
-                "delete from accounts_dep.person_temp");
+        emptyTables({"smena", "h_tabel", "person_temp"});
         if (monthclosing::isClosed(*dm, Day))
             monthclosing::openMonth(*dm, Day.month(), Day.year(), "Исправление");
     }

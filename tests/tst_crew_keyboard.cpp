@@ -15,17 +15,16 @@
 #include "data/data_module.h"
 #include "production/crew_entry.h"
 #include "reference/price_list.h"
+#include "support/db_test.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 
 namespace {
 const int Goal = 45;
 const QList<int> Quantities{12, 11, 14, 10, 13, 12, 9, 15};
 }  // namespace
 
-class TstCrewKeyboard : public QObject {
+class TstCrewKeyboard : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
     int presses = 0;
 
     // One key pressed where the keyboard is.
@@ -89,7 +88,7 @@ private slots:
     void initTestCase() {
         // Numbers with the decimal comma, as the program shows them.
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        db = std::make_unique<TestDb>();
+        createDatabase();
         QProcess psql;
         psql.start("psql",
                    {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", db->host(), "-U", "sys", "-d",
@@ -97,7 +96,6 @@ private slots:
         QVERIFY(psql.waitForFinished(120000));
         QVERIFY2(psql.exitCode() == 0, psql.readAllStandardError().constData());
     }
-    void cleanupTestCase() { db.reset(); }
 
     void crewOfEight() {
         ScriptedPrompter prompter;

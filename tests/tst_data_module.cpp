@@ -7,23 +7,14 @@
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "data/transaction.h"
+#include "support/db_test.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 
-class TstDataModule : public QObject {
+class TstDataModule : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
 
 private slots:
-    void initTestCase() {
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
-    }
-    void cleanupTestCase() {
-        dm.reset();
-        db.reset();
-    }
+    void initTestCase() { openDatabase(); }
 
     void toDbDecimal_data() {
         QTest::addColumn<QString>("delim");

@@ -2,23 +2,21 @@
 // of the month, clearing one cell, moved rows, hourly keys, and two workstations racing. The
 // month rebuilds give exactly the timesheet that the day-by-day statements of old give.
 #include <QTest>
-#include <thread>
 
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "data/db_error.h"
 #include "data/transaction.h"
 #include "production/day_cells.h"
+#include "support/db_test.h"
 #include "support/fixtures.h"
-#include "support/test_db.h"
+#include "support/race.h"
 #include "timesheets/timesheet_sql.h"
 
 using fixture::shiftCell;
 
-class TstDayCells : public QObject {
+class TstDayCells : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
     int product = 0, op = 0;
 
     int row(int worker, int shift, QDate date, int hours) {
@@ -90,13 +88,8 @@ class TstDayCells : public QObject {
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
+        openDatabase();
         op = fixture::operation(*dm, "Стол", 5, &product);
-    }
-    void cleanupTestCase() {
-        dm.reset();
-        db.reset();
     }
 
     void firstRowThenSum() {
@@ -231,7 +224,7 @@ private slots:
     // night work, groups, stale and foreign rows, neighbouring months) both rebuilds leave the
     // timesheet row for row as the day-by-day statements leave it.
     void rebuildsMatchDayByDay() {
-        sqlExec(*dm, "delete from accounts_dep.h_tabel");
+        emptyTables({"h_tabel"});
         const int a = fixture::worker(*dm, "Сверка А."), b = fixture::worker(*dm, "Сверка Б.");
         const QDate first(2027, 1, 1), last(2027, 1, 31);
         row(a, 1, first, 5);
@@ -274,7 +267,7 @@ private slots:
         dayByDayRebuild(1, 2027, true);
         const QString expected = timesheet();
         QVERIFY(expected.count('\n') >= 6);
-        sqlExec(*dm, "delete from accounts_dep.h_tabel");
+        emptyTables({"h_tabel"});
         staleRows();
         daycells::rebuildShiftMonth(*dm, 1, 2027);
         daycells::rebuildHourlyMonth(*dm, 1, 2027);
@@ -309,23 +302,12 @@ private slots:
         row(w, 1, d2, 3);
         Transaction tx(dm->ADO_DB);
         daycells::upsert(*dm, ShiftCell{w, 1, d1});  // holds the key's lock until commit
-        bool otherDone = false;
-        QString otherError;
-        std::thread other([&] {
-            try {
-                TDataModule6 second;
-                second.connectTo(db->connectionString());
-                daycells::upsert(second, ShiftCell{w, 1, d2});
-            } catch (const std::exception &e) {
-                otherError = e.what();
-            }
-            otherDone = true;
+        race::Workstation other(db->connectionString(), [&](TDataModule6 &second) {
+            daycells::upsert(second, ShiftCell{w, 1, d2});
         });
-        QTest::qSleep(300);
-        QVERIFY(!otherDone);  // waiting for the key
+        QVERIFY(race::waitsOnLock(*dm, other.pid()));  // waiting for the key
         tx.commit();
-        other.join();
-        QCOMPARE(otherError, QString());
+        QCOMPARE(other.finish(), QString());
         QCOMPARE(rowsOf(w), 1);
         QCOMPARE(shiftCell(*dm, w, 1, d1).toInt(), 2);
         QCOMPARE(shiftCell(*dm, w, 1, d2).toInt(), 3);

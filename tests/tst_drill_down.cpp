@@ -16,9 +16,9 @@
 #include "maintenance/maintenance_entry.h"
 #include "production/position_dialog.h"
 #include "reports/pay_slip.h"
+#include "support/db_test.h"
 #include "support/pay_month.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 #include "timesheets/drill_down.h"
 #include "timesheets/drill_down_hooks.h"
 #include "timesheets/group_timesheet.h"
@@ -30,10 +30,8 @@
 
 using drill::Asked;
 
-class TstDrillDown : public QObject {
+class TstDrillDown : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
     std::unique_ptr<TDrillDown> dd;
     paymonth::Shop shop;
     int checked = 0;
@@ -90,14 +88,13 @@ class TstDrillDown : public QObject {
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
+        openDatabase();
         shop = paymonth::build(*dm);
-        dd = std::make_unique<TDrillDown>(dm.get());
+        dd = std::make_unique<TDrillDown>(dm);
     }
 
     void shiftTimesheet() {
-        TForm19 f(dm.get());
+        TForm19 f(dm);
         f.prepare(QDate(2026, 11, 20));
         const int before = checked;
         for (int shift = 1; shift <= 3; ++shift) everyCell(f, f.gridModel(shift), shift);
@@ -152,7 +149,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, figure);
         QFETCH(int, rows);
-        TForm27 f(dm.get());
+        TForm27 f(dm);
         f.today = [] { return QDate(2026, 11, 20); };
         f.prepare(TForm27::Mode(mode));
         TimesheetGridModel *m = f.model();
@@ -165,7 +162,7 @@ private slots:
     }
 
     void groupTimesheets() {
-        TForm31 f(dm.get());
+        TForm31 f(dm);
         for (int kind : {7777, 7778}) {
             f.prepare(kind, QDate(2026, 11, 20));
             everyCell(f, f.model());
@@ -184,7 +181,7 @@ private slots:
     }
 
     void payrollSummary() {
-        TForm30 f(dm.get());
+        TForm30 f(dm);
         f.prepare(QDate(2026, 11, 20));
         everyCell(f, f.model());
         GroupedGridModel *m = f.model();
@@ -204,7 +201,7 @@ private slots:
 
     // A journal row changed behind the timesheet's back: the list tells the figures apart.
     void staleFigureTold() {
-        TForm27 f(dm.get());
+        TForm27 f(dm);
         f.today = [] { return QDate(2026, 11, 20); };
         f.prepare(TForm27::PieceWork);
         TimesheetGridModel *m = f.model();
@@ -222,14 +219,14 @@ private slots:
     void changeFromList() {
         ScriptedPrompter prompter;
         ScriptedRunner runner;
-        TForm11 pos(dm.get());
-        TForm24 entry(dm.get());
+        TForm11 pos(dm);
+        TForm24 entry(dm);
         dd->changeJournalRow = [&pos](DataSet *rows, bool readOnly) {
             const JournalContext ctx{rows, rows->FieldByName("data").toDate(),
                                      rows->FieldByName("smena").toInt(), false};
             readOnly ? pos.openView(ctx) : pos.openChange(ctx, false);
         };
-        TForm27 f(dm.get());
+        TForm27 f(dm);
         f.today = [] { return QDate(2026, 11, 20); };
         f.prepare(TForm27::PieceWork);
         drill::attach(&f, [this](const drill::Source &s, const QString &shown) {
@@ -278,7 +275,7 @@ private slots:
         const QString shots = qEnvironmentVariable("TABEL_SHOTS");
         if (shots.isEmpty())
             return;
-        TForm27 f(dm.get());
+        TForm27 f(dm);
         f.today = [] { return QDate(2026, 11, 20); };
         f.prepare(TForm27::General);
         TimesheetGridModel *m = f.model();

@@ -14,9 +14,9 @@
 #include <QTest>
 
 #include "data/data_module.h"
+#include "support/db_test.h"
 #include "support/pay_month.h"
 #include "support/pdf_text.h"
-#include "support/test_db.h"
 #include "support/workbook.h"
 
 // One hourly entry in November 2026: a month with something to write.
@@ -24,10 +24,8 @@ const char *const kOneEntry =
     "insert into accounts_dep.fatigue(id_nom, id_o, id_p, d_date, i_mnth, i_year, cnt, price) "
     "values (1, 7778, 1, '02.11.2026', 11, 2026, 4, 640)";
 
-class TstExportCommand : public QObject {
+class TstExportCommand : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
     paymonth::Shop shop;
     // A login of the office role that must give its password (the test's own: other tests set
     // the passwords of theirs), a home whose ~/.pgpass gives it, a home without one, and a
@@ -97,8 +95,7 @@ class TstExportCommand : public QObject {
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
+        openDatabase();
         shop = paymonth::build(*dm);
         // January 2027 holds one hourly entry, February one timesheet row, and nothing else.
         sqlExec(*dm, QString("insert into accounts_dep.fatigue(id_nom, id_o, id_p, d_date, i_mnth, "
@@ -125,11 +122,7 @@ private slots:
                       .arg(db->host(), db->name())
                       .toUtf8());
     }
-    void cleanupTestCase() {
-        sqlExec(*dm, "drop role if exists " + login);
-        dm.reset();
-        db.reset();
-    }
+    void cleanupTestCase() { sqlExec(*dm, "drop role if exists " + login); }
 
     void payslips() {
         QTemporaryDir dir;

@@ -12,20 +12,17 @@
 #include "data/data_module.h"
 #include "reference/group_dialog.h"
 #include "reference/group_list.h"
+#include "support/db_test.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 
-class TstGroupList : public QObject {
+class TstGroupList : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
     std::unique_ptr<TForm26> form26;
     std::unique_ptr<TForm29> form29;
 
     // Groups besides the fixed one: names, and which are not used.
     void groups(const QStringList &names, const QStringList &excluded = {}) {
-        sqlExec(*dm, "delete from accounts_dep.fatigue");
-        sqlExec(*dm, "delete from accounts_dep.h_tabel");
+        emptyTables({"fatigue", "h_tabel"});
         sqlExec(*dm, "delete from cmn_gds_and_srv.gds_and_srv where id >= 10000");
         sqlExec(*dm, "delete from cmn_classifier.item where id <> 1");
         for (QString n : names)
@@ -59,17 +56,10 @@ class TstGroupList : public QObject {
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
-        form26 = std::make_unique<TForm26>(dm.get());
-        form29 = std::make_unique<TForm29>(dm.get(), form26->item);
+        openDatabase();
+        form26 = std::make_unique<TForm26>(dm);
+        form29 = std::make_unique<TForm29>(dm, form26->item);
         form26->setDialog(form29.get());
-    }
-    void cleanupTestCase() {
-        form26.reset();
-        form29.reset();
-        dm.reset();
-        db.reset();
     }
 
     // List mode shows every group with "V" for those not used; choice mode offers only groups in
@@ -239,17 +229,29 @@ private slots:
                  0);
     }
 
-    // The fixed group of the fixed products can never be deleted.
+    // The fixed group of the fixed products can never be deleted: refused, it stays in the
+    // database with its products, and in the list.
     void fixedGroupKept() {
         groups({});
+        const QString products =
+            "select count(*) from cmn_gds_and_srv.gds_and_srv where id_class_item=1";
+        const int productsBefore = sqlValue(*dm, products).toInt();
+        QVERIFY(productsBefore > 0);
         ScriptedPrompter p;
         ScriptedRunner runner;
+        QStringList listed;
         runner.steps << [&](QDialog *) {
             form26->Button1Click();
+            listed = shown();
             return 0;
         };
         form26->openList();
         QCOMPARE(p.texts(), QStringList{"В номенклатурной группе есть изделия."});
+        QCOMPARE(sqlValue(*dm, "select s_caption from cmn_classifier.item where id=1").toString(),
+                 QStringLiteral("Общецеховые работы"));
+        QCOMPARE(stored(), QStringList{"Общецеховые работы|0|2"});
+        QCOMPARE(sqlValue(*dm, products).toInt(), productsBefore);
+        QCOMPARE(listed, QStringList{"Общецеховые работы|"});
     }
 
     // Adding and changing: names stored trimmed (empty stays empty), the mark written, the

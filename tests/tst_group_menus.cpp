@@ -1,36 +1,56 @@
-// The main window's menu items of the group timesheets and the payroll summary open their
-// windows in the right mode on today's month and close their queries afterwards.
+// The main window's menu items of the group timesheets and the payroll summary, triggered as a
+// user triggers them, open their windows in the right mode on today's month and close their
+// queries afterwards.
+#include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTest>
 
 #include "app/forms.h"
+#include "app/login_dialog.h"
 #include "app/main_window.h"
 #include "data/dataset.h"
+#include "support/db_test.h"
+#include "support/main_menu.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 #include "timesheets/group_timesheet.h"
 #include "timesheets/payroll_summary.h"
 
-class TstGroupMenus : public QObject {
+class TstGroupMenus : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<Forms> forms = std::make_unique<Forms>();
+
+    // Triggers the menu item reached by the titles of path; false when there is none.
+    bool trigger(const QStringList &path) {
+        QAction *a = mainmenu::item(*forms->Form1, path);
+        if (!a)
+            return false;
+        a->trigger();
+        return true;
+    }
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        QVERIFY(startProgram({db->name(), db->host()}, *forms));
+        QVERIFY(openProgram());
+        // The service role: every item of "Табель" is usable.
+        ScriptedRunner runner;
+        runner.steps << [](QDialog *) { return int(QDialog::Accepted); };
+        forms->Form23->Edit1->setText(TABEL_SERVICE_CODE2);
+        forms->Form23->Button1Click();
     }
 
     void groupTimesheets_data() {
-        QTest::addColumn<QString>("item");
+        QTest::addColumn<QStringList>("path");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("N22") << "N22" << 7777 << "Табель по ном. гр. хоз. работы (31)";
-        QTest::newRow("N19") << "N19" << 7778 << "Табель по ном. гр. ср. сдельная (31)";
+        QTest::newRow("maintenance by nomenclature")
+            << QStringList{"Табель", "Табель хоз. работ", "По номенклатуре"} << TForm31::Maintenance
+            << "Табель по ном. гр. хоз. работы (31)";
+        QTest::newRow("average rate by nomenclature")
+            << QStringList{"Табель", "Табель ср. сдельная", "По номенклатуре"}
+            << TForm31::AverageRate << "Табель по ном. гр. ср. сдельная (31)";
     }
     void groupTimesheets() {
-        QFETCH(QString, item);
+        QFETCH(QStringList, path);
         QFETCH(int, kind);
         QFETCH(QString, caption);
         TForm31 *f = forms->Form31.get();
@@ -48,7 +68,7 @@ private slots:
             }();
             return int(QDialog::Rejected);
         };
-        forms->Form1->openers.value(openerNamed(item).value())();
+        QVERIFY(trigger(path));
         QCOMPARE(runner.ran.size(), 1);
         QVERIFY(!f->CurrentQuery31->Active() && !f->q_year->Active());
     }
@@ -65,7 +85,7 @@ private slots:
             }();
             return int(QDialog::Rejected);
         };
-        forms->Form1->openers.value(Opener::N23)();
+        QVERIFY(trigger({"Табель", "Общий табель ЗП"}));
         QCOMPARE(runner.ran.size(), 1);
         QVERIFY(!f->H_Tabel->Active() && !f->q_year->Active());
     }

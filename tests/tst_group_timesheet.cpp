@@ -9,10 +9,10 @@
 
 #include "data/data_module.h"
 #include "data/dataset.h"
+#include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/same_rows.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 #include "support/workbook.h"
 #include "timesheets/group_timesheet.h"
 #include "timesheets/grouped_grid.h"
@@ -92,10 +92,8 @@ order by s_nom, fio)");
 
 }  // namespace
 
-class TstGroupTimesheet : public QObject {
+class TstGroupTimesheet : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
     std::unique_ptr<TForm31> f;
     int alpha = 0, beta = 0;
 
@@ -135,8 +133,7 @@ class TstGroupTimesheet : public QObject {
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
+        openDatabase();
         alpha = group(*dm, "Альфа");
         beta = group(*dm, "Бета");
         const int iv = fixture::worker(*dm, "Иванов И.И.");
@@ -158,7 +155,7 @@ private slots:
         sheet(*dm, 7778, beta, pe, 2023, 12, 0, {{4, 8}});
         // A timesheet row whose entries are gone: no hours, no money, no money per hour.
         sheet(*dm, 7777, alpha, si, 2023, 12, 0, {});
-        f = std::make_unique<TForm31>(dm.get());
+        f = std::make_unique<TForm31>(dm);
     }
 
     // December: each group with its workers' day and night rows and a footer summing the

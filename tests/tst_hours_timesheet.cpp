@@ -1,23 +1,18 @@
 // The printed hours timesheet against the real database: day totals of all a worker's rows,
 // the 31 day boxes in every month, the header on every page, the preview it is shown in.
-#include <QPrinter>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "reports/hours_timesheet.h"
 #include "reports/hours_timesheet_print.h"
-#include "reports/preview_dialog.h"
+#include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/pdf_text.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 
-class TstHoursTimesheet : public QObject {
+class TstHoursTimesheet : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
 
     void row(int worker, int month, int year, int shift, const QHash<int, int> &days) {
         QString cols, vals;
@@ -41,16 +36,8 @@ class TstHoursTimesheet : public QObject {
         ScriptedRunner runner;
         QString text;
         runner.steps << [&text](QDialog *d) {
-            auto *preview = qobject_cast<ReportPreview *>(d);
-            if (!preview)
-                return int(QDialog::Rejected);
-            QTemporaryDir dir;
-            QPrinter *printer = preview->printer();
-            printer->setOutputFormat(QPrinter::PdfFormat);
-            printer->setOutputFileName(dir.filePath("t.pdf"));
-            preview->print(printer);
-            text = pdftext::layoutText(dir.filePath("t.pdf"));
-            return int(QDialog::Accepted);
+            text = pdftext::previewText(d);
+            return int(text.isNull() ? QDialog::Rejected : QDialog::Accepted);
         };
         printHoursTimesheet(*dm, month, year);
         if (runner.ran.size() != 1)
@@ -59,10 +46,7 @@ class TstHoursTimesheet : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
-    }
+    void initTestCase() { openDatabase(); }
 
     // Shift rows and hourly rows (shift 0) of a worker add up per day; April has no day 31,
     // yet its box is there; the total counts empty days as 0.
@@ -90,7 +74,7 @@ private slots:
                                              [](const QString &s) { return s.contains("Иванов"); });
         QVERIFY(qAbs(ivanov.indexOf(" 11 ") + 2 - (header.indexOf(" 2 ") + 1)) <= 2);
         QVERIFY(qAbs(ivanov.indexOf(" 4 ") + 1 - (header.indexOf(" 30 ") + 2)) <= 2);
-        sqlExec(*dm, "delete from accounts_dep.h_tabel");
+        emptyTables({"h_tabel"});
     }
 
     void emptyMonthPrintsHeaderAndPageNumber() {

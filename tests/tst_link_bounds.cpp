@@ -35,9 +35,9 @@
 #include "data/session.h"
 #include "production/month_closing.h"
 #include "production/position_writer.h"
+#include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 
 namespace {
 
@@ -310,39 +310,37 @@ const QDate CutDay(2026, 12, 3);
 
 }  // namespace
 
-class TstLinkBounds : public QObject {
+class TstLinkBounds : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> direct;  // the fixtures' way in, past the proxy
     std::unique_ptr<LinkProxy> proxy;
-    std::unique_ptr<TDataModule6> dm;  // the program, through the proxy
+    std::unique_ptr<TDataModule6> linked;  // the program, through the proxy
     int product = 0, op = 0, worker = 0;
 
     PositionRecord position(const QDate &day, qint64 quantity) const {
         return {worker, product, op, Decimal(10), quantity, 0, 1, day, 1, 0};
     }
     int rowsOn(const QDate &day) {
-        return sqlValue(*direct, QStringLiteral("select count(*) from accounts_dep.smena where "
-                                                "w_id=%1 and data='%2'")
-                                     .arg(worker)
-                                     .arg(day.toString(Qt::ISODate)))
+        return sqlValue(*dm, QStringLiteral("select count(*) from accounts_dep.smena where "
+                                            "w_id=%1 and data='%2'")
+                                 .arg(worker)
+                                 .arg(day.toString(Qt::ISODate)))
             .toInt();
     }
     int backend() {
         // Through the data layer: a link lost before connects again.
-        return dm->lookup(QStringLiteral("select pg_backend_pid() as pid"), QStringLiteral("pid"))
+        return linked
+            ->lookup(QStringLiteral("select pg_backend_pid() as pid"), QStringLiteral("pid"))
             .toInt();
     }
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        direct = db->connect();
-        const int type = sqlValue(*direct, QStringLiteral("insert into accounts_dep.vid_oper(vid) "
-                                                          "values ('Сборка') returning id"))
+        openDatabase();  // the fixtures' way in, past the proxy
+        const int type = sqlValue(*dm, QStringLiteral("insert into accounts_dep.vid_oper(vid) "
+                                                      "values ('Сборка') returning id"))
                              .toInt();
-        op = fixture::operation(*direct, QStringLiteral("Тумба"), type, &product);
-        worker = fixture::worker(*direct, QStringLiteral("Иванов И.И."));
+        op = fixture::operation(*dm, QStringLiteral("Тумба"), type, &product);
+        worker = fixture::worker(*dm, QStringLiteral("Иванов И.И."));
 
         proxy = std::make_unique<LinkProxy>(db->host() + QStringLiteral("/.s.PGSQL.5432"));
         connection::Settings s;
@@ -350,23 +348,17 @@ private slots:
         s.port = QString::number(proxy->port());
         s.database = db->name();
         s.user = TestDb::defaultLogin();
-        dm = std::make_unique<TDataModule6>();
-        dm->connectTo(connection::connectionStringFor(s));
-        DataModule6 = dm.get();
+        linked = std::make_unique<TDataModule6>();
+        linked->connectTo(connection::connectionStringFor(s));
+        DataModule6 = linked.get();
         // The program's bounds as they are, the one on idling inside a transaction shortened for
         // the test: the server ends a stalled save's session after 2 s instead of 15 s.
-        QStringList start = session::startStatementsOf(dm->ADO_DB);
+        QStringList start = session::startStatementsOf(linked->ADO_DB);
         start << QStringLiteral("SET idle_in_transaction_session_timeout = '2s'");
-        session::setStartStatements(dm->ADO_DB, start);
-        session::runStartStatements(dm->ADO_DB);
+        session::setStartStatements(linked->ADO_DB, start);
+        session::runStartStatements(linked->ADO_DB);
         QCOMPARE(proxy->accepted(), 1);  // the program's link goes through the proxy
-        QCOMPARE(sessionValue(*dm, "show lock_timeout").toString(), QStringLiteral("10s"));
-    }
-    void cleanupTestCase() {
-        dm.reset();
-        proxy.reset();
-        direct.reset();
-        db.reset();
+        QCOMPARE(sessionValue(*linked, "show lock_timeout").toString(), QStringLiteral("10s"));
     }
 
     // The link stalls after the save has taken its locks and before its row reaches the server.
@@ -425,7 +417,7 @@ private slots:
 
         QString shown;
         try {
-            writePosition(*dm, position(StalledDay, 5));
+            writePosition(*linked, position(StalledDay, 5));
         } catch (const ConnectionLost &e) {
             shown = userText(e);
         } catch (const DbError &e) {
@@ -442,11 +434,11 @@ private slots:
         QCOMPARE(shown, servermessages::textFor(QStringLiteral("25P03"), QString()));
         QVERIFY(shown.startsWith(QStringLiteral("Сохранение не записано")));
         QCOMPARE(rowsOn(StalledDay), 0);
-        QVERIFY(monthclosing::isClosed(*direct, StalledDay));
+        QVERIFY(monthclosing::isClosed(*dm, StalledDay));
 
         // The next action connects again by itself and hears of the closed month.
         ScriptedPrompter p;
-        guarded([&] { writePosition(*dm, position(StalledDay, 5)); });
+        guarded([&] { writePosition(*linked, position(StalledDay, 5)); });
         QCOMPARE(p.texts(),
                  QStringList{MonthClosed::textFor(StalledDay.month(), StalledDay.year())});
         QVERIFY(backend() != pid);
@@ -458,11 +450,11 @@ private slots:
     void droppedSave() {
         // Statements stay prepared on their connection: on a fresh one the save's insert goes
         // out with its text, where the proxy can see it.
-        QVERIFY(session::reconnect(dm->ADO_DB));
+        QVERIFY(session::reconnect(linked->ADO_DB));
         const int pid = backend();
         proxy->armOn(RowInsert, LinkProxy::Action::Drop);
         ScriptedPrompter p;
-        guarded([&] { writePosition(*dm, position(CutDay, 7)); });
+        guarded([&] { writePosition(*linked, position(CutDay, 7)); });
         QVERIFY(proxy->waitFired(0));
         QCOMPARE(p.texts(), QStringList{ConnectionLost::text()});
         QVERIFY(p.shown[0].details.contains(QLatin1String("server closed the connection")));
@@ -473,13 +465,13 @@ private slots:
                     QStringLiteral("select count(*) from pg_stat_activity where pid=%1").arg(pid),
                     0));
         QCOMPARE(rowsOn(CutDay), 0);
-        QVERIFY(fixture::shiftCell(*direct, worker, 1, CutDay).isNull());
+        QVERIFY(fixture::shiftCell(*dm, worker, 1, CutDay).isNull());
 
         p.clear();
-        guarded([&] { writePosition(*dm, position(CutDay, 7)); });
+        guarded([&] { writePosition(*linked, position(CutDay, 7)); });
         QCOMPARE(p.texts(), QStringList());
         QCOMPARE(rowsOn(CutDay), 1);
-        QVERIFY(!fixture::shiftCell(*direct, worker, 1, CutDay).isNull());
+        QVERIFY(!fixture::shiftCell(*dm, worker, 1, CutDay).isNull());
 
         // A link cut between two actions is not even noticed.
         const int before = backend();
@@ -488,9 +480,10 @@ private slots:
                     .waitFor(QStringLiteral("select count(*) from pg_stat_activity where pid=%1")
                                  .arg(before),
                              0));
-        QCOMPARE(dm->lookup(QStringLiteral("select count(*) as n from accounts_dep.smena where "
-                                           "data='2026-12-03'"),
-                            QStringLiteral("n"))
+        QCOMPARE(linked
+                     ->lookup(QStringLiteral("select count(*) as n from accounts_dep.smena where "
+                                             "data='2026-12-03'"),
+                              QStringLiteral("n"))
                      .toInt(),
                  1);
         QVERIFY(backend() != before);

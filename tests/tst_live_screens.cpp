@@ -24,9 +24,9 @@
 #include "production/day_cells.h"
 #include "production/position_dialog.h"
 #include "production/position_writer.h"
+#include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 #include "timesheets/shift_timesheet.h"
 #include "ui/live_refresh.h"
 
@@ -35,13 +35,10 @@ const QDate Day(2026, 11, 4);  // a Wednesday
 const int Within = 1000;       // a change reaches the other screen within a second
 }  // namespace
 
-class TstLiveScreens : public QObject {
+class TstLiveScreens : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<Forms> forms = std::make_unique<Forms>();
     std::unique_ptr<TDataModule6> other;  // the second workstation
     TForm1 *f = nullptr;
-    TDataModule6 *dm = nullptr;
     LiveUpdates *live = nullptr;
     int product = 0, op = 0;
 
@@ -65,10 +62,8 @@ class TstLiveScreens : public QObject {
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        QVERIFY(startProgram({db->name(), db->host()}, *forms));
+        QVERIFY(openProgram());
         f = forms->Form1.get();
-        dm = forms->DataModule6.get();
         other = db->connect();
         DataModule6 = dm;
         live = dm->findChild<LiveUpdates *>();
@@ -81,11 +76,6 @@ private slots:
         f->resize(1000, 300);
         f->show();
         showJournal(Day);
-    }
-    void cleanupTestCase() {
-        other.reset();
-        forms.reset();
-        db.reset();
     }
 
     // Rows another workstation adds appear by themselves; the user's row stays current (by its

@@ -17,9 +17,9 @@
 #include "core/access_role.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
+#include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 
 namespace {
 
@@ -46,13 +46,11 @@ QString enabledMap(TForm1 *f) {
 
 }  // namespace
 
-class TstLogin : public QObject {
+class TstLogin : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
 
 private slots:
-    void initTestCase() { db = std::make_unique<TestDb>(); }
-    void cleanupTestCase() { db.reset(); }
+    void initTestCase() { createDatabase(); }
 
     void roles_data() {
         QTest::addColumn<QString>("word");

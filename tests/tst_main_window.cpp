@@ -21,9 +21,9 @@
 #include "production/day_cells.h"
 #include "production/operation_choice.h"
 #include "production/operator_dialog.h"
+#include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 #include "ui/column_fit.h"
 #include "ui/dataset_model.h"
 #include "ui/date_edit.h"
@@ -33,12 +33,9 @@ const QDate Saturday(2026, 12, 12), Wednesday(2026, 12, 9), Sunday(2026, 12, 13)
 const QDate Friday(2026, 12, 11);
 }  // namespace
 
-class TstMainWindow : public QObject {
+class TstMainWindow : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<Forms> forms = std::make_unique<Forms>();
     TForm1 *f = nullptr;
-    TDataModule6 *dm = nullptr;
     int product = 0, op = 0, helperOp = 7779;
 
     int row(int worker, int shift, QDate date, int hours, const QString &ok = "no", int o = 0) {
@@ -65,15 +62,9 @@ class TstMainWindow : public QObject {
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        QVERIFY(startProgram({db->name(), db->host()}, *forms));
+        QVERIFY(openProgram());
         f = forms->Form1.get();
-        dm = forms->DataModule6.get();
         op = fixture::operation(*dm, "Шкаф", 2, &product);
-    }
-    void cleanupTestCase() {
-        forms.reset();
-        db.reset();
     }
 
     // Activation on a Saturday ticks the box; a Wednesday clears it; a Sunday ticks it again.

@@ -18,9 +18,9 @@
 #include "maintenance/hourly_entries.h"
 #include "maintenance/maintenance_entry.h"
 #include "maintenance/maintenance_list.h"
+#include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 #include "ui/column_fit.h"
 #include "ui/dataset_model.h"
 
@@ -28,10 +28,8 @@ namespace {
 const QDate Wednesday(2026, 3, 11), Saturday(2026, 3, 14), Sunday(2026, 3, 15);
 }
 
-class TstMaintenanceWorks : public QObject {
+class TstMaintenanceWorks : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
     std::unique_ptr<TForm24> form24;
     std::unique_ptr<TForm25> form25;
     int ivanov = 0, petrov = 0;
@@ -117,8 +115,7 @@ class TstMaintenanceWorks : public QObject {
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
+        openDatabase();
         ivanov = fixture::worker(*dm, "Иванов И.И.");
         petrov = fixture::worker(*dm, "Петров П.П.");
         chairs =
@@ -130,8 +127,8 @@ private slots:
                      "insert into cmn_classifier.item(s_caption) values ('Столы') returning id")
                 .toLongLong();
         sqlExec(*dm, "update accounts_dep.norm set price=100 where o_id=7777");
-        form24 = std::make_unique<TForm24>(dm.get());
-        form25 = std::make_unique<TForm25>(dm.get(), form24.get());
+        form24 = std::make_unique<TForm24>(dm);
+        form25 = std::make_unique<TForm25>(dm, form24.get());
         form24->choosers.worker = [this] {
             auto w = nextWorker;
             nextWorker.reset();
@@ -143,17 +140,7 @@ private slots:
             return g;
         };
     }
-    void cleanupTestCase() {
-        form25.reset();
-        form24.reset();
-        dm.reset();
-        db.reset();
-    }
-    void init() {
-        sqlExec(*dm,
-                "delete from accounts_dep.fatigue; delete from accounts_dep.h_tabel; "
-                "delete from accounts_dep.smena");
-    }
+    void init() { emptyTables({"fatigue", "h_tabel", "smena"}); }
 
     void screens() {
         QCOMPARE(form25->windowTitle(), QStringLiteral("Хоз. работы (25)"));

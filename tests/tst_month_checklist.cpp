@@ -19,9 +19,9 @@
 #include "production/day_cells.h"
 #include "production/month_closing.h"
 #include "production/position_dialog.h"
+#include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 #include "timesheets/drill_down.h"
 
 namespace {
@@ -40,10 +40,8 @@ QMap<QString, qint64> counts(const QVector<monthclosing::Finding> &f) {
 
 }  // namespace
 
-class TstMonthChecklist : public QObject {
+class TstMonthChecklist : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
     int ivanov = 0, petrov = 0, sidorov = 0, product = 0, op = 0;
 
     int row(int worker, const QDate &d, int hours, double price, const char *ok = "ok") {
@@ -67,8 +65,7 @@ class TstMonthChecklist : public QObject {
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
+        openDatabase();
         ivanov = fixture::worker(*dm, "Иванов И.И.");
         petrov = fixture::worker(*dm, "Петров П.П.");
         sidorov = fixture::worker(*dm, "Сидоров С.С.");
@@ -109,7 +106,7 @@ private slots:
         QCOMPARE(f.size(), Codes.size());
         QCOMPARE(counts(f).value(code, -1), unfinished);
         QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.painting_temp").toInt(), 1);
-        sqlExec(*dm, "delete from accounts_dep.painting_temp");
+        emptyTables({"painting_temp"});
         const auto c = monthclosing::findings(*dm, Clean.month(), Clean.year());
         sqlExec(*dm, QString("insert into accounts_dep.painting_temp(id_p, id_w, v_id, f_count, "
                              "f_time) values (%1, %2, 2, 10, 1)")
@@ -121,7 +118,7 @@ private slots:
     // The records behind a journal or entry finding are the ones the list of a figure shows.
     void recordsOfAFinding() {
         setCurrentRole(AccessRole::Service);
-        TDrillDown dd(dm.get());
+        TDrillDown dd(dm);
         drill::Source s;
         s.from = Unfinished;
         s.to = Unfinished.addMonths(1);
@@ -145,7 +142,7 @@ private slots:
     void closeWithFindings() {
         ScriptedPrompter p;
         ScriptedRunner runner;
-        TForm137 f(dm.get());
+        TForm137 f(dm);
         QList<drill::Source> opened;
         f.openRecords = [&opened](const drill::Source &s) { opened << s; };
         f.prepare(TForm137::Close, QDate(2026, 8, 15), "Офис");
@@ -166,7 +163,7 @@ private slots:
             QTest::qWait(200);
             QVERIFY(f.grab().save(shots + "/close_checklist.png"));
             f.hide();
-            sqlExec(*dm, "delete from accounts_dep.closed_month");
+            emptyTables({"closed_month"});
             f.prepare(TForm137::Close, QDate(2026, 8, 15), "Офис");
         }
         // The records of the first finding.
@@ -232,8 +229,8 @@ private slots:
     // A clean month closes with the plain question and keeps an empty list of findings.
     void closeCleanMonth() {
         ScriptedPrompter p;
-        sqlExec(*dm, "delete from accounts_dep.painting_temp");
-        TForm137 f(dm.get());
+        emptyTables({"painting_temp"});
+        TForm137 f(dm);
         f.prepare(TForm137::Close, QDate(2026, 7, 15), "Офис");
         QCOMPARE(f.Label2->text(), QString("Замечаний нет: месяц 06.2026 можно закрыть."));
         p.answers << true;
@@ -253,9 +250,9 @@ private slots:
         ScriptedPrompter p;
         ScriptedRunner runner;
         setCurrentRole(AccessRole::Service);
-        TForm11 pos(dm.get());
-        TForm24 entryDialog(dm.get());
-        TDrillDown dd(dm.get());
+        TForm11 pos(dm);
+        TForm24 entryDialog(dm);
+        TDrillDown dd(dm);
         QList<bool> readOnly;
         dd.changeJournalRow = [&](DataSet *rows, bool ro) {
             readOnly << ro;
@@ -299,7 +296,7 @@ private slots:
     // Opening asks for a reason; it is kept in the history of the closing's removal.
     void openWithReason() {
         ScriptedPrompter p;
-        TForm137 f(dm.get());
+        TForm137 f(dm);
         f.prepare(TForm137::Open, QDate(2026, 8, 15), "Служба");
         QVERIFY(f.Edit1->isVisibleTo(&f));
         QCOMPARE(f.ComboBox1->currentIndex(), 6);  // the last closed month, July

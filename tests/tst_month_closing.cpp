@@ -20,9 +20,9 @@
 #include "production/month_closing.h"
 #include "production/operator_pay.h"
 #include "production/position_writer.h"
+#include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 #include "timesheets/piece_work_timesheet.h"
 
 #include <QDateEdit>
@@ -68,10 +68,8 @@ void runMigration(const TestDb &db) {
 
 }  // namespace
 
-class TstMonthClosing : public QObject {
+class TstMonthClosing : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
     int worker = 0, product = 0, op = 0;
 
     PositionRecord position(const QDate &d, int color = 0) {
@@ -99,14 +97,9 @@ class TstMonthClosing : public QObject {
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
+        openDatabase();
         worker = fixture::worker(*dm, QStringLiteral("Иванов И.И."));
         op = fixture::operation(*dm, QStringLiteral("Стол СТ-1"), 2, &product);
-    }
-    void cleanupTestCase() {
-        dm.reset();
-        db.reset();
     }
 
     // Each writer on a day of a closed month and of an open one. Rows it needs are made while
@@ -138,7 +131,7 @@ private slots:
         QFETCH(int, writer);
         QFETCH(bool, closed);
         ScriptedPrompter p;
-        sqlExec(*dm, "delete from accounts_dep.closed_month");
+        emptyTables({"closed_month"});
         const QDate day = closed ? Closed : Open;
         const int row = writePosition(*dm, position(day, 100 + writer * 2 + closed)).value();
         const int other =
@@ -225,12 +218,12 @@ private slots:
             QVERIFY(state(*dm) != before);
         }
         // Product rows go with the test's product: make the journal whole again.
-        sqlExec(*dm, "delete from accounts_dep.closed_month");
+        emptyTables({"closed_month"});
     }
 
     // The database itself refuses: plain statements of any program, with its own code.
     void plainSqlRefused() {
-        sqlExec(*dm, "delete from accounts_dep.closed_month");
+        emptyTables({"closed_month"});
         fixture::journalRow(*dm, {worker, product, op, Closed});
         sqlExec(*dm, QString("insert into accounts_dep.h_tabel(w_id, month, year, smena, d1) "
                              "values (%1, 10, 2026, 2, 5)")
@@ -261,13 +254,13 @@ private slots:
         // Another month is not touched by it.
         QSqlQuery q(dm->ADO_DB);
         QVERIFY(q.exec("update accounts_dep.h_tabel set d3 = 1 where month = 9 and year = 2026"));
-        sqlExec(*dm, "delete from accounts_dep.closed_month");
+        emptyTables({"closed_month"});
     }
 
     // Closing twice or opening an open month is refused; the program's messages before typing.
     void closeAndOpen() {
         ScriptedPrompter p;
-        sqlExec(*dm, "delete from accounts_dep.closed_month");
+        emptyTables({"closed_month"});
         monthclosing::closeMonth(*dm, 10, 2026, "Офис");
         QVERIFY_THROWS_EXCEPTION(Refusal, monthclosing::closeMonth(*dm, 10, 2026, "Офис"));
         try {
@@ -293,9 +286,9 @@ private slots:
     // month is opened again or another month is shown.
     void timesheetCaptions() {
         ScriptedPrompter p;
-        sqlExec(*dm, "delete from accounts_dep.closed_month");
+        emptyTables({"closed_month"});
         monthclosing::closeMonth(*dm, 10, 2026, "Офис");
-        TForm27 f(dm.get());
+        TForm27 f(dm);
         f.today = [] { return QDate(2026, 10, 15); };
         f.prepare(TForm27::PieceWork);
         QCOMPARE(f.windowTitle(), QStringLiteral("Табель сделка (27) — месяц 10.2026 закрыт"));
@@ -316,7 +309,7 @@ private slots:
         Forms forms;
         QVERIFY(startProgram({db->name(), db->host()}, forms));
         TForm1 *f = forms.Form1.get();
-        sqlExec(*dm, "delete from accounts_dep.closed_month");
+        emptyTables({"closed_month"});
         fixture::journalRow(*dm, {worker, product, op, Closed});
         sqlExec(*dm, "insert into accounts_dep.closed_month(year, month) values (2026, 10)");
         f->today = [] { return Closed; };
@@ -335,7 +328,7 @@ private slots:
         f->DateT->setDate(Open);
         f->DateTCloseUp();
         QCOMPARE(f->windowTitle(), QStringLiteral("Табель"));
-        sqlExec(*dm, "delete from accounts_dep.closed_month");
+        emptyTables({"closed_month"});
     }
 
     // Who reaches closing, opening, the change log and a row's history.
@@ -414,7 +407,7 @@ private slots:
         QVERIFY(changetracking::available(fresh->ADO_DB).closing);
         QVERIFY(changetracking::available(fresh->ADO_DB).history);
         fresh.reset();
-        DataModule6 = dm.get();
+        DataModule6 = dm;
     }
 };
 

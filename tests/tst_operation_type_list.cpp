@@ -12,13 +12,11 @@
 #include "reference/operation_type_dialog.h"
 #include "reference/operation_type_list.h"
 #include "reference/product_list.h"
+#include "support/db_test.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 
-class TstOperationTypeList : public QObject {
+class TstOperationTypeList : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
     std::unique_ptr<TForm9> form9;
     std::unique_ptr<TForm8> form8;
 
@@ -34,16 +32,9 @@ class TstOperationTypeList : public QObject {
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
-        form9 = std::make_unique<TForm9>(dm.get());
-        form8 = std::make_unique<TForm8>(dm.get(), form9.get());
-    }
-    void cleanupTestCase() {
-        form8.reset();
-        form9.reset();
-        dm.reset();
-        db.reset();
+        openDatabase();
+        form9 = std::make_unique<TForm9>(dm);
+        form8 = std::make_unique<TForm8>(dm, form9.get());
     }
 
     // No search box in list mode; in choice mode an empty one over the whole list.

@@ -15,19 +15,17 @@
 #include "data/data_module.h"
 #include "production/operation_choice.h"
 #include "production/operator_dialog.h"
+#include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 #include "ui/dataset_model.h"
 
 namespace {
 const QDate Day(2026, 10, 14);
 }
 
-class TstOperatorDialog : public QObject {
+class TstOperatorDialog : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
     std::unique_ptr<TForm134> form134;
     std::unique_ptr<TForm33> form33;
     int powder = 0, liquid = 0, assembly = 0, product = 0;
@@ -71,8 +69,7 @@ class TstOperatorDialog : public QObject {
 private slots:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
+        openDatabase();
         assembly =
             sqlValue(*dm, "insert into accounts_dep.vid_oper(vid) values ('Сборка') returning id")
                 .toInt();
@@ -99,25 +96,18 @@ private slots:
         fixture::journalRow(*dm, {painter, product, powder, Day, 1, 8, 99, 0, "no", 10.0});
         fixture::journalRow(*dm,
                             {painter, product, powder, Day.addDays(1), 2, 8, 99, 0, "no", 10.0});
-        form134 = std::make_unique<TForm134>(dm.get());
-        form33 = std::make_unique<TForm33>(dm.get(), form134.get());
+        form134 = std::make_unique<TForm134>(dm);
+        form33 = std::make_unique<TForm33>(dm, form134.get());
         form33->chooseOperator = [this] {
             auto w = nextOperator;
             nextOperator.reset();
             return w;
         };
     }
-    void cleanupTestCase() {
-        form33.reset();
-        form134.reset();
-        dm.reset();
-        db.reset();
-        QLocale::setDefault(QLocale::c());
-    }
+    void cleanupTestCase() { QLocale::setDefault(QLocale::c()); }
     void init() {
-        sqlExec(*dm,
-                "delete from accounts_dep.painting_temp; "
-                "delete from accounts_dep.smena where o_id in (7780, 7781)");
+        emptyTables({"painting_temp"});
+        sqlExec(*dm, "delete from accounts_dep.smena where o_id in (7780, 7781)");
     }
 
     void screens() {

@@ -17,12 +17,12 @@
 #include "reports/pay_slip.h"
 #include "reports/pay_slip_print.h"
 #include "spreadsheet/spreadsheet_export.h"
+#include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/pay_month.h"
 #include "support/pdf_text.h"
 #include "support/same_rows.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 #include "support/workbook.h"
 #include "timesheets/grouped_grid.h"
 #include "timesheets/payroll_summary.h"
@@ -116,16 +116,13 @@ QString firstTotals(bool oneWorker) {
 }
 }  // namespace
 
-class TstPaySlip : public QObject {
+class TstPaySlip : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
     paymonth::Shop shop;
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
+        openDatabase();
         shop = paymonth::build(*dm);
     }
 
@@ -287,7 +284,7 @@ private slots:
     void totalsAgreeWithTheTimesheets() {
         const auto slips = payslip::load(*dm, 11, 2026);
         QCOMPARE(slips.size(), 2);
-        TForm27 f(dm.get());
+        TForm27 f(dm);
         f.today = [] { return QDate(2026, 11, 20); };
         const auto figure = [&f](TForm27::Mode mode, int worker) {
             f.prepare(mode);
@@ -297,7 +294,7 @@ private slots:
                     return Decimal::fromVariant(q->value(r, "f_price")).toString(2);
             return QString("none");
         };
-        TForm30 summary(dm.get());
+        TForm30 summary(dm);
         summary.prepare(QDate(2026, 11, 20));
         for (const auto &s : slips) {
             QCOMPARE(s.total.toString(2), figure(TForm27::General, s.worker));
@@ -323,7 +320,7 @@ private slots:
                                   QStringLiteral("no"), 4});
         fixture::journalRow(*dm, {second, shop.product, op, QDate(2026, 11, 17), 1, 8, 3, 0,
                                   QStringLiteral("no"), 4});
-        TForm30 summary(dm.get());
+        TForm30 summary(dm);
         summary.prepare(QDate(2026, 11, 20));
         QMap<int, QString> slipOf;
         const GroupedGridModel *m = summary.model();

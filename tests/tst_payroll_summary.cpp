@@ -7,9 +7,9 @@
 
 #include "data/data_module.h"
 #include "data/dataset.h"
+#include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 #include "support/workbook.h"
 #include "timesheets/grouped_grid.h"
 #include "timesheets/payroll_summary.h"
@@ -47,10 +47,8 @@ void hourly(TDataModule6 &dm, int nom, int worker, const QDate &d, int cnt, cons
 
 }  // namespace
 
-class TstPayrollSummary : public QObject {
+class TstPayrollSummary : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
     std::unique_ptr<TForm30> f;
 
     GroupedGridModel *m() const { return f->model(); }
@@ -71,8 +69,7 @@ class TstPayrollSummary : public QObject {
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
+        openDatabase();
         const int alpha = group(*dm, "Альфа");
         const int beta = group(*dm, "Бета");
         const int pa = product(*dm, "Изделие А", alpha);
@@ -97,7 +94,7 @@ private slots:
         piece(pe, {2024, 1, 1}, 1, 1000);    // next month
         piece(pe, {2023, 11, 30}, 1, 1000);  // month before
         hourly(*dm, beta, pe, {2024, 1, 1}, 1, "1000");
-        f = std::make_unique<TForm30>(dm.get());
+        f = std::make_unique<TForm30>(dm);
     }
 
     // December 2023: 1 Dec to 1 Jan; a worker with money in two groups is listed in each;

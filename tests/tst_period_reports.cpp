@@ -10,10 +10,10 @@
 #include "data/dataset.h"
 #include "reports/period_reports.h"
 #include "reports/period_reports_sql.h"
+#include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/pdf_text.h"
 #include "support/same_rows.h"
-#include "support/test_db.h"
 
 using period_reports::Kind;
 
@@ -57,10 +57,8 @@ order by fio, marka, vid_oper.vid, oper.naimen)";
 
 }  // namespace
 
-class TstPeriodReports : public QObject {
+class TstPeriodReports : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
     const QDate start{2024, 3, 1};
     const QDate end{2024, 4, 1};
 
@@ -120,8 +118,7 @@ class TstPeriodReports : public QObject {
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
+        openDatabase();
         const int g1 = group("Кронштейны"), g2 = group("Рамы");
         const int p1 = product("КР-1", g1, "0.6"), p2 = product("РМ-2", g2, "2");
         const int bend = type("Гибка"), paint = type("Покраска");

@@ -13,10 +13,10 @@
 #include "data/decimal.h"
 #include "maintenance/hourly_entries.h"
 #include "production/position_writer.h"
+#include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/same_rows.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 #include "support/workbook.h"
 #include "timesheets/piece_work_timesheet.h"
 #include "timesheets/timesheet_grid.h"
@@ -85,10 +85,8 @@ QString firstModeStatement(int mode) {
 }
 }  // namespace
 
-class TstPieceWorkTimesheet : public QObject {
+class TstPieceWorkTimesheet : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
     std::unique_ptr<TForm27> f;
     int product = 0, op = 0;
 
@@ -149,16 +147,13 @@ class TstPieceWorkTimesheet : public QObject {
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
+        openDatabase();
         op = fixture::operation(*dm, "Полка", 2, &product);
-        f = std::make_unique<TForm27>(dm.get());
+        f = std::make_unique<TForm27>(dm);
     }
     void cleanup() {
         f->finish();
-        sqlExec(*dm, "delete from accounts_dep.h_tabel");
-        sqlExec(*dm, "delete from accounts_dep.smena");
-        sqlExec(*dm, "delete from accounts_dep.fatigue");
+        emptyTables({"h_tabel", "smena", "fatigue"});
     }
 
     // Piece work: journal hours and money of the month per worker over his shift rows; the

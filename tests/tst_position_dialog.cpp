@@ -7,15 +7,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <thread>
 
 #include "data/data_module.h"
 #include "data/transaction.h"
 #include "production/position_dialog.h"
 #include "production/position_writer.h"
+#include "support/db_test.h"
 #include "support/fixtures.h"
+#include "support/race.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 
 namespace {
 const QDate Day(2026, 11, 18);
@@ -24,10 +24,8 @@ Decimal dec(const char *t) {
 }
 }  // namespace
 
-class TstPositionDialog : public QObject {
+class TstPositionDialog : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
     std::unique_ptr<TForm11> dlg;
     int product = 0, plainOp = 0, paintOp = 0, paintProduct = 0;
     int ivanov = 0, petrov = 0, helper1 = 0, helper2 = 0;
@@ -65,8 +63,7 @@ class TstPositionDialog : public QObject {
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
+        openDatabase();
         const int assembly =
             sqlValue(*dm, "insert into accounts_dep.vid_oper(vid) values ('Сборка') returning id")
                 .toInt();
@@ -76,7 +73,7 @@ private slots:
         petrov = fixture::worker(*dm, "Петров П.П.");
         helper1 = fixture::worker(*dm, "Сидоров С.С.");
         helper2 = fixture::worker(*dm, "Алексеев А.А.");
-        dlg = std::make_unique<TForm11>(dm.get());
+        dlg = std::make_unique<TForm11>(dm);
         dlg->choosers.worker = [this] { return nextWorker; };
         dlg->choosers.helper = [this] {
             auto h = nextHelper;
@@ -85,16 +82,7 @@ private slots:
         };
         dlg->choosers.operation = [this](const JournalContext &, int) { return nextOperation; };
     }
-    void cleanupTestCase() {
-        dlg.reset();
-        dm.reset();
-        db.reset();
-    }
-    void init() {
-        sqlExec(*dm,
-                "delete from accounts_dep.smena; delete from accounts_dep.h_tabel; delete from "
-                "accounts_dep.person_temp");
-    }
+    void init() { emptyTables({"smena", "h_tabel", "person_temp"}); }
 
     // Rejects and hours left at "0" are accepted; the row and its day cell are written.
     void addWithZeroHours() {
@@ -456,19 +444,13 @@ private slots:
         r.shift = 2;
         Transaction tx(dm->ADO_DB);
         QVERIFY(writePosition(*dm, r).has_value());
-        std::optional<int> other = 1;
-        bool done = false;
-        std::thread t([&] {
-            TDataModule6 second;
-            second.connectTo(db->connectionString());
-            other = writePosition(second, r);
-            done = true;
-        });
-        QTest::qSleep(300);
-        QVERIFY(!done);
+        std::optional<int> written = 1;
+        race::Workstation other(db->connectionString(),
+                                [&](TDataModule6 &second) { written = writePosition(second, r); });
+        QVERIFY(race::waitsOnLock(*dm, other.pid()));
         tx.commit();
-        t.join();
-        QVERIFY(!other.has_value());
+        QCOMPARE(other.finish(), QString());
+        QVERIFY(!written.has_value());
         QCOMPARE(count("true"), 1);
         QCOMPARE(p.texts(), QStringList{"Позиция с такими параметрами уже заведена!"});
     }

@@ -15,8 +15,8 @@
 #include "reference/norm_screen.h"
 #include "reference/operation_dialog.h"
 #include "reference/price_list.h"
+#include "support/db_test.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 #include "support/workbook.h"
 
 namespace {
@@ -70,10 +70,8 @@ QStringList marks(DataSet *ds) {
 
 }  // namespace
 
-class TstPriceList : public QObject {
+class TstPriceList : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
     std::unique_ptr<TForm10> f10;
     std::unique_ptr<TForm22> f22;
     std::unique_ptr<TForm4> f4;
@@ -87,11 +85,10 @@ class TstPriceList : public QObject {
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
-        f10 = std::make_unique<TForm10>(dm.get());
-        f22 = std::make_unique<TForm22>(dm.get());
-        f4 = std::make_unique<TForm4>(dm.get(), f10.get(), f22.get());
+        openDatabase();
+        f10 = std::make_unique<TForm10>(dm);
+        f22 = std::make_unique<TForm22>(dm);
+        f4 = std::make_unique<TForm4>(dm, f10.get(), f22.get());
         tBend = opType(*dm, "Гибка");
         tWeld = opType(*dm, "Сварка");
         pA = product(*dm, "АБ-125");
@@ -109,13 +106,6 @@ private slots:
         f4->Tag = 0;
     }
     void cleanup() { oper()->Close(); }
-    void cleanupTestCase() {
-        f4.reset();
-        f22.reset();
-        f10.reset();
-        dm.reset();
-        db.reset();
-    }
 
     // 7777 and 7778 are neither changed, chosen nor deleted; with "Цены" ticked their norms open.
     void fixedOperations() {

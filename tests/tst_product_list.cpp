@@ -8,28 +8,27 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
+#include <future>
 
 #include "data/data_module.h"
 #include "data/transaction.h"
 #include "production/position_writer.h"
 #include "reference/product_dialog.h"
 #include "reference/product_list.h"
+#include "support/db_test.h"
 #include "support/fixtures.h"
+#include "support/race.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 #include "ui/column_fit.h"
 
-class TstProductList : public QObject {
+class TstProductList : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
     std::unique_ptr<TForm7> form7;
     std::unique_ptr<TForm3> form3;
     int groupA = 0, groupOld = 0;
 
     void products(const QStringList &marks) {
-        sqlExec(*dm, "delete from accounts_dep.smena");
-        sqlExec(*dm, "delete from accounts_dep.h_tabel");
+        emptyTables({"smena", "h_tabel"});
         sqlExec(*dm, "delete from accounts_dep.oper where id >= 10000");
         sqlExec(*dm, "delete from cmn_gds_and_srv.gds_and_srv where id >= 10000");
         for (const QString &m : marks)
@@ -56,10 +55,9 @@ class TstProductList : public QObject {
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
-        form7 = std::make_unique<TForm7>(dm.get());
-        form3 = std::make_unique<TForm3>(dm.get(), form7.get());
+        openDatabase();
+        form7 = std::make_unique<TForm7>(dm);
+        form3 = std::make_unique<TForm3>(dm, form7.get());
         sqlExec(*dm,
                 "insert into cmn_classifier.item(s_caption, b_excluded) values "
                 "('Мебель', 0), ('Старое', 1)");
@@ -68,12 +66,6 @@ private slots:
         groupOld =
             sqlValue(*dm, "select id from cmn_classifier.item where s_caption='Старое'").toInt();
         sqlExec(*dm, "insert into accounts_dep.person(id, fio) values (1, 'Иванов')");
-    }
-    void cleanupTestCase() {
-        form3.reset();
-        form7.reset();
-        dm.reset();
-        db.reset();
     }
 
     // The grid: titles, widths (wider where the title would be cut, as "Номенклатурная группа"
@@ -467,11 +459,11 @@ private slots:
         r.hours = 8;
         r.date = QDate(2024, 3, 5);
         std::promise<void> saved;
-        auto other = fixture::otherWorkstation(db->connectionString(), [&](TDataModule6 &dm2) {
+        race::Workstation other(db->connectionString(), [&](TDataModule6 &dm2) {
             Transaction tx(dm2.ADO_DB);
             writePosition(dm2, r);
             saved.set_value();
-            if (fixture::waitForLockWaiter(dm2))  // the deletion waits for this save
+            if (race::anyWaitsOnLock(dm2))  // the deletion waits for this save
                 tx.commit();
         });
         QVERIFY(saved.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready);
@@ -481,7 +473,7 @@ private slots:
             form3->dataSet()->Locate("id", r.product);
             form3->Button3->click();
         });
-        QCOMPARE(other.get(), QString());
+        QCOMPARE(other.finish(), QString());
         const QString opQ = "По изделию есть расценки они будут удалены!!!";
         QCOMPARE(p.texts(), QStringList({opQ, "Удалить изделие? ", opQ,
                                          "По изделию есть операции в текущем, предыдущем месяцах "

@@ -10,9 +10,9 @@
 #include "data/db_error.h"
 #include "production/position_dialog.h"
 #include "production/position_writer.h"
+#include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 
 namespace {
 
@@ -27,10 +27,8 @@ void server(const char *command) {
 
 }  // namespace
 
-class TstReconnect : public QObject {
+class TstReconnect : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
     int product = 0, op = 0, worker = 0;
 
     int rows() {
@@ -42,18 +40,13 @@ class TstReconnect : public QObject {
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
+        openDatabase();
         const int type = sqlValue(*dm,
                                   "insert into accounts_dep.vid_oper(vid) values ('Сборка') "
                                   "returning id")
                              .toInt();
         op = fixture::operation(*dm, "Тумба", type, &product);
         worker = fixture::worker(*dm, "Иванов И.И.");
-    }
-    void cleanupTestCase() {
-        dm.reset();
-        db.reset();
     }
 
     // A restart between two actions is not even noticed: the next statement connects again.
@@ -73,7 +66,7 @@ private slots:
     // typed; with the server back the same press saves.
     void serverAwayThenBack() {
         ScriptedPrompter p;
-        TForm11 dlg(dm.get());
+        TForm11 dlg(dm);
         dlg.choosers.worker = [this] {
             return std::optional<ChosenWorker>({worker, "Иванов И.И."});
         };

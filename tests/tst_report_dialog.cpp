@@ -11,16 +11,14 @@
 #include "data/dataset.h"
 #include "reports/preview_dialog.h"
 #include "reports/report_dialog.h"
+#include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/pdf_text.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 #include "support/workbook.h"
 
-class TstReportDialog : public QObject {
+class TstReportDialog : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
     std::unique_ptr<TForm18> f18;
 
     int insert(const QString &sql) { return sqlValue(*dm, sql + " returning id").toInt(); }
@@ -49,9 +47,8 @@ class TstReportDialog : public QObject {
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
-        f18 = std::make_unique<TForm18>(dm.get());
+        openDatabase();
+        f18 = std::make_unique<TForm18>(dm);
         const int w = fixture::worker(*dm, "Иванов И.И.");
         const int p1 = product("Кронштейны", "КР-1", "0.5");
         const int p2 = product("Рамы", "РМ-2", "1.25");

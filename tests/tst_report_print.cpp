@@ -22,10 +22,10 @@
 #include "reports/preview_dialog.h"
 #include "reports/report_pages.h"
 #include "reports/report_preview.h"
+#include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/pdf_text.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 
 using period_reports::Kind;
 
@@ -38,10 +38,8 @@ const QRegularExpression LongDecimals(QStringLiteral("(?<![\\d.,])\\d+[.,]\\d{3,
 
 }  // namespace
 
-class TstReportPrint : public QObject {
+class TstReportPrint : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
     QTemporaryDir dir;
 
     int insert(const QString &sql) { return sqlValue(*dm, sql + " returning id").toInt(); }
@@ -99,8 +97,7 @@ class TstReportPrint : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
+        openDatabase();
         // A shop of 45 workers: everybody's hours in the timesheet, 14 of them with piece work
         // on 4 products, hourly work priced to fractions of a kopeck; Аксенов made every one of
         // 20 products of 12 groups in two operations and four colours, a block of pages.

@@ -34,9 +34,9 @@
 #include "reference/price_list.h"
 #include "reference/worker_list.h"
 #include "reports/change_log.h"
+#include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 #include "timesheets/shift_timesheet.h"
 #include "timesheets/timesheet_grid.h"
 #include "ui/dataset_model.h"
@@ -127,9 +127,8 @@ QModelIndex journalCell(TForm1 *f, DataSet *journal, const char *field) {
 
 }  // namespace
 
-class TstRoleScreens : public QObject {
+class TstRoleScreens : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
     int product = 0, op = 0, paintProduct = 0, paintOp = 0;
     int fitter = 0, checked = 0, painter = 0, operatorId = 0, handyman = 0;
     int andreev = 0, borisov = 0;
@@ -145,7 +144,7 @@ class TstRoleScreens : public QObject {
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
+        createDatabase();
         // Reference rows are the service's to write: made here on a login holding every role,
         // before any workstation starts.
         auto dm = db->connect();
@@ -178,7 +177,6 @@ private slots:
                          .arg(Year));
         dm.reset();
     }
-    void cleanupTestCase() { db.reset(); }
 
     // The foreman adds a position through "Добавить" (worker and operation from their lists):
     // the row is unconfirmed, the worker's day cell written, the journal shows it in red; his

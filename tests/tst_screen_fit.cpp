@@ -38,9 +38,9 @@
 #include "reference/worker_dialog.h"
 #include "reports/change_log.h"
 #include "reports/hours_timesheet_print.h"
+#include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 #include "timesheets/drill_down.h"
 #include "timesheets/group_timesheet.h"
 #include "timesheets/piece_work_timesheet.h"
@@ -99,15 +99,12 @@ bool everyDayShown(QTableView *grid, FrozenColumns *frozen, int lastDayColumn) {
 
 }  // namespace
 
-class TstScreenFit : public QObject {
+class TstScreenFit : public DbTest {
     Q_OBJECT
     QTemporaryDir home;
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<Forms> forms = std::make_unique<Forms>();
     ScriptedPrompter prompter;
     ScriptedRunner runner;
     TForm1 *f = nullptr;
-    TDataModule6 *dm = nullptr;
     QStringList faults, seen;
 
     QString screenName() const {
@@ -180,10 +177,8 @@ private slots:
         QVERIFY(home.isValid());
         qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(".config").toUtf8());
         screenfit::setAreaSource(withTaskbar);
-        db = std::make_unique<TestDb>();
-        QVERIFY(startProgram({db->name(), db->host()}, *forms));
+        QVERIFY(openProgram());
         f = forms->Form1.get();
-        dm = forms->DataModule6.get();
         f->today = [] { return Day; };
         forms->Form27->today = [] { return Day; };
         forms->Form19->today = [] { return Day; };
@@ -218,7 +213,6 @@ private slots:
     void cleanupTestCase() {
         runner.steps.clear();
         forms.reset();
-        db.reset();
         screenfit::setAreaSource({});
     }
 

@@ -16,8 +16,8 @@
 #include "data/db_error.h"
 #include "data/server_messages.h"
 #include "data/transaction.h"
+#include "support/db_test.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 #include "ui/message_box_prompter.h"
 
 namespace {
@@ -66,10 +66,8 @@ QString connectFailure(const connection::Settings &s) {
 
 }  // namespace
 
-class TstServerMessages : public QObject {
+class TstServerMessages : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
 
     connection::Settings settings(const QString &database, const QString &user) const {
         connection::Settings s;
@@ -80,14 +78,7 @@ class TstServerMessages : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
-    }
-    void cleanupTestCase() {
-        dm.reset();
-        db.reset();
-    }
+    void initTestCase() { openDatabase(); }
 
     // Where the failure happens: a statement the server refused, a link lost under a statement,
     // a connection that could not be made. The text as libpq and Qt's driver give it.

@@ -1,5 +1,6 @@
 // The timesheet by shifts against the real database: the shift tabs and their drawing, the
-// month rebuild from the journal (and its rollback), the export, printing and the year list.
+// month rebuild from the journal (and its rollback), the export, what is printed and the year
+// list.
 #include <QComboBox>
 #include <QFont>
 #include <QProgressBar>
@@ -10,9 +11,11 @@
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "production/day_cells.h"
+#include "reports/hours_timesheet_print.h"
+#include "support/db_test.h"
 #include "support/fixtures.h"
+#include "support/pdf_text.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 #include "support/workbook.h"
 #include "timesheets/shift_timesheet.h"
 #include "timesheets/timesheet_grid.h"
@@ -22,10 +25,8 @@ namespace {
 const QDate Nov1(2026, 11, 1), Nov2(2026, 11, 2), Nov3(2026, 11, 3), Nov4(2026, 11, 4);
 }  // namespace
 
-class TstShiftTimesheet : public QObject {
+class TstShiftTimesheet : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
     std::unique_ptr<TForm19> f;
     int product = 0, op = 0;
 
@@ -62,17 +63,12 @@ class TstShiftTimesheet : public QObject {
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
+        openDatabase();
         op = fixture::operation(*dm, "Стол", 2, &product);
-        f = std::make_unique<TForm19>(dm.get());
+        f = std::make_unique<TForm19>(dm);
         f->today = [] { return QDate(2026, 12, 12); };
     }
-    void cleanup() {
-        sqlExec(*dm, "delete from accounts_dep.h_tabel");
-        sqlExec(*dm, "delete from accounts_dep.smena");
-        sqlExec(*dm, "delete from accounts_dep.fatigue");
-    }
+    void cleanup() { emptyTables({"h_tabel", "smena", "fatigue"}); }
 
     // The rebuild writes one row per worker and shift with the day's hours and leaves the days
     // without work empty; stale cells and rows go, hourly rows and other months stay.
@@ -230,16 +226,38 @@ private slots:
         QCOMPARE(f->ComboBox1->currentText(), QString("Январь"));
     }
 
-    // Печать hands the chosen month and year to the printed timesheet.
+    // Печать prints the hours timesheet of the month chosen in the window, not of the working
+    // date's, wired to the printed timesheet as the program wires it: each worker of that month
+    // with his hours of every shift and his hourly work added up per day, and his total.
     void print() {
+        const int a = fixture::worker(*dm, "Зайцев З.З."), b = fixture::worker(*dm, "Ильин И.И."),
+                  c = fixture::worker(*dm, "Котов К.К.");
+        hTabelRow(a, 1, 3, 2026, "d2=8");
+        hTabelRow(a, 2, 3, 2026, "d2=3");
+        hTabelRow(a, 0, 3, 2026, "d31=4", 7777);
+        hTabelRow(b, 3, 3, 2026, "d15=12");
+        hTabelRow(c, 1, 11, 2026, "d2=7");  // the working date's month
+        f->printTimesheet = [this](int m, int y) { printHoursTimesheet(*dm, m, y, f.get()); };
         f->prepare(Nov2);
         f->ComboBox1->setCurrentIndex(2);
-        QList<QPair<int, int>> printed;
-        f->printTimesheet = [&](int m, int y) { printed << qMakePair(m, y); };
+        ScriptedRunner runner;
+        QString text;
+        runner.steps << [&text](QDialog *d) {
+            text = pdftext::previewText(d);
+            return int(QDialog::Rejected);
+        };
         f->Button6->click();
-        QCOMPARE(printed, (QList<QPair<int, int>>{{3, 2026}}));
+        QCOMPARE(runner.ran.size(), 1);
+        QStringList days;
+        for (int d = 1; d <= 31; ++d) days << QString::number(d);
+        const QStringList l = pdftext::lines(text);
+        QVERIFY2(l.contains("Март 2026 г. " + days.join(' ') + " Итого"), qPrintable(text));
+        QVERIFY2(l.contains("Зайцев З.З. 11 4 15"), qPrintable(text));
+        QVERIFY2(l.contains("Ильин И.И. 12 12"), qPrintable(text));
+        QVERIFY2(!text.contains("Котов"), qPrintable(text));
         f->printTimesheet = nullptr;
         f->Button6->click();  // nothing wired: nothing happens
+        QCOMPARE(runner.ran.size(), 1);
     }
 
     // The export sums every row of a worker in the month, shift 0 included, and lists workers

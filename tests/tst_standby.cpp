@@ -32,6 +32,7 @@
 #include "reports/report_dialog.h"
 #include "support/fixtures.h"
 #include "support/pdf_text.h"
+#include "support/race.h"
 #include "support/scripted.h"
 #include "support/standby_pair.h"
 #include "support/test_db.h"
@@ -155,7 +156,7 @@ private slots:
         std::mutex m;
         QList<int> confirmed;
         std::atomic<int> count{0};
-        auto saving = fixture::otherWorkstation(pair.connectionString(), [&](TDataModule6 &d) {
+        race::Workstation saving(pair.connectionString(), [&](TDataModule6 &d) {
             for (int i = 0; i < 300; ++i) {
                 const std::optional<int> id = writePosition(d, shop.position(i));
                 if (!id)
@@ -168,7 +169,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(count >= 25, 20000);
         QCOMPARE(pair.stopPrimaryHard(), QString());
         // The save under way when the primary died is not confirmed: the user is told.
-        QVERIFY(!saving.get().isEmpty());
+        QVERIFY(!saving.finish().isEmpty());
         QCOMPARE(pair.promoteStandby(), QString());
 
         // The program's next save, on the connection it had, finds the new primary itself.
@@ -196,9 +197,9 @@ private slots:
         QVERIFY(!heard.isEmpty() && heard.last().everything);
         heard.clear();
         const PositionRecord r = shop.position(before + 2);
-        QCOMPARE(fixture::otherWorkstation(pair.connectionString(),
-                                           [&r](TDataModule6 &d) { writePosition(d, r); })
-                     .get(),
+        QCOMPARE(race::Workstation(pair.connectionString(),
+                                   [&r](TDataModule6 &d) { writePosition(d, r); })
+                     .finish(),
                  QString());
         QTRY_VERIFY(std::any_of(heard.cbegin(), heard.cend(), [&r](const LiveChange &c) {
             return c.table == LiveChange::Journal && c.date == r.date && c.shift == r.shift;
@@ -235,11 +236,11 @@ private slots:
             return captions.takeLast();
         };
         // The year's report while another workstation saves: the saves are not held up.
-        auto saving = fixture::otherWorkstation(pair.connectionString(), [&shop](TDataModule6 &d) {
+        race::Workstation saving(pair.connectionString(), [&shop](TDataModule6 &d) {
             for (int i = 12; i < 36; ++i) writePosition(d, shop.position(i));
         });
         QString caption = report();
-        QCOMPARE(saving.get(), QString());
+        QCOMPARE(saving.finish(), QString());
         QVERIFY2(caption.startsWith("Предварительный просмотр - " + StandbyNote),
                  qPrintable(caption));
         QCOMPARE(f.t_Report16->database().connectionName(), dm->ADO_Standby.connectionName());

@@ -23,21 +23,19 @@
 #include "data/connection.h"
 #include "data/data_module.h"
 #include "data/version_check.h"
+#include "support/db_test.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 
-class TstStartup : public QObject {
+class TstStartup : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
     QTemporaryDir config;  // remembered connection settings stay out of the user's own
 
 private slots:
     void initTestCase() {
         QVERIFY(config.isValid());
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        db = std::make_unique<TestDb>();
+        createDatabase();
     }
-    void cleanupTestCase() { db.reset(); }
 
     void connectionString_data() {
         QTest::addColumn<QStringList>("args");

@@ -1,36 +1,67 @@
-// The main window's menu items of the timesheet by shifts and the piece-work timesheet open
-// their windows on the right month and mode and close their queries afterwards; "Печать" of
-// the timesheet by shifts reaches the printed hours timesheet.
+// The main window's menu "Табель" as the program builds it: every item is wired to what it
+// opens; the items of the timesheet by shifts and of the piece-work timesheet, triggered as a
+// user triggers them, open their windows on the right month and mode and close their queries
+// afterwards; "Печать" of the timesheet by shifts prints the month it shows.
+#include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
 #include "app/forms.h"
+#include "app/login_dialog.h"
 #include "app/main_window.h"
+#include "app/openers.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
+#include "support/db_test.h"
+#include "support/main_menu.h"
+#include "support/pdf_text.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 #include "timesheets/piece_work_timesheet.h"
 #include "timesheets/shift_timesheet.h"
 
-class TstTimesheetMenus : public QObject {
+class TstTimesheetMenus : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<Forms> forms = std::make_unique<Forms>();
+
+    QAction *item(const QStringList &path) const { return mainmenu::item(*forms->Form1, path); }
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        QVERIFY(startProgram({db->name(), db->host()}, *forms));
+        QVERIFY(openProgram());
+        // The service role: every item of "Табель" is usable.
+        ScriptedRunner runner;
+        runner.steps << [](QDialog *) { return int(QDialog::Accepted); };
+        forms->Form23->Edit1->setText(TABEL_SERVICE_CODE2);
+        forms->Form23->Button1Click();
+        QVERIFY(TForm1::menuEnabled(forms->Form1->N11));
     }
 
-    // "Табель по сменам" takes the journal date's month and year.
+    // Each item of "Табель" is an opener of the main window's, named as the item, and something
+    // is wired to it.
+    void everyItemIsWired() {
+        const QList<QAction *> items = mainmenu::leaves(item({"Табель"})->menu());
+        QCOMPARE(items.size(), 10);
+        for (QAction *a : items) {
+            const std::optional<Opener> key = openerNamed(a->objectName());
+            QVERIFY2(key, qPrintable(a->text()));
+            QVERIFY2(forms->Form1->openers.value(*key), qPrintable(a->text()));
+        }
+    }
+
+    // "Табель по сменам" takes the journal date's month and year; its "Печать" prints that
+    // month's hours timesheet: the month, its workers and their hours.
     void shiftTimesheet() {
+        const int w = sqlValue(*dm,
+                               "insert into accounts_dep.person(fio) values ('Лебедев Л.Л.') "
+                               "returning id")
+                          .toInt();
+        sqlExec(*dm, QString("insert into accounts_dep.h_tabel(w_id, smena, month, year, d3, d17) "
+                             "values (%1, 1, 2, 2025, 8, 6), (%1, 1, 3, 2025, 5, null)")
+                         .arg(w));
         TForm19 *f = forms->Form19.get();
-        QVERIFY(f);
-        QVERIFY(f->printTimesheet);
         forms->Form1->DateT->setDate(QDate(2025, 2, 17));
         ScriptedRunner runner;
         bool seen = false;
@@ -39,45 +70,59 @@ private slots:
             [&] {
                 QCOMPARE(f->ComboBox1->currentText(), QString("Февраль"));
                 QCOMPARE(f->ComboBox2->currentText(), QString("2025"));
-                QVERIFY(forms->DataModule6->H_Tabel_1->Active());
+                QVERIFY(dm->H_Tabel_1->Active());
             }();
             f->Button6->click();  // Печать: the month's hours timesheet in the preview
             return int(QDialog::Rejected);
         };
-        QString previewTitle;
+        QString previewTitle, printed;
         runner.steps << [&](QDialog *d) {
             previewTitle = d->windowTitle();
+            printed = pdftext::previewText(d);
             return int(QDialog::Rejected);
         };
-        forms->Form1->openers.value(Opener::N13)();
+        QAction *a = item({"Табель", "Табель по сменам"});
+        QVERIFY(a);
+        a->trigger();
         QVERIFY(seen);
         QCOMPARE(previewTitle, QString("Предварительный просмотр"));
-        QVERIFY(!forms->DataModule6->H_Tabel_1->Active());
+        const QStringList lines = pdftext::lines(printed);
+        QVERIFY2(!lines.isEmpty() && lines.first().startsWith("Февраль 2025 г. 1 2 3"),
+                 qPrintable(printed));
+        QVERIFY2(lines.contains("Лебедев Л.Л. 8 6 14"), qPrintable(printed));
+        QVERIFY(!dm->H_Tabel_1->Active());
+        emptyTables({"h_tabel"});
     }
 
+    // The piece-work timesheet's items open its modes on today's month, each under the title of
+    // its item.
     void pieceWork_data() {
-        QTest::addColumn<QString>("item");
-        QTest::addColumn<int>("tag");
+        QTest::addColumn<QStringList>("path");
+        QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("N9") << "N9" << 9 << "Табель сделка (27)";
-        QTest::newRow("N20") << "N20" << 14 << "Табель хоз. работы (27)";
-        QTest::newRow("N18") << "N18" << 15 << "Табель ср. сдельная (27)";
-        QTest::newRow("N17") << "N17" << 17 << "Общий табель (27)";
+        QTest::newRow("piece work") << QStringList{"Табель", "Табель сделка"}
+                                    << int(TForm27::PieceWork) << "Табель сделка (27)";
+        QTest::newRow("maintenance by people")
+            << QStringList{"Табель", "Табель хоз. работ", "По людям"} << int(TForm27::Maintenance)
+            << "Табель хоз. работы (27)";
+        QTest::newRow("average rate by people")
+            << QStringList{"Табель", "Табель ср. сдельная", "По людям"} << int(TForm27::AverageRate)
+            << "Табель ср. сдельная (27)";
+        QTest::newRow("general") << QStringList{"Табель", "Общий табель"} << int(TForm27::General)
+                                 << "Общий табель (27)";
     }
-    // The piece-work timesheet's menu items open its modes on today's month.
     void pieceWork() {
-        QFETCH(QString, item);
-        QFETCH(int, tag);
+        QFETCH(QStringList, path);
+        QFETCH(int, mode);
         QFETCH(QString, caption);
         TForm27 *f = forms->Form27.get();
-        QVERIFY(f);
         const QDate today = QDate::currentDate();
         ScriptedRunner runner;
         bool seen = false;
         runner.steps << [&](QDialog *d) {
             seen = d == f;
             [&] {
-                QCOMPARE(f->Tag, tag);
+                QCOMPARE(f->Tag, mode);
                 QCOMPARE(f->windowTitle(), caption);
                 QVERIFY(f->CurrentQuery27->Active());
                 QCOMPARE(f->ComboBox1->currentIndex(), today.month() - 1);
@@ -85,10 +130,11 @@ private slots:
             }();
             return int(QDialog::Rejected);
         };
-        const std::optional<Opener> key = openerNamed(item);
-        QVERIFY(key && forms->Form1->openers.contains(*key));
-        forms->Form1->openers.value (*key)();
+        QAction *a = item(path);
+        QVERIFY(a);
+        a->trigger();
         QVERIFY(seen);
+        QCOMPARE(runner.ran.size(), 1);
         QVERIFY(!f->CurrentQuery27->Active());
         QVERIFY(!f->q_year->Active());
     }

@@ -22,8 +22,8 @@
 #include "app/main_window.h"
 #include "app/users_window.h"
 #include "data/data_module.h"
+#include "support/db_test.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 
 namespace {
 
@@ -142,31 +142,26 @@ bool logsIn(const TestDb &db, const QString &login, const QString &password) {
 
 }  // namespace
 
-class TstUsersWindow : public QObject {
+class TstUsersWindow : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> sys;  // fixture and server checks (sqlValue runs as sys)
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        sys = db->connect();
+        openDatabase();  // fixture and server checks (sqlValue runs as sys)
     }
     void cleanupTestCase() {
         const QStringList made =
-            sqlValue(*sys, QStringLiteral("select string_agg(rolname, ',') from pg_roles where "
-                                          "starts_with(rolname, '%1')")
-                               .arg(Prefix))
+            sqlValue(*dm, QStringLiteral("select string_agg(rolname, ',') from pg_roles where "
+                                         "starts_with(rolname, '%1')")
+                              .arg(Prefix))
                 .toString()
                 .split(',', Qt::SkipEmptyParts);
-        for (const QString &r : made) sqlExec(*sys, QStringLiteral("drop role \"%1\"").arg(r));
+        for (const QString &r : made) sqlExec(*dm, QStringLiteral("drop role \"%1\"").arg(r));
         // The service login the other tests use, as it was, should a fault have locked it out.
-        sqlExec(*sys,
+        sqlExec(*dm,
                 "set client_min_messages = error; alter role t_service login; grant "
                 "tabel_service to t_service; revoke tabel_office, tabel_foreman, "
                 "tabel_storekeeper from t_service");
-        sys.reset();
-        db.reset();
     }
 
     // One login through its life from the window, each step on the server and in the grid.
@@ -197,11 +192,11 @@ private slots:
                 u->Button1->click();
                 QVERIFY2(w.prompter.shown.isEmpty(), qPrintable(w.prompter.texts().join('\n')));
                 QVERIFY(saved);
-                QCOMPARE(serverState(*sys, login),
+                QCOMPARE(serverState(*dm, login),
                          QStringLiteral("true tabel_foreman,tabel_office,tabel_person"));
-                QVERIFY(verifierOf(*sys, login).startsWith("SCRAM-SHA-256$"));
+                QVERIFY(verifierOf(*dm, login).startsWith("SCRAM-SHA-256$"));
                 QCOMPARE(w.currentRow(), (QStringList{login, "разрешен", "Офис, Мастер"}));
-                sqlExec(*sys, "grant tabel_t_password to " + login);
+                sqlExec(*dm, "grant tabel_t_password to " + login);
                 QVERIFY(logsIn(*db, login, " Первый пароль "));
                 QVERIFY(!logsIn(*db, login, "Первый пароль"));
 
@@ -220,12 +215,12 @@ private slots:
                 u->Button2->click();
                 QCOMPARE(ticked, (QList<bool>{true, true, false, false}));
                 QVERIFY(!nameShown && !passwordShown);
-                QCOMPARE(serverState(*sys, login),
+                QCOMPARE(serverState(*dm, login),
                          QStringLiteral("true tabel_person,tabel_storekeeper,tabel_t_password"));
                 QCOMPARE(w.currentRow(), (QStringList{login, "разрешен", "Кладовщик"}));
 
                 // "Пароль": a new verifier, the new password logs in, the old one no more.
-                const QString before = verifierOf(*sys, login);
+                const QString before = verifierOf(*dm, login);
                 w.onDialog([&](PersonLoginDialog *d) {
                     d->Edit2->setText("второй");
                     d->Edit3->setText("второй");
@@ -233,7 +228,7 @@ private slots:
                 u->Button3->click();
                 QCOMPARE(w.prompter.texts(),
                          QStringList{"Пароль пользователя " + login + " изменен."});
-                const QString after = verifierOf(*sys, login);
+                const QString after = verifierOf(*dm, login);
                 QVERIFY(after.startsWith("SCRAM-SHA-256$") && after != before);
                 QVERIFY(logsIn(*db, login, "второй"));
                 QVERIFY(!logsIn(*db, login, " Первый пароль "));
@@ -246,14 +241,14 @@ private slots:
                 u->Button4->click();
                 QCOMPARE(w.prompter.texts(),
                          QStringList{"Отключить вход пользователя " + login + "?"});
-                QCOMPARE(serverState(*sys, login).section(' ', 0, 0), QStringLiteral("false"));
+                QCOMPARE(serverState(*dm, login).section(' ', 0, 0), QStringLiteral("false"));
                 QCOMPARE(w.currentRow(), (QStringList{login, "отключен", "Кладовщик"}));
                 QCOMPARE(u->Button4->text(), QStringLiteral("Включить"));
                 QVERIFY(!logsIn(*db, login, "второй"));
                 w.prompter.clear();
                 u->Button4->click();
                 QVERIFY(w.prompter.shown.isEmpty());
-                QCOMPARE(serverState(*sys, login).section(' ', 0, 0), QStringLiteral("true"));
+                QCOMPARE(serverState(*dm, login).section(' ', 0, 0), QStringLiteral("true"));
                 QCOMPARE(w.currentRow(), (QStringList{login, "разрешен", "Кладовщик"}));
                 QCOMPARE(u->Button4->text(), QStringLiteral("Отключить"));
                 QVERIFY(logsIn(*db, login, "второй"));
@@ -303,8 +298,8 @@ private slots:
         QFETCH(QString, message);
         Workstation w;
         QVERIFY(w.start(*db, "t_service"));
-        const QString before = serverState(*sys, login);
-        const QString office = serverState(*sys, "t_office");
+        const QString before = serverState(*dm, login);
+        const QString office = serverState(*dm, "t_office");
         QVERIFY(w.logIn(TABEL_SERVICE_CODE1, [&] {
             QVERIFY(w.openUsers([&] {
                 const int rows = w.users()->model()->rowCount();
@@ -323,11 +318,11 @@ private slots:
                 QCOMPARE(w.users()->model()->rowCount(), rows);
             }));
         }));
-        QCOMPARE(serverState(*sys, login), before);
-        QCOMPARE(serverState(*sys, "t_office"), office);
-        QCOMPARE(sqlValue(*sys, QStringLiteral("select count(*) from pg_roles where "
-                                               "starts_with(rolname, '%1')")
-                                    .arg(Prefix + "petrov"))
+        QCOMPARE(serverState(*dm, login), before);
+        QCOMPARE(serverState(*dm, "t_office"), office);
+        QCOMPARE(sqlValue(*dm, QStringLiteral("select count(*) from pg_roles where "
+                                              "starts_with(rolname, '%1')")
+                                   .arg(Prefix + "petrov"))
                      .toInt(),
                  0);
     }
@@ -336,7 +331,7 @@ private slots:
     void ownLoginKept() {
         Workstation w;
         QVERIFY(w.start(*db, "t_service"));
-        const QString before = serverState(*sys, "t_service");
+        const QString before = serverState(*dm, "t_service");
         QVERIFY(w.logIn(TABEL_SERVICE_CODE1, [&] {
             QVERIFY(w.openUsers([&] {
                 TForm138 *u = w.users();
@@ -356,7 +351,7 @@ private slots:
                 QCOMPARE(w.currentRow(), (QStringList{"t_service", "разрешен", "Служба"}));
             }));
         }));
-        QCOMPARE(serverState(*sys, "t_service"), before);
+        QCOMPARE(serverState(*dm, "t_service"), before);
     }
 
     // The foreman finds "Справочники" off; were the window reached anyway, the server refuses
@@ -379,7 +374,7 @@ private slots:
                      QStringList{"Недостаточно прав: сервер базы данных отказал роли в этом "
                                  "действии."});
         }));
-        QCOMPARE(serverState(*sys, login), QString());
+        QCOMPARE(serverState(*dm, login), QString());
     }
 
     // Each button's key (the one its tooltip names) does what the button does on the current
@@ -429,7 +424,7 @@ private slots:
             // A dialog shown, or (F4) the question asked and answered no.
             QCOMPARE(seen.isEmpty() ? w.prompter.texts().value(0) : seen, shown);
         }));
-        QCOMPARE(serverState(*sys, "t_office"), QStringLiteral("true tabel_office,tabel_person"));
+        QCOMPARE(serverState(*dm, "t_office"), QStringLiteral("true tabel_office,tabel_person"));
     }
 
     // A database without the server's roles (the shared user and the words): no item.

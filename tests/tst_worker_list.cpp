@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QWheelEvent>
+#include <future>
 
 #include "app/forms.h"
 #include "app/main_window.h"
@@ -17,9 +18,10 @@
 #include "production/value_input_dialog.h"
 #include "reference/worker_dialog.h"
 #include "reference/worker_list.h"
+#include "support/db_test.h"
 #include "support/fixtures.h"
+#include "support/race.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 
 namespace {
 
@@ -37,17 +39,14 @@ QString currentName(TForm5 &f) {
 
 }  // namespace
 
-class TstWorkerList : public QObject {
+class TstWorkerList : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
+    std::unique_ptr<TForm132> form132;  // declared first: it outlives the list holding it
     std::unique_ptr<TForm2> form2;
     std::unique_ptr<TForm5> form5;
-    std::unique_ptr<TForm132> form132;
 
     void workers(const QStringList &names) {
-        for (const char *table : {"smena", "fatigue", "h_tabel", "person"})
-            sqlExec(*dm, QStringLiteral("delete from accounts_dep.%1").arg(table));
+        emptyTables({"smena", "fatigue", "h_tabel", "person"});
         for (QString n : names)
             sqlExec(*dm, "insert into accounts_dep.person(fio, s_staffpos_hl) values ('" +
                              n.replace("'", "''") + "', 'Цех')");
@@ -65,10 +64,9 @@ class TstWorkerList : public QObject {
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
-        form2 = std::make_unique<TForm2>(dm.get());
-        form5 = std::make_unique<TForm5>(dm.get(), form2.get());
+        openDatabase();
+        form2 = std::make_unique<TForm2>(dm);
+        form5 = std::make_unique<TForm5>(dm, form2.get());
         form132 = std::make_unique<TForm132>();
         form5->setValueInput(form132.get());
         sqlExec(*dm,
@@ -76,13 +74,6 @@ private slots:
                 "(1, 'Сборочный цех'), (2, 'Покрасочный цех')");
         sqlExec(*dm, "insert into hrms_staffpos.staffpos(id, s_caption) values (1, 'Сборщик')");
         sqlExec(*dm, "insert into adm_role.roles(id, s_caption) values (1, 'Мастер')");
-    }
-    void cleanupTestCase() {
-        form5.reset();
-        form2.reset();
-        form132.reset();
-        dm.reset();
-        db.reset();
     }
 
     // The buttons each mode shows, the caption of Button2 and which button is the default.
@@ -575,11 +566,11 @@ private slots:
         r.hours = 8;
         r.date = QDate(2024, 3, 5);
         std::promise<void> saved;
-        auto other = fixture::otherWorkstation(db->connectionString(), [&](TDataModule6 &dm2) {
+        race::Workstation other(db->connectionString(), [&](TDataModule6 &dm2) {
             Transaction tx(dm2.ADO_DB);
             writePosition(dm2, r);
             saved.set_value();
-            if (fixture::waitForLockWaiter(dm2))  // the deletion waits for this save
+            if (race::anyWaitsOnLock(dm2))  // the deletion waits for this save
                 tx.commit();
         });
         QVERIFY(saved.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready);
@@ -591,7 +582,7 @@ private slots:
             return int(QDialog::Rejected);
         };
         form5->openList();
-        QCOMPARE(other.get(), QString());
+        QCOMPARE(other.finish(), QString());
         QCOMPARE(p.texts(),
                  QStringList({"Удалить работника?",
                               "Работник используется в 2 записях. Удаление невозможно."}));
@@ -610,14 +601,13 @@ private slots:
         r.price = *Decimal::parse("10");
         r.quantity = 1;
         r.date = QDate(2024, 3, 5);
-        std::future<QString> other;  // outlives the deletion's transaction, whatever happens
+        std::optional<race::Workstation> other;  // outlives the deletion's transaction
         Transaction deletion(dm->ADO_DB);
         deleteUnused(*dm, workerDeletion(*dm, worker));
-        other = fixture::otherWorkstation(db->connectionString(),
-                                          [&](TDataModule6 &dm2) { writePosition(dm2, r); });
-        QVERIFY(fixture::waitForLockWaiter(*dm));
+        other.emplace(db->connectionString(), [&](TDataModule6 &dm2) { writePosition(dm2, r); });
+        QVERIFY(race::waitsOnLock(*dm, other->pid()));
         deletion.commit();
-        QCOMPARE(other.get(), QStringLiteral("Работник удален другим пользователем."));
+        QCOMPARE(other->finish(), QStringLiteral("Работник удален другим пользователем."));
         QCOMPARE(sqlValue(*dm,
                           "select (select count(*) from accounts_dep.person) + "
                           "(select count(*) from accounts_dep.smena)")

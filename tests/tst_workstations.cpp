@@ -3,11 +3,7 @@
 // one operator on two workstations, and the limits of a row's values. Every interleaving is made
 // certain: one connection holds its transaction open and the test waits until the other one is
 // seen waiting for it.
-#include <QElapsedTimer>
 #include <QTest>
-#include <atomic>
-#include <functional>
-#include <thread>
 
 #include "data/data_module.h"
 #include "data/db_error.h"
@@ -16,9 +12,10 @@
 #include "production/day_cells.h"
 #include "production/operator_pay.h"
 #include "production/position_writer.h"
+#include "support/db_test.h"
 #include "support/fixtures.h"
+#include "support/race.h"
 #include "support/scripted.h"
-#include "support/test_db.h"
 
 namespace {
 
@@ -28,61 +25,14 @@ int backendPid(TDataModule6 &dm) {
     return sessionValue(dm, "select pg_backend_pid()").toInt();
 }
 
-// Waits until the backend is blocked on a lock (a bounded wait for a state that must come).
-bool waitsOnLock(TDataModule6 &observer, int pid) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 10000) {
-        if (sqlValue(observer, QString("select count(*) from pg_stat_activity where pid=%1 and "
-                                       "wait_event_type='Lock'")
-                                   .arg(pid))
-                .toInt() > 0)
-            return true;
-        QTest::qSleep(5);
-    }
-    return false;
-}
-
-// Runs work on a connection of its own in another thread, as a second workstation.
-class Workstation {
-public:
-    Workstation(const TestDb &db, std::function<void(TDataModule6 &)> work) {
-        m_thread = std::thread([this, cs = db.connectionString(), work] {
-            TDataModule6 dm;
-            dm.connectTo(cs);
-            pid = backendPid(dm);
-            try {
-                work(dm);
-            } catch (const std::exception &e) {
-                error = QString::fromUtf8(e.what());
-            }
-            done = true;
-        });
-        while (pid == 0 && !done) QTest::qSleep(1);
-    }
-    ~Workstation() { join(); }
-    void join() {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    std::atomic<int> pid{0};
-    std::atomic<bool> done{false};
-    QString error;
-
-private:
-    std::thread m_thread;
-};
-
 Decimal dec(const char *t) {
     return *Decimal::parse(QString::fromLatin1(t));
 }
 
 }  // namespace
 
-class TstWorkstations : public QObject {
+class TstWorkstations : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
     std::unique_ptr<TDataModule6> observer;
     int product = 0, op = 0, group = 0;
 
@@ -132,8 +82,7 @@ class TstWorkstations : public QObject {
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
+        openDatabase();
         observer = std::make_unique<TDataModule6>();
         observer->connectTo(db->connectionString());
         const int assembly = sqlValue(*dm,
@@ -147,11 +96,6 @@ private slots:
                 QString("select id_class_item from accounts_dep.izdel where id=%1").arg(product))
                 .toInt();
     }
-    void cleanupTestCase() {
-        observer.reset();
-        dm.reset();
-        db.reset();
-    }
 
     // A save under way when the rebuild starts: the rebuild waits for it and then counts it.
     void rebuildWaitsForSave() {
@@ -161,11 +105,11 @@ private slots:
         {
             Transaction tx(dm->ADO_DB);
             QVERIFY(writePosition(*dm, record(w, 5, 1, Day.addDays(1))));
-            Workstation other(*db, [this](TDataModule6 &d) { rebuildShifts(d); });
-            QVERIFY(waitsOnLock(*observer, other.pid));
+            race::Workstation other(db->connectionString(),
+                                    [this](TDataModule6 &d) { rebuildShifts(d); });
+            QVERIFY(race::waitsOnLock(*observer, other.pid()));
             tx.commit();
-            other.join();
-            QCOMPARE(other.error, QString());
+            QCOMPARE(other.finish(), QString());
         }
         QCOMPARE(fixture::shiftCell(*dm, w, 1, Day).toInt(), 3);
         QCOMPARE(fixture::shiftCell(*dm, w, 1, Day.addDays(1)).toInt(), 5);
@@ -190,7 +134,7 @@ private slots:
         {
             Transaction tx(dm->ADO_DB);
             hourly ? rebuildHours(*dm) : rebuildShifts(*dm);
-            Workstation other(*db, [&](TDataModule6 &d) {
+            race::Workstation other(db->connectionString(), [&](TDataModule6 &d) {
                 if (hourly) {
                     HourlyEntry e = entry(w, 6);
                     writeHourlyEntry(d, e);
@@ -201,10 +145,9 @@ private slots:
                     writePosition(d, r);
                 }
             });
-            QVERIFY(waitsOnLock(*observer, other.pid));
+            QVERIFY(race::waitsOnLock(*observer, other.pid()));
             tx.commit();
-            other.join();
-            QCOMPARE(other.error, QString());
+            QCOMPARE(other.finish(), QString());
         }
         const QVariant cell =
             hourly ? sqlValue(*dm, QString("select d%1 from accounts_dep.h_tabel where w_id=%2 "
@@ -237,14 +180,13 @@ private slots:
         const RowImage read = journalImage(*j);
         // Another workstation changes or deletes the row.
         {
-            Workstation other(*db, [&](TDataModule6 &d) {
+            race::Workstation other(db->connectionString(), [&](TDataModule6 &d) {
                 if (deleted)
                     deletePosition(d, read);
                 else
                     writePosition(d, record(w, 7), read);
             });
-            other.join();
-            QCOMPARE(other.error, QString());
+            QCOMPARE(other.finish(), QString());
         }
         try {
             if (action == "change")

@@ -14,8 +14,8 @@
 #include "maintenance/hourly_entries.h"
 #include "production/day_cells.h"
 #include "production/position_writer.h"
+#include "support/db_test.h"
 #include "support/fixtures.h"
-#include "support/test_db.h"
 
 namespace {
 
@@ -57,10 +57,8 @@ QStringList timesheet(TDataModule6 &dm) {
 
 }  // namespace
 
-class TstWorkstationsRandom : public QObject {
+class TstWorkstationsRandom : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<TDataModule6> dm;
     QList<int> workers;
     int product = 0, op = 0, group = 0;
 
@@ -143,8 +141,7 @@ class TstWorkstationsRandom : public QObject {
 
 private slots:
     void initTestCase() {
-        db = std::make_unique<TestDb>();
-        dm = db->connect();
+        openDatabase();
         const int type = sqlValue(*dm,
                                   "insert into accounts_dep.vid_oper(vid) values ('Сборка') "
                                   "returning id")
@@ -156,10 +153,6 @@ private slots:
                 QString("select id_class_item from accounts_dep.izdel where id=%1").arg(product))
                 .toInt();
         for (int i = 0; i < 3; ++i) workers << fixture::worker(*dm, QString("Работник %1").arg(i));
-    }
-    void cleanupTestCase() {
-        dm.reset();
-        db.reset();
     }
 
     void randomWorkKeepsTimesheetExact() {

@@ -1,7 +1,5 @@
 #include "support/fixtures.h"
 
-#include <QDeadlineTimer>
-#include <QThread>
 #include <QVariant>
 
 #include "data/data_module.h"
@@ -78,35 +76,6 @@ QVariant shiftCell(TDataModule6 &dm, int worker, int shift, const QDate &date) {
                             .arg(shift)
                             .arg(date.month())
                             .arg(date.year()));
-}
-
-std::future<QString> otherWorkstation(const QString &connectionString,
-                                      std::function<void(TDataModule6 &)> action) {
-    return std::async(std::launch::async, [connectionString, action] {
-        TDataModule6 dm;
-        try {
-            dm.connectTo(connectionString);
-            action(dm);
-        } catch (const Refusal &e) {
-            return e.text();
-        } catch (const DbError &e) {
-            return e.message();
-        }
-        return QString();
-    });
-}
-
-bool waitForLockWaiter(TDataModule6 &dm) {
-    const QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired()) {
-        if (sqlValue(dm, QStringLiteral("select count(*) from pg_locks where locktype='advisory' "
-                                        "and not granted and database=(select oid from "
-                                        "pg_database where datname=current_database())"))
-                .toInt() > 0)
-            return true;
-        QThread::msleep(5);
-    }
-    return false;
 }
 
 }  // namespace fixture

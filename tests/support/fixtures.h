@@ -2,8 +2,6 @@
 
 #include <QDate>
 #include <QString>
-#include <functional>
-#include <future>
 
 class TDataModule6;
 
@@ -30,14 +28,5 @@ struct Row {
 int journalRow(TDataModule6 &dm, const Row &r);
 // The day cell dN of a worker's shift row of that month; null when absent.
 QVariant shiftCell(TDataModule6 &dm, int worker, int shift, const QDate &date);
-
-// Another workstation: runs action on a connection of its own (to the database of
-// connectionString) in a thread of its own. The future gives the text of the refusal or error the
-// action ended with, empty when none.
-std::future<QString> otherWorkstation(const QString &connectionString,
-                                      std::function<void(TDataModule6 &)> action);
-// Waits until some connection to dm's database waits for an advisory lock: another workstation
-// held up by a lock the test holds. False when none does within ten seconds.
-bool waitForLockWaiter(TDataModule6 &dm);
 
 }  // namespace fixture

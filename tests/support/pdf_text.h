@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDialog>
 #include <QFile>
+#include <QPrinter>
 #include <QProcess>
 #include <QRectF>
 #include <QRegularExpression>
@@ -9,6 +11,7 @@
 #include <QVector>
 
 #include "reports/banded_report.h"
+#include "reports/preview_dialog.h"
 
 // The text of a PDF as pdftotext lays it out: one entry per printed line with its runs of
 // blanks squeezed to one, and pages split at form feeds.
@@ -55,6 +58,21 @@ inline QString render(const report::Report &r) {
             file,
             QStringLiteral("%1/report-%2.pdf").arg(keep).arg(++kept, 3, 10, QLatin1Char('0')));
     }
+    return layoutText(file);
+}
+
+// What a print preview's printer receives, printed to a PDF instead, as text; empty when the
+// dialog is no print preview. For the step of a scripted modal run that meets the preview.
+inline QString previewText(QDialog *dialog) {
+    auto *preview = qobject_cast<ReportPreview *>(dialog);
+    if (!preview)
+        return QString();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("preview.pdf"));
+    QPrinter *printer = preview->printer();
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(file);
+    preview->print(printer);
     return layoutText(file);
 }
 
