@@ -26,44 +26,11 @@
 #include "reports/report_dialog.h"
 #include "ui/modal_runner.h"
 
+#include "bench_support.h"
+
+using namespace bench;
+
 namespace {
-
-QTextStream out(stdout);
-
-double medianMs(int runs, const std::function<void()> &action) {
-    action();  // warms the caches
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        action();
-        ms.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
-// The statement with its period, run as it stands on the connection, every row fetched.
-void fetchAll(QSqlDatabase db, const QString &sql, const QDate &from, const QDate &to) {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(sql);
-    for (int i = 1; i <= 22; ++i)
-        if (sql.contains(QStringLiteral(":data%1").arg(i)))
-            q.bindValue(QStringLiteral(":data%1").arg(i), i % 2 ? from : to);
-    q.exec();
-    while (q.next()) {
-    }
-}
-
-void line(const QString &name, double program, double floor) {
-    out << QStringLiteral("%1 | %2 ms | %3 ms | %4x\n")
-               .arg(name, -48)
-               .arg(program, 9, 'f', 1)
-               .arg(floor, 9, 'f', 1)
-               .arg(floor > 0 ? program / floor : 0, 6, 'f', 1);
-    out.flush();
-}
 
 // Shows the preview as the program does, paints what the window shows (its first page) and
 // closes it: the user's wait before he sees the report.
@@ -142,7 +109,7 @@ int main(int argc, char *argv[]) {
             std::unique_ptr<DataSet> q(period_reports::makeQuery(a.kind, dm, nullptr));
             const QString sql = q->sqlText();
             const double program = medianMs(runs, [&] { (dialog.*a.click)(); });
-            const double floor = medianMs(runs, [&] { fetchAll(db, sql, from, next); });
+            const double floor = medianMs(runs, [&] { fetchAll(db, sql, period(from, next, 11)); });
             line(a.name + QStringLiteral(", ") + label, program, floor);
             // The whole report: every page laid out, and written to a PDF.
             const report::Report &r = dialog.preparedReport();
