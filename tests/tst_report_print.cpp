@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <tuple>
 
 #include "data/data_module.h"
 #include "data/dataset.h"
@@ -163,6 +165,68 @@ private slots:
     // Every printed form on A4 and on Letter: the pages of the preview, each on the printer's
     // paper, every word inside it; the page number last on every page; "Итого" on every page
     // of the timesheet and each worker's total in it; the report's totals on its last page.
+    // A PDF is written by the program's own writer, one string of glyphs per text: every
+    // word stands where a painter on a PDF device puts it, in its font, and reads back as
+    // it was printed, on every page of every form.
+    void ownPdfAsPainted_data() {
+        QTest::addColumn<QString>("which");
+        for (const char *which :
+             {"hours", "workers", "products", "worker detail", "product detail"})
+            QTest::newRow(which) << which;
+    }
+    void ownPdfAsPainted() {
+        QFETCH(QString, which);
+        const report::Report r = form(which);
+        const QString own = dir.filePath("own.pdf"), painted = dir.filePath("painted.pdf");
+        QVERIFY(report::renderPdf(r, own));
+        {
+            QPdfWriter writer(painted);
+            writer.setResolution(600);
+            QVERIFY(report::renderWithLayout(r, writer) > 0);
+        }
+        QVector<pdftext::Page> a = pdftext::boxes(own), b = pdftext::boxes(painted);
+        QVERIFY(a.size() >= 2);
+        // Each word against the word of the same text and place: the order the words are read
+        // in may differ where two stand side by side.
+        const auto byPlace = [](QVector<pdftext::Page> &pages) {
+            for (pdftext::Page &page : pages)
+                std::sort(page.words.begin(), page.words.end(), [](const auto &x, const auto &y) {
+                    return std::make_tuple(x.text, qRound(x.box.top()), qRound(x.box.left())) <
+                           std::make_tuple(y.text, qRound(y.box.top()), qRound(y.box.left()));
+                });
+        };
+        byPlace(a);
+        byPlace(b);
+        QCOMPARE(a.size(), b.size());
+        for (int p = 0; p < a.size(); ++p) {
+            QCOMPARE(a[p].size, b[p].size);
+            QCOMPARE(a[p].words.size(), b[p].words.size());
+            for (int w = 0; w < a[p].words.size(); ++w) {
+                const pdftext::Word &x = a[p].words[w], &y = b[p].words[w];
+                const QString where = QString("page %1: %2 at %3,%4 against %5 at %6,%7")
+                                          .arg(p + 1)
+                                          .arg(x.text)
+                                          .arg(x.box.left())
+                                          .arg(x.box.top())
+                                          .arg(y.text)
+                                          .arg(y.box.left())
+                                          .arg(y.box.top());
+                QVERIFY2(x.text == y.text, qPrintable(where));
+                QVERIFY2(qAbs(x.box.left() - y.box.left()) < 0.5 &&
+                             qAbs(x.box.right() - y.box.right()) < 0.5 &&
+                             qAbs(x.box.top() - y.box.top()) < 0.5 &&
+                             qAbs(x.box.bottom() - y.box.bottom()) < 0.5,
+                         qPrintable(where));
+            }
+        }
+        QCOMPARE(pdftext::lines(pdftext::layoutText(own)),
+                 pdftext::lines(pdftext::layoutText(painted)));
+        const QString info = pdftext::tool("pdfinfo", own);
+        QVERIFY2(pdftext::lines(info).contains("Title: " + r.name), qPrintable(info));
+        const QString fonts = pdftext::tool("pdffonts", own);
+        QVERIFY2(fonts.contains("LiberationSans") && !fonts.contains("DejaVu"), qPrintable(fonts));
+    }
+
     void everyFormOnEveryPaper_data() {
         QTest::addColumn<QString>("which");
         QTest::addColumn<int>("paper");

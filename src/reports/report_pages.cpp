@@ -1,5 +1,6 @@
 #include "reports/report_pages.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -9,6 +10,7 @@
 #include <functional>
 
 #include "reports/band_layout.h"
+#include "reports/pdf_document.h"
 
 namespace report {
 
@@ -96,6 +98,13 @@ public:
         m_pdpmm = dpmm;
         m_only = only;
         m_device = device;
+    }
+    // Writes every page to the document, in points.
+    void writeTo(PdfDocument *pdf) {
+        m_pdf = pdf;
+        m_pdpmm = 72 / 25.4;
+        m_only = -1;
+        pdf->newPage();
     }
     // Told of every page break, with where the new page starts.
     std::function<void(const Start &)> onBreak;
@@ -233,7 +242,7 @@ private:
         m_s.g = g;
     }
 
-    bool painting() const { return m_p && (m_only < 0 || m_s.page == m_only); }
+    bool painting() const { return (m_p || m_pdf) && (m_only < 0 || m_s.page == m_only); }
 
     // The bands of the headers that start at the row and its line, each fitted once.
     void cacheRow() {
@@ -291,6 +300,8 @@ private:
         paintFooter();
         if (m_device && m_only < 0 && m_p)
             m_device->newPage();
+        if (m_pdf)
+            m_pdf->newPage();
         ++m_s.page;
         if (onBreak)
             onBreak(m_s);
@@ -338,29 +349,66 @@ private:
                       mm.height() * m_pdpmm);
     }
 
+    void fillRect(const QRectF &r, const QColor &color) {
+        if (m_pdf)
+            m_pdf->fill(r, color);
+        else
+            m_p->fillRect(r, color);
+    }
+
+    void drawText(const QPointF &baseline, const QFont &font, const QString &text) {
+        if (m_pdf) {
+            m_pdf->text(baseline, font, text);
+            return;
+        }
+        QPainter &p = *m_p;
+        // The painter resolves a font for its device anew whenever it is given one.
+        if (!(p.font() == font))
+            p.setFont(font);
+        if (p.pen().color() != Qt::black || p.pen().widthF() != 0 ||
+            p.pen().style() != Qt::SolidLine)
+            p.setPen(Qt::black);
+        p.drawText(baseline, text);
+    }
+
+    void drawLine(const QLineF &line, Qt::PenStyle style) {
+        if (m_pdf) {
+            m_pdf->line(line, 0.2 * m_pdpmm, style);
+            return;
+        }
+        QPen pen(Qt::black);
+        pen.setWidthF(0.2 * m_pdpmm);
+        pen.setStyle(style);
+        m_p->setPen(pen);
+        m_p->drawLine(line);
+    }
+
+    void drawFrame(const QRectF &r) {
+        if (m_pdf) {
+            m_pdf->frame(r, 0.2 * m_pdpmm);
+            return;
+        }
+        QPen pen(Qt::black);
+        pen.setWidthF(0.2 * m_pdpmm);
+        m_p->setPen(pen);
+        m_p->setBrush(Qt::NoBrush);
+        m_p->drawRect(r);
+    }
+
     void paint(const Band &band, double top) {
         if (!painting())
             return;
-        QPainter &p = *m_p;
         const QRectF whole = px(QRectF(0, 0, m_f.width, band.height), top);
         if (band.background.isValid())
-            p.fillRect(whole, band.background);
-        QPen pen(Qt::black);
-        pen.setWidthF(0.2 * m_pdpmm);
+            fillRect(whole, band.background);
         // Backgrounds of texts without a value; the others paint theirs as laid out.
         for (const Text &t : band.texts)
             if (t.text.isEmpty() && t.background.isValid())
-                p.fillRect(px(t.rect, top), t.background);
+                fillRect(px(t.rect, top), t.background);
         for (const PlacedText &t : layoutBand(band, m_f.width, m_m)) {
             const QRectF r = px(t.rect, top);
             if (t.background.isValid())
-                p.fillRect(r, t.background);
-            // The painter resolves a font for its device anew whenever it is given one.
-            if (!(p.font() == t.font))
-                p.setFont(t.font);
-            if (p.pen().color() != Qt::black || p.pen().widthF() != 0 ||
-                p.pen().style() != Qt::SolidLine)
-                p.setPen(Qt::black);
+                fillRect(r, t.background);
             const QRectF inner = r.adjusted(TextPadding * m_pdpmm, 0, -TextPadding * m_pdpmm, 0);
             const double line = m_m.lineHeight(t.font) * m_pdpmm;
             const double block = line * t.lines.size();
@@ -380,22 +428,16 @@ private:
                     const double w = m_m.width(t.font, n == l.size() ? l : l.left(n)) * m_pdpmm;
                     x += t.align & Qt::AlignRight ? inner.width() - w : (inner.width() - w) / 2;
                 }
-                p.drawText(QPointF(x, y + ascent), l);
+                drawText(QPointF(x, y + ascent), t.font, l);
                 y += line;
             }
         }
-        for (const Line &l : band.lines) {
-            pen.setStyle(l.style);
-            p.setPen(pen);
-            p.drawLine(QLineF(l.line.p1().x() * m_pdpmm, (l.line.p1().y() + top) * m_pdpmm,
-                              l.line.p2().x() * m_pdpmm, (l.line.p2().y() + top) * m_pdpmm));
-        }
-        if (band.frame) {
-            pen.setStyle(Qt::SolidLine);
-            p.setPen(pen);
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(whole);
-        }
+        for (const Line &l : band.lines)
+            drawLine(QLineF(l.line.p1().x() * m_pdpmm, (l.line.p1().y() + top) * m_pdpmm,
+                            l.line.p2().x() * m_pdpmm, (l.line.p2().y() + top) * m_pdpmm),
+                     l.style);
+        if (band.frame)
+            drawFrame(whole);
     }
 
     const Report &m_r;
@@ -408,6 +450,7 @@ private:
     double m_pdpmm = 1;
     int m_only = -1;
     QPagedPaintDevice *m_device = nullptr;
+    PdfDocument *m_pdf = nullptr;
     int m_cached = -1;  // the row m_heads and m_line are of
     QVector<Band> m_heads;
     Band m_line;
@@ -512,14 +555,25 @@ bool renderPdf(const Report &report, const QString &file) {
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    {
-        QPdfWriter writer(&out);
-        writer.setResolution(600);
-        writer.setCreator(QStringLiteral("Tabel"));
-        writer.setTitle(report.name);
-        if (renderWithLayout(report, writer) <= 0)
-            return false;
+    // The pages are laid out on the measures of a PDF device, as when printing to a file,
+    // and written by the program's own writer: one string of glyphs per text, where the
+    // device's painter writes every glyph on its own (a month's pay slips of a large shop
+    // would be hundreds of megabytes to compress).
+    QBuffer nothing;
+    QPdfWriter measure(&nothing);
+    measure.setResolution(600);
+    if (report.layout.isValid())
+        measure.setPageLayout(report.layout);
+    Metrics metrics(measure);
+    const Frame frame(report, metrics);
+    PdfDocument pdf(out, measure.pageLayout(), report.name, measure);
+    Pages::Engine e(report, metrics, frame);
+    e.writeTo(&pdf);
+    e.resume(Pages::Start{});
+    while (e.step()) {
     }
+    if (!pdf.finish())
+        return false;
     return out.commit();
 }
 

@@ -1,0 +1,506 @@
+#include "reports/pdf_document.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QIODevice>
+#include <QPaintDevice>
+#include <QRawFont>
+#include <QtEndian>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <vector>
+
+namespace report {
+
+namespace {
+
+// A number as PDF writes it: at most three decimals, no trailing zeros.
+void number(QByteArray &out, double v) {
+    char buf[32];
+    int n = std::snprintf(buf, sizeof buf, "%.3f", v);
+    while (n > 0 && buf[n - 1] == '0') --n;
+    if (n > 0 && buf[n - 1] == '.')
+        --n;
+    if (n == 2 && buf[0] == '-' && buf[1] == '0')
+        n = 1, buf[0] = '0';
+    out.append(buf, n);
+}
+
+void hex4(QByteArray &out, quint16 v) {
+    static const char digits[] = "0123456789ABCDEF";
+    const char c[4] = {digits[v >> 12], digits[(v >> 8) & 15], digits[(v >> 4) & 15],
+                       digits[v & 15]};
+    out.append(c, 4);
+}
+
+// A text string of the document's information: UTF-16 with its byte order mark, in hex.
+QByteArray textString(const QString &s) {
+    QByteArray out("<FEFF");
+    for (const QChar c : s) hex4(out, c.unicode());
+    return out + '>';
+}
+
+quint16 be16(const QByteArray &table, int at) {
+    return at + 2 <= table.size() ? qFromBigEndian<quint16>(table.constData() + at) : 0;
+}
+
+// The tables a TrueType font is embedded with, as the font's file holds them.
+const char *const Tables[] = {"cmap", "cvt ", "fpgm", "glyf", "head", "hhea", "hmtx",
+                              "loca", "maxp", "name", "OS/2", "post", "prep"};
+
+// The font file made again from its tables.
+QByteArray fontFile(const QRawFont &raw) {
+    struct Table {
+        QByteArray tag, data;
+    };
+    QVector<Table> tables;
+    for (const char *tag : Tables)
+        if (QByteArray data = raw.fontTable(tag); !data.isEmpty())
+            tables.append({QByteArray(tag, 4), data});
+    const int count = int(tables.size());
+    int power = 1, log = 0;
+    while (power * 2 <= count) power *= 2, ++log;
+    QByteArray out;
+    const auto u16 = [&out](quint16 v) {
+        char b[2];
+        qToBigEndian(v, b);
+        out.append(b, 2);
+    };
+    const auto u32 = [&out](quint32 v) {
+        char b[4];
+        qToBigEndian(v, b);
+        out.append(b, 4);
+    };
+    u32(0x00010000);
+    u16(quint16(count));
+    u16(quint16(power * 16));
+    u16(quint16(log));
+    u16(quint16(count * 16 - power * 16));
+    quint32 offset = 12 + 16 * count;
+    for (const Table &t : tables) {
+        quint32 sum = 0;
+        QByteArray padded = t.data;
+        while (padded.size() % 4) padded.append('\0');
+        for (int i = 0; i < padded.size(); i += 4)
+            sum += qFromBigEndian<quint32>(padded.constData() + i);
+        out.append(t.tag);
+        u32(sum);
+        u32(offset);
+        u32(quint32(t.data.size()));
+        offset += quint32(padded.size());
+    }
+    for (const Table &t : tables) {
+        out.append(t.data);
+        while (out.size() % 4) out.append('\0');
+    }
+    return out;
+}
+
+}  // namespace
+
+// A typeface of the document, embedded once: its glyphs by character and the character each
+// glyph used stands for.
+struct PdfDocument::Face {
+    QRawFont raw;
+    QByteArray baseName;
+    int descriptor = 0, file = 0, unicode = 0;  // objects, reserved when first used
+    double unitsPerEm = 1000;
+    std::array<quint16, 65536> glyphs;  // by character; 0xFFFF: not looked up yet
+    std::vector<char16_t> used;         // the character a used glyph stands for; 0: unused
+
+    explicit Face(const QRawFont &r) : raw(r) {
+        glyphs.fill(0xFFFF);
+        unitsPerEm = std::max<quint16>(1, be16(raw.fontTable("head"), 18));
+    }
+
+    quint16 glyph(char16_t c) {
+        quint16 &g = glyphs[c];
+        if (g == 0xFFFF) {
+            const QList<quint32> found = raw.glyphIndexesForString(QString(QChar(c)));
+            g = found.isEmpty() ? 0 : quint16(std::min<quint32>(found.first(), 0xFFFE));
+        }
+        if (g >= used.size())
+            used.resize(g + 1);
+        if (!used[g])
+            used[g] = c;
+        return g;
+    }
+};
+
+// A font of the document at one size: the advances and kerning of its characters as the
+// device the pages were laid out on measures them (the widths the layout placed the texts by),
+// in thousandths of the font's size.
+struct PdfDocument::Font {
+    Face *face = nullptr;
+    QFont font;
+    QByteArray name;  // "F1"
+    int id = 0, descendant = 0;
+    double size = 0;  // points
+    QFontMetricsF metrics;
+    double thousandths = 1;           // per pixel of the device
+    std::vector<float> advances;      // by character; NaN: not measured yet
+    std::vector<float> asciiKerning;  // of two characters below 128
+    QHash<quint32, float> kerning;    // of other pairs
+    std::map<quint16, float> widths;  // of the glyphs used
+
+    Font(const QFont &font, const QPaintDevice &device)
+        : metrics(font, const_cast<QPaintDevice *>(&device)),
+          advances(65536, std::numeric_limits<float>::quiet_NaN()),
+          asciiKerning(128 * 128, std::numeric_limits<float>::quiet_NaN()) {
+        size = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / 96.0;
+        thousandths = 72.0 / device.logicalDpiX() / size * 1000.0;
+    }
+
+    float advance(char16_t c) {
+        float &a = advances[c];
+        if (std::isnan(a))
+            a = float(metrics.horizontalAdvance(QChar(c)) * thousandths);
+        return a;
+    }
+
+    // How much closer (less than 0) or further apart two characters stand than their
+    // advances say: the font's kerning as the painter applies it when it lays a text out.
+    float kern(char16_t a, char16_t b) {
+        const auto measure = [&] {
+            const QChar two[2] = {QChar(a), QChar(b)};
+            return float(metrics.horizontalAdvance(QString(two, 2)) * thousandths - advance(a) -
+                         advance(b));
+        };
+        if (a < 128 && b < 128) {
+            float &k = asciiKerning[a * 128 + b];
+            if (std::isnan(k))
+                k = measure();
+            return k;
+        }
+        const quint32 key = quint32(a) << 16 | b;
+        const auto at = kerning.constFind(key);
+        if (at != kerning.constEnd())
+            return *at;
+        const float k = measure();
+        kerning.insert(key, k);
+        return k;
+    }
+
+    quint16 glyph(char16_t c) {
+        const quint16 g = face->glyph(c);
+        if (widths.find(g) == widths.end())
+            widths.emplace(g, advance(c));
+        return g;
+    }
+};
+
+PdfDocument::PdfDocument(QIODevice &out, const QPageLayout &layout, const QString &title,
+                         const QPaintDevice &measure)
+    : m_out(out), m_measure(measure), m_title(title) {
+    m_page = layout.fullRect(QPageLayout::Point);
+    m_area = layout.paintRect(QPageLayout::Point).topLeft();
+    m_offsets.resize(4);  // 0 unused; 1 the catalog, 2 the pages, 3 the information
+    m_pagesId = 2;
+    m_resourcesId = reserve();
+    write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+}
+
+PdfDocument::~PdfDocument() = default;
+
+int PdfDocument::reserve() {
+    m_offsets.append(0);
+    return int(m_offsets.size() - 1);
+}
+
+void PdfDocument::write(const QByteArray &bytes) {
+    if (m_failed)
+        return;
+    if (m_out.write(bytes) != bytes.size()) {
+        m_failed = true;
+        return;
+    }
+    m_written += bytes.size();
+}
+
+void PdfDocument::beginObject(int id) {
+    m_offsets[id] = m_written;
+    write(QByteArray::number(id) + " 0 obj\n");
+}
+
+void PdfDocument::writeStream(int id, const QByteArray &dictionary, const QByteArray &data) {
+    // zlib's stream without the length Qt puts before it.
+    const QByteArray packed = qCompress(data, 6).mid(4);
+    beginObject(id);
+    write("<<" + dictionary + " /Filter /FlateDecode /Length " + QByteArray::number(packed.size()) +
+          ">>\nstream\n");
+    write(packed);
+    write("\nendstream\nendobj\n");
+}
+
+int PdfDocument::pageCount() const {
+    return int(m_pages.size());
+}
+
+void PdfDocument::newPage() {
+    endPage();
+    m_open = true;
+    m_content.clear();
+    m_content.reserve(16384);
+}
+
+void PdfDocument::endPage() {
+    if (!m_open)
+        return;
+    m_open = false;
+    const int content = reserve(), page = reserve();
+    writeStream(content, {}, m_content);
+    beginObject(page);
+    QByteArray d = "<</Type /Page /Parent 2 0 R /Resources " + QByteArray::number(m_resourcesId) +
+                   " 0 R /MediaBox [0 0 ";
+    number(d, m_page.width());
+    d += ' ';
+    number(d, m_page.height());
+    d += "] /Contents " + QByteArray::number(content) + " 0 R>>\nendobj\n";
+    write(d);
+    m_pages.append(page);
+    m_content.clear();
+}
+
+PdfDocument::Font &PdfDocument::fontFor(const QFont &font) {
+    if (m_last && m_lastFont == font)
+        return *m_last;
+    m_lastFont = font;
+    for (const auto &f : m_fonts)
+        if (f->font == font)
+            return *(m_last = f.get());
+    auto f = std::make_unique<Font>(font, m_measure);
+    f->font = font;
+    const QRawFont raw = QRawFont::fromFont(font);
+    const QString family = raw.familyName(), style = raw.styleName();
+    for (const auto &face : m_faces)
+        if (face->raw.familyName() == family && face->raw.styleName() == style)
+            f->face = face.get();
+    if (!f->face) {
+        auto face = std::make_unique<Face>(raw);
+        QString base = family + QLatin1Char('-') + style;
+        base.remove(QLatin1Char(' '));
+        for (QChar &c : base)
+            if (c.unicode() < 33 || c.unicode() > 126 || QStringLiteral("()<>[]{}/%#").contains(c))
+                c = QLatin1Char('_');
+        face->baseName = base.toLatin1();
+        face->descriptor = reserve();
+        face->file = reserve();
+        face->unicode = reserve();
+        f->face = face.get();
+        m_faces.push_back(std::move(face));
+    }
+    f->name = "F" + QByteArray::number(int(m_fonts.size()) + 1);
+    f->id = reserve();
+    f->descendant = reserve();
+    m_fonts.push_back(std::move(f));
+    return *(m_last = m_fonts.back().get());
+}
+
+void PdfDocument::fill(const QRectF &r, const QColor &c) {
+    if (!m_open)
+        newPage();
+    QByteArray &o = m_content;
+    o += "q ";
+    number(o, c.redF());
+    o += ' ';
+    number(o, c.greenF());
+    o += ' ';
+    number(o, c.blueF());
+    o += " rg ";
+    number(o, m_area.x() + r.x());
+    o += ' ';
+    number(o, m_page.height() - m_area.y() - r.bottom());
+    o += ' ';
+    number(o, r.width());
+    o += ' ';
+    number(o, r.height());
+    o += " re f Q\n";
+}
+
+void PdfDocument::text(const QPointF &at, const QFont &font, const QString &text) {
+    if (text.isEmpty())
+        return;
+    if (!m_open)
+        newPage();
+    Font &f = fontFor(font);
+    QByteArray &o = m_content;
+    o += "BT /" + f.name + ' ';
+    number(o, f.size);
+    o += " Tf ";
+    number(o, m_area.x() + at.x());
+    o += ' ';
+    number(o, m_page.height() - m_area.y() - at.y());
+    // The glyphs by their advances, moved by the font's kerning between two of them.
+    o += " Td [<";
+    const QChar *c = text.constData(), *end = c + text.size();
+    hex4(o, f.glyph(c->unicode()));
+    for (++c; c < end; ++c) {
+        const float k = f.kern(c[-1].unicode(), c->unicode());
+        if (std::abs(k) > 0.01f) {
+            o += "> ";
+            number(o, -k);
+            o += " <";
+        }
+        hex4(o, f.glyph(c->unicode()));
+    }
+    o += ">] TJ ET\n";
+}
+
+void PdfDocument::line(const QLineF &l, double width, Qt::PenStyle style) {
+    if (!m_open)
+        newPage();
+    QByteArray &o = m_content;
+    o += "q 0 G ";
+    number(o, width);
+    o += " w ";
+    if (style == Qt::DotLine) {
+        o += "1 J [0 ";
+        number(o, 2 * width);
+        o += "] 0 d ";
+    } else if (style == Qt::DashLine) {
+        o += "[";
+        number(o, 4 * width);
+        o += ' ';
+        number(o, 2 * width);
+        o += "] 0 d ";
+    }
+    number(o, m_area.x() + l.x1());
+    o += ' ';
+    number(o, m_page.height() - m_area.y() - l.y1());
+    o += " m ";
+    number(o, m_area.x() + l.x2());
+    o += ' ';
+    number(o, m_page.height() - m_area.y() - l.y2());
+    o += " l S Q\n";
+}
+
+void PdfDocument::frame(const QRectF &r, double width) {
+    if (!m_open)
+        newPage();
+    QByteArray &o = m_content;
+    o += "q 0 G ";
+    number(o, width);
+    o += " w ";
+    number(o, m_area.x() + r.x());
+    o += ' ';
+    number(o, m_page.height() - m_area.y() - r.bottom());
+    o += ' ';
+    number(o, r.width());
+    o += ' ';
+    number(o, r.height());
+    o += " re S Q\n";
+}
+
+void PdfDocument::writeFont(Font &f) {
+    QByteArray widths = "[";
+    for (const auto &[g, w] : f.widths) {
+        widths += QByteArray::number(g) + " [";
+        number(widths, w);
+        widths += "] ";
+    }
+    widths += ']';
+    const Face &face = *f.face;
+    beginObject(f.id);
+    write("<</Type /Font /Subtype /Type0 /BaseFont /" + face.baseName +
+          " /Encoding /Identity-H /DescendantFonts [" + QByteArray::number(f.descendant) +
+          " 0 R] /ToUnicode " + QByteArray::number(face.unicode) + " 0 R>>\nendobj\n");
+    beginObject(f.descendant);
+    write("<</Type /Font /Subtype /CIDFontType2 /BaseFont /" + face.baseName +
+          " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> "
+          "/FontDescriptor " +
+          QByteArray::number(face.descriptor) + " 0 R /CIDToGIDMap /Identity /DW 0 /W " + widths +
+          ">>\nendobj\n");
+}
+
+void PdfDocument::writeFace(Face &f) {
+    const double scale = 1000.0 / f.unitsPerEm;
+    const QByteArray head = f.raw.fontTable("head");
+    const auto signed16 = [&head](int at) { return double(qint16(be16(head, at))); };
+    const bool italic = f.raw.style() != QFont::StyleNormal;
+    // The raw font's measures are in its pixels.
+    const double perPixel = 1000.0 / std::max(1.0, f.raw.pixelSize());
+
+    QByteArray map, chars;
+    int entries = 0;
+    for (size_t g = 0; g < f.used.size(); ++g) {
+        if (!f.used[g])
+            continue;
+        chars += '<';
+        hex4(chars, quint16(g));
+        chars += "> <";
+        hex4(chars, f.used[g]);
+        chars += ">\n";
+        if (++entries == 100) {
+            map += "100 beginbfchar\n" + chars + "endbfchar\n";
+            chars.clear();
+            entries = 0;
+        }
+    }
+    if (entries)
+        map += QByteArray::number(entries) + " beginbfchar\n" + chars + "endbfchar\n";
+
+    QByteArray d = "<</Type /FontDescriptor /FontName /" + f.baseName + " /Flags " +
+                   QByteArray::number(italic ? 32 + 64 : 32) + " /FontBBox [";
+    for (int at : {36, 38, 40, 42}) {
+        number(d, signed16(at) * scale);
+        d += ' ';
+    }
+    d += "] /ItalicAngle " + QByteArray(italic ? "-12" : "0") + " /Ascent ";
+    number(d, f.raw.ascent() * perPixel);
+    d += " /Descent ";
+    number(d, -f.raw.descent() * perPixel);
+    d += " /CapHeight ";
+    number(d, f.raw.capHeight() * perPixel);
+    d += " /StemV 80 /FontFile2 " + QByteArray::number(f.file) + " 0 R>>\nendobj\n";
+    beginObject(f.descriptor);
+    write(d);
+    const QByteArray program = fontFile(f.raw);
+    writeStream(f.file, " /Length1 " + QByteArray::number(program.size()), program);
+    writeStream(f.unicode, {},
+                "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                "/CIDSystemInfo <</Registry (Adobe) /Ordering (UCS) /Supplement 0>> def\n"
+                "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n" +
+                    map + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
+}
+
+bool PdfDocument::finish() {
+    if (m_pages.isEmpty() && !m_open)
+        newPage();
+    endPage();
+    for (const auto &f : m_fonts) writeFont(*f);
+    for (const auto &f : m_faces) writeFace(*f);
+    QByteArray fonts;
+    for (const auto &f : m_fonts)
+        fonts += '/' + f->name + ' ' + QByteArray::number(f->id) + " 0 R ";
+    beginObject(m_resourcesId);
+    write("<</Font <<" + fonts + ">> /ProcSet [/PDF /Text]>>\nendobj\n");
+    QByteArray kids;
+    for (int p : std::as_const(m_pages)) kids += QByteArray::number(p) + " 0 R ";
+    beginObject(m_pagesId);
+    write("<</Type /Pages /Count " + QByteArray::number(m_pages.size()) + " /Kids [" + kids +
+          "]>>\nendobj\n");
+    beginObject(1);
+    write("<</Type /Catalog /Pages 2 0 R>>\nendobj\n");
+    beginObject(3);
+    write("<</Title " + textString(m_title) + " /Creator " + textString(QStringLiteral("Tabel")) +
+          " /Producer " + textString(QStringLiteral("Tabel")) + ">>\nendobj\n");
+    const qint64 xref = m_written;
+    QByteArray index = "xref\n0 " + QByteArray::number(m_offsets.size()) + "\n";
+    index += "0000000000 65535 f \n";
+    for (int i = 1; i < m_offsets.size(); ++i) {
+        char buf[24];
+        std::snprintf(buf, sizeof buf, "%010lld 00000 n \n", static_cast<long long>(m_offsets[i]));
+        index += buf;
+    }
+    index += "trailer\n<</Size " + QByteArray::number(m_offsets.size()) +
+             " /Root 1 0 R /Info 3 0 R>>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    write(index);
+    return !m_failed;
+}
+
+}  // namespace report
