@@ -1,11 +1,19 @@
-// The banded report renderer's PDF file: written whole or not at all.
+// The banded report renderer's PDF file: written whole or not at all, by the program's own
+// writer with every word where a painter puts it; figures measured by their characters as
+// the font lays them out.
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <stdexcept>
+#include <tuple>
 
+#include "reports/band_layout.h"
 #include "reports/banded_report.h"
+#include "reports/report_pages.h"
 #include "support/pdf_text.h"
 
 class TstBandedReport : public QObject {
@@ -52,6 +60,94 @@ private slots:
             QCOMPARE(pdftext::lines(pdftext::layoutText(file)),
                      (QStringList{"Строка 1", "Строка 2", "Строка 3"}));
         }
+    }
+
+    // A figure's width summed from its characters and their kerning is the width the font
+    // lays the whole text out to, in every font a form prints in.
+    void figuresMeasuredAsLaidOut() {
+        QBuffer nothing;
+        QPdfWriter device(&nothing);
+        device.setResolution(600);
+        report::Metrics m(device);
+        const QStringList figures{"0",          "1 234 567,89", "= 2971,19",  "× 90,036", "-0.5",
+                                  "100%",       "12:30",        "(7)",        "1/2",      "+1 000",
+                                  "1\u00A0000", "7\u202F77",    "11.11.2026", "  42  ",   "07"};
+        for (const QString &family : {"Arial", "Times New Roman"})
+            for (const int points : {7, 8, 9, 12, 13})
+                for (const bool bold : {false, true}) {
+                    QFont f(family, points);
+                    f.setBold(bold);
+                    const QFont &font = m.printed(f);
+                    const QFontMetricsF shaped(font, &device);
+                    for (const QString &t : figures)
+                        QVERIFY2(
+                            qAbs(m.width(font, t) - shaped.horizontalAdvance(t) / m.dpmm()) < 1e-9,
+                            qPrintable(
+                                QString("%1 %2 %3: %4").arg(family).arg(points).arg(bold).arg(t)));
+                }
+    }
+
+    // Texts beyond the forms' usual letters, in every style, print and read back as given,
+    // each word where the painter on a PDF device puts it.
+    void ownPdfReadsBack() {
+        const QStringList texts{"Ёлка №5 «Весна» — итог", "Café, naïve; ½ × 3 = 1,5",
+                                "AVAW Te Ty LT fi fl", "Сумма: 1 234 567,89 р.",
+                                "Знак § и ‰, ± и ≤ 10 °C"};
+        report::Report r;
+        r.name = QStringLiteral("Проверка «печати» №1");
+        r.layout = report::a4(QPageLayout::Portrait, 10);
+        r.rows.setFields({QStringLiteral("n")});
+        for (int i = 0; i < texts.size() * 4; ++i) r.rows.append({i});
+        r.detail = [texts](int row) {
+            report::Band b;
+            b.height = 8;
+            QFont f(row % 3 ? QStringLiteral("Arial") : QStringLiteral("Times New Roman"),
+                    9 + row % 4);
+            f.setBold(row % 2);
+            f.setItalic(row % 4 == 3);
+            b.text(0, 0, 150, 8, texts[row % texts.size()], f, Qt::AlignLeft | Qt::AlignVCenter,
+                   row % 5 ? QColor() : QColor(230, 230, 230));
+            b.text(150, 0, 40, 8, QString::number(row * 1001.5, 'f', 2), f,
+                   Qt::AlignRight | Qt::AlignVCenter);
+            b.line(0, 7.9, 190, 7.9, row % 2 ? Qt::DotLine : Qt::SolidLine);
+            b.frame = row % 7 == 0;
+            return b;
+        };
+        QTemporaryDir dir;
+        const QString own = dir.filePath("own.pdf"), painted = dir.filePath("painted.pdf");
+        QVERIFY(report::renderPdf(r, own));
+        {
+            QPdfWriter writer(painted);
+            writer.setResolution(600);
+            QVERIFY(report::renderWithLayout(r, writer) > 0);
+        }
+        QVector<pdftext::Page> a = pdftext::boxes(own), b = pdftext::boxes(painted);
+        QCOMPARE(a.size(), 1);
+        QCOMPARE(b.size(), 1);
+        const auto byPlace = [](pdftext::Page &page) {
+            std::sort(page.words.begin(), page.words.end(), [](const auto &x, const auto &y) {
+                return std::make_tuple(qRound(x.box.top()), qRound(x.box.left()), x.text) <
+                       std::make_tuple(qRound(y.box.top()), qRound(y.box.left()), y.text);
+            });
+        };
+        byPlace(a[0]);
+        byPlace(b[0]);
+        QCOMPARE(a[0].texts(), b[0].texts());
+        for (int w = 0; w < a[0].words.size(); ++w) {
+            const QRectF x = a[0].words[w].box, y = b[0].words[w].box;
+            QVERIFY2(qAbs(x.left() - y.left()) < 0.5 && qAbs(x.right() - y.right()) < 0.5 &&
+                         qAbs(x.top() - y.top()) < 0.5,
+                     qPrintable(a[0].words[w].text));
+        }
+        const QStringList lines = pdftext::lines(pdftext::layoutText(own));
+        for (const QString &t : texts)
+            QVERIFY2(lines.filter(t.simplified()).size() == 4, qPrintable(t));
+        QVERIFY(pdftext::lines(pdftext::tool("pdfinfo", own)).contains("Title: " + r.name));
+        // Nothing drawn at all is still a PDF of one empty page.
+        report::Report empty;
+        empty.layout = r.layout;
+        QVERIFY(report::renderPdf(empty, own));
+        QCOMPARE(pdftext::boxes(own).size(), 1);
     }
 };
 

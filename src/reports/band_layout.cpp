@@ -2,8 +2,12 @@
 
 #include <QPaintDevice>
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <cmath>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <optional>
 
 namespace report {
@@ -19,7 +23,7 @@ Metrics::Entry &Metrics::entry(const QFont &font) {
             return *(m_last = &e);
     QFontMetricsF metrics(font, &m_device);
     const double line = metrics.height() / m_dpmm;
-    m_fonts.push_back(Entry{font, metrics, line, metrics.ascent() / m_dpmm, {}});
+    m_fonts.push_back(Entry{font, metrics, line, metrics.ascent() / m_dpmm, {}, {}, {}});
     return *(m_last = &m_fonts.back());
 }
 
@@ -32,8 +36,61 @@ const QFont &Metrics::printed(const QFont &given) {
     return print;
 }
 
+namespace {
+
+// The characters figures are written with, each with its place in the tables of a font's
+// measures; -1 for any other. A text of these alone is laid out by advances and pairwise
+// kerning only (no ligature or other shaping joins them).
+constexpr char16_t FigureChars[] = u"0123456789 .,-+=%:/()\u00D7\u00A0\u202F";
+constexpr int FigureCount = int(std::size(FigureChars)) - 1;
+
+int figureSlot(char16_t c) {
+    static const auto places = [] {
+        std::array<qint8, 0x2030> s;
+        s.fill(-1);
+        for (int i = 0; i < FigureCount; ++i) s[FigureChars[i]] = qint8(i);
+        return s;
+    }();
+    return c < places.size() ? places[c] : -1;
+}
+
+}  // namespace
+
+double Metrics::figureWidth(Entry &e, const QString &text) {
+    if (text.isEmpty() || text.size() > 32)
+        return -1;
+    const qsizetype n = text.size();
+    int places[32];
+    for (qsizetype i = 0; i < n; ++i)
+        if ((places[i] = figureSlot(text.at(i).unicode())) < 0)
+            return -1;
+    if (e.advances.empty()) {
+        e.advances.assign(FigureCount, std::numeric_limits<double>::quiet_NaN());
+        e.kerning.assign(FigureCount * FigureCount, std::numeric_limits<double>::quiet_NaN());
+    }
+    const auto advance = [&](int slot) {
+        double &a = e.advances[slot];
+        if (std::isnan(a))
+            a = e.metrics.horizontalAdvance(QChar(FigureChars[slot]));
+        return a;
+    };
+    double w = advance(places[0]);
+    for (qsizetype i = 1; i < n; ++i) {
+        const int a = places[i - 1], b = places[i];
+        double &k = e.kerning[a * FigureCount + b];
+        if (std::isnan(k)) {
+            const QChar two[2] = {QChar(FigureChars[a]), QChar(FigureChars[b])};
+            k = e.metrics.horizontalAdvance(QString(two, 2)) - advance(a) - advance(b);
+        }
+        w += advance(b) + k;
+    }
+    return w / m_dpmm;
+}
+
 double Metrics::width(const QFont &font, const QString &text) {
     Entry &e = entry(font);
+    if (const double w = figureWidth(e, text); w >= 0)
+        return w;
     const auto at = e.widths.constFind(text);
     if (at != e.widths.constEnd())
         return *at;

@@ -41,7 +41,13 @@ private:
         double lineHeight;
         double ascent;
         QHash<QString, double> widths;
+        // Figures are measured by their characters: the advance of each (pixels) and the
+        // kerning of each pair, NaN until measured.
+        std::vector<double> advances;
+        std::vector<double> kerning;
     };
+    // A figure's width by its characters; a negative answer: not a figure's text.
+    double figureWidth(Entry &e, const QString &text);
     Entry &entry(const QFont &font);
 
     const QPaintDevice &m_device;

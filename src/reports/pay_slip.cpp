@@ -1,6 +1,9 @@
 #include "reports/pay_slip.h"
 
 #include <QDate>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "data/average_rate.h"
 #include "data/data_module.h"
@@ -211,25 +214,35 @@ QVector<Slip> load(const QSqlDatabase &db, int month, int year, int worker) {
     totals.Open();
     QVector<Slip> slips;
     QHash<int, int> at;
+    // Each field's place is found once, not for every row.
+    const auto fieldOf = [](const DataSet &q) {
+        return [&q](const char *f) { return q.fieldIndex(QString::fromLatin1(f)); };
+    };
+    const auto t = fieldOf(totals);
+    const int tId = t("id"), tFio = t("fio"), tStaff = t("staff"), tGroups = t("groups"),
+              tPieceHours = t("piece_hours"), tPieceMoney = t("piece_money"),
+              tPieceExact = t("piece_exact"), tHourlyHours = t("hourly_hours"),
+              tHourlyMoney = t("hourly_money"), tM7777 = t("m7777"), tM7778 = t("m7778"),
+              tTotal = t("total"), tDays = t("days"), tHours = t("t_hours");
     for (int r = 0; r < totals.RecordCount(); ++r) {
-        const auto v = [&](const char *f) { return totals.value(r, QString::fromLatin1(f)); };
+        const auto v = [&](int f) { return totals.valueAt(r, f); };
         Slip s;
-        s.worker = v("id").toInt();
-        s.fio = v("fio").toString().trimmed();
-        s.staff = v("staff").toString().trimmed();
-        const QString groups = v("groups").toString();
+        s.worker = v(tId).toInt();
+        s.fio = v(tFio).toString().trimmed();
+        s.staff = v(tStaff).toString().trimmed();
+        const QString groups = v(tGroups).toString();
         if (!groups.isEmpty())
             s.groups = groups.split(QStringLiteral(", "));
-        s.pieceHours = optional(v("piece_hours"));
-        s.pieceMoney = optional(v("piece_money"));
-        s.pieceMoneyExact = Decimal::fromVariant(v("piece_exact"));
-        s.hourlyHours = optional(v("hourly_hours"));
-        s.hourlyMoney = optional(v("hourly_money"));
-        s.maintenance = optional(v("m7777"));
-        s.averageRate = optional(v("m7778"));
-        s.total = Decimal::fromVariant(v("total"));
-        s.days = v("days").toInt();
-        s.timesheetHours = v("t_hours").toLongLong();
+        s.pieceHours = optional(v(tPieceHours));
+        s.pieceMoney = optional(v(tPieceMoney));
+        s.pieceMoneyExact = Decimal::fromVariant(v(tPieceExact));
+        s.hourlyHours = optional(v(tHourlyHours));
+        s.hourlyMoney = optional(v(tHourlyMoney));
+        s.maintenance = optional(v(tM7777));
+        s.averageRate = optional(v(tM7778));
+        s.total = Decimal::fromVariant(v(tTotal));
+        s.days = v(tDays).toInt();
+        s.timesheetHours = v(tHours).toLongLong();
         at.insert(s.worker, int(slips.size()));
         slips << s;
     }
@@ -245,38 +258,43 @@ QVector<Slip> load(const QSqlDatabase &db, int month, int year, int worker) {
     if (worker)
         lines.setParam(QStringLiteral("worker"), worker);
     lines.Open();
+    const auto l = fieldOf(lines);
+    const int lWorker = l("w_id"), lSection = l("section"), lItem = l("item"), lQty = l("qty"),
+              lRejects = l("rejects"), lHours = l("hours"), lPaid = l("paid"), lPrice = l("price"),
+              lShift = l("shift"), lDate = l("on_date"), lNight = l("night"),
+              lDayOff = l("day_off"), lSince = l("since"), lKind = l("kind");
     for (int r = 0; r < lines.RecordCount(); ++r) {
-        const auto v = [&](const char *f) { return lines.value(r, QString::fromLatin1(f)); };
-        const auto it = at.constFind(v("w_id").toInt());
+        const auto v = [&](int f) { return lines.valueAt(r, f); };
+        const auto it = at.constFind(v(lWorker).toInt());
         if (it == at.constEnd())
             continue;
         Slip &s = slips[*it];
         Line l;
-        l.section = v("section").toInt();
-        l.item = v("item").toString().trimmed();
-        l.qty = optional(v("qty"));
-        l.rejects = optional(v("rejects"));
-        l.hours = optional(v("hours"));
-        l.paid = Decimal::fromVariant(v("paid"));
-        l.price = Decimal::fromVariant(v("price")).round(4);
+        l.section = v(lSection).toInt();
+        l.item = v(lItem).toString().trimmed();
+        l.qty = optional(v(lQty));
+        l.rejects = optional(v(lRejects));
+        l.hours = optional(v(lHours));
+        l.paid = Decimal::fromVariant(v(lPaid));
+        l.price = Decimal::fromVariant(v(lPrice)).round(4);
         l.amount = (l.paid * l.price).round(2);
         QStringList why;
-        const int shift = v("shift").toInt();
+        const int shift = v(lShift).toInt();
         if (l.section == 2 || l.section == 3) {
-            why << v("on_date").toDate().toString(QStringLiteral("dd.MM")) << shiftText(shift);
+            why << v(lDate).toDate().toString(QStringLiteral("dd.MM")) << shiftText(shift);
         } else if (l.section == 1) {
             if (shift != 1)
                 why << shiftText(shift);
         }
-        l.night = v("night").toInt() != 0;
-        l.dayOff = v("day_off").toInt() != 0;
+        l.night = v(lNight).toInt() != 0;
+        l.dayOff = v(lDayOff).toInt() != 0;
         if (l.night)
             why << QStringLiteral("ночь");
         if (l.dayOff)
             why << QStringLiteral("выходной");
         l.why = why.join(QStringLiteral(", "));
-        l.since = v("since").toDate();
-        l.kind = v("kind").toInt();
+        l.since = v(lSince).toDate();
+        l.kind = v(lKind).toInt();
         s.lines << l;
     }
     for (Slip &s : slips) {
@@ -371,16 +389,25 @@ const QString HourlySum = QStringLiteral("Повременно всего");
 report::Report build(const QVector<Slip> &slips, int month, int year) {
     Report r;
     r.layout = a4(QPageLayout::Portrait, 10);
-    QStringList fields{QStringLiteral("w"), QStringLiteral("fio"), QStringLiteral("who"),
-                       QStringLiteral("kind")};
-    for (int i = 0; i < ColCount; ++i) fields << QStringLiteral("c%1").arg(i);
-    r.rows.setFields(fields);
-    const auto add = [&r](const Slip &s, Kind k, const QStringList &c) {
-        QVector<QVariant> row{s.worker, s.fio, whoText(s), int(k)};
-        for (int i = 0; i < ColCount; ++i) row << (i < c.size() ? c.at(i) : QString());
-        r.rows.append(row);
+    // The printed lines, kept by the bands as they are: a row's worker and kind are its
+    // report row; its texts and the slip's header are read from here by place, not by name.
+    struct Printed {
+        int slip;
+        Kind kind;
+        QStringList cells;
+    };
+    auto printed = std::make_shared<std::vector<Printed>>();
+    auto heads = std::make_shared<std::vector<std::pair<QString, QString>>>();  // name, who
+    r.rows.setFields({QStringLiteral("w"), QStringLiteral("kind")});
+    int slip = -1;
+    const auto add = [&](const Slip &s, Kind k, QStringList c) {
+        r.rows.append({s.worker, int(k)});
+        while (c.size() < ColCount) c << QString();
+        printed->push_back({slip, k, std::move(c)});
     };
     for (const Slip &s : slips) {
+        ++slip;
+        heads->emplace_back(s.fio, whoText(s));
         // Each part: its lines under their section titles, then its sum.
         for (const bool piece : {true, false}) {
             int section = 0;
@@ -424,18 +451,16 @@ report::Report build(const QVector<Slip> &slips, int month, int year) {
                 QStringLiteral("октябрь"), QStringLiteral("ноябрь"), QStringLiteral("декабрь")}
                      .value(month - 1))
             .arg(year);
-    const Rows rows = r.rows;  // the bands keep their own copy: the report is handed on
     Group worker;
     worker.newPage = true;
-    worker.key = [rows](int row) { return rows.value(row, QStringLiteral("w")); };
-    worker.header = [rows, when](Range range) {
+    worker.key = [printed](int row) { return (*printed)[row].slip; };
+    worker.header = [printed, heads, when](Range range) {
+        const auto &[fio, who] = (*heads)[(*printed)[range.begin].slip];
         Band b;
         b.height = 30;
         b.text(0, 0, Width, 8, QStringLiteral("Расчетный листок ") + when, arial(13, true));
-        b.text(0, 9, Width, 7, rows.value(range.begin, QStringLiteral("fio")).toString(),
-               arial(12, true), Left);
-        b.text(0, 16, Width, 6, rows.value(range.begin, QStringLiteral("who")).toString(), arial(9),
-               Left);
+        b.text(0, 9, Width, 7, fio, arial(12, true), Left);
+        b.text(0, 16, Width, 6, who, arial(9), Left);
         const QStringList t = titles();
         for (int i = 0; i < ColCount; ++i)
             b.text(Cols[i].x, 23, Cols[i].w, 6, t[i], arial(9, true), i ? Right : Left,
@@ -444,11 +469,10 @@ report::Report build(const QVector<Slip> &slips, int month, int year) {
         return b;
     };
     r.groups << worker;
-    r.detail = [rows](int row) {
-        const int kind = rows.value(row, QStringLiteral("kind")).toInt();
-        const auto c = [&](int i) {
-            return rows.value(row, QStringLiteral("c%1").arg(i)).toString();
-        };
+    r.detail = [printed](int row) {
+        const Printed &p = (*printed)[row];
+        const Kind kind = p.kind;
+        const auto c = [&p](int i) -> const QString & { return p.cells[i]; };
         Band b;
         b.height = kind == Total ? 9 : kind == Note ? 4.5 : 5.5;
         if (kind == Section || kind == Info) {
@@ -471,9 +495,10 @@ report::Report build(const QVector<Slip> &slips, int month, int year) {
             b.height = 9.5;
         const double top = kind == Total ? 2 : 0.25;
         const double height = b.height - (kind == Total ? 3 : 0.5);
-        b.text(indent, top, itemWidth - indent, height, c(0), arial(points, bold), Left);
+        const QFont font = arial(points, bold);
+        b.text(indent, top, itemWidth - indent, height, c(0), font, Left);
         for (int i = 1; i < ColCount; ++i)
-            b.text(Cols[i].x, top, Cols[i].w, height, c(i), arial(points, bold), Right);
+            b.text(Cols[i].x, top, Cols[i].w, height, c(i), font, Right);
         if (kind == Total || kind == Sum)
             b.line(0, 0.1, Width, 0.1, Qt::DotLine);
         return b;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <vector>
@@ -18,16 +19,32 @@ namespace report {
 
 namespace {
 
-// A number as PDF writes it: at most three decimals, no trailing zeros.
+// A number as PDF writes it: rounded to three decimals, without trailing zeros.
 void number(QByteArray &out, double v) {
+    long long n = std::llround(v * 1000);
     char buf[32];
-    int n = std::snprintf(buf, sizeof buf, "%.3f", v);
-    while (n > 0 && buf[n - 1] == '0') --n;
-    if (n > 0 && buf[n - 1] == '.')
-        --n;
-    if (n == 2 && buf[0] == '-' && buf[1] == '0')
-        n = 1, buf[0] = '0';
-    out.append(buf, n);
+    char *end = buf + sizeof buf, *p = end;
+    const bool negative = n < 0;
+    if (negative)
+        n = -n;
+    int decimals = 3;
+    while (decimals > 0 && n % 10 == 0) {
+        n /= 10;
+        --decimals;
+    }
+    for (int i = 0; i < decimals; ++i) {
+        *--p = char('0' + n % 10);
+        n /= 10;
+    }
+    if (decimals)
+        *--p = '.';
+    do {
+        *--p = char('0' + n % 10);
+        n /= 10;
+    } while (n);
+    if (negative && !(p[0] == '0' && p + 1 == end))
+        *--p = '-';
+    out.append(p, end - p);
 }
 
 void hex4(QByteArray &out, quint16 v) {
@@ -226,9 +243,10 @@ void PdfDocument::beginObject(int id) {
     write(QByteArray::number(id) + " 0 obj\n");
 }
 
-void PdfDocument::writeStream(int id, const QByteArray &dictionary, const QByteArray &data) {
+void PdfDocument::writeStream(int id, const QByteArray &dictionary, const QByteArray &data,
+                              int level) {
     // zlib's stream without the length Qt puts before it.
-    const QByteArray packed = qCompress(data, 6).mid(4);
+    const QByteArray packed = qCompress(data, level).mid(4);
     beginObject(id);
     write("<<" + dictionary + " /Filter /FlateDecode /Length " + QByteArray::number(packed.size()) +
           ">>\nstream\n");
@@ -252,7 +270,7 @@ void PdfDocument::endPage() {
         return;
     m_open = false;
     const int content = reserve(), page = reserve();
-    writeStream(content, {}, m_content);
+    writeStream(content, {}, m_content, 1);
     beginObject(page);
     QByteArray d = "<</Type /Page /Parent 2 0 R /Resources " + QByteArray::number(m_resourcesId) +
                    " 0 R /MediaBox [0 0 ";
@@ -459,13 +477,14 @@ void PdfDocument::writeFace(Face &f) {
     beginObject(f.descriptor);
     write(d);
     const QByteArray program = fontFile(f.raw);
-    writeStream(f.file, " /Length1 " + QByteArray::number(program.size()), program);
+    writeStream(f.file, " /Length1 " + QByteArray::number(program.size()), program, 6);
     writeStream(f.unicode, {},
                 "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
                 "/CIDSystemInfo <</Registry (Adobe) /Ordering (UCS) /Supplement 0>> def\n"
                 "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
                 "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n" +
-                    map + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
+                    map + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n",
+                6);
 }
 
 bool PdfDocument::finish() {

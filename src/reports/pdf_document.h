@@ -51,7 +51,8 @@ private:
     int reserve();
     void beginObject(int id);
     void write(const QByteArray &bytes);
-    void writeStream(int id, const QByteArray &dictionary, const QByteArray &data);
+    // level: zlib's, 1 (fastest) for the pages, more for what is written once.
+    void writeStream(int id, const QByteArray &dictionary, const QByteArray &data, int level);
     void endPage();
     void writeFont(Font &f);
     void writeFace(Face &f);
