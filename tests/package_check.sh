@@ -99,8 +99,11 @@ extra=$(cd "$root" && find . -type f | grep -Ev "$own" || true)
 [[ -z "$extra" ]] || fail "unexpected files: $extra"
 
 # Every library the program links comes from a declared package.
+# The library of the machine's own architecture: another architecture's copy (libc6-i386's
+# /lib32/libm.so.6) is not what the program loads.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
 for lib in $(objdump -p "$root/usr/bin/tabel" | awk '/NEEDED/ {print $2}'); do
-  pkg=$(dpkg -S "*/$lib" 2>/dev/null | head -n 1 | cut -d: -f1)
+  pkg=$(dpkg -S "*/$multiarch/$lib" 2>/dev/null | head -n 1 | cut -d: -f1)
   [[ -n "$pkg" ]] || fail "no installed package holds $lib"
   declared "$pkg" || fail "$lib comes from $pkg, not declared"
 done
