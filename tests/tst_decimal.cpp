@@ -22,6 +22,10 @@ private slots:
         QTest::newRow("integer") << " 7 " << 0 << "7";
         QTest::newRow("leading point") << ".5" << 0 << "0";
         QTest::newRow("1.5 to even") << "1.5" << 0 << "2";
+        QTest::newRow("negative to zero") << "-0.004" << 2 << "0.00";
+        QTest::newRow("beyond the scale") << "1.5" << 8 << "1.500000";
+        QTest::newRow("large negative") << "-12345678901.25" << 1 << "-12345678901.2";
+        QTest::newRow("zero fraction") << "-3" << 3 << "-3.000";
     }
     void parseAndRound() {
         QFETCH(QString, text);

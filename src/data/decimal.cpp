@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 
 #include "data/db_error.h"
 
@@ -157,16 +159,30 @@ Decimal Decimal::round(int decimals) const {
 
 QString Decimal::toString(int decimals) const {
     const Decimal r = round(decimals);
-    std::int64_t u = r.m_units;
-    const bool neg = u < 0;
-    if (neg)
-        u = -u;
-    QString s = QString::number(u / One);
+    const bool negative = r.m_units < 0;
+    std::uint64_t u = negative ? 0 - std::uint64_t(r.m_units) : std::uint64_t(r.m_units);
+    // Written from the last digit backwards into a buffer: reports write hundreds of thousands.
+    char16_t buf[48];
+    char16_t *const end = buf + std::size(buf);
+    char16_t *p = end;
     if (decimals > 0) {
-        const QString frac = QString::number(u % One).rightJustified(Scale, QLatin1Char('0'));
-        s += QLatin1Char('.') + frac.left(decimals);
+        const int shown = std::min(decimals, Scale);
+        std::uint64_t fraction = u % One;
+        for (int i = Scale; i > shown; --i) fraction /= 10;
+        for (int i = 0; i < shown; ++i) {
+            *--p = char16_t(u'0' + fraction % 10);
+            fraction /= 10;
+        }
+        *--p = u'.';
     }
-    return (neg && r.m_units != 0 ? QStringLiteral("-") : QString()) + s;
+    u /= One;
+    do {
+        *--p = char16_t(u'0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (negative)
+        *--p = u'-';
+    return QString(reinterpret_cast<const QChar *>(p), end - p);
 }
 
 QString Decimal::toString() const {
