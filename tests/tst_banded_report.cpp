@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -148,6 +149,29 @@ private slots:
         empty.layout = r.layout;
         QVERIFY(report::renderPdf(empty, own));
         QCOMPARE(pdftext::boxes(own).size(), 1);
+    }
+
+    // A font of PostScript outlines, which the writer does not embed: the report is written
+    // whole as Qt's PDF device paints it, its text in that font.
+    void fontNotEmbeddedWrittenAnotherWay() {
+        report::Report r = threeRows(-1);
+        const auto lines = r.detail;
+        r.detail = [lines](int row) {
+            report::Band b = lines(row);
+            b.texts.first().font = QFont(QStringLiteral("Nimbus Sans"), 10);
+            return b;
+        };
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("report.pdf"));
+        QVERIFY(report::renderPdf(r, file));
+        QCOMPARE(pdftext::lines(pdftext::layoutText(file)),
+                 (QStringList{"Строка 1", "Строка 2", "Строка 3"}));
+        const QString fonts = pdftext::tool("pdffonts", file);
+        QVERIFY2(fonts.contains("NimbusSans"), qPrintable(fonts));
+        // Written by Qt's device, not by the program's writer.
+        const QString info = pdftext::tool("pdfinfo", file);
+        QVERIFY2(info.contains(QRegularExpression("Producer: +Qt")), qPrintable(info));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.pdf"});
     }
 };
 

@@ -298,6 +298,10 @@ PdfDocument::Font &PdfDocument::fontFor(const QFont &font) {
         if (face->raw.familyName() == family && face->raw.styleName() == style)
             f->face = face.get();
     if (!f->face) {
+        // Only TrueType outlines are embedded; a font of other outlines (PostScript's) is
+        // told to the caller, who writes the report another way.
+        if (raw.fontTable("glyf").isEmpty() || raw.fontTable("loca").isEmpty())
+            m_unsupported = m_failed = true;
         auto face = std::make_unique<Face>(raw);
         QString base = family + QLatin1Char('-') + style;
         base.remove(QLatin1Char(' '));

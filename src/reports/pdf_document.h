@@ -42,6 +42,9 @@ public:
     bool finish();
 
     int pageCount() const;
+    // A font the writer cannot embed was used (one without TrueType outlines): finish() fails
+    // and the document is to be written another way.
+    bool unsupported() const { return m_unsupported; }
 
     struct Face;
     struct Font;
@@ -64,6 +67,7 @@ private:
     QString m_title;
     qint64 m_written = 0;
     bool m_failed = false;
+    bool m_unsupported = false;
     QVector<qint64> m_offsets;  // of every object by its number, 0: not yet written
     QVector<int> m_pages;       // the page objects
     int m_pagesId = 0, m_resourcesId = 0;

@@ -548,6 +548,26 @@ int renderWithLayout(const Report &report, QPagedPaintDevice &device) {
     return render(report, device);
 }
 
+namespace {
+
+// The report through Qt's own PDF device: every glyph placed on its own.
+bool paintedPdf(const Report &report, const QString &file) {
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    {
+        QPdfWriter writer(&out);
+        writer.setResolution(600);
+        writer.setCreator(QStringLiteral("Tabel"));
+        writer.setTitle(report.name);
+        if (renderWithLayout(report, writer) <= 0)
+            return false;
+    }
+    return out.commit();
+}
+
+}  // namespace
+
 bool renderPdf(const Report &report, const QString &file) {
     // The PDF is written aside and takes the file's name only when complete: a report that
     // fails part way (a full disk, an error in a band) leaves neither a partial PDF nor a
@@ -572,9 +592,11 @@ bool renderPdf(const Report &report, const QString &file) {
     e.resume(Pages::Start{});
     while (e.step()) {
     }
-    if (!pdf.finish())
-        return false;
-    return out.commit();
+    if (pdf.finish())
+        return out.commit();
+    out.cancelWriting();
+    // A font the writer does not embed: the report as Qt's device writes it.
+    return pdf.unsupported() && paintedPdf(report, file);
 }
 
 }  // namespace report
