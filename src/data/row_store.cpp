@@ -19,7 +19,7 @@ constexpr qint64 PayloadMax = (qint64(1) << 61) - 1;
 
 // A column keeps this many of its different values in its list; an exact number met after that
 // is kept in its cell (the sums of a report are nearly all different).
-constexpr int ListedNumbers = 1024;
+constexpr int ListedNumbers = 64;
 // Texts up to this length are matched to the ones kept before.
 constexpr int MatchedLength = 64;
 // Digits an exact number kept in its cell may have.
