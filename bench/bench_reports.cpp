@@ -9,7 +9,6 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QPixmap>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -27,30 +26,9 @@
 #include "ui/modal_runner.h"
 
 #include "bench_support.h"
+#include "first_page_runner.h"
 
 using namespace bench;
-
-namespace {
-
-// Shows the preview as the program does, paints what the window shows (its first page) and
-// closes it: the user's wait before he sees the report.
-class FirstPageRunner : public ModalRunner {
-    bool shotTaken = false;
-
-public:
-    int run(QDialog *dialog) override {
-        dialog->show();
-        QCoreApplication::processEvents();
-        const QPixmap shown = dialog->grab();
-        // BENCH_SHOT names a PNG file for the first preview shown, to be looked at.
-        if (const QString shot = qEnvironmentVariable("BENCH_SHOT"); !shot.isEmpty() && !shotTaken)
-            shotTaken = shown.save(shot);
-        dialog->hide();
-        return QDialog::Rejected;
-    }
-};
-
-}  // namespace
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);

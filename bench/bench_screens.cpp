@@ -4,8 +4,10 @@
 // action also the round trips to the server, counted by a proxy on the loopback, and the time
 // over a link that holds each packet half a millisecond each way (a round trip of about 1 ms).
 // The painting of the windows that follows each action is timed apart: it costs the same
-// whatever the shop's size (only the rows in view are drawn). Prints one table for the database
-// it is given, then the program's peak memory.
+// whatever the shop's size (only the rows in view are drawn). Then, with the windows still open,
+// the worker reports of the month and of the year through the report dialog's own buttons up to
+// the preview's first page. Prints one table for the database it is given, then the program's
+// peak memory after the screens, and after the screens and the reports.
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
@@ -28,10 +30,14 @@
 #include "data/dataset.h"
 #include "link_proxy.h"
 #include "production/day_cells.h"
+#include "reports/report_dialog.h"
 #include "timesheets/group_timesheet.h"
 #include "timesheets/payroll_summary.h"
 #include "timesheets/piece_work_timesheet.h"
 #include "timesheets/shift_timesheet.h"
+#include "ui/modal_runner.h"
+
+#include "first_page_runner.h"
 
 namespace {
 
@@ -124,6 +130,34 @@ Timing time(Screens &s, const Action &a, int runs) {
     std::sort(f.begin(), f.end());
     std::sort(paint.begin(), paint.end());
     return {p[p.size() / 2], f[f.size() / 2], paint[paint.size() / 2]};
+}
+
+// The worker reports of the month and of the year opened through the report dialog's buttons,
+// each up to its preview's first page, as the user opens them with the screens still open.
+QStringList openWorkerReports(TDataModule6 *dm, const QDate &first) {
+    bench::FirstPageRunner runner;
+    ModalRunner::install(&runner);
+    TForm18 dialog(dm);
+    QStringList times;
+    const QDate next = first.addMonths(1);
+    for (const auto &[from, label] : {std::pair{first, QStringLiteral("month")},
+                                      std::pair{next.addYears(-1), QStringLiteral("year")}}) {
+        dialog.DTPicker1->setDate(from);
+        dialog.DTPicker2->setDate(next);
+        for (const auto &[click, name] :
+             {std::pair{&TForm18::Button4Click, QStringLiteral("\"Отчет по рабочим\"")},
+              std::pair{&TForm18::Button1Click,
+                        QStringLiteral("\"Детальный отчет по рабочим\"")}}) {
+            QElapsedTimer t;
+            t.start();
+            (dialog.*click)();
+            times << QStringLiteral("%1, %2: %3 ms")
+                         .arg(name, label)
+                         .arg(t.nsecsElapsed() / 1e6, 0, 'f', 0);
+        }
+    }
+    ModalRunner::install(nullptr);
+    return times;
 }
 
 long vmHwmKb() {
@@ -278,17 +312,30 @@ int main(int argc, char *argv[]) {
 
     // The program's own connection first: times and peak memory with its windows alone.
     std::vector<Timing> times;
-    long peakKb = 0;
+    long peakKb = 0, reportsPeakKb = 0;
+    QStringList reportTimes;
     {
         Screens screens(&dm);
         for (const Action &a : actions) times.push_back(time(screens, a, runs));
         peakKb = vmHwmKb();
+        // BENCH_REPORTS=0 leaves the reports out (a profiler's run of the screens alone).
+        if (qEnvironmentVariable("BENCH_REPORTS") != QLatin1String("0")) {
+            reportTimes = openWorkerReports(&dm, first);
+            reportsPeakKb = vmHwmKb();
+        }
     }
+    const auto printPeaks = [&] {
+        out << "peak memory (VmHWM) after the screens: " << peakKb / 1024 << " MB\n";
+        if (reportsPeakKb > 0)
+            out << "peak memory (VmHWM) after the screens and the worker reports ("
+                << reportTimes.join(QStringLiteral("; ")) << "): " << reportsPeakKb / 1024
+                << " MB\n";
+    };
     if (linkRuns <= 0) {
         for (size_t n = 0; n < actions.size(); ++n)
             out << actions[n].name << ": " << times[n].program << " ms, floor " << times[n].floor
                 << " ms, painted in " << times[n].paint << " ms\n";
-        out << "peak memory (VmHWM) after the screens: " << peakKb / 1024 << " MB\n";
+        printPeaks();
         return 0;
     }
     Screens linked(&linkDm);
@@ -330,6 +377,6 @@ int main(int argc, char *argv[]) {
                    .arg(t.paint, 9, 'f', 1);
         out.flush();
     }
-    out << "peak memory (VmHWM) after the screens: " << peakKb / 1024 << " MB\n";
+    printPeaks();
     return 0;
 }

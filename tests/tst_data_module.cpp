@@ -2,11 +2,13 @@
 // transactions, and typed text that must stay text.
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "data/transaction.h"
+#include "reports/banded_report.h"
 #include "support/db_test.h"
 #include "support/scripted.h"
 
@@ -173,6 +175,78 @@ private slots:
         sessionExec(*dm, "delete from tmp_rows");
         ds.Reopen();
         QCOMPARE(ds.RecNo(), 0);
+    }
+
+    // A data set gives back every value as the driver read it: of the same type, null where it
+    // was null, with the same text, also where a value comes again, where a column holds more
+    // different numbers than it lists, and in rows read after the store has grown. A report's
+    // rows taken from it stay as they were when the data set opens again, and rows appended to
+    // them leave the data set's alone.
+    void dataSetKeepsValuesAsRead() {
+        const QString sql = QStringLiteral(R"(select g,
+  case when g % 7 = 0 then null else g end::int4 as i,
+  case when g % 5 = 0 then null else g * 10000000000000000 end::int8 as big,
+  (g % 3)::int2 as small,
+  case when g <= 100 then 1000 + g / 8.0 else case g % 9 when 0 then null
+    when 1 then -0.50 when 2 then 0.5 when 3 then 100 when 4 then 1.000
+    when 5 then 12345678901234567890.5 when 6 then 'NaN' when 7 then -1234567890123456
+    else g / 8.0 end end::numeric as n,
+  case when g <= 100 then 'имя ' || g else case g % 12 when 0 then null when 1 then ''
+    when 2 then '007' when 3 then '12.50' when 4 then repeat('долгий текст ', 6) || g
+    when 5 then '-0' when 6 then '-0.00' when 7 then '1.' when 8 then '.5' when 9 then '+5'
+    when 10 then '1e5' else 'Иванов' end end as t,
+  case when g % 4 = 0 then null else date '2026-11-01' + g % 40 end as d,
+  case when g % 6 = 0 then null else timestamp '2026-11-01 08:00' + g * interval '1 min'
+    end as ts,
+  case g % 5 when 0 then null when 1 then -0.0 else g / 3.0 end::float8 as f,
+  case when g % 10 = 0 then null else g % 2 = 0 end as flag
+from generate_series(1, 600) g order by g)");
+        QSqlQuery q(dm->ADO_DB);
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        QVERIFY(q.exec(sql));
+        QList<QVariantList> read;
+        while (q.next()) {
+            QVariantList row;
+            for (int f = 0; f < q.record().count(); ++f) row << q.value(f);
+            read << row;
+        }
+        DataSet ds("values");
+        ds.setDatabase(dm->ADO_DB);
+        ds.setSql(sql);
+        ds.Open();
+        QCOMPARE(ds.RecordCount(), 600);
+        const QStringList fields = ds.fieldNames();
+        const auto same = [&](const QVariant &v, const QVariant &w, const QString &where) {
+            QVERIFY2(v.typeId() == w.typeId() && v.isNull() == w.isNull() &&
+                         (v.isNull() || (v == w && v.toString() == w.toString())),
+                     qPrintable(where + ": " + v.toString() + " / " + w.toString()));
+        };
+        for (int r = 0; r < 600; ++r)
+            for (int f = 0; f < fields.size(); ++f)
+                same(ds.value(r, fields[f]), read[r][f],
+                     QStringLiteral("%1 %2").arg(fields[f]).arg(r));
+
+        ds.setFilter([](const DataSet &d, int row) { return d.rawValue(row, "g").toInt() > 590; });
+        report::Rows rows = report::Rows::fromDataSet(ds);
+        QCOMPARE(rows.count(), 10);
+        rows.append({601, QVariant(), QVariant(), QVariant(), QStringLiteral("7.25"),
+                     QStringLiteral("новый")});
+        QCOMPARE(ds.rawRowCount(), 600);
+        ds.Close();
+        ds.setSql("select 1 as g, 'другой' as t");
+        ds.clearFilter();
+        ds.Open();
+        QCOMPARE(ds.RecordCount(), 1);
+        QCOMPARE(ds.value(0, "t").toString(), QStringLiteral("другой"));
+        QCOMPARE(rows.count(), 11);
+        for (int r = 0; r < 10; ++r)
+            for (const QString &f : fields)
+                same(rows.value(r, f), read[590 + r][fields.indexOf(f)], f);
+        QCOMPARE(rows.value(10, "g").toInt(), 601);
+        QCOMPARE(rows.value(10, "n").toString(), QStringLiteral("7.25"));
+        QCOMPARE(rows.value(10, "t").toString(), QStringLiteral("новый"));
+        QVERIFY(!rows.value(10, "flag").isValid());
     }
 
     // A parameterised query run again is prepared once and runs with its new values, also after

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "data/db_error.h"
+#include "data/row_store.h"
 #include "data/session.h"
 #include "data/transaction.h"
 
@@ -168,7 +169,7 @@ void DataSet::Open() {
     m_fieldAt.clear();
     ++m_fieldsGeneration;
     m_fractional.clear();
-    m_rows.clear();
+    m_rows.reset();
     const QSqlRecord rec = q.record();
     const int n = rec.count();
     for (int i = 0; i < n; ++i) {
@@ -181,27 +182,15 @@ void DataSet::Open() {
         m_fieldAt.insert(m_fields[i], i);
         m_fieldAt.insert(m_fields[i].toLower(), i);
     }
-    // A text that comes again in a field (a name on every row of its worker, the same hours and
-    // sums in a month's cells, exact numbers arriving as text) is kept once and shared by the
-    // rows that hold it: a month of a large shop's rows fits in a fraction of the memory.
-    std::vector<QHash<QString, QVariant>> seen(n);
+    // The rows kept compactly (row_store.h): a month of a large shop's rows, or a year's report,
+    // fits in a fraction of the memory a QVariant for every value takes.
+    auto rows = std::make_shared<RowStore>(n);
     while (q.next()) {
-        QVector<QVariant> row(n);
-        for (int i = 0; i < n; ++i) {
-            QVariant v = q.value(i);
-            if (v.typeId() == QMetaType::QString && !v.isNull()) {
-                const QString text = v.toString();
-                if (text.size() <= 64) {
-                    auto it = seen[i].constFind(text);
-                    if (it == seen[i].cend())
-                        it = seen[i].insert(text, v);
-                    v = *it;
-                }
-            }
-            row[i] = std::move(v);
-        }
-        m_rows.push_back(std::move(row));
+        const int r = rows->addRow();
+        for (int i = 0; i < n; ++i) rows->set(r, i, q.value(i));
     }
+    rows->squeeze();
+    m_rows = std::move(rows);
     finishRun();
     m_active = true;
     applyFilter();
@@ -220,7 +209,7 @@ void DataSet::Close() {
     if (!m_active)
         return;
     m_active = false;
-    m_rows.clear();
+    m_rows.reset();
     m_visible.clear();
     m_cursor = -1;
     emit rowsChanged();
@@ -255,7 +244,7 @@ int DataSet::fieldIndex(const QString &name) const {
 QVariant DataSet::rowValue(int visibleRow, int field) const {
     if (visibleRow < 0 || visibleRow >= m_visible.size() || field < 0)
         return {};
-    return m_rows[m_visible[visibleRow]].value(field);
+    return m_rows->value(m_visible[visibleRow], field);
 }
 
 QVariant DataSet::FieldByName(const QString &name) const {
@@ -266,10 +255,12 @@ QVariant DataSet::value(int row, const QString &name) const {
     return rowValue(row, fieldIndex(name));
 }
 
+int DataSet::rawRowCount() const {
+    return m_rows ? m_rows->rowCount() : 0;
+}
+
 QVariant DataSet::rawValue(int rawRow, const QString &name) const {
-    if (rawRow < 0 || rawRow >= m_rows.size())
-        return {};
-    return m_rows[rawRow].value(fieldIndex(name));
+    return m_rows ? m_rows->value(rawRow, fieldIndex(name)) : QVariant();
 }
 
 QVariant DataSet::valueAt(int row, int field) const {
@@ -308,10 +299,7 @@ void DataSet::setFilterStartsWith(const QString &field, const QString &text) {
     if (text.isEmpty())
         return clearFilter();
     setFilter([field, text](const DataSet &ds, int row) {
-        return ds.m_rows[row]
-            .value(ds.fieldIndex(field))
-            .toString()
-            .startsWith(text, Qt::CaseInsensitive);
+        return ds.rawValue(row, field).toString().startsWith(text, Qt::CaseInsensitive);
     });
 }
 
@@ -319,17 +307,15 @@ void DataSet::setFilterContains(const QString &field, const QString &text) {
     if (text.isEmpty())
         return clearFilter();
     setFilter([field, text](const DataSet &ds, int row) {
-        return ds.m_rows[row]
-            .value(ds.fieldIndex(field))
-            .toString()
-            .contains(text, Qt::CaseInsensitive);
+        return ds.rawValue(row, field).toString().contains(text, Qt::CaseInsensitive);
     });
 }
 
 void DataSet::applyFilter() {
     m_visible.clear();
-    m_visible.reserve(m_rows.size());
-    for (int r = 0; r < m_rows.size(); ++r)
+    const int rows = rawRowCount();
+    m_visible.reserve(rows);
+    for (int r = 0; r < rows; ++r)
         if (!m_filter || m_filter(*this, r))
             m_visible.push_back(r);
     m_cursor = m_visible.isEmpty() ? -1 : 0;

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QSqlQuery;
+class RowStore;
 
 // A query or command on the shared connection, in the way every screen uses one: SQL lines,
 // named parameters, Open/Close, a 1-based record cursor over rows fetched at once, and a
@@ -91,8 +92,15 @@ public:
     bool Filtered() const { return static_cast<bool>(m_filter); }
 
     // All rows fetched, filter ignored; filters receive raw row numbers.
-    int rawRowCount() const { return m_rows.size(); }
+    int rawRowCount() const;
     QVariant rawValue(int rawRow, const QString &name) const;
+
+    // The rows fetched by the last open, kept compactly; shared with whoever takes them (a
+    // report keeps them after the data set has closed). A later open fetches into a new store.
+    // Null while closed.
+    std::shared_ptr<const RowStore> rowStore() const { return m_rows; }
+    // The raw row numbers of the visible rows, in order.
+    const QVector<int> &visibleRows() const { return m_visible; }
 
 signals:
     void opened();
@@ -117,7 +125,7 @@ private:
     QStringList m_fields;
     QHash<QString, int> m_fieldAt;  // field name as returned, and in lower case -> index
     QVector<bool> m_fractional;
-    QVector<QVector<QVariant>> m_rows;
+    std::shared_ptr<RowStore> m_rows;
     QVector<int> m_visible;
     RowFilter m_filter;
     int m_cursor = -1;

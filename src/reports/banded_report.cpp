@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "data/dataset.h"
+#include "data/row_store.h"
 #include "reports/band_layout.h"
 
 namespace report {
@@ -23,24 +24,41 @@ Band &Band::line(double x1, double y1, double x2, double y2, Qt::PenStyle style)
 Rows Rows::fromDataSet(const DataSet &ds) {
     Rows rows;
     rows.m_fields = ds.fieldNames();
-    const int n = rows.m_fields.size();
-    for (int r = 0; r < ds.RecordCount(); ++r) {
-        QVector<QVariant> row(n);
-        for (int f = 0; f < n; ++f) row[f] = ds.valueAt(r, f);
-        rows.m_data.append(row);
-    }
+    rows.m_store = ds.rowStore();
+    if (rows.m_store)
+        rows.m_order = ds.visibleRows();
     return rows;
 }
 
+void Rows::append(const QVector<QVariant> &row) {
+    // Rows of their own in a store of their own: one shared with a query, or narrower than the
+    // row, is first copied (only the rows printed) into a new store.
+    const int columns = std::max(int(row.size()), m_store ? m_store->columnCount() : 0);
+    if (!m_store || m_store.use_count() > 1 || m_store->columnCount() < columns) {
+        auto own = std::make_shared<RowStore>(columns);
+        for (int r = 0; r < m_order.size(); ++r) {
+            const int to = own->addRow();
+            for (int f = 0; f < m_store->columnCount(); ++f)
+                own->set(to, f, m_store->value(m_order[r], f));
+            m_order[r] = to;
+        }
+        m_store = std::move(own);
+    }
+    // Made above or by an earlier append, and held by these rows alone: theirs to write.
+    auto *store = const_cast<RowStore *>(m_store.get());
+    m_order.append(store->rowCount());
+    store->append(row);
+}
+
 QVariant Rows::value(int row, const QString &field) const {
-    if (row < 0 || row >= m_data.size())
+    if (row < 0 || row >= m_order.size())
         return {};
     const int f = m_fields.indexOf(field, 0);
     if (f >= 0)
-        return m_data[row].value(f);
+        return m_store->value(m_order[row], f);
     for (int i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].compare(field, Qt::CaseInsensitive) == 0)
-            return m_data[row].value(i);
+            return m_store->value(m_order[row], i);
     return {};
 }
 

@@ -10,8 +10,10 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 class DataSet;
+class RowStore;
 class QPagedPaintDevice;
 class QPaintDevice;
 
@@ -49,22 +51,25 @@ struct Band {
     Band &line(double x1, double y1, double x2, double y2, Qt::PenStyle style = Qt::SolidLine);
 };
 
-// The rows a report prints: a copy of the visible rows of a query taken when the report is
-// prepared, so that the report can be painted again (preview, print) on its own.
+// The rows a report prints: the visible rows of a query as they were when the report was
+// prepared, so that the report can be painted again (preview, print) on its own. They share the
+// query's compact store (row_store.h) rather than copying it: a query opened again fetches
+// into a store of its own, and rows appended here go to a store of the report's own.
 class Rows {
 public:
     Rows() = default;
     static Rows fromDataSet(const DataSet &ds);
 
-    int count() const { return int(m_data.size()); }
+    int count() const { return int(m_order.size()); }
     QVariant value(int row, const QString &field) const;  // null for an unknown field
     QStringList fields() const { return m_fields; }
-    void append(const QVector<QVariant> &row) { m_data.append(row); }
+    void append(const QVector<QVariant> &row);
     void setFields(const QStringList &fields) { m_fields = fields; }
 
 private:
     QStringList m_fields;
-    QVector<QVector<QVariant>> m_data;
+    std::shared_ptr<const RowStore> m_store;
+    QVector<int> m_order;  // the store's row of each row printed
 };
 
 // The rows a group or the whole report covers: [begin, end).

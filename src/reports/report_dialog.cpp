@@ -131,6 +131,8 @@ void TForm18::runReport(Kind kind, DataSet *query) {
     query->setDatabase(source.db);
     period_reports::setPeriod(*query, kind, start, end);
     applyKindFilter(query);
+    // The rows of the report shown last go before the next are read, not after.
+    m_report = report::Report();
     {
         WaitCursor wait;
         query->Open();
