@@ -69,8 +69,75 @@ quint16 be16(const QByteArray &table, int at) {
 const char *const Tables[] = {"cmap", "cvt ", "fpgm", "glyf", "head", "hhea", "hmtx",
                               "loca", "maxp", "name", "OS/2", "post", "prep"};
 
-// The font file made again from its tables.
-QByteArray fontFile(const QRawFont &raw) {
+// The outlines of the glyphs a document uses, and of the glyphs they are built of: every other
+// glyph is left empty, each keeping its number. The glyphs' places are written in the long
+// form, the font's header saying so. False where the tables cannot be read.
+bool keepGlyphs(QByteArray &head, QByteArray &loca, QByteArray &glyf, const QByteArray &maxp,
+                std::vector<bool> keep) {
+    const int glyphs = be16(maxp, 4);
+    const bool longForm = be16(head, 50) == 1;
+    if (glyphs <= 0 || head.size() < 54 || loca.size() < (glyphs + 1) * (longForm ? 4 : 2))
+        return false;
+    const auto at = [&](int g) -> quint32 {
+        return longForm ? qFromBigEndian<quint32>(loca.constData() + 4 * g)
+                        : quint32(be16(loca, 2 * g)) * 2;
+    };
+    keep.resize(size_t(glyphs));
+    keep[0] = true;  // the glyph of a missing character
+    // A composite glyph names the glyphs it is made of: they are kept with it.
+    std::vector<int> pending;
+    for (int g = 0; g < glyphs; ++g)
+        if (keep[size_t(g)])
+            pending.push_back(g);
+    while (!pending.empty()) {
+        const int g = pending.back();
+        pending.pop_back();
+        const quint32 begin = at(g), end = at(g + 1);
+        if (end <= begin + 10 || end > quint32(glyf.size()) || qint16(be16(glyf, int(begin))) >= 0)
+            continue;
+        int p = int(begin) + 10;
+        for (;;) {
+            if (p + 4 > int(end))
+                break;
+            const quint16 flags = be16(glyf, p), part = be16(glyf, p + 2);
+            if (part < glyphs && !keep[part]) {
+                keep[part] = true;
+                pending.push_back(part);
+            }
+            p += 4 + (flags & 0x0001 ? 4 : 2);
+            if (flags & 0x0008)
+                p += 2;
+            else if (flags & 0x0040)
+                p += 4;
+            else if (flags & 0x0080)
+                p += 8;
+            if (!(flags & 0x0020))
+                break;
+        }
+    }
+    QByteArray outlines, places;
+    places.reserve((glyphs + 1) * 4);
+    char b[4];
+    for (int g = 0; g < glyphs; ++g) {
+        qToBigEndian(quint32(outlines.size()), b);
+        places.append(b, 4);
+        const quint32 begin = at(g), end = at(g + 1);
+        if (keep[size_t(g)] && end > begin && end <= quint32(glyf.size())) {
+            outlines.append(glyf.constData() + begin, end - begin);
+            while (outlines.size() % 4) outlines.append('\0');
+        }
+    }
+    qToBigEndian(quint32(outlines.size()), b);
+    places.append(b, 4);
+    head[50] = 0;
+    head[51] = 1;
+    loca = places;
+    glyf = outlines;
+    return true;
+}
+
+// The font file made again from its tables, with the outlines of the glyphs used only.
+QByteArray fontFile(const QRawFont &raw, const std::vector<char16_t> &used) {
     struct Table {
         QByteArray tag, data;
     };
@@ -78,6 +145,24 @@ QByteArray fontFile(const QRawFont &raw) {
     for (const char *tag : Tables)
         if (QByteArray data = raw.fontTable(tag); !data.isEmpty())
             tables.append({QByteArray(tag, 4), data});
+    const auto table = [&tables](const char *tag) -> QByteArray * {
+        for (Table &t : tables)
+            if (t.tag == tag)
+                return &t.data;
+        return nullptr;
+    };
+    QByteArray *head = table("head"), *loca = table("loca"), *glyf = table("glyf"),
+               *maxp = table("maxp");
+    if (head && loca && glyf && maxp) {
+        std::vector<bool> keep(used.size());
+        for (size_t g = 0; g < used.size(); ++g) keep[g] = used[g] != 0;
+        QByteArray h = *head, l = *loca, o = *glyf;
+        if (keepGlyphs(h, l, o, *maxp, std::move(keep))) {
+            *head = h;
+            *loca = l;
+            *glyf = o;
+        }
+    }
     const int count = int(tables.size());
     int power = 1, log = 0;
     while (power * 2 <= count) power *= 2, ++log;
@@ -308,7 +393,10 @@ PdfDocument::Font &PdfDocument::fontFor(const QFont &font) {
         for (QChar &c : base)
             if (c.unicode() < 33 || c.unicode() > 126 || QStringLiteral("()<>[]{}/%#").contains(c))
                 c = QLatin1Char('_');
-        face->baseName = base.toLatin1();
+        // A subset's name starts with a tag of six capitals of its own.
+        const int n = int(m_faces.size());
+        face->baseName = QByteArray("TAB") + char('A' + n / 676 % 26) + char('A' + n / 26 % 26) +
+                         char('A' + n % 26) + '+' + base.toLatin1();
         face->descriptor = reserve();
         face->file = reserve();
         face->unicode = reserve();
@@ -480,7 +568,7 @@ void PdfDocument::writeFace(Face &f) {
     d += " /StemV 80 /FontFile2 " + QByteArray::number(f.file) + " 0 R>>\nendobj\n";
     beginObject(f.descriptor);
     write(d);
-    const QByteArray program = fontFile(f.raw);
+    const QByteArray program = fontFile(f.raw, f.used);
     writeStream(f.file, " /Length1 " + QByteArray::number(program.size()), program, 6);
     writeStream(f.unicode, {},
                 "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
