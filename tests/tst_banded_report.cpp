@@ -4,7 +4,10 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -149,6 +152,45 @@ private slots:
         empty.layout = r.layout;
         QVERIFY(report::renderPdf(empty, own));
         QCOMPARE(pdftext::boxes(own).size(), 1);
+    }
+
+    // Letters built of other glyphs (a letter and its accent) print whole: the page in the
+    // program's PDF holds as much ink as the painter's, letter for letter.
+    void accentedLettersPrintWhole() {
+        report::Report r;
+        r.layout = report::a4(QPageLayout::Portrait, 10);
+        r.rows.setFields({QStringLiteral("n")});
+        r.rows.append({1});
+        r.detail = [](int) {
+            report::Band b;
+            b.height = 30;
+            QFont f(QStringLiteral("Arial"), 48);
+            b.text(0, 0, 190, 30, QStringLiteral("ЁйÅéïÇ"), f, Qt::AlignLeft | Qt::AlignVCenter);
+            return b;
+        };
+        QTemporaryDir dir;
+        const QString own = dir.filePath("own.pdf"), painted = dir.filePath("painted.pdf");
+        QVERIFY(report::renderPdf(r, own));
+        {
+            QPdfWriter writer(painted);
+            writer.setResolution(600);
+            QVERIFY(report::renderWithLayout(r, writer) > 0);
+        }
+        const auto ink = [&dir](const QString &pdf) {
+            const QString prefix = dir.filePath(QFileInfo(pdf).baseName());
+            QProcess p;
+            p.start("pdftoppm", {"-r", "100", "-gray", "-png", "-singlefile", pdf, prefix});
+            if (!p.waitForFinished(30000) || p.exitCode() != 0)
+                return -1;
+            const QImage page(prefix + ".png");
+            int dark = 0;
+            for (int y = 0; y < page.height(); ++y)
+                for (int x = 0; x < page.width(); ++x) dark += qGray(page.pixel(x, y)) < 128;
+            return dark;
+        };
+        const int a = ink(own), b = ink(painted);
+        QVERIFY2(b > 1000 && qAbs(a - b) < b / 50,
+                 qPrintable(QString("%1 against %2").arg(a).arg(b)));
     }
 
     // A font of PostScript outlines, which the writer does not embed: the report is written
