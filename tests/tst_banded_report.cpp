@@ -76,7 +76,7 @@ private slots:
         const QStringList figures{"0",          "1 234 567,89", "= 2971,19",  "× 90,036", "-0.5",
                                   "100%",       "12:30",        "(7)",        "1/2",      "+1 000",
                                   "1\u00A0000", "7\u202F77",    "11.11.2026", "  42  ",   "07"};
-        for (const QString &family : {"Arial", "Times New Roman"})
+        for (const char *family : {"Arial", "Times New Roman"})
             for (const int points : {7, 8, 9, 12, 13})
                 for (const bool bold : {false, true}) {
                     QFont f(family, points);
