@@ -11,9 +11,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <algorithm>
 #include <stdexcept>
-#include <tuple>
 
 #include "reports/band_layout.h"
 #include "reports/banded_report.h"
@@ -120,22 +118,11 @@ private slots:
         QTemporaryDir dir;
         const QString own = dir.filePath("own.pdf"), painted = dir.filePath("painted.pdf");
         QVERIFY(report::renderPdf(r, own));
-        {
-            QPdfWriter writer(painted);
-            writer.setResolution(600);
-            QVERIFY(report::renderWithLayout(r, writer) > 0);
-        }
-        QVector<pdftext::Page> a = pdftext::boxes(own), b = pdftext::boxes(painted);
+        QVERIFY(pdftext::paintedPdf(r, painted));
+        const QVector<pdftext::Page> a = pdftext::byPlace(pdftext::boxes(own)),
+                                     b = pdftext::byPlace(pdftext::boxes(painted));
         QCOMPARE(a.size(), 1);
         QCOMPARE(b.size(), 1);
-        const auto byPlace = [](pdftext::Page &page) {
-            std::sort(page.words.begin(), page.words.end(), [](const auto &x, const auto &y) {
-                return std::make_tuple(qRound(x.box.top()), qRound(x.box.left()), x.text) <
-                       std::make_tuple(qRound(y.box.top()), qRound(y.box.left()), y.text);
-            });
-        };
-        byPlace(a[0]);
-        byPlace(b[0]);
         QCOMPARE(a[0].texts(), b[0].texts());
         for (int w = 0; w < a[0].words.size(); ++w) {
             const QRectF x = a[0].words[w].box, y = b[0].words[w].box;
@@ -171,11 +158,7 @@ private slots:
         QTemporaryDir dir;
         const QString own = dir.filePath("own.pdf"), painted = dir.filePath("painted.pdf");
         QVERIFY(report::renderPdf(r, own));
-        {
-            QPdfWriter writer(painted);
-            writer.setResolution(600);
-            QVERIFY(report::renderWithLayout(r, writer) > 0);
-        }
+        QVERIFY(pdftext::paintedPdf(r, painted));
         const auto ink = [&dir](const QString &pdf) {
             const QString prefix = dir.filePath(QFileInfo(pdf).baseName());
             QProcess p;

@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
-#include <tuple>
 
 #include "data/data_module.h"
 #include "data/dataset.h"
@@ -179,24 +178,12 @@ private slots:
         const report::Report r = form(which);
         const QString own = dir.filePath("own.pdf"), painted = dir.filePath("painted.pdf");
         QVERIFY(report::renderPdf(r, own));
-        {
-            QPdfWriter writer(painted);
-            writer.setResolution(600);
-            QVERIFY(report::renderWithLayout(r, writer) > 0);
-        }
-        QVector<pdftext::Page> a = pdftext::boxes(own), b = pdftext::boxes(painted);
-        QVERIFY(a.size() >= 2);
+        QVERIFY(pdftext::paintedPdf(r, painted));
         // Each word against the word of the same text and place: the order the words are read
         // in may differ where two stand side by side.
-        const auto byPlace = [](QVector<pdftext::Page> &pages) {
-            for (pdftext::Page &page : pages)
-                std::sort(page.words.begin(), page.words.end(), [](const auto &x, const auto &y) {
-                    return std::make_tuple(x.text, qRound(x.box.top()), qRound(x.box.left())) <
-                           std::make_tuple(y.text, qRound(y.box.top()), qRound(y.box.left()));
-                });
-        };
-        byPlace(a);
-        byPlace(b);
+        const QVector<pdftext::Page> a = pdftext::byPlace(pdftext::boxes(own)),
+                                     b = pdftext::byPlace(pdftext::boxes(painted));
+        QVERIFY(a.size() >= 2);
         QCOMPARE(a.size(), b.size());
         for (int p = 0; p < a.size(); ++p) {
             QCOMPARE(a[p].size, b[p].size);

@@ -339,8 +339,18 @@ void PdfDocument::writeStream(int id, const QByteArray &dictionary, const QByteA
     write("\nendstream\nendobj\n");
 }
 
-int PdfDocument::pageCount() const {
-    return int(m_pages.size());
+void PdfDocument::point(QByteArray &o, const QPointF &p) const {
+    number(o, m_area.x() + p.x());
+    o += ' ';
+    number(o, m_page.height() - m_area.y() - p.y());
+}
+
+void PdfDocument::box(QByteArray &o, const QRectF &r) const {
+    point(o, r.bottomLeft());
+    o += ' ';
+    number(o, r.width());
+    o += ' ';
+    number(o, r.height());
 }
 
 void PdfDocument::newPage() {
@@ -421,13 +431,7 @@ void PdfDocument::fill(const QRectF &r, const QColor &c) {
     o += ' ';
     number(o, c.blueF());
     o += " rg ";
-    number(o, m_area.x() + r.x());
-    o += ' ';
-    number(o, m_page.height() - m_area.y() - r.bottom());
-    o += ' ';
-    number(o, r.width());
-    o += ' ';
-    number(o, r.height());
+    box(o, r);
     o += " re f Q\n";
 }
 
@@ -441,9 +445,7 @@ void PdfDocument::text(const QPointF &at, const QFont &font, const QString &text
     o += "BT /" + f.name + ' ';
     number(o, f.size);
     o += " Tf ";
-    number(o, m_area.x() + at.x());
-    o += ' ';
-    number(o, m_page.height() - m_area.y() - at.y());
+    point(o, at);
     // The glyphs by their advances, moved by the font's kerning between two of them.
     o += " Td [<";
     const QChar *c = text.constData(), *end = c + text.size();
@@ -478,13 +480,9 @@ void PdfDocument::line(const QLineF &l, double width, Qt::PenStyle style) {
         number(o, 2 * width);
         o += "] 0 d ";
     }
-    number(o, m_area.x() + l.x1());
-    o += ' ';
-    number(o, m_page.height() - m_area.y() - l.y1());
+    point(o, l.p1());
     o += " m ";
-    number(o, m_area.x() + l.x2());
-    o += ' ';
-    number(o, m_page.height() - m_area.y() - l.y2());
+    point(o, l.p2());
     o += " l S Q\n";
 }
 
@@ -495,13 +493,7 @@ void PdfDocument::frame(const QRectF &r, double width) {
     o += "q 0 G ";
     number(o, width);
     o += " w ";
-    number(o, m_area.x() + r.x());
-    o += ' ';
-    number(o, m_page.height() - m_area.y() - r.bottom());
-    o += ' ';
-    number(o, r.width());
-    o += ' ';
-    number(o, r.height());
+    box(o, r);
     o += " re S Q\n";
 }
 

@@ -41,7 +41,6 @@ public:
     // written.
     bool finish();
 
-    int pageCount() const;
     // A font the writer cannot embed was used (one without TrueType outlines): finish() fails
     // and the document is to be written another way.
     bool unsupported() const { return m_unsupported; }
@@ -57,6 +56,10 @@ private:
     // level: zlib's, 1 (fastest) for the pages, more for what is written once.
     void writeStream(int id, const QByteArray &dictionary, const QByteArray &data, int level);
     void endPage();
+    // A point and a rectangle (its bottom left corner, width, height) in the page's own
+    // coordinates: from the page's bottom left corner, y growing upwards.
+    void point(QByteArray &out, const QPointF &p) const;
+    void box(QByteArray &out, const QRectF &r) const;
     void writeFont(Font &f);
     void writeFace(Face &f);
 

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QProcess>
 #include <QRectF>
@@ -9,6 +10,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVector>
+#include <algorithm>
+#include <tuple>
 
 #include "reports/banded_report.h"
 #include "reports/preview_dialog.h"
@@ -118,6 +121,25 @@ inline QVector<Page> boxes(const QString &pdfFile) {
             pages.last().words.append(Word{text, QRectF(a, b)});
         }
     }
+    return pages;
+}
+
+// The report as Qt's own PDF device paints it, the way the preview and the printers draw: what
+// the program's PDF writer is held to. False when it could not be written.
+inline bool paintedPdf(const report::Report &r, const QString &file) {
+    QPdfWriter writer(file);
+    writer.setResolution(600);
+    return report::renderWithLayout(r, writer) > 0;
+}
+
+// Each page's words ordered by their text, then their place: the words of two PDFs of the same
+// pages pair up one by one, whatever order each was read in.
+inline QVector<Page> byPlace(QVector<Page> pages) {
+    for (Page &page : pages)
+        std::sort(page.words.begin(), page.words.end(), [](const Word &x, const Word &y) {
+            return std::make_tuple(x.text, qRound(x.box.top()), qRound(x.box.left())) <
+                   std::make_tuple(y.text, qRound(y.box.top()), qRound(y.box.left()));
+        });
     return pages;
 }
 
