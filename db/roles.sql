@@ -78,6 +78,11 @@ INSERT INTO tabel_rights VALUES
     ('accounts_dep.v_nom_s',                             'S',    'S',     'S',         'S'),
     ('accounts_dep.ver',                                 'SIU',  'SIU',   'SIU',       'SIU'),
     ('accounts_dep.closed_month',                        'S',    'S',     'S',         'S'),
+    ('accounts_dep.cal_holiday',                         'S',    'S',     'S',         'SIUD'),
+    ('accounts_dep.cal_year',                            'S',    'S',     'S',         'SIUD'),
+    ('accounts_dep.cal_day',                             'S',    'S',     'S',         'SIUD'),
+    ('accounts_dep.absence_kind',                        'S',    'S',     'S',         'SIUD'),
+    ('accounts_dep.absence',                             'SIUD', 'S',     'S',         'SIUD'),
     ('accounts_dep.change_log',                          'S',    '',      '',          'S'),
     ('cmn_gds_and_srv.gds_and_srv',                      'S',    'S',     'S',         'SIUD'),
     ('cmn_classifier.item',                              'S',    'S',     'S',         'SIUD'),
@@ -87,6 +92,7 @@ INSERT INTO tabel_rights VALUES
     ('adm_role.roles',                                   'S',    'S',     'S',         'S'),
     ('accounts_dep.close_month(integer,integer,text,jsonb)', 'X', '',     '',          'X'),
     ('accounts_dep.open_month(integer,integer,text)',    '',     '',      '',          'X'),
+    ('accounts_dep.calendar(date,date)',                 'X',    'X',     'X',         'X'),
     ('accounts_dep.month_findings(integer,integer)',     'X',    '',      '',          'X'),
     ('accounts_dep.month_findings_rows(integer,integer)', 'X',   '',      '',          'X'),
     ('accounts_dep.admin_create_login(text,text,text[])', '',    '',      '',          'X'),
@@ -103,7 +109,8 @@ DECLARE
 BEGIN
     FOREACH t IN ARRAY ARRAY['smena', 'h_tabel', 'fatigue', 'person', 'vid_oper', 'oper', 'norm',
                              'person_temp', 'painting_temp', 'ver', 'closed_month', 'change_log',
-                             'izdel', 'v_nom_f', 'v_nom_s'] LOOP
+                             'izdel', 'v_nom_f', 'v_nom_s', 'cal_holiday', 'cal_year', 'cal_day',
+                             'absence_kind', 'absence'] LOOP
         IF to_regclass('accounts_dep.' || t) IS NOT NULL THEN
             EXECUTE format('ALTER TABLE accounts_dep.%I OWNER TO tabel_owner', t);
         END IF;

@@ -501,3 +501,6 @@ COMMIT;
 
 -- Closed months and the history of changes: the same script brings a site database up to date.
 \ir migrate_history.sql
+
+-- The production calendar, absences and the personnel data of the legal timesheet.
+\ir migrate_timesheet_law.sql
