@@ -502,9 +502,10 @@ QString forgedRoleMismatch(const QString &db) {
 QString fingerprint(const QString &db) {
     QStringList parts;
     for (const char *t : {"person", "smena", "h_tabel", "closed_month", "change_log"})
-        // Columns added by later migrations (null in the rows kept) are left out.
+        // Columns added by later migrations (null or their default in the rows kept) are left out.
         parts << value(sys(db), QStringLiteral("select count(*) || ':' || md5(coalesce(string_agg("
-                                               "(to_jsonb(t) - 'findings' - 'reason')::text, '|' "
+                                               "(to_jsonb(t) - 'findings' - 'reason' - 'tab_no' "
+                                               "- 'd_hire' - 'd_fire' - 'week_hours')::text, '|' "
                                                "order by t::text), '')) "
                                                "from accounts_dep.%1 t")
                                     .arg(QLatin1String(t)))
@@ -576,6 +577,7 @@ private slots:
         // Both scripts again, as a site does after every later migration.
         for (int pass = 1; pass <= 2; ++pass) {
             QCOMPARE(psqlFile(release, source("db/migrate_history.sql")), QString());
+            QCOMPARE(psqlFile(release, source("db/migrate_timesheet_law.sql")), QString());
             QCOMPARE(psqlFile(release, source("db/roles.sql")), QString());
         }
         QCOMPARE(fingerprint(release), before);
