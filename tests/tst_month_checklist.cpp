@@ -304,6 +304,12 @@ private slots:
         f.Button1Click();
         QCOMPARE(p.texts(), QStringList{"Укажите причину открытия месяца."});
         QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.closed_month").toInt(), 2);
+        // A reason pasted with a NUL in it is refused before any statement.
+        p.clear();
+        f.Edit1->setText(QString("Перерасчет") + QChar(0) + "премии");
+        f.Button1Click();
+        QCOMPARE(p.texts(), QStringList{"Поле «Причина открытия» содержит недопустимые символы."});
+        QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.closed_month").toInt(), 2);
         f.Edit1->setText("  Перерасчет премии  ");
         f.Button1Click();
         QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.closed_month").toInt(), 1);
