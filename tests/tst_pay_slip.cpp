@@ -282,18 +282,19 @@ private slots:
     }
 
     // A line whose amount ends on half a kopeck holds on a calculator: 15 × 138,075 is 2071,13,
-    // not the 2071,12 of rounding halves to even or of the price's binary 138,07499…
+    // not the 2071,12 of rounding halves to even or of the price's binary 138,07499… (in a
+    // month of its own: the shop's month stays as the other cases know it).
     void halfKopeckRoundsUp() {
         const int w = fixture::worker(*dm, "Щукин Щ. Щ.");
         const int op = sqlValue(*dm, QString("select o_id from accounts_dep.smena where w_id=%1 "
                                              "and o_id>=10000 limit 1")
                                          .arg(shop.belov))
                            .toInt();
-        fixture::journalRow(*dm, {w, shop.product, op, QDate(2026, 11, 16), 1, 8, 15, 0,
+        fixture::journalRow(*dm, {w, shop.product, op, QDate(2026, 2, 16), 1, 8, 15, 0,
                                   QStringLiteral("no"), 138.075});
-        fixture::journalRow(*dm, {w, shop.product, op, QDate(2026, 11, 17), 3, 8, 7, 2,
+        fixture::journalRow(*dm, {w, shop.product, op, QDate(2026, 2, 17), 3, 8, 7, 2,
                                   QStringLiteral("no"), 0.125});
-        const auto slips = payslip::load(*dm, 11, 2026, w);
+        const auto slips = payslip::load(*dm, 2, 2026, w);
         QCOMPARE(slips.size(), 1);
         QStringList lines;
         for (const auto &l : slips.first().lines)
@@ -303,8 +304,7 @@ private slots:
                  (QStringList{"1|Полка; Покраска порошковая|15|0|8|15 × 138.075 = 2071.13",
                               "1|Полка; Покраска порошковая (смена 3)|7|2|8|5 × 0.125 = 0.63"}));
         QCOMPARE(faults(slips.first()), QStringList());
-        const QStringList printed =
-            pdftext::lines(pdftext::render(payslip::build(slips, 11, 2026)));
+        const QStringList printed = pdftext::lines(pdftext::render(payslip::build(slips, 2, 2026)));
         QVERIFY2(printed.contains("Полка; Покраска порошковая 15 0 8 15 × 138.075 = 2071.13"),
                  qPrintable(printed.join("\n")));
         sqlExec(*dm, QString("delete from accounts_dep.smena where w_id=%1").arg(w));
