@@ -4,7 +4,8 @@
 # tabel-restore and by the manual page's createdb + pg_restore, and compared with the original
 # table by table, with its triggers, owners and grants; the restored database still refuses
 # changes to the closed month. Then the retention, a dump that fails half written, bad settings,
-# and the restores tabel-restore refuses (a database that is not empty, a dump of data only).
+# and the restores tabel-restore refuses (a database that is not empty, a dump of data only); a
+# file named relative to the caller's folder.
 #   tests/backup_check.sh SOURCE_DIR
 # Needs TABEL_TEST_HOST (the server's socket directory) and TABEL_TEST_TEMPLATE, as scripts/test
 # sets them; connects as the superuser sys.
@@ -340,6 +341,13 @@ FILE|PREFIX_missing|1|база ${prefix}_missing не найдена: созда
 WORK/none.dump|PREFIX_empty|1|не найден
 FILE||2|Использование: tabel-restore ФАЙЛ БАЗА
 EOF
+# A file named relative to the folder tabel-restore is started in (it works from /).
+newdb "${prefix}_relative"
+rc=0
+err=$(cd "$work" && "$restore" "keep/${made[2]}" "${prefix}_relative" 2>&1 >"$work/out") || rc=$?
+((rc == 0)) && grep -Fq "База ${prefix}_relative восстановлена из keep/${made[2]}" "$work/out" \
+  || fail "tabel-restore keep/${made[2]} from $work: exit $rc, said: $err"
+same "rows of ${prefix}_relative and $orig" "$orig_rows" "$(contents "${prefix}_relative")"
 same "rows of the refused target ${prefix}_schema" "$schema_rows" "$(contents "${prefix}_schema")"
 same "rows of the refused target $orig" "$orig_rows" "$(contents "$orig")"
 empty_db "${prefix}_empty" || fail "a refused restore wrote into ${prefix}_empty"

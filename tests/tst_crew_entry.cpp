@@ -114,7 +114,8 @@ private slots:
     }
 
     // Eight lines become eight journal rows, each exactly the row the position dialog writes for
-    // the same worker and figures, with the amount it shows; every day cell equals its records.
+    // the same worker and figures; each line shows the pay its row has in the journal (rejects
+    // off, to the kopeck) and the total is theirs; every day cell equals its records.
     void eightLinesAreEightPositions() {
         ScriptedPrompter p;
         newCrew(ctx());
@@ -140,7 +141,13 @@ private slots:
             single->Edit4->setText(i == 2 ? "3" : "0");
             single->Edit6->setText(i >= 5 ? "10" : "8");  // kept from the line above
             single->recalcPrices();
-            QCOMPARE(crew->cellText(i, TForm139::ColAmount), single->Edit9->text());
+            QCOMPARE(crew->cellText(i, TForm139::ColAmount),
+                     sqlValue(*dm, QString("select round((kol_vo-brak)*cena::numeric, 2) from "
+                                           "accounts_dep.smena where w_id=%1 and data='%2'")
+                                       .arg(workers[i])
+                                       .arg(Day.toString("dd.MM.yyyy")))
+                         .toString()
+                         .replace('.', QLocale().decimalPoint()));
             QCOMPARE(crew->cellText(i, TForm139::ColWorker), Names[i]);
             QVERIFY(single->Button1Click());
             single->reject();
@@ -161,7 +168,14 @@ private slots:
                           "s.w_id=h.w_id and s.smena=3 and s.data='21.11.2026')")
                      .toInt(),
                  8);
-        QCOMPARE(crew->Label7->text(), "Строк: 8   Сумма: " + num("5866.344"));
+        // 30 pieces less 3 rejects at 29,628 pay 799,96; the eight lines 5777,47, as saved.
+        QCOMPARE(crew->cellText(2, TForm139::ColAmount), num("799.96"));
+        QCOMPARE(crew->Label7->text(), "Строк: 8   Сумма: " + num("5777.47"));
+        QCOMPARE(sqlValue(*dm,
+                          "select sum(round((kol_vo-brak)*cena::numeric, 2)) from "
+                          "accounts_dep.smena where data='21.11.2026'")
+                     .toString(),
+                 QString("5777.47"));
         // Saved lines are looked at, not typed over; helpers go to a saved line's row.
         QVERIFY(!crew->Button5->isEnabled());
         QVERIFY(crew->Button4->isEnabled());
@@ -229,7 +243,12 @@ private slots:
         newCrew(ctx());
         line("Аб", "10");
         line("Бе", "10");
-        line("Во", qty, rejects, hours);
+        line("Во", qty, rejects);
+        // The hours typed after a click into their cell and left by a click: checked at the save
+        // (Enter checks them at once).
+        crew->DBGrid1->setCurrentIndex(crew->DBGrid1->model()->index(2, TForm139::ColHours));
+        type(hours);
+        crew->DBGrid1->setCurrentIndex(crew->DBGrid1->model()->index(3, TForm139::ColWorker));
         line("Гу", "10");
         QVERIFY(!crew->Button5Click());
         QCOMPARE(p.texts(), QStringList{"Строка 3, Волков В.В.: " + message});
@@ -315,7 +334,7 @@ private slots:
         key(Qt::Key_Return);
         QCOMPARE(crew->DBGrid1->currentIndex(), crew->DBGrid1->model()->index(1, 0));
         QCOMPARE(crew->cellText(1, TForm139::ColHours), QStringLiteral("10"));  // from above
-        QCOMPARE(crew->cellText(0, TForm139::ColAmount), num("2222.1"));
+        QCOMPARE(crew->cellText(0, TForm139::ColAmount), num("2162.84"));       // 73 × 29,628
         // Up and Down among the workers found, Backspace takes a letter back.
         type("ж");
         QCOMPARE(crew->Workers->RecordCount(), 1);
@@ -346,6 +365,76 @@ private slots:
         crew->DBGrid1->setCurrentIndex(crew->DBGrid1->model()->index(0, 1));
         type("ab");
         QCOMPARE(crew->cellText(0, TForm139::ColQuantity), QStringLiteral("75"));
+        p.answers << true;
+        crew->Button7Click();
+    }
+
+    // What a foreman meets while typing: letters that find nobody are told at once (and at
+    // Enter, and at the save with what was typed), in red until taken back; hours no day holds
+    // are told on leaving their cell, which keeps them, and are never carried to the next line.
+    void toldWhileTyping() {
+        ScriptedPrompter p;
+        newCrew(ctx());
+        const auto colour = [this](int row) {
+            return crew->DBGrid1->model()
+                ->index(row, TForm139::ColWorker)
+                .data(Qt::ForegroundRole)
+                .value<QColor>();
+        };
+        const QString nobody = "Нет работника, ФИО которого начинается с «Бю»!";
+        type("Бю");
+        QCOMPARE(p.texts(), QStringList{nobody});
+        QCOMPARE(colour(0), QColor(255, 0, 0));
+        type("р");
+        QCOMPARE(p.texts().size(), 1);  // once, not at every letter
+        key(Qt::Key_Return);
+        QCOMPARE(p.texts().last(), "Нет работника, ФИО которого начинается с «Бюр»!");
+        QCOMPARE(crew->cellText(0, TForm139::ColWorker), QStringLiteral("Бюр"));
+        type("5");  // a digit takes nobody either
+        QCOMPARE(p.texts().size(), 3);
+        QCOMPARE(crew->cellText(0, TForm139::ColQuantity), QString());
+        p.clear();
+        QVERIFY(!crew->Button5Click());
+        QCOMPARE(p.texts(),
+                 QStringList{"Строка 1: Нет работника, ФИО которого начинается с «Бюр»!"});
+        QCOMPARE(count("true"), 0);
+        key(Qt::Key_Backspace);
+        key(Qt::Key_Backspace);
+        QCOMPARE(colour(0), QColor(0, 0, 255));
+        key(Qt::Key_Return);
+        QCOMPARE(crew->cellText(0, TForm139::ColWorker), Names[1]);
+
+        // Quantity 11, rejects 2, hours 25: told on Enter, the cell kept for the next digits.
+        p.clear();
+        type("11");
+        key(Qt::Key_Return);
+        type("2");
+        key(Qt::Key_Return);
+        type("25");
+        key(Qt::Key_Return);
+        QCOMPARE(p.texts(), QStringList{"Время не может превышать 24 ч!"});
+        QCOMPARE(crew->DBGrid1->currentIndex(),
+                 crew->DBGrid1->model()->index(0, TForm139::ColHours));
+        QCOMPARE(crew->lineCount(), 1);
+        type("9");
+        QCOMPARE(crew->cellText(0, TForm139::ColHours), QStringLiteral("9"));
+        key(Qt::Key_Return);
+        QCOMPARE(crew->lineCount(), 2);
+        QCOMPARE(crew->cellText(1, TForm139::ColHours), QStringLiteral("9"));
+        // 9 pieces paid at 29,628: the pay its row will have, to the kopeck.
+        QCOMPARE(crew->cellText(0, TForm139::ColAmount), num("266.65"));
+        // Hours past a day left by the mouse are not carried either: the next line takes the
+        // shift's usual hours.
+        type("Во");
+        key(Qt::Key_Return);
+        type("4");
+        crew->DBGrid1->setCurrentIndex(crew->DBGrid1->model()->index(1, TForm139::ColHours));
+        type("0");
+        QCOMPARE(crew->cellText(1, TForm139::ColHours), QStringLiteral("90"));
+        crew->DBGrid1->setCurrentIndex(crew->DBGrid1->model()->index(1, TForm139::ColQuantity));
+        key(Qt::Key_Down);
+        QCOMPARE(crew->lineCount(), 3);
+        QCOMPARE(crew->cellText(2, TForm139::ColHours), QStringLiteral("8"));
         p.answers << true;
         crew->Button7Click();
     }

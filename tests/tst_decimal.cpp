@@ -1,6 +1,9 @@
-// Exact decimal arithmetic for money: parsing, rounding half to even, products and quotients.
+// Exact decimal arithmetic for money: parsing, rounding half to even and half away from zero,
+// products and quotients.
 #include <QDate>
 #include <QTest>
+#include <algorithm>
+#include <cstdint>
 
 #include "data/db_error.h"
 #include "data/decimal.h"
@@ -34,6 +37,28 @@ private slots:
         const auto d = Decimal::parse(text);
         QVERIFY(d.has_value());
         QCOMPARE(d->toString(decimals), expected);
+    }
+
+    // Money to the kopeck as a calculator gives it: halves away from zero, only exact halves.
+    void roundHalfUp_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("half up where even goes down") << "2071.125" << 2 << "2071.13";
+        QTest::newRow("half up") << "2.135" << 2 << "2.14";
+        QTest::newRow("below half") << "2.124999" << 2 << "2.12";
+        QTest::newRow("negative half away") << "-2.125" << 2 << "-2.13";
+        QTest::newRow("negative below half") << "-0.004" << 2 << "0.00";
+        QTest::newRow("to whole") << "0.5" << 0 << "1";
+        QTest::newRow("beyond the scale") << "1.000001" << 8 << "1.000001";
+    }
+    void roundHalfUp() {
+        QFETCH(QString, text);
+        QFETCH(int, decimals);
+        QFETCH(QString, expected);
+        const Decimal r = Decimal::parse(text)->roundHalfUp(decimals);
+        QCOMPARE(r.toString(std::max(decimals, 0)), expected);
+        QVERIFY_THROWS_EXCEPTION(Refusal, Decimal::fromUnits(INT64_MAX).roundHalfUp(0));
     }
 
     void rejectsNonNumbers() {

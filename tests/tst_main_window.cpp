@@ -139,28 +139,33 @@ private slots:
         f->RoleWord = saved;
     }
 
-    // "Изменить" skips helper and painting-operator rows; "Копия" opens the dialog in copy mode.
+    // "Изменить" and "Копия" skip the pay records of helpers, painting operators and brigade
+    // helpers (a copy would pay twice); on a piece-work row "Копия" opens the dialog in copy mode.
     void changeAndCopy() {
         const QDate d(2026, 11, 3);
-        const int w = fixture::worker(*dm, "Аавтор");
-        row(w, 1, d, 1, "no", 7779);
+        for (const int payRecord : {7779, 7780, 7781})
+            row(fixture::worker(*dm, QString("Аавтор %1").arg(payRecord)), 1, d, 1, "no",
+                payRecord);
         const int w2 = fixture::worker(*dm, "Яковлев");
         row(w2, 1, d, 1);
         QList<int> modes;
         f->openPosition = [&](int mode) { modes << mode; };
         f->DateT->setDate(d);
         f->DateTCloseUp();
-        QCOMPARE(dm->Smena1->RecordCount(), 2);
-        dm->Smena1->setRecNo(1);
-        f->Button2Click();
-        f->N21Click();
-        QVERIFY(modes.isEmpty());
-        dm->Smena1->setRecNo(2);
+        QCOMPARE(dm->Smena1->RecordCount(), 4);
+        for (int rec = 1; rec <= 3; ++rec) {
+            dm->Smena1->setRecNo(rec);
+            QVERIFY(dm->Smena1->FieldByName("o_id").toInt() >= 7779);
+            f->Button2Click();
+            f->N21Click();
+            QVERIFY2(modes.isEmpty(), qPrintable(dm->Smena1->FieldByName("fio").toString()));
+        }
+        dm->Smena1->setRecNo(4);
         f->Button2Click();
         f->N21Click();
         f->Button1Click();
         QCOMPARE(modes, (QList<int>{1, 2, 0}));
-        QCOMPARE(dm->Smena1->RecNo(), 2);
+        QCOMPARE(dm->Smena1->RecNo(), 4);
         f->openPosition = nullptr;
     }
 

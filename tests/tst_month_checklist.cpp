@@ -185,6 +185,16 @@ private slots:
         f.Button3Click();
         QCOMPARE(runner.ran.size(), 1);
         QCOMPARE(differences, (QStringList{"Иванов И.И.", "смена 1", "2", "9", "8"}));
+        // The operators' open lists carry no date: their list names no month.
+        f.DBGrid1->setCurrentCell(int(Codes.indexOf("open_lists")), 0);
+        QString heading;
+        runner.steps << [&](QDialog *d) {
+            heading = d->findChild<QLabel *>("Label1")->text();
+            return int(QDialog::Rejected);
+        };
+        f.Button3Click();
+        QCOMPARE(heading, QString("Незакрытые рабочие списки операторов: все, что открыты сейчас "
+                                  "(у списков нет даты)"));
 
         p.answers << false;
         f.Button1Click();
@@ -303,6 +313,12 @@ private slots:
         p.answers << true;
         f.Button1Click();
         QCOMPARE(p.texts(), QStringList{"Укажите причину открытия месяца."});
+        QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.closed_month").toInt(), 2);
+        // A reason pasted with a NUL in it is refused before any statement.
+        p.clear();
+        f.Edit1->setText(QString("Перерасчет") + QChar(0) + "премии");
+        f.Button1Click();
+        QCOMPARE(p.texts(), QStringList{"Поле «Причина открытия» содержит недопустимые символы."});
         QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.closed_month").toInt(), 2);
         f.Edit1->setText("  Перерасчет премии  ");
         f.Button1Click();

@@ -6,10 +6,12 @@
 #include <QComboBox>
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <optional>
 
 #include "data/data_module.h"
 #include "data/dataset.h"
@@ -44,9 +46,51 @@ QString lineText(const payslip::Line &l) {
              l.amount.toString(2));
 }
 
-// Everything wrong with a slip's arithmetic, one text a fault: each line's paid × price is its
-// amount (the price at most four decimals, paid the quantity less rejects), the lines of each
-// part add up to its sum, the parts to the total.
+// A number printed with a point as a whole count of its last decimal: "138.075" is 138075
+// thousandths; nullopt for anything that is no such number.
+struct Printed {
+    __int128 units = 0;
+    int decimals = 0;
+};
+std::optional<Printed> printed(const QString &text) {
+    static const QRegularExpression shape(QStringLiteral("^(-?)(\\d+)(?:\\.(\\d+))?$"));
+    const auto m = shape.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    Printed p;
+    for (const QChar c : m.captured(2) + m.captured(3)) p.units = p.units * 10 + c.digitValue();
+    p.decimals = int(m.captured(3).size());
+    if (!m.captured(1).isEmpty())
+        p.units = -p.units;
+    return p;
+}
+
+// What a calculator gives for a printed line: paid × price exactly, to the kopeck with halves
+// up, as printed ("2071.13" for 15 × 138.075).
+QString calculated(const QString &paid, const QString &price) {
+    const auto a = printed(paid), b = printed(price);
+    if (!a || !b)
+        return QStringLiteral("?");
+    __int128 v = a->units * b->units;
+    int decimals = a->decimals + b->decimals;
+    const bool negative = v < 0;
+    if (negative)
+        v = -v;
+    for (; decimals < 2; ++decimals) v *= 10;
+    __int128 step = 1;
+    for (; decimals > 2; --decimals) step *= 10;
+    v = v / step + (v % step * 2 >= step ? 1 : 0);
+    const qint64 kopecks = qint64(v);
+    return QStringLiteral("%1%2.%3")
+        .arg(negative && kopecks ? QStringLiteral("-") : QString())
+        .arg(kopecks / 100)
+        .arg(kopecks % 100, 2, 10, QLatin1Char('0'));
+}
+
+// Everything wrong with a slip's arithmetic, one text a fault: each line as printed holds on a
+// calculator (paid × the printed price, to the kopeck with halves up, is the printed amount;
+// the price at most four decimals, paid the quantity less rejects), the lines of each part add
+// up to its sum (a rounding line taking the difference), the parts to the total.
 QStringList faults(const payslip::Slip &s) {
     QStringList f;
     Decimal piece, hourly;
@@ -57,7 +101,7 @@ QStringList faults(const payslip::Slip &s) {
             continue;
         if (l.price.round(4) != l.price)
             f << "price beyond four decimals: " + lineText(l);
-        if ((l.paid * l.price).round(2) != l.amount)
+        if (calculated(l.paid.toString(), payslip::priceText(l.price)) != l.amount.toString(2))
             f << "paid × price: " + lineText(l);
         if (l.section != 4 && l.qty && l.paid != *l.qty - l.rejects.value_or(Decimal()))
             f << "paid: " + lineText(l);
@@ -233,6 +277,36 @@ private slots:
                                   "2971.19"),
                  qPrintable(printed.join("\n")));
         QVERIFY(printed.contains("Округление суммы месяца (сумма округляется один раз) 0.01"));
+        sqlExec(*dm, QString("delete from accounts_dep.smena where w_id=%1").arg(w));
+        sqlExec(*dm, QString("delete from accounts_dep.person where id=%1").arg(w));
+    }
+
+    // A line whose amount ends on half a kopeck holds on a calculator: 15 × 138,075 is 2071,13,
+    // not the 2071,12 of rounding halves to even or of the price's binary 138,07499… (in a
+    // month of its own: the shop's month stays as the other cases know it).
+    void halfKopeckRoundsUp() {
+        const int w = fixture::worker(*dm, "Щукин Щ. Щ.");
+        const int op = sqlValue(*dm, QString("select o_id from accounts_dep.smena where w_id=%1 "
+                                             "and o_id>=10000 limit 1")
+                                         .arg(shop.belov))
+                           .toInt();
+        fixture::journalRow(*dm, {w, shop.product, op, QDate(2026, 2, 16), 1, 8, 15, 0,
+                                  QStringLiteral("no"), 138.075});
+        fixture::journalRow(*dm, {w, shop.product, op, QDate(2026, 2, 17), 3, 8, 7, 2,
+                                  QStringLiteral("no"), 0.125});
+        const auto slips = payslip::load(*dm, 2, 2026, w);
+        QCOMPARE(slips.size(), 1);
+        QStringList lines;
+        for (const auto &l : slips.first().lines)
+            if (!l.rounding)
+                lines << lineText(l);
+        QCOMPARE(lines,
+                 (QStringList{"1|Полка; Покраска порошковая|15|0|8|15 × 138.075 = 2071.13",
+                              "1|Полка; Покраска порошковая (смена 3)|7|2|8|5 × 0.125 = 0.63"}));
+        QCOMPARE(faults(slips.first()), QStringList());
+        const QStringList printed = pdftext::lines(pdftext::render(payslip::build(slips, 2, 2026)));
+        QVERIFY2(printed.contains("Полка; Покраска порошковая 15 0 8 15 × 138.075 = 2071.13"),
+                 qPrintable(printed.join("\n")));
         sqlExec(*dm, QString("delete from accounts_dep.smena where w_id=%1").arg(w));
         sqlExec(*dm, QString("delete from accounts_dep.person where id=%1").arg(w));
     }

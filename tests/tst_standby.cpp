@@ -1,7 +1,8 @@
 // A primary and a streaming standby of the test's own. With synchronous replication the
 // primary dies under a workstation's saves and the standby is promoted: the program's next save
 // goes to the new primary by itself, every save confirmed before is there, the timesheet cells
-// are what their records give, and the live screens hear the new primary. The heaviest reading
+// are what their records give, and the live screens hear the new primary; the old primary then
+// follows it as its synchronous standby, as the README says. The heaviest reading
 // (the yearly report, the month's pay slips, the change log, tabel export --standby) runs on
 // the standby, in the login's role, while saves go on through the primary, says so, and falls
 // back to the primary when the standby is away.
@@ -204,6 +205,23 @@ private slots:
         QTRY_VERIFY(std::any_of(heard.cbegin(), heard.cend(), [&r](const LiveChange &c) {
             return c.table == LiveChange::Journal && c.date == r.date && c.shift == r.shift;
         }));
+
+        // The old primary made the new standby as the README says: the new primary waits for it
+        // again (a confirmed save is on both), and the program saves on as before.
+        QCOMPARE(pair.switchBack(), QString());
+        QVERIFY(pair.streaming(true));
+        QCOMPARE(pair.value(StandbyPair::Primary, "show synchronous_standby_names").toString(),
+                 QString("tabel_standby"));
+        const std::optional<int> after = writePosition(*dm, shop.position(before + 3));
+        QVERIFY(after.has_value());
+        QCOMPARE(serverOf(dm->ADO_DB), pair.host(StandbyPair::Primary));
+        QVERIFY(pair.standbyCaughtUp());
+        QCOMPARE(pair.value(StandbyPair::Standby,
+                            QString("select count(*) from accounts_dep.smena where id in (%1, %2)")
+                                .arg(*next)
+                                .arg(*after))
+                     .toInt(),
+                 2);
     }
 
     // The yearly report, the month's pay slips and the change log read on the standby in the

@@ -338,8 +338,9 @@ void TForm1::Button2Click() {
     const int rec = CurrentQuery->RecNo();
     if (CurrentQuery->IsEmpty())
         return;
+    // The pay records of helpers, painting operators and brigade helpers are their own screens'.
     const int op = CurrentQuery->FieldByName(QStringLiteral("o_id")).toInt();
-    if (op == 7779 || op == 7780)
+    if (op == 7779 || op == 7780 || op == 7781)
         return;
     refuseClosedDate();
     if (openPosition)

@@ -13,6 +13,7 @@
 #include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
+#include "data/typed_text.h"
 #include "production/day_cells.h"
 #include "timesheets/figure_source.h"
 #include "ui/modal_runner.h"
@@ -246,6 +247,12 @@ void TForm137::Button1Click() {
         if (reason.isEmpty()) {
             Prompter::current().error(QStringLiteral("Ошибка"),
                                       QStringLiteral("Укажите причину открытия месяца."));
+            Edit1->setFocus();
+            return;
+        }
+        if (const QString bad = typedtext::refusal(QStringLiteral("Причина открытия"), reason);
+            !bad.isEmpty()) {
+            Prompter::current().error(QStringLiteral("Ошибка"), bad);
             Edit1->setFocus();
             return;
         }

@@ -81,9 +81,14 @@ void TFindingRows::prepare(const QString &code, int month, int year) {
              {QStringLiteral("in_timesheet"), QStringLiteral("Часы"), 70, right},
              {QStringLiteral("in_records"), QStringLiteral("Сумма"), 90, right, true, 2}});
     setWindowTitle(monthclosing::findingCaption(code));
-    Label1->setText(QStringLiteral("%1 за %2 %3")
-                        .arg(monthclosing::findingCaption(code), monthyear::monthName(month))
-                        .arg(year));
+    // An operator's working list has no date: it is open now, whatever the month.
+    if (code == QLatin1String("open_lists"))
+        Label1->setText(monthclosing::findingCaption(code) +
+                        QStringLiteral(": все, что открыты сейчас (у списков нет даты)"));
+    else
+        Label1->setText(QStringLiteral("%1 за %2 %3")
+                            .arg(monthclosing::findingCaption(code), monthyear::monthName(month))
+                            .arg(year));
     rows->Close();
     rows->setParam(QStringLiteral("y"), year);
     rows->setParam(QStringLiteral("m"), month);

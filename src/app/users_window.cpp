@@ -20,6 +20,7 @@
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "data/server_rights.h"
+#include "data/typed_text.h"
 #include "ui/column_fit.h"
 #include "ui/modal_runner.h"
 #include "ui/wrapped_text_grid.h"
@@ -147,6 +148,10 @@ QString PersonLoginDialog::inputFault() const {
     if (m_mode != Roles) {
         if (Edit2->text().isEmpty())
             return QStringLiteral("Пароль не может быть пустым.");
+        // A NUL would end the password where libpq reads it: the login would get a shorter one.
+        if (const QString bad = typedtext::refusal(QStringLiteral("Пароль"), Edit2->text());
+            !bad.isEmpty())
+            return bad;
         if (Edit2->text() != Edit3->text())
             return QStringLiteral("Пароли не совпадают.");
     }

@@ -157,6 +157,15 @@ Decimal Decimal::round(int decimals) const {
     return fromUnits(std::int64_t(divRoundHalfEven(m_units, step) * step));
 }
 
+Decimal Decimal::roundHalfUp(int decimals) const {
+    if (decimals >= Scale)
+        return *this;
+    const std::int64_t step = pow10(Scale - decimals);
+    const std::int64_t half = step / 2;
+    const i128 q = (i128(m_units < 0 ? -m_units : m_units) + half) / step;
+    return checked((m_units < 0 ? -q : q) * step);
+}
+
 QString Decimal::toString(int decimals) const {
     const Decimal r = round(decimals);
     const bool negative = r.m_units < 0;

@@ -32,6 +32,9 @@ public:
 
     std::int64_t units() const { return m_units; }
     Decimal round(int decimals) const;
+    // Rounded to fewer decimals with halves away from zero: money as a calculator and the
+    // server's round() give it (2071.125 is 2071.13).
+    Decimal roundHalfUp(int decimals) const;
     // Plain text with a point, trailing zeros dropped ("12.5", "30", "-0.25").
     QString toString() const;
     // Text with exactly the given decimals ("30.00").

@@ -12,6 +12,7 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QTimer>
+#include <optional>
 
 #include "core/prompter.h"
 #include "data/data_module.h"
@@ -27,6 +28,16 @@ namespace {
 // A number as the position dialog shows it: up to four decimals, the locale's separator.
 QString shown(const Decimal &d) {
     return d.round(4).toString().replace(QLatin1Char('.'), QLocale().decimalPoint());
+}
+
+// Money as on paper: to the kopeck, the locale's separator ("3316,40").
+QString money(const Decimal &d) {
+    return d.toString(2).replace(QLatin1Char('.'), QLocale().decimalPoint());
+}
+
+// What a worker's letters found nobody by.
+QString noWorkerText(const QString &letters) {
+    return QStringLiteral("Нет работника, ФИО которого начинается с «%1»!").arg(letters);
 }
 
 void showError(const QString &text) {
@@ -53,7 +64,23 @@ public:
         QString cells[3];  // quantity, rejects, hours
         Decimal price;
         RowImage row;
+        bool unknown = false;  // the letters typed find no worker
         bool blank() const { return worker == 0 && search.isEmpty() && cells[0].isEmpty(); }
+        // The pay of the line as its journal row will have it: the pieces less the rejects at
+        // the price written (four decimals), to the kopeck as the journal shows it.
+        // None while the quantity is not typed, or when the pay leaves the range (the save
+        // refuses such a line).
+        std::optional<Decimal> pay() const {
+            if (cells[0].isEmpty())
+                return std::nullopt;
+            try {
+                return (Decimal::fromInteger(cells[0].toLongLong() - cells[1].toLongLong()) *
+                        price.round(4))
+                    .roundHalfUp(2);
+            } catch (const Refusal &) {
+                return std::nullopt;
+            }
+        }
     };
 
     explicit CrewModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -67,9 +94,8 @@ public:
         return parent.isValid() ? 0 : 5;
     }
     static QString amount(const Line &l) {
-        if (l.cells[0].isEmpty())
-            return {};
-        return shown(Decimal::fromInteger(l.cells[0].toLongLong()) * l.price);
+        const auto pay = l.pay();
+        return pay ? money(*pay) : QString();
     }
     QString text(int row, int column) const {
         const Line &l = lines[row];
@@ -91,11 +117,14 @@ public:
             return index.column() == TForm139::ColWorker
                        ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                        : QVariant(Qt::AlignRight | Qt::AlignVCenter);
-        // Letters typed to find a worker, not yet a worker: in blue italics.
+        // Letters typed to find a worker, not yet a worker: in blue italics; in red when they
+        // find nobody.
         const Line &l = lines[index.row()];
         if (index.column() == TForm139::ColWorker && !l.worker && !l.search.isEmpty()) {
             if (role == Qt::ForegroundRole)
-                return QColor(0, 0, 255);
+                return l.unknown ? QColor(255, 0, 0) : QColor(0, 0, 255);
+            if (role == Qt::ToolTipRole && l.unknown)
+                return noWorkerText(l.search);
             if (role == Qt::FontRole) {
                 QFont f;
                 f.setItalic(true);
@@ -218,7 +247,7 @@ TForm139::TForm139(TDataModule6 *dm, QWidget *parent)
     Edit2->installEventFilter(this);
     // The totals are never cut, however large.
     Label7->setMinimumWidth(Label7->fontMetrics().horizontalAdvance(
-        QStringLiteral("Строк: 999   Сумма: 9999999999,9999")));
+        QStringLiteral("Строк: 999   Сумма: 9999999999,99")));
 }
 
 TForm139::~TForm139() = default;
@@ -358,15 +387,21 @@ void TForm139::setSavedStage(bool saved) {
 }
 
 void TForm139::showTotals() {
+    // The lines' pay as the journal will show it, added up.
     int n = 0;
     Decimal total;
     for (const auto &l : m_lines->lines) {
         if (l.worker == 0)
             continue;
         ++n;
-        total = total + Decimal::fromInteger(l.cells[0].toLongLong()) * l.price;
+        if (const auto pay = l.pay()) {
+            try {
+                total = total + *pay;
+            } catch (const Refusal &) {
+            }
+        }
     }
-    Label7->setText(QStringLiteral("Строк: %1   Сумма: %2").arg(n).arg(shown(total)));
+    Label7->setText(QStringLiteral("Строк: %1   Сумма: %2").arg(n).arg(money(total)));
 }
 
 int TForm139::line() const {
@@ -489,9 +524,15 @@ void TForm139::typeLetter(const QString &text) {
     }
     l.search += text;
     m_dirty = true;
-    m_lines->changed(line());
     applySearch();
+    // Told at the letter that leaves nobody found, once; the letters stay, in red, to be taken
+    // back.
+    const bool wasUnknown = l.unknown;
+    l.unknown = Workers->IsEmpty();
+    m_lines->changed(line());
     showTotals();
+    if (l.unknown && !wasUnknown)
+        showError(noWorkerText(l.search));
 }
 
 void TForm139::typeDigit(const QString &digit) {
@@ -529,6 +570,7 @@ void TForm139::backspace() {
             l.search.chop(1);
         }
         applySearch();
+        l.unknown = !l.search.isEmpty() && Workers->IsEmpty();
     } else if (column() != ColAmount) {
         l.cells[column() - 1].chop(1);
         m_fresh = false;
@@ -540,8 +582,10 @@ void TForm139::backspace() {
 
 bool TForm139::takeWorker() {
     const int r = line();
-    if (Workers->IsEmpty())
+    if (Workers->IsEmpty()) {
+        showError(noWorkerText(m_lines->lines[r].search));
         return false;
+    }
     const int id = Workers->FieldByName(QStringLiteral("id")).toInt();
     const QString fio = Workers->FieldByName(QStringLiteral("fio")).toString().trimmed();
     for (int i = 0; i < m_lines->rowCount(); ++i) {
@@ -555,6 +599,7 @@ bool TForm139::takeWorker() {
     l.worker = id;
     l.fio = fio;
     l.search.clear();
+    l.unknown = false;
     if (l.price.isZero() || l.row.isNull())
         l.price = CrewPrice;
     m_lines->changed(r);
@@ -563,15 +608,27 @@ bool TForm139::takeWorker() {
     return true;
 }
 
-void TForm139::leaveCell() {
+bool TForm139::leaveCell() {
     // A number cell left empty on a worker's line holds 0, as the position dialog's boxes do.
     if (column() == ColWorker || column() == ColAmount)
-        return;
+        return true;
     CrewModel::Line &l = m_lines->lines[line()];
     if (l.worker && l.cells[column() - 1].isEmpty()) {
         l.cells[column() - 1] = QStringLiteral("0");
         m_lines->changed(line());
     }
+    // Hours no day holds are told at once, and the cell is not left: they would be carried to
+    // the next line.
+    if (column() == ColHours) {
+        PositionRecord hours;
+        hours.hours = l.cells[2].toLongLong();
+        if (const QString error = positionLimitError(hours); !error.isEmpty()) {
+            showError(error);
+            m_fresh = true;
+            return false;
+        }
+    }
+    return true;
 }
 
 void TForm139::enterKey() {
@@ -590,13 +647,13 @@ void TForm139::enterKey() {
             goTo(r, column() + 1);
             return;
         default:
-            leaveCell();
             moveLine(1, true);
     }
 }
 
 void TForm139::moveLine(int delta, bool toWorker) {
-    leaveCell();
+    if (!leaveCell())
+        return;
     const int r = line();
     int col = column();
     const int target = r + delta;
@@ -608,8 +665,11 @@ void TForm139::moveLine(int delta, bool toWorker) {
             return;
         CrewModel::Line next;
         next.cells[1] = QStringLiteral("0");
-        next.cells[2] = m_lines->lines[r].cells[2].isEmpty() ? QString::number(m_usualHours)
-                                                             : m_lines->lines[r].cells[2];
+        // The hours of the line above, when a day holds them.
+        const QString above = m_lines->lines[r].cells[2];
+        next.cells[2] = above.isEmpty() || above.toLongLong() > MaxRowHours
+                            ? QString::number(m_usualHours)
+                            : above;
         next.price = CrewPrice;
         m_lines->append(next);
         col = ColWorker;
@@ -736,7 +796,11 @@ bool TForm139::Button5Click() {
                     : l.cells[0].isEmpty() ? ColQuantity
                     : l.cells[1].isEmpty() ? ColRejects
                                            : ColHours);
-            showError(QStringLiteral("Строка %1: %2").arg(i + 1).arg(all));
+            // Letters that found nobody are said to be so, not an empty field.
+            const bool nobody = !l.worker && !l.search.isEmpty() && Workers->IsEmpty();
+            showError(QStringLiteral("Строка %1: %2")
+                          .arg(i + 1)
+                          .arg(nobody ? noWorkerText(l.search) : all));
             return false;
         }
         CrewLine c;

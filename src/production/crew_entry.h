@@ -89,7 +89,7 @@ private:
     void goTo(int line, int column);
     int line() const;
     int column() const;
-    void leaveCell();
+    bool leaveCell();  // false: the cell holds what no row may have, and is told so
     void setColourEnabled(bool on);
     void setSavedStage(bool saved);
     void showTotals();

@@ -6,6 +6,7 @@
 
 #include "core/prompter.h"
 #include "data/data_module.h"
+#include "data/typed_text.h"
 #include "reference/reference_list.h"
 #include "reference/ui_group_dialog.h"
 
@@ -32,8 +33,14 @@ TForm29::TForm29(TDataModule6 *dm, DataSet *groups, QWidget *parent)
 TForm29::~TForm29() = default;
 
 void TForm29::Button1Click() {
+    const QString caption = Edit1->text().trimmed();
+    if (const QString bad = typedtext::refusal(QStringLiteral("Наименование"), caption);
+        !bad.isEmpty()) {
+        Prompter::current().error(QStringLiteral("Ошибка"), bad);
+        return;
+    }
     DataSet *cmd = m_dm->SQL_exec;
-    cmd->setParam(QStringLiteral("caption"), Edit1->text().trimmed());
+    cmd->setParam(QStringLiteral("caption"), caption);
     cmd->setParam(QStringLiteral("excluded"), CheckBox1->isChecked() ? 1 : 0);
     if (Tag == 1) {
         cmd->setSql(QString::fromUtf8(InsertGroup));

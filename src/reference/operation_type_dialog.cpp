@@ -6,6 +6,7 @@
 #include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/transaction.h"
+#include "data/typed_text.h"
 #include "reference/reference_list.h"
 #include "reference/reference_rows.h"
 #include "reference/ui_operation_type_dialog.h"
@@ -41,6 +42,10 @@ void TForm9::Button1Click() {
     if (name.isEmpty()) {
         Prompter::current().error(QStringLiteral("Ошибка"),
                                   QStringLiteral("Все поля должны быть заполнены!"));
+        return;
+    }
+    if (const QString bad = typedtext::refusal(QStringLiteral("Операция"), name); !bad.isEmpty()) {
+        Prompter::current().error(QStringLiteral("Ошибка"), bad);
         return;
     }
     const bool change = Tag == 2;

@@ -10,6 +10,7 @@
 #include "data/data_module.h"
 #include "data/decimal.h"
 #include "data/transaction.h"
+#include "data/typed_text.h"
 #include "reference/reference_list.h"
 #include "reference/reference_rows.h"
 #include "reference/ui_product_dialog.h"
@@ -96,6 +97,10 @@ void TForm7::Button1Click() {
     if (mark.isEmpty() || number.isEmpty() || GroupKey.isNull() || !GroupKey.isValid()) {
         Prompter::current().error(QStringLiteral("Ошибка"),
                                   QStringLiteral("Все поля должны быть заполнены!"));
+        return;
+    }
+    if (const QString bad = typedtext::refusal(QStringLiteral("Марка"), mark); !bad.isEmpty()) {
+        Prompter::current().error(QStringLiteral("Ошибка"), bad);
         return;
     }
     // A pasted text may still be no number; it never reaches the database.

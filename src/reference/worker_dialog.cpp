@@ -10,6 +10,7 @@
 #include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
+#include "data/typed_text.h"
 #include "reference/reference_list.h"
 #include "reference/ui_worker_dialog.h"
 
@@ -102,6 +103,10 @@ void TForm2::Button1Click() {
     const QString fio = Edit1->text().trimmed();
     if (fio.isEmpty()) {
         Prompter::current().error(QStringLiteral("Ошибка"), QStringLiteral("ФИО нужно заполнить!"));
+        return;
+    }
+    if (const QString bad = typedtext::refusal(QStringLiteral("ФИО"), fio); !bad.isEmpty()) {
+        Prompter::current().error(QStringLiteral("Ошибка"), bad);
         return;
     }
     QString position =

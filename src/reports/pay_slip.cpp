@@ -276,8 +276,10 @@ QVector<Slip> load(const QSqlDatabase &db, int month, int year, int worker) {
         l.rejects = optional(v(lRejects));
         l.hours = optional(v(lHours));
         l.paid = Decimal::fromVariant(v(lPaid));
+        // The line holds as printed: the price it shows times what is paid, to the kopeck with
+        // halves up as on a calculator; the month's rounding line takes what the sum differs.
         l.price = Decimal::fromVariant(v(lPrice)).round(4);
-        l.amount = (l.paid * l.price).round(2);
+        l.amount = (l.paid * l.price).roundHalfUp(2);
         QStringList why;
         const int shift = v(lShift).toInt();
         if (l.section == 2 || l.section == 3) {

@@ -27,7 +27,7 @@ struct Line {
     std::optional<Decimal> qty, rejects, hours;
     Decimal paid;           // pieces paid (quantity less rejects), hours of hourly work
     Decimal price;          // the price the amount was computed with (at most four decimals)
-    Decimal amount;         // paid × price, to the kopeck
+    Decimal amount;         // paid × price, to the kopeck with halves up
     QString note;           // how the price was worked out (the average piece rate)
     bool rounding = false;  // the month's sum less the lines: the sum is rounded once
     int kind = 0;           // hourly work: 7777 maintenance, 7778 average piece rate

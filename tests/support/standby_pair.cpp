@@ -49,6 +49,15 @@ bool append(const QString &path, const QString &text) {
     return f.write(bytes) == bytes.size();
 }
 
+// Writes a file anew.
+bool writeFile(const QString &path, const QString &text) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    return f.write(bytes) == bytes.size();
+}
+
 bool giveToServer(const QString &path) {
     if (!asRoot())
         return true;
@@ -107,14 +116,10 @@ StandbyPair::StandbyPair(const QString &database, bool synchronous)
         return;
     }
     hba.close();
-    // The primary's settings of the README.
-    const QString conf = QStringLiteral(
-                             "listen_addresses = ''\n"
-                             "unix_socket_directories = '%1'\n"
-                             "wal_level = replica\n"
-                             "max_wal_senders = 5\n")
-                             .arg(dir("primary-socket"));
-    if (!append(dir("primary/postgresql.conf"), conf)) {
+    // The server's own settings; the README's in conf.d, read in the order of their names after
+    // them, as Debian reads /etc/postgresql/15/main/conf.d.
+    if (!ownSettings(Primary) || !QDir(dir("primary")).mkpath(QStringLiteral("conf.d")) ||
+        !giveToServer(dir("primary/conf.d")) || !primarySettings(Primary, false)) {
         error = QStringLiteral("postgresql.conf not written");
         return;
     }
@@ -144,13 +149,7 @@ StandbyPair::StandbyPair(const QString &database, bool synchronous)
                 true);
     if (!error.isEmpty())
         return;
-    // Its own socket; once promoted it confirms commits alone, until a new standby follows it;
-    // its readers keep the rows they read from being cleaned away under them.
-    if (!append(dir("standby/postgresql.conf"), QStringLiteral("unix_socket_directories = '%1'\n"
-                                                               "synchronous_standby_names = ''\n"
-                                                               "hot_standby = on\n"
-                                                               "hot_standby_feedback = on\n")
-                                                    .arg(dir("standby-socket")))) {
+    if (!ownSettings(Standby) || !standbySettings(Standby)) {
         error = QStringLiteral("standby's postgresql.conf not written");
         return;
     }
@@ -165,13 +164,11 @@ StandbyPair::StandbyPair(const QString &database, bool synchronous)
             error = QStringLiteral("the standby does not stream");
             return;
         }
-        if (!append(dir("primary/postgresql.conf"),
-                    QStringLiteral("synchronous_standby_names = 'tabel_standby'\n"
-                                   "synchronous_commit = on\n"))) {
+        if (!primarySettings(Primary, true)) {
             error = QStringLiteral("postgresql.conf not written");
             return;
         }
-        error = pgCtl({"-D", dir("primary"), "reload"});
+        error = pgCtl({"-D", dataDir(Primary), "reload"});
         if (!error.isEmpty())
             return;
     }
@@ -186,8 +183,85 @@ StandbyPair::~StandbyPair() {
         pgCtl({"-D", dir("primary"), "-m", "immediate", "-w", "stop"});
 }
 
+// The first server made is "primary" (its folder, socket and log), the second "standby", until
+// they swap roles.
+QString StandbyPair::name(Server s) const {
+    return (s == Primary) != m_swapped ? QStringLiteral("primary") : QStringLiteral("standby");
+}
+
+QString StandbyPair::dataDir(Server s) const {
+    return dir(name(s));
+}
+
 QString StandbyPair::host(Server s) const {
-    return dir(s == Primary ? QStringLiteral("primary-socket") : QStringLiteral("standby-socket"));
+    return dir(name(s) + QStringLiteral("-socket"));
+}
+
+bool StandbyPair::ownSettings(Server s) const {
+    // Sockets only (the README's listen_addresses = '*'), each server in a folder of its own.
+    return append(dataDir(s) + QStringLiteral("/postgresql.conf"),
+                  QStringLiteral("listen_addresses = ''\n"
+                                 "unix_socket_directories = '%1'\n"
+                                 "include_dir = 'conf.d'\n")
+                      .arg(host(s)));
+}
+
+bool StandbyPair::primarySettings(Server s, bool synchronous) const {
+    const QString path = dataDir(s) + QStringLiteral("/conf.d/tabel-primary.conf");
+    QString text = QStringLiteral("wal_level = replica\nmax_wal_senders = 5\n");
+    if (synchronous)
+        text += QStringLiteral(
+            "synchronous_standby_names = 'tabel_standby'\n"
+            "synchronous_commit = on\n");
+    return writeFile(path, text) && giveToServer(path);
+}
+
+bool StandbyPair::standbySettings(Server s) const {
+    // A copy brings the conf.d of the server it was copied from; Debian keeps it in /etc,
+    // outside the copy: the standby has its own file alone. Once promoted it confirms commits
+    // alone, until a new standby follows it; its readers keep the rows they read from being
+    // cleaned away under them.
+    const QString confd = dataDir(s) + QStringLiteral("/conf.d");
+    QFile::remove(confd + QStringLiteral("/tabel-primary.conf"));
+    const QString path = confd + QStringLiteral("/tabel-standby.conf");
+    return writeFile(path, QStringLiteral("synchronous_standby_names = ''\n"
+                                          "hot_standby = on\n"
+                                          "hot_standby_feedback = on\n")) &&
+           giveToServer(path);
+}
+
+QString StandbyPair::switchBack() {
+    // The new primary gets the primary's first settings and, read after them, no standby's
+    // settings: its synchronous_standby_names = '' would keep every commit asynchronous.
+    if (!primarySettings(Standby, false) ||
+        !QFile::remove(dataDir(Standby) + QStringLiteral("/conf.d/tabel-standby.conf")))
+        return QStringLiteral("the new primary's settings not written");
+    QString e = pgCtl({"-D", dataDir(Standby), "-l", dir(name(Standby) + ".log"), "-w", "-t", "60",
+                       "-m", "fast", "restart"});
+    if (!e.isEmpty())
+        return e;
+    // The old primary, stopped, becomes a copy of the new one that follows it.
+    pgCtl({"-D", dataDir(Primary), "-m", "immediate", "-w", "stop"});
+    if (!QDir(dataDir(Primary)).removeRecursively())
+        return QStringLiteral("the old primary's folder not removed");
+    e = run({m_bin + "pg_basebackup", "-h", host(Standby), "-p", "5432", "-U", "postgres", "-D",
+             dataDir(Primary), "-R", "-X", "stream", "-c", "fast", "-d",
+             "application_name=tabel_standby"},
+            true);
+    if (!e.isEmpty())
+        return e;
+    if (!ownSettings(Primary) || !standbySettings(Primary))
+        return QStringLiteral("the new standby's settings not written");
+    m_swapped = !m_swapped;
+    e = startStandby();
+    if (!e.isEmpty())
+        return e;
+    // Once it streams, the new primary waits for it.
+    if (!streaming(false))
+        return QStringLiteral("the new standby does not stream");
+    if (!primarySettings(Primary, true))
+        return QStringLiteral("the new primary's settings not written");
+    return pgCtl({"-D", dataDir(Primary), "reload"});
 }
 
 QString StandbyPair::connectionString(const QString &login) const {
@@ -207,19 +281,20 @@ QString StandbyPair::psql(Server s, const QString &database, const QStringList &
 }
 
 QString StandbyPair::stopPrimaryHard() {
-    return pgCtl({"-D", dir("primary"), "-m", "immediate", "-w", "stop"});
+    return pgCtl({"-D", dataDir(Primary), "-m", "immediate", "-w", "stop"});
 }
 
 QString StandbyPair::promoteStandby() {
-    return pgCtl({"-D", dir("standby"), "-w", "-t", "60", "promote"});
+    return pgCtl({"-D", dataDir(Standby), "-w", "-t", "60", "promote"});
 }
 
 QString StandbyPair::stopStandby() {
-    return pgCtl({"-D", dir("standby"), "-m", "fast", "-w", "stop"});
+    return pgCtl({"-D", dataDir(Standby), "-m", "fast", "-w", "stop"});
 }
 
 QString StandbyPair::startStandby() {
-    return pgCtl({"-D", dir("standby"), "-l", dir("standby.log"), "-w", "-t", "60", "start"});
+    return pgCtl(
+        {"-D", dataDir(Standby), "-l", dir(name(Standby) + ".log"), "-w", "-t", "60", "start"});
 }
 
 QString StandbyPair::confirmWithoutStandby() {

@@ -34,6 +34,12 @@ public:
     QString promoteStandby();   // pg_ctl promote
     QString stopStandby();      // pg_ctl stop -m fast
     QString startStandby();
+    // The old primary made the new standby, as the README says after a failover: the promoted
+    // standby gets the primary's settings (and loses the standby's) and a restart, the old
+    // primary is copied from it afresh with the standby's settings and follows it, and once it
+    // streams the new primary waits for it. From here on Primary and Standby name the servers
+    // in their new roles.
+    QString switchBack();
     // The primary confirms commits without a standby (the administrator's step while the
     // standby is away): synchronous_standby_names emptied and the configuration reloaded.
     QString confirmWithoutStandby();
@@ -48,6 +54,12 @@ public:
 
 private:
     QString pgCtl(const QStringList &args) const;
+    QString name(Server s) const;
+    QString dataDir(Server s) const;
+    // The settings of the README, each server's in files of their own in its conf.d.
+    bool ownSettings(Server s) const;
+    bool primarySettings(Server s, bool synchronous) const;
+    bool standbySettings(Server s) const;
     QString dir(const QString &name) const { return m_dir.filePath(name); }
     QString psql(Server s, const QString &database, const QStringList &args) const;
 
@@ -56,4 +68,5 @@ private:
     QString m_database;
     bool m_synchronous;
     bool m_primaryMade = false, m_standbyMade = false;
+    bool m_swapped = false;
 };
