@@ -209,19 +209,22 @@ Shaper::Style &Shaper::styleFor(const QFont &font) {
 }
 
 void Shaper::shape(const QFont &font, const QString &text, std::vector<Run> &runs) {
-    runs.clear();
     Style &s = styleFor(font);
     const char16_t *c = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype n = text.size();
     bool plain = true;
     for (qsizetype i = 0; i < n && plain; ++i) plain = s.isPlain(c[i]);
     if (!plain) {
+        runs.clear();
         layOut(s, text, runs);
         return;
     }
-    // Glyph by glyph, each after the one before by its advance and the pair's kerning.
-    Run run{s.printed, {}};
-    run.glyphs.reserve(size_t(n));
+    // Glyph by glyph, each after the one before by its advance and the pair's kerning. The run
+    // keeps the room of the texts before.
+    runs.resize(1);
+    Run &run = runs.front();
+    run.font = s.printed;
+    run.glyphs.clear();
     Face &f = *s.face;
     Font &printed = *s.printed;
     double x = 0;
@@ -235,7 +238,6 @@ void Shaper::shape(const QFont &font, const QString &text, std::vector<Run> &run
             printed.set(g, m_design ? f.width(g) : float(s.advance(c[i]) * 1000 / s.size));
         run.glyphs.push_back(Glyph{g, x, 0});
     }
-    runs.push_back(std::move(run));
 }
 
 void Shaper::layOut(Style &s, const QString &text, std::vector<Run> &runs) {

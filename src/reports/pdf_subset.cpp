@@ -124,6 +124,7 @@ QByteArray fontFile(const QRawFont &raw) {
 std::vector<bool> substitutable(const QRawFont &raw) {
     std::vector<bool> out(be16(raw.fontTable("maxp"), 4));
     const FacePtr face = tablesOf(raw);
+    constexpr hb_tag_t Local = HB_TAG('l', 'o', 'c', 'l');
     std::vector<hb_tag_t> features;
     hb_tag_t tags[64];
     for (unsigned start = 0;;) {
@@ -131,18 +132,29 @@ std::vector<bool> substitutable(const QRawFont &raw) {
         const unsigned total =
             hb_ot_layout_table_get_feature_tags(face.get(), HB_OT_TAG_GSUB, start, &n, tags);
         for (unsigned i = 0; i < n; ++i)
-            if (!discretionary(tags[i]))
+            if (!discretionary(tags[i]) && tags[i] != Local)
                 features.push_back(tags[i]);
         start += n;
         if (n == 0 || start >= total)
             break;
     }
-    if (features.empty())
-        return out;
     features.push_back(HB_TAG_NONE);
     hb_set_t *lookups = hb_set_create(), *glyphs = hb_set_create();
-    hb_ot_layout_collect_lookups(face.get(), HB_OT_TAG_GSUB, nullptr, nullptr, features.data(),
-                                 lookups);
+    // Every feature in every language but the local forms: those of the language shaping
+    // takes when none is given, the session's (Serbian italics in a Serbian session only).
+    if (features.size() > 1)
+        hb_ot_layout_collect_lookups(face.get(), HB_OT_TAG_GSUB, nullptr, nullptr, features.data(),
+                                     lookups);
+    hb_tag_t scripts[HB_OT_MAX_TAGS_PER_SCRIPT], languages[HB_OT_MAX_TAGS_PER_LANGUAGE + 1];
+    unsigned scriptCount = HB_OT_MAX_TAGS_PER_SCRIPT, languageCount = HB_OT_MAX_TAGS_PER_LANGUAGE;
+    hb_ot_tags_from_script_and_language(HB_SCRIPT_UNKNOWN, hb_language_get_default(), &scriptCount,
+                                        scripts, &languageCount, languages);
+    if (languageCount > 0) {
+        languages[languageCount] = HB_TAG_NONE;
+        const hb_tag_t local[] = {Local, HB_TAG_NONE};
+        hb_ot_layout_collect_lookups(face.get(), HB_OT_TAG_GSUB, nullptr, languages, local,
+                                     lookups);
+    }
     for (hb_codepoint_t l = HB_SET_VALUE_INVALID; hb_set_next(lookups, &l);)
         hb_ot_layout_lookup_collect_glyphs(face.get(), HB_OT_TAG_GSUB, l, glyphs, glyphs, glyphs,
                                            nullptr);
