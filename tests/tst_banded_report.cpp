@@ -199,6 +199,20 @@ private slots:
         const QString info = pdftext::tool("pdfinfo", file);
         QVERIFY2(info.contains(QRegularExpression("Producer: +Qt")), qPrintable(info));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.pdf"});
+        // Asked for in that font but printed wholly in the font Qt falls back to (which has
+        // TrueType outlines): the program's writer, with that font alone.
+        r.detail = [lines](int row) {
+            report::Band b = lines(row);
+            b.texts.first().text = QStringLiteral("☃☃");
+            b.texts.first().font = QFont(QStringLiteral("Nimbus Sans"), 10);
+            return b;
+        };
+        QVERIFY(report::renderPdf(r, file));
+        QVERIFY(pdftext::tool("pdfinfo", file).contains(QRegularExpression("Producer: +Tabel")));
+        const QString fallback = pdftext::tool("pdffonts", file);
+        QVERIFY2(fallback.contains("DejaVuSans") && !fallback.contains("Nimbus"),
+                 qPrintable(fallback));
+        QCOMPARE(pdftext::lines(pdftext::layoutText(file)), QStringList(3, "☃☃"));
     }
 
     // Names beyond the font the forms print in, each a row of a report in the forms' fonts:

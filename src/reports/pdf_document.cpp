@@ -165,17 +165,16 @@ void PdfDocument::endPage() {
 }
 
 void PdfDocument::reserveFor(const pdf::Font &font) {
-    while (int(m_faces.size()) <= font.face->number) {
-        FaceObjects o;
+    if (int(m_faces.size()) <= font.face->number)
+        m_faces.resize(size_t(font.face->number) + 1);
+    if (FaceObjects &o = m_faces[size_t(font.face->number)]; !o.descriptor)
         for (int *id : {&o.descriptor, &o.file, &o.unicode, &o.cidSet, &o.cidToGid})
             *id = reserve();
-        m_faces.push_back(o);
-    }
-    while (int(m_fonts.size()) <= font.number) {
-        FontObjects o;
+    if (int(m_fonts.size()) <= font.number)
+        m_fonts.resize(size_t(font.number) + 1);
+    if (FontObjects &o = m_fonts[size_t(font.number)]; !o.type0) {
         o.type0 = reserve();
         o.descendant = reserve();
-        m_fonts.push_back(o);
     }
 }
 
@@ -430,13 +429,19 @@ bool PdfDocument::finish() {
     if (unsupported())
         return false;
     const auto &faces = m_shaper->faces();
-    for (size_t n = 0; n < m_faces.size(); ++n) writeFace(*faces[n], m_faces[n]);
+    // Those printed only.
+    for (size_t n = 0; n < m_faces.size(); ++n)
+        if (m_faces[n].descriptor)
+            writeFace(*faces[n], m_faces[n]);
     const auto &all = m_shaper->fonts();
-    for (size_t n = 0; n < m_fonts.size(); ++n) writeFont(*all[n], m_fonts[n]);
+    for (size_t n = 0; n < m_fonts.size(); ++n)
+        if (m_fonts[n].type0)
+            writeFont(*all[n], m_fonts[n]);
     QByteArray fonts;
     for (size_t n = 0; n < m_fonts.size(); ++n)
-        fonts += "/F" + QByteArray::number(int(n) + 1) + ' ' +
-                 QByteArray::number(m_fonts[n].type0) + " 0 R ";
+        if (m_fonts[n].type0)
+            fonts += "/F" + QByteArray::number(int(n) + 1) + ' ' +
+                     QByteArray::number(m_fonts[n].type0) + " 0 R ";
     beginObject(m_resourcesId);
     write("<</Font <<" + fonts + ">> /ProcSet [/PDF /Text]>>\nendobj\n");
     QByteArray kids;
