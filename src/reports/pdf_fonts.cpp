@@ -14,8 +14,6 @@ namespace report::pdf {
 namespace {
 
 constexpr float Unknown = std::numeric_limits<float>::quiet_NaN();
-// The kerning of a pair that is not printed glyph by glyph.
-constexpr float Shaped = std::numeric_limits<float>::infinity();
 
 }  // namespace
 
@@ -149,7 +147,7 @@ struct Shaper::Style {
     }
 
     // How much closer (less than 0) or further apart two plain characters stand than their
-    // advances say, as the font's kerning places them; Shaped: not a pair of plain characters.
+    // advances say, as the font's kerning places them.
     float kern(char16_t a, char16_t b) {
         const auto measure = [&] {
             const QChar two[2] = {QChar(a), QChar(b)};
