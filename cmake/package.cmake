@@ -64,13 +64,14 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 # Declared by hand, so that the package builds without dpkg-dev: the libraries the binary links
 # and the plugins it loads at run time (the PostgreSQL driver, the window system, the SVG icon)
 # and Qt's Russian texts; the fonts the printed reports are measured in (metric-compatible with
-# Arial and Times New Roman).
+# Arial and Times New Roman); the sRGB profile archival PDFs carry.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1, \
 libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), \
 libqt6printsupport6 (>= 6.4), libqt6sql6 (>= 6.4), libqt6sql6-psql (>= 6.4), \
 libqt6network6 (>= 6.4), \
 qt6-qpa-plugins, libqt6svg6, qt6-translations-l10n, libxlsxwriter4, libpq5, \
+libharfbuzz0b, libharfbuzz-subset0, icc-profiles-free, \
 fonts-liberation2 | fonts-liberation")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libreoffice-calc, postgresql-client")
 include(CPack)

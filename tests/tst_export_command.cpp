@@ -136,6 +136,21 @@ private slots:
         const SheetContent sheet = readSheet(dir.filePath("payslips-11-2026.xlsx"));
         QVERIFY(sheet.ok);
         QCOMPARE(sheet.value("B1"), QString("Астахов А. А."));
+        const QString pdf = dir.filePath("payslips-11-2026.pdf");
+        QVERIFY(
+            pdftext::tool("pdfinfo", pdf).contains("Title:           Расчетные листки за 11.2026"));
+        // For archiving: the same slips as PDF/A-1b.
+        const auto metadata = [&pdf] {
+            QProcess p;
+            p.start("pdfinfo", {"-meta", pdf});
+            p.waitForFinished(30000);
+            return QString::fromUtf8(p.readAllStandardOutput());
+        };
+        QVERIFY(!metadata().contains("pdfaid:part"));
+        const Run archival = run(month("payslips", dir.path()) << "--pdfa");
+        QVERIFY2(archival.code == 0, qPrintable(archival.err));
+        QVERIFY(metadata().contains("<pdfaid:part>1</pdfaid:part>"));
+        QCOMPARE(pdftext::pages(pdftext::layoutText(pdf)), pages);
     }
 
     void timesheetWorkbooks_data() {

@@ -449,6 +449,36 @@ private slots:
                            "записях 640.00: ср. сдельная не пересчитана"));
     }
 
+    // A slip of a worker whose name is beyond the font prints as Qt's device prints it, in
+    // the program's own PDF, titled by the slips' month.
+    void namesBeyondTheFontAsPainted_data() {
+        QTest::addColumn<QString>("name");
+        for (const auto &[what, name] : pdftext::namesBeyondTheFont()) QTest::newRow(what) << name;
+    }
+    void namesBeyondTheFontAsPainted() {
+        QFETCH(QString, name);
+        const int w = fixture::worker(*dm, name);
+        const int op = sqlValue(*dm, QString("select o_id from accounts_dep.smena where w_id=%1 "
+                                             "and o_id>=10000 limit 1")
+                                         .arg(shop.belov))
+                           .toInt();
+        fixture::journalRow(*dm, {w, shop.product, op, QDate(2026, 11, 10), 1, 8, 5, 0,
+                                  QStringLiteral("no"), 12.5});
+        const report::Report r = payslip::build(payslip::load(*dm, 11, 2026, w), 11, 2026);
+        sqlExec(*dm, QString("delete from accounts_dep.smena where w_id=%1").arg(w));
+        sqlExec(*dm, QString("delete from accounts_dep.person where id=%1").arg(w));
+        QTemporaryDir dir;
+        const QString own = dir.filePath("own.pdf"), painted = dir.filePath("painted.pdf");
+        QVERIFY(report::renderPdf(r, own));
+        QVERIFY(pdftext::paintedPdf(r, painted));
+        const QString info = pdftext::tool("pdfinfo", own);
+        QVERIFY2(info.contains(QRegularExpression("Producer: +Tabel")), qPrintable(info));
+        QVERIFY2(pdftext::lines(info).contains("Title: Расчетные листки за 11.2026"),
+                 qPrintable(info));
+        const QString differences = pdftext::differences(own, painted);
+        QVERIFY2(differences.isEmpty(), qPrintable(differences));
+    }
+
     // The PDF of all slips is offered under the month's name; after saving, the file or its
     // folder opens on request, through the desktop's own program.
     void savedPdfNamedForItsMonth() {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -167,18 +168,40 @@ private slots:
     // A PDF is written by the program's own writer, one string of glyphs per text: every
     // word stands where a painter on a PDF device puts it, in its font, and reads back as
     // it was printed, on every page of every form.
+    // A worker named beyond the font prints in the timesheet as the painter prints him.
     void ownPdfAsPainted_data() {
         QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("name");
         for (const char *which :
              {"hours", "workers", "products", "worker detail", "product detail"})
-            QTest::newRow(which) << which;
+            QTest::newRow(which) << which << QString();
+        for (const auto &[what, name] : pdftext::namesBeyondTheFont())
+            QTest::newRow(qPrintable(QString("hours, ") + what)) << "hours" << name;
     }
     void ownPdfAsPainted() {
         QFETCH(QString, which);
+        QFETCH(QString, name);
+        int named = 0;
+        if (!name.isEmpty()) {
+            named = fixture::worker(*dm, name);
+            sqlExec(*dm, QString("insert into accounts_dep.h_tabel(w_id, month, year, smena, d1, "
+                                 "d2) values (%1, 11, 2026, 1, 8, 7)")
+                             .arg(named));
+        }
         const report::Report r = form(which);
+        if (named) {
+            sqlExec(*dm, QString("delete from accounts_dep.h_tabel where w_id=%1").arg(named));
+            sqlExec(*dm, QString("delete from accounts_dep.person where id=%1").arg(named));
+        }
         const QString own = dir.filePath("own.pdf"), painted = dir.filePath("painted.pdf");
         QVERIFY(report::renderPdf(r, own));
         QVERIFY(pdftext::paintedPdf(r, painted));
+        if (named) {
+            QVERIFY(pdftext::tool("pdfinfo", own).contains(QRegularExpression("Producer: +Tabel")));
+            const QString differences = pdftext::differences(own, painted);
+            QVERIFY2(differences.isEmpty(), qPrintable(differences));
+            return;
+        }
         // Each word against the word of the same text and place: the order the words are read
         // in may differ where two stand side by side.
         const QVector<pdftext::Page> a = pdftext::byPlace(pdftext::boxes(own)),
@@ -549,6 +572,20 @@ private slots:
         }
         qputenv("HOME", oldHome);
         QFile::remove(chosen);
+    }
+
+    // The print dialog suggests a print to a file under the report's file name, one dot
+    // before "pdf" (not the job's name "... 2026 г." with ".pdf" added).
+    void printDialogSuggestsFileName() {
+        const report::Report r = form("workers");
+        QPrinter printer;
+        reportprint::setUp(printer, r);
+        const auto dialog = reportprint::printDialog(r, printer, nullptr);
+        auto *file = dialog->findChild<QLineEdit *>("filename");
+        QVERIFY(file);
+        QCOMPARE(QFileInfo(file->text()).fileName(), QString("Отчет по рабочим за 11.2026.pdf"));
+        QVERIFY(!file->text().contains(".."));
+        QCOMPARE(printer.docName(), r.name);
     }
 
     // "Сохранить в PDF" of the preview: the file named by the report and its month, the PDF

@@ -54,13 +54,14 @@ public:
 const char *const Usage =
     "Использование: tabel export --month ММ.ГГГГ\n"
     "    --what payslips|piece-work|payroll|shifts|hours|reports\n"
-    "    --out ПАПКА [--host СЕРВЕР] [--port ПОРТ] [--user ПОЛЬЗОВАТЕЛЬ] [--standby]\n"
+    "    --out ПАПКА [--host СЕРВЕР] [--port ПОРТ] [--user ПОЛЬЗОВАТЕЛЬ] [--standby] [--pdfa]\n"
     "    [БАЗА [СЕРВЕР]]\n"
     "hours - табель по времени (PDF), reports - четыре отчета месяца (PDF), как из просмотра.\n"
     "Подключение: значения командной строки, остальное из PGHOST, PGPORT, PGDATABASE, PGUSER,\n"
     "PGSERVICE (файл служб); пароль из PGPASSWORD или ~/.pgpass. Серверов (и портов) может\n"
     "быть несколько через запятую: основной и резервные.\n"
     "--standby: читать с резервного сервера из списка, если он отвечает (иначе с основного).\n"
+    "--pdfa: PDF для архива (PDF/A-1b); то же дает TABEL_PDFA=1.\n"
     "Нужна роль «Офис» или «Служба»; с общим пользователем - слово входа этих ролей\n"
     "(TABEL_LOGIN_WORD или ввод с терминала).\n"
     "Код завершения: 0 - записано, 1 - нет подключения, нет права или ошибка (ничего не\n"
@@ -201,8 +202,8 @@ int run(const QStringList &args) {
     const QStringList keys{QStringLiteral("--month"), QStringLiteral("--what"),
                            QStringLiteral("--out"),   QStringLiteral("--host"),
                            QStringLiteral("--port"),  QStringLiteral("--user")};
-    const QString standbyFlag = QStringLiteral("--standby");
-    bool fromStandby = false;
+    const QString standbyFlag = QStringLiteral("--standby"), archiveFlag = QStringLiteral("--pdfa");
+    bool fromStandby = false, archival = false;
     QMap<QString, QString> given;
     QStringList rest;
     for (int i = 0; i < args.size(); ++i) {
@@ -211,6 +212,12 @@ int run(const QStringList &args) {
             if (fromStandby)
                 return usage(QStringLiteral("ключ задан дважды: ") + a);
             fromStandby = true;
+            continue;
+        }
+        if (a == archiveFlag) {
+            if (archival)
+                return usage(QStringLiteral("ключ задан дважды: ") + a);
+            archival = true;
             continue;
         }
         if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
@@ -257,6 +264,8 @@ int run(const QStringList &args) {
         return usage(QStringLiteral("пустое имя базы или сервера"));
     if (rest.size() == 2 && given.contains(QStringLiteral("--host")))
         return usage(QStringLiteral("сервер задан дважды: --host и СЕРВЕР"));
+    if (archival)
+        report::setArchivalPdf(true);
 
     // The values of the command line; what they leave empty is libpq's to find.
     connection::Settings settings;

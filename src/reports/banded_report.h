@@ -166,4 +166,9 @@ int renderWithLayout(const Report &report, QPagedPaintDevice &device);
 // it is left.
 bool renderPdf(const Report &report, const QString &file);
 
+// Whether PDFs are written for archiving, as PDF/A-1b: TABEL_PDFA=1 in the environment, or as
+// set (tabel export --pdfa).
+bool archivalPdf();
+void setArchivalPdf(bool on);
+
 }  // namespace report

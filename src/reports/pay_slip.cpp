@@ -390,6 +390,9 @@ const QString HourlySum = QStringLiteral("Повременно всего");
 
 report::Report build(const QVector<Slip> &slips, int month, int year) {
     Report r;
+    r.name =
+        QStringLiteral("Расчетные листки за %1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
+    r.fileName = r.name;
     r.layout = a4(QPageLayout::Portrait, 10);
     // The printed lines, kept by the bands as they are: a row's worker and kind are its
     // report row; its texts and the slip's header are read from here by place, not by name.

@@ -72,12 +72,7 @@ void preview(TDataModule6 &dm, const Choice &c, bool all, QWidget *parent) {
         WaitCursor wait;
         slips = loadSlips(dm, c, all ? 0 : c.worker);
     }
-    report::Report r = printed(slips, c);
-    r.name = QStringLiteral("Расчетные листки за %1.%2")
-                 .arg(c.month, 2, 10, QLatin1Char('0'))
-                 .arg(c.year);
-    r.fileName = r.name;
-    previewReport(r, parent);
+    previewReport(printed(slips, c), parent);
 }
 
 bool savePdf(TDataModule6 &dm, const Choice &c, const QString &file) {

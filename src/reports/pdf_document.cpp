@@ -1,21 +1,18 @@
 #include "reports/pdf_document.h"
 
-#include <QFontMetricsF>
-#include <QHash>
 #include <QIODevice>
 #include <QPaintDevice>
-#include <QRawFont>
 #include <QtEndian>
-#include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <limits>
-#include <map>
-#include <vector>
+
+#include "reports/pdf_archive.h"
+#include "reports/pdf_fonts.h"
+#include "reports/pdf_subset.h"
 
 namespace report {
+
+using pdf::Face;
 
 namespace {
 
@@ -65,239 +62,19 @@ quint16 be16(const QByteArray &table, int at) {
     return at + 2 <= table.size() ? qFromBigEndian<quint16>(table.constData() + at) : 0;
 }
 
-// The tables a TrueType font is embedded with, as the font's file holds them.
-const char *const Tables[] = {"cmap", "cvt ", "fpgm", "glyf", "head", "hhea", "hmtx",
-                              "loca", "maxp", "name", "OS/2", "post", "prep"};
-
-// The outlines of the glyphs a document uses, and of the glyphs they are built of: every other
-// glyph is left empty, each keeping its number. The glyphs' places are written in the long
-// form, the font's header saying so. False where the tables cannot be read.
-bool keepGlyphs(QByteArray &head, QByteArray &loca, QByteArray &glyf, const QByteArray &maxp,
-                std::vector<bool> keep) {
-    const int glyphs = be16(maxp, 4);
-    const bool longForm = be16(head, 50) == 1;
-    if (glyphs <= 0 || head.size() < 54 || loca.size() < (glyphs + 1) * (longForm ? 4 : 2))
-        return false;
-    const auto at = [&](int g) -> quint32 {
-        return longForm ? qFromBigEndian<quint32>(loca.constData() + 4 * g)
-                        : quint32(be16(loca, 2 * g)) * 2;
-    };
-    keep.resize(size_t(glyphs));
-    keep[0] = true;  // the glyph of a missing character
-    // A composite glyph names the glyphs it is made of: they are kept with it.
-    std::vector<int> pending;
-    for (int g = 0; g < glyphs; ++g)
-        if (keep[size_t(g)])
-            pending.push_back(g);
-    while (!pending.empty()) {
-        const int g = pending.back();
-        pending.pop_back();
-        const quint32 begin = at(g), end = at(g + 1);
-        if (end <= begin + 10 || end > quint32(glyf.size()) || qint16(be16(glyf, int(begin))) >= 0)
-            continue;
-        int p = int(begin) + 10;
-        for (;;) {
-            if (p + 4 > int(end))
-                break;
-            const quint16 flags = be16(glyf, p), part = be16(glyf, p + 2);
-            if (part < glyphs && !keep[part]) {
-                keep[part] = true;
-                pending.push_back(part);
-            }
-            p += 4 + (flags & 0x0001 ? 4 : 2);
-            if (flags & 0x0008)
-                p += 2;
-            else if (flags & 0x0040)
-                p += 4;
-            else if (flags & 0x0080)
-                p += 8;
-            if (!(flags & 0x0020))
-                break;
-        }
-    }
-    QByteArray outlines, places;
-    places.reserve((glyphs + 1) * 4);
-    char b[4];
-    for (int g = 0; g < glyphs; ++g) {
-        qToBigEndian(quint32(outlines.size()), b);
-        places.append(b, 4);
-        const quint32 begin = at(g), end = at(g + 1);
-        if (keep[size_t(g)] && end > begin && end <= quint32(glyf.size())) {
-            outlines.append(glyf.constData() + begin, end - begin);
-            while (outlines.size() % 4) outlines.append('\0');
-        }
-    }
-    qToBigEndian(quint32(outlines.size()), b);
-    places.append(b, 4);
-    head[50] = 0;
-    head[51] = 1;
-    loca = places;
-    glyf = outlines;
-    return true;
-}
-
-// The font file made again from its tables, with the outlines of the glyphs used only.
-QByteArray fontFile(const QRawFont &raw, const std::vector<char16_t> &used) {
-    struct Table {
-        QByteArray tag, data;
-    };
-    QVector<Table> tables;
-    for (const char *tag : Tables)
-        if (QByteArray data = raw.fontTable(tag); !data.isEmpty())
-            tables.append({QByteArray(tag, 4), data});
-    const auto table = [&tables](const char *tag) -> QByteArray * {
-        for (Table &t : tables)
-            if (t.tag == tag)
-                return &t.data;
-        return nullptr;
-    };
-    QByteArray *head = table("head"), *loca = table("loca"), *glyf = table("glyf"),
-               *maxp = table("maxp");
-    if (head && loca && glyf && maxp) {
-        std::vector<bool> keep(used.size());
-        for (size_t g = 0; g < used.size(); ++g) keep[g] = used[g] != 0;
-        QByteArray h = *head, l = *loca, o = *glyf;
-        if (keepGlyphs(h, l, o, *maxp, std::move(keep))) {
-            *head = h;
-            *loca = l;
-            *glyf = o;
-        }
-    }
-    const int count = int(tables.size());
-    int power = 1, log = 0;
-    while (power * 2 <= count) power *= 2, ++log;
-    QByteArray out;
-    const auto u16 = [&out](quint16 v) {
-        char b[2];
-        qToBigEndian(v, b);
-        out.append(b, 2);
-    };
-    const auto u32 = [&out](quint32 v) {
-        char b[4];
-        qToBigEndian(v, b);
-        out.append(b, 4);
-    };
-    u32(0x00010000);
-    u16(quint16(count));
-    u16(quint16(power * 16));
-    u16(quint16(log));
-    u16(quint16(count * 16 - power * 16));
-    quint32 offset = 12 + 16 * count;
-    for (const Table &t : tables) {
-        quint32 sum = 0;
-        QByteArray padded = t.data;
-        while (padded.size() % 4) padded.append('\0');
-        for (int i = 0; i < padded.size(); i += 4)
-            sum += qFromBigEndian<quint32>(padded.constData() + i);
-        out.append(t.tag);
-        u32(sum);
-        u32(offset);
-        u32(quint32(t.data.size()));
-        offset += quint32(padded.size());
-    }
-    for (const Table &t : tables) {
-        out.append(t.data);
-        while (out.size() % 4) out.append('\0');
-    }
-    return out;
-}
+// How far, in thousandths of the size, a glyph may stand from where the advances of the glyphs
+// before it put it before it is moved there: a fiftieth of a point at 10 points.
+constexpr double Slack = 0.5;
 
 }  // namespace
 
-// A typeface of the document, embedded once: its glyphs by character and the character each
-// glyph used stands for.
-struct PdfDocument::Face {
-    QRawFont raw;
-    QByteArray baseName;
-    int descriptor = 0, file = 0, unicode = 0;  // objects, reserved when first used
-    double unitsPerEm = 1000;
-    std::array<quint16, 65536> glyphs;  // by character; 0xFFFF: not looked up yet
-    std::vector<char16_t> used;         // the character a used glyph stands for; 0: unused
-
-    explicit Face(const QRawFont &r) : raw(r) {
-        glyphs.fill(0xFFFF);
-        unitsPerEm = std::max<quint16>(1, be16(raw.fontTable("head"), 18));
-    }
-
-    quint16 glyph(char16_t c) {
-        quint16 &g = glyphs[c];
-        if (g == 0xFFFF) {
-            const QList<quint32> found = raw.glyphIndexesForString(QString(QChar(c)));
-            g = found.isEmpty() ? 0 : quint16(std::min<quint32>(found.first(), 0xFFFE));
-        }
-        if (g >= used.size())
-            used.resize(g + 1);
-        if (!used[g])
-            used[g] = c;
-        return g;
-    }
-};
-
-// A font of the document at one size: the advances and kerning of its characters as the
-// device the pages were laid out on measures them (the widths the layout placed the texts by),
-// in thousandths of the font's size.
-struct PdfDocument::Font {
-    Face *face = nullptr;
-    QFont font;
-    QByteArray name;  // "F1"
-    int id = 0, descendant = 0;
-    double size = 0;  // points
-    QFontMetricsF metrics;
-    double thousandths = 1;           // per pixel of the device
-    std::vector<float> advances;      // by character; NaN: not measured yet
-    std::vector<float> asciiKerning;  // of two characters below 128
-    QHash<quint32, float> kerning;    // of other pairs
-    std::map<quint16, float> widths;  // of the glyphs used
-
-    Font(const QFont &font, const QPaintDevice &device)
-        : metrics(font, const_cast<QPaintDevice *>(&device)),
-          advances(65536, std::numeric_limits<float>::quiet_NaN()),
-          asciiKerning(128 * 128, std::numeric_limits<float>::quiet_NaN()) {
-        size = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / 96.0;
-        thousandths = 72.0 / device.logicalDpiX() / size * 1000.0;
-    }
-
-    float advance(char16_t c) {
-        float &a = advances[c];
-        if (std::isnan(a))
-            a = float(metrics.horizontalAdvance(QChar(c)) * thousandths);
-        return a;
-    }
-
-    // How much closer (less than 0) or further apart two characters stand than their
-    // advances say: the font's kerning as the painter applies it when it lays a text out.
-    float kern(char16_t a, char16_t b) {
-        const auto measure = [&] {
-            const QChar two[2] = {QChar(a), QChar(b)};
-            return float(metrics.horizontalAdvance(QString(two, 2)) * thousandths - advance(a) -
-                         advance(b));
-        };
-        if (a < 128 && b < 128) {
-            float &k = asciiKerning[a * 128 + b];
-            if (std::isnan(k))
-                k = measure();
-            return k;
-        }
-        const quint32 key = quint32(a) << 16 | b;
-        const auto at = kerning.constFind(key);
-        if (at != kerning.constEnd())
-            return *at;
-        const float k = measure();
-        kerning.insert(key, k);
-        return k;
-    }
-
-    quint16 glyph(char16_t c) {
-        const quint16 g = face->glyph(c);
-        if (widths.find(g) == widths.end())
-            widths.emplace(g, advance(c));
-        return g;
-    }
-};
-
 PdfDocument::PdfDocument(QIODevice &out, const QPageLayout &layout, const QString &title,
-                         const QPaintDevice &measure)
-    : m_out(out), m_measure(measure), m_title(title) {
+                         const QPaintDevice &measure, Options options)
+    : m_out(out),
+      m_shaper(std::make_unique<pdf::Shaper>(measure, options.archival)),
+      m_options(options),
+      m_title(title),
+      m_created(QDateTime::currentDateTimeUtc()) {
     m_page = layout.fullRect(QPageLayout::Point);
     m_area = layout.paintRect(QPageLayout::Point).topLeft();
     m_offsets.resize(4);  // 0 unused; 1 the catalog, 2 the pages, 3 the information
@@ -307,6 +84,14 @@ PdfDocument::PdfDocument(QIODevice &out, const QPageLayout &layout, const QStrin
 }
 
 PdfDocument::~PdfDocument() = default;
+
+bool PdfDocument::unsupported() const {
+    return m_unsupported || m_noProfile;
+}
+
+QString PdfDocument::missing() const {
+    return m_shaper->missing();
+}
 
 int PdfDocument::reserve() {
     m_offsets.append(0);
@@ -320,6 +105,7 @@ void PdfDocument::write(const QByteArray &bytes) {
         m_failed = true;
         return;
     }
+    m_hash.addData(bytes);
     m_written += bytes.size();
 }
 
@@ -378,46 +164,18 @@ void PdfDocument::endPage() {
     m_content.clear();
 }
 
-PdfDocument::Font &PdfDocument::fontFor(const QFont &font) {
-    if (m_last && m_lastFont == font)
-        return *m_last;
-    m_lastFont = font;
-    for (const auto &f : m_fonts)
-        if (f->font == font)
-            return *(m_last = f.get());
-    auto f = std::make_unique<Font>(font, m_measure);
-    f->font = font;
-    const QRawFont raw = QRawFont::fromFont(font);
-    const QString family = raw.familyName(), style = raw.styleName();
-    for (const auto &face : m_faces)
-        if (face->raw.familyName() == family && face->raw.styleName() == style)
-            f->face = face.get();
-    if (!f->face) {
-        // Only TrueType outlines are embedded; a font of other outlines (PostScript's) is
-        // told to the caller, who writes the report another way.
-        if (raw.fontTable("glyf").isEmpty() || raw.fontTable("loca").isEmpty())
-            m_unsupported = m_failed = true;
-        auto face = std::make_unique<Face>(raw);
-        QString base = family + QLatin1Char('-') + style;
-        base.remove(QLatin1Char(' '));
-        for (QChar &c : base)
-            if (c.unicode() < 33 || c.unicode() > 126 || QStringLiteral("()<>[]{}/%#").contains(c))
-                c = QLatin1Char('_');
-        // A subset's name starts with a tag of six capitals of its own.
-        const int n = int(m_faces.size());
-        face->baseName = QByteArray("TAB") + char('A' + n / 676 % 26) + char('A' + n / 26 % 26) +
-                         char('A' + n % 26) + '+' + base.toLatin1();
-        face->descriptor = reserve();
-        face->file = reserve();
-        face->unicode = reserve();
-        f->face = face.get();
-        m_faces.push_back(std::move(face));
+void PdfDocument::reserveFor(const pdf::Font &font) {
+    if (int(m_faces.size()) <= font.face->number)
+        m_faces.resize(size_t(font.face->number) + 1);
+    if (FaceObjects &o = m_faces[size_t(font.face->number)]; !o.descriptor)
+        for (int *id : {&o.descriptor, &o.file, &o.unicode, &o.cidSet, &o.cidToGid})
+            *id = reserve();
+    if (int(m_fonts.size()) <= font.number)
+        m_fonts.resize(size_t(font.number) + 1);
+    if (FontObjects &o = m_fonts[size_t(font.number)]; !o.type0) {
+        o.type0 = reserve();
+        o.descendant = reserve();
     }
-    f->name = "F" + QByteArray::number(int(m_fonts.size()) + 1);
-    f->id = reserve();
-    f->descendant = reserve();
-    m_fonts.push_back(std::move(f));
-    return *(m_last = m_fonts.back().get());
 }
 
 void PdfDocument::fill(const QRectF &r, const QColor &c) {
@@ -440,42 +198,70 @@ void PdfDocument::text(const QPointF &at, const QFont &font, const QString &text
         return;
     if (!m_open)
         newPage();
-    Font &f = fontFor(font);
+    m_shaper->shape(font, text, m_runs);
+    if (!m_shaper->missing().isEmpty())
+        m_unsupported = true;
+    if (m_runs.empty())
+        return;
     QByteArray &o = m_content;
-    o += "BT /" + f.name + ' ';
-    number(o, f.size);
-    o += " Tf ";
-    point(o, at);
-    // The glyphs by their advances, moved by the font's kerning between two of them.
-    o += " Td [<";
-    const QChar *c = text.constData(), *end = c + text.size();
-    hex4(o, f.glyph(c->unicode()));
-    for (++c; c < end; ++c) {
-        const float k = f.kern(c[-1].unicode(), c->unicode());
-        if (std::abs(k) > 0.01f) {
-            o += "> ";
-            number(o, -k);
-            o += " <";
+    o += "BT";
+    const pdf::Font *current = nullptr;
+    // The start of the line the glyphs are placed from, in the page's coordinates.
+    QPointF line(0, 0);
+    for (const pdf::Run &r : m_runs) {
+        if (r.font != current) {
+            current = r.font;
+            if (!current->face->truetype)
+                m_unsupported = true;
+            reserveFor(*current);
+            o += " /F" + QByteArray::number(current->number + 1) + ' ';
+            number(o, current->size);
+            o += " Tf";
         }
-        hex4(o, f.glyph(c->unicode()));
+        const double size = current->size;
+        // Glyphs on one height in one string, each moved from where the advances of those
+        // before it put it to where the layout has it.
+        for (size_t i = 0; i < r.glyphs.size();) {
+            const double x0 = r.glyphs[i].x, y = r.glyphs[i].y;
+            const QPointF start(m_area.x() + at.x() + x0,
+                                m_page.height() - m_area.y() - at.y() - y);
+            o += ' ';
+            number(o, start.x() - line.x());
+            o += ' ';
+            number(o, start.y() - line.y());
+            o += " Td [<";
+            line = start;
+            double pen = 0;
+            for (bool first = true; i < r.glyphs.size() && r.glyphs[i].y == y; ++i, first = false) {
+                const pdf::Glyph &g = r.glyphs[i];
+                const double want = (g.x - x0) * 1000 / size;
+                if (!first && std::abs(want - pen) > Slack) {
+                    o += "> ";
+                    number(o, pen - want);
+                    o += " <";
+                    pen = want;
+                }
+                hex4(o, quint16(g.index));
+                pen += current->width(g.index);
+            }
+            o += ">] TJ";
+        }
     }
-    o += ">] TJ ET\n";
+    o += " ET\n";
 }
 
 void PdfDocument::line(const QLineF &l, double width, Qt::PenStyle style) {
     if (!m_open)
         newPage();
     QByteArray &o = m_content;
-    o += "q 0 G ";
+    // As a painter's pen draws it: square ends, dots and dashes of its width, one or four
+    // widths long with two between.
+    o += "q 0 G 2 J ";
     number(o, width);
     o += " w ";
-    if (style == Qt::DotLine) {
-        o += "1 J [0 ";
-        number(o, 2 * width);
-        o += "] 0 d ";
-    } else if (style == Qt::DashLine) {
+    if (style == Qt::DotLine || style == Qt::DashLine) {
         o += "[";
-        number(o, 4 * width);
+        number(o, (style == Qt::DotLine ? 1 : 4) * width);
         o += ' ';
         number(o, 2 * width);
         o += "] 0 d ";
@@ -497,44 +283,49 @@ void PdfDocument::frame(const QRectF &r, double width) {
     o += " re S Q\n";
 }
 
-void PdfDocument::writeFont(Font &f) {
-    QByteArray widths = "[";
-    for (const auto &[g, w] : f.widths) {
-        widths += QByteArray::number(g) + " [";
-        number(widths, w);
-        widths += "] ";
+void PdfDocument::writeFace(Face &f, FaceObjects &ids) {
+    pdf::Subset subset;
+    if (!f.truetype || !pdf::subset(f.raw, f.used, subset)) {
+        m_failed = true;
+        return;
     }
-    widths += ']';
-    const Face &face = *f.face;
-    beginObject(f.id);
-    write("<</Type /Font /Subtype /Type0 /BaseFont /" + face.baseName +
-          " /Encoding /Identity-H /DescendantFonts [" + QByteArray::number(f.descendant) +
-          " 0 R] /ToUnicode " + QByteArray::number(face.unicode) + " 0 R>>\nendobj\n");
-    beginObject(f.descendant);
-    write("<</Type /Font /Subtype /CIDFontType2 /BaseFont /" + face.baseName +
-          " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> "
-          "/FontDescriptor " +
-          QByteArray::number(face.descriptor) + " 0 R /CIDToGIDMap /Identity /DW 0 /W " + widths +
-          ">>\nendobj\n");
-}
+    // The subset's name: a tag of six capitals of its own, from the glyphs it holds.
+    QCryptographicHash tagHash(QCryptographicHash::Md5);
+    tagHash.addData(f.family);
+    int last = 0;  // the highest glyph used
+    for (size_t g = 0; g < f.used.size(); ++g)
+        if (f.used[g]) {
+            const quint16 v = quint16(g);
+            tagHash.addData(QByteArrayView(reinterpret_cast<const char *>(&v), 2));
+            last = int(g);
+        }
+    const QByteArray digest = tagHash.result();
+    for (int i = 0; i < 6; ++i) ids.name += char('A' + quint8(digest[i]) % 26);
+    ids.name += '+' + f.family;
 
-void PdfDocument::writeFace(Face &f) {
-    const double scale = 1000.0 / f.unitsPerEm;
-    const QByteArray head = f.raw.fontTable("head");
-    const auto signed16 = [&head](int at) { return double(qint16(be16(head, at))); };
-    const bool italic = f.raw.style() != QFont::StyleNormal;
-    // The raw font's measures are in its pixels.
-    const double perPixel = 1000.0 / std::max(1.0, f.raw.pixelSize());
-
-    QByteArray map, chars;
+    // The glyphs' letters, the glyphs present and their places in the subset, by the glyph's
+    // number in the whole font (the number the pages print it by).
+    QByteArray map, chars, present(last / 8 + 1, '\0'), places;
+    places.reserve((last + 1) * 2);
     int entries = 0;
-    for (size_t g = 0; g < f.used.size(); ++g) {
-        if (!f.used[g])
+    present[0] = char(0x80);  // glyph 0, kept in every subset
+    for (int g = 0; g <= last; ++g) {
+        const bool used = size_t(g) < f.used.size() && f.used[size_t(g)];
+        const quint16 kept =
+            used && size_t(g) < subset.glyphs.size() ? subset.glyphs[size_t(g)] : 0;
+        char two[2];
+        qToBigEndian(kept, two);
+        places.append(two, 2);
+        if (!used)
+            continue;
+        present[g / 8] = char(present[g / 8] | (0x80 >> (g % 8)));
+        const QString &t = f.texts[size_t(g)];
+        if (t.isEmpty())
             continue;
         chars += '<';
         hex4(chars, quint16(g));
         chars += "> <";
-        hex4(chars, f.used[g]);
+        for (const QChar c : t) hex4(chars, c.unicode());
         chars += ">\n";
         if (++entries == 100) {
             map += "100 beginbfchar\n" + chars + "endbfchar\n";
@@ -545,7 +336,13 @@ void PdfDocument::writeFace(Face &f) {
     if (entries)
         map += QByteArray::number(entries) + " beginbfchar\n" + chars + "endbfchar\n";
 
-    QByteArray d = "<</Type /FontDescriptor /FontName /" + f.baseName + " /Flags " +
+    const QByteArray head = f.raw.fontTable("head");
+    const double scale = 1000.0 / std::max<quint16>(1, be16(head, 18));
+    const auto signed16 = [&head](int at) { return double(qint16(be16(head, at))); };
+    const bool italic = f.raw.style() != QFont::StyleNormal;
+    // The raw font's measures are in its pixels.
+    const double perPixel = 1000.0 / std::max(1.0, f.raw.pixelSize());
+    QByteArray d = "<</Type /FontDescriptor /FontName /" + ids.name + " /Flags " +
                    QByteArray::number(italic ? 32 + 64 : 32) + " /FontBBox [";
     for (int at : {36, 38, 40, 42}) {
         number(d, signed16(at) * scale);
@@ -557,12 +354,15 @@ void PdfDocument::writeFace(Face &f) {
     number(d, -f.raw.descent() * perPixel);
     d += " /CapHeight ";
     number(d, f.raw.capHeight() * perPixel);
-    d += " /StemV 80 /FontFile2 " + QByteArray::number(f.file) + " 0 R>>\nendobj\n";
-    beginObject(f.descriptor);
+    d += " /StemV 80 /FontFile2 " + QByteArray::number(ids.file) + " 0 R /CIDSet " +
+         QByteArray::number(ids.cidSet) + " 0 R>>\nendobj\n";
+    beginObject(ids.descriptor);
     write(d);
-    const QByteArray program = fontFile(f.raw, f.used);
-    writeStream(f.file, " /Length1 " + QByteArray::number(program.size()), program, 6);
-    writeStream(f.unicode, {},
+    writeStream(ids.file, " /Length1 " + QByteArray::number(subset.program.size()), subset.program,
+                6);
+    writeStream(ids.cidSet, {}, present, 6);
+    writeStream(ids.cidToGid, {}, places, 6);
+    writeStream(ids.unicode, {},
                 "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
                 "/CIDSystemInfo <</Registry (Adobe) /Ordering (UCS) /Supplement 0>> def\n"
                 "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
@@ -571,15 +371,77 @@ void PdfDocument::writeFace(Face &f) {
                 6);
 }
 
+void PdfDocument::writeFont(const pdf::Font &f, const FontObjects &ids) {
+    const FaceObjects &face = m_faces[size_t(f.face->number)];
+    // The advances of the glyphs printed in the font, runs of neighbours in one list.
+    QByteArray widths = "[";
+    int previous = -2;
+    for (size_t g = 0; g < f.widths.size(); ++g) {
+        if (!f.has(quint32(g)))
+            continue;
+        if (int(g) != previous + 1) {
+            if (previous >= 0)
+                widths += "] ";
+            widths += QByteArray::number(int(g)) + " [";
+        } else {
+            widths += ' ';
+        }
+        number(widths, f.width(quint32(g)));
+        previous = int(g);
+    }
+    widths += previous >= 0 ? "]]" : "]";
+    beginObject(ids.type0);
+    write("<</Type /Font /Subtype /Type0 /BaseFont /" + face.name +
+          " /Encoding /Identity-H /DescendantFonts [" + QByteArray::number(ids.descendant) +
+          " 0 R] /ToUnicode " + QByteArray::number(face.unicode) + " 0 R>>\nendobj\n");
+    beginObject(ids.descendant);
+    write("<</Type /Font /Subtype /CIDFontType2 /BaseFont /" + face.name +
+          " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> "
+          "/FontDescriptor " +
+          QByteArray::number(face.descriptor) + " 0 R /CIDToGIDMap " +
+          QByteArray::number(face.cidToGid) + " 0 R /DW 0 /W " + widths + ">>\nendobj\n");
+}
+
+QByteArray PdfDocument::archive() {
+    const QByteArray profile = pdf::srgbProfile();
+    if (profile.isEmpty()) {
+        m_noProfile = m_failed = true;
+        return {};
+    }
+    const int xmp = reserve(), icc = reserve();
+    const QByteArray packet = pdf::metadata(m_title, QStringLiteral("Tabel"), m_created);
+    // The metadata stays readable as it is, uncompressed.
+    beginObject(xmp);
+    write("<</Type /Metadata /Subtype /XML /Length " + QByteArray::number(packet.size()) +
+          ">>\nstream\n" + packet + "\nendstream\nendobj\n");
+    writeStream(icc, " /N 3", profile, 6);
+    return " /Metadata " + QByteArray::number(xmp) +
+           " 0 R /OutputIntents [<</Type /OutputIntent /S /GTS_PDFA1 "
+           "/OutputConditionIdentifier (sRGB IEC61966-2.1) /Info (sRGB IEC61966-2.1) "
+           "/DestOutputProfile " +
+           QByteArray::number(icc) + " 0 R>>]";
+}
+
 bool PdfDocument::finish() {
     if (m_pages.isEmpty() && !m_open)
         newPage();
     endPage();
-    for (const auto &f : m_fonts) writeFont(*f);
-    for (const auto &f : m_faces) writeFace(*f);
+    if (unsupported())
+        return false;
+    const auto &faces = m_shaper->faces();
+    // Those printed only.
+    for (size_t n = 0; n < m_faces.size(); ++n)
+        if (m_faces[n].descriptor)
+            writeFace(*faces[n], m_faces[n]);
+    const auto &all = m_shaper->fonts();
+    for (size_t n = 0; n < m_fonts.size(); ++n)
+        if (m_fonts[n].type0)
+            writeFont(*all[n], m_fonts[n]);
     QByteArray fonts;
-    for (const auto &f : m_fonts)
-        fonts += '/' + f->name + ' ' + QByteArray::number(f->id) + " 0 R ";
+    for (size_t n = 0; n < m_fonts.size(); ++n)
+        if (m_fonts[n].type0)
+            fonts += "/F" + QByteArray::number(int(n) + 1) + ' ' +
+                     QByteArray::number(m_fonts[n].type0) + " 0 R ";
     beginObject(m_resourcesId);
     write("<</Font <<" + fonts + ">> /ProcSet [/PDF /Text]>>\nendobj\n");
     QByteArray kids;
@@ -587,11 +449,19 @@ bool PdfDocument::finish() {
     beginObject(m_pagesId);
     write("<</Type /Pages /Count " + QByteArray::number(m_pages.size()) + " /Kids [" + kids +
           "]>>\nendobj\n");
+    const QByteArray archival = m_options.archival ? archive() : QByteArray();
     beginObject(1);
-    write("<</Type /Catalog /Pages 2 0 R>>\nendobj\n");
+    write("<</Type /Catalog /Pages 2 0 R" + archival + ">>\nendobj\n");
     beginObject(3);
-    write("<</Title " + textString(m_title) + " /Creator " + textString(QStringLiteral("Tabel")) +
-          " /Producer " + textString(QStringLiteral("Tabel")) + ">>\nendobj\n");
+    QByteArray info = "<<";
+    if (!m_title.isEmpty())
+        info += "/Title " + textString(m_title) + ' ';
+    info += "/Creator " + textString(QStringLiteral("Tabel")) + " /Producer " +
+            textString(QStringLiteral("Tabel")) + " /CreationDate (" + pdf::infoDate(m_created) +
+            ") /ModDate (" + pdf::infoDate(m_created) + ")>>\nendobj\n";
+    write(info);
+    // The document's identifier: of its contents, the same in both halves as first written.
+    const QByteArray id = m_hash.result().toHex().toUpper();
     const qint64 xref = m_written;
     QByteArray index = "xref\n0 " + QByteArray::number(m_offsets.size()) + "\n";
     index += "0000000000 65535 f \n";
@@ -601,9 +471,10 @@ bool PdfDocument::finish() {
         index += buf;
     }
     index += "trailer\n<</Size " + QByteArray::number(m_offsets.size()) +
-             " /Root 1 0 R /Info 3 0 R>>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+             " /Root 1 0 R /Info 3 0 R /ID [<" + id + "> <" + id + ">]>>\nstartxref\n" +
+             QByteArray::number(xref) + "\n%%EOF\n";
     write(index);
-    return !m_failed;
+    return !m_failed && !m_noProfile;
 }
 
 }  // namespace report

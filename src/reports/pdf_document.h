@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QFont>
 #include <QLineF>
 #include <QPageLayout>
@@ -9,25 +11,42 @@
 #include <QString>
 #include <QVector>
 #include <memory>
+#include <vector>
 
 class QIODevice;
 class QPaintDevice;
 
 namespace report {
 
+namespace pdf {
+class Shaper;
+struct Face;
+struct Font;
+struct Run;
+}  // namespace pdf
+
+struct PdfOptions {
+    // For archiving: PDF/A-1b, with its metadata and the colour space of its output.
+    bool archival = false;
+};
+
 // A PDF written straight from what a report's bands draw: texts on their baselines, fills,
 // lines and frames, page by page. Each page goes out as soon as it is finished, so a report of
-// thousands of pages is never held. A text is one string of glyphs of its font, placed by the
-// font's own advances; the fonts are embedded whole, with the map from glyphs back to the
-// characters, so that the PDF's text can be searched and copied.
+// thousands of pages is never held. A text is printed in the glyphs Qt lays it out in on the
+// device the pages were measured on (its font, the fonts Qt falls back to, marks on their
+// letters), a string of glyphs per font; each font is embedded as the subset of the glyphs the
+// document uses, with the map from glyphs back to their letters, so that the PDF's text can be
+// searched and copied.
 //
 // Coordinates are in points from the top left corner of the page's printable area (inside the
 // margins of the layout), y growing downwards, as on a painter.
 class PdfDocument {
 public:
+    using Options = PdfOptions;
+
     // measure: the device the pages were laid out on, whose measures the texts are placed by.
     PdfDocument(QIODevice &out, const QPageLayout &layout, const QString &title,
-                const QPaintDevice &measure);
+                const QPaintDevice &measure, Options options = {});
     ~PdfDocument();
 
     // Starts a page; the page before, if any, is written out.
@@ -41,15 +60,21 @@ public:
     // written.
     bool finish();
 
-    // A font the writer cannot embed was used (one without TrueType outlines): finish() fails
-    // and the document is to be written another way.
-    bool unsupported() const { return m_unsupported; }
-
-    struct Face;
-    struct Font;
+    // The document cannot be written by this writer, and is to be written another way:
+    // finish() fails. A font without TrueType outlines was used, a character has no glyph in
+    // any installed font (missing() tells which), or the colour profile of an archival
+    // document cannot be read. Known as soon as the text is drawn, but for the profile.
+    bool unsupported() const;
+    QString missing() const;
 
 private:
-    Font &fontFor(const QFont &font);
+    struct FontObjects {
+        int type0 = 0, descendant = 0;
+    };
+    struct FaceObjects {
+        int descriptor = 0, file = 0, unicode = 0, cidSet = 0, cidToGid = 0;
+        QByteArray name;  // the subset's, with its tag
+    };
     int reserve();
     void beginObject(int id);
     void write(const QByteArray &bytes);
@@ -60,26 +85,33 @@ private:
     // coordinates: from the page's bottom left corner, y growing upwards.
     void point(QByteArray &out, const QPointF &p) const;
     void box(QByteArray &out, const QRectF &r) const;
-    void writeFont(Font &f);
-    void writeFace(Face &f);
+    // The objects of a font and its face, reserved when the font first prints.
+    void reserveFor(const pdf::Font &font);
+    void writeFace(pdf::Face &face, FaceObjects &o);
+    void writeFont(const pdf::Font &font, const FontObjects &o);
+    // The catalog's entries of an archival document (its metadata, its output's colours).
+    QByteArray archive();
 
     QIODevice &m_out;
-    const QPaintDevice &m_measure;
+    std::unique_ptr<pdf::Shaper> m_shaper;
+    Options m_options;
     QRectF m_page;   // the whole page in points
     QPointF m_area;  // the printable area's top left corner in points
     QString m_title;
+    QDateTime m_created;
     qint64 m_written = 0;
+    QCryptographicHash m_hash{QCryptographicHash::Md5};  // of everything written
     bool m_failed = false;
     bool m_unsupported = false;
+    bool m_noProfile = false;
     QVector<qint64> m_offsets;  // of every object by its number, 0: not yet written
     QVector<int> m_pages;       // the page objects
     int m_pagesId = 0, m_resourcesId = 0;
     QByteArray m_content;  // of the page being drawn
     bool m_open = false;
-    std::vector<std::unique_ptr<Face>> m_faces;
-    std::vector<std::unique_ptr<Font>> m_fonts;
-    Font *m_last = nullptr;
-    QFont m_lastFont;
+    std::vector<FontObjects> m_fonts;  // by font
+    std::vector<FaceObjects> m_faces;  // by face
+    std::vector<pdf::Run> m_runs;      // of the text being written
 };
 
 }  // namespace report

@@ -558,6 +558,8 @@ bool paintedPdf(const Report &report, const QString &file) {
     {
         QPdfWriter writer(&out);
         writer.setResolution(600);
+        if (archivalPdf())
+            writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
         writer.setCreator(QStringLiteral("Tabel"));
         writer.setTitle(report.name);
         if (renderWithLayout(report, writer) <= 0)
@@ -586,17 +588,43 @@ bool renderPdf(const Report &report, const QString &file) {
         measure.setPageLayout(report.layout);
     Metrics metrics(measure);
     const Frame frame(report, metrics);
-    PdfDocument pdf(out, measure.pageLayout(), report.name, measure);
+    PdfDocument::Options options;
+    options.archival = archivalPdf();
+    PdfDocument pdf(out, measure.pageLayout(), report.name, measure, options);
     Pages::Engine e(report, metrics, frame);
     e.writeTo(&pdf);
     e.resume(Pages::Start{});
-    while (e.step()) {
+    while (!pdf.unsupported() && e.step()) {
     }
     if (pdf.finish())
         return out.commit();
     out.cancelWriting();
-    // A font the writer does not embed: the report as Qt's device writes it.
-    return pdf.unsupported() && paintedPdf(report, file);
+    if (!pdf.unsupported())
+        return false;
+    // A font the writer does not embed, or a character no font has: the report as Qt's
+    // device writes it, said in the log.
+    if (const QString missing = pdf.missing(); !missing.isEmpty()) {
+        QStringList codes;
+        for (const char32_t c : missing.toUcs4())
+            codes << QStringLiteral("U+%1").arg(quint32(c), 4, 16, QLatin1Char('0')).toUpper();
+        qWarning("%s: no installed font has %s; written by Qt's PDF device", qPrintable(file),
+                 qPrintable(codes.join(QStringLiteral(", "))));
+    }
+    return paintedPdf(report, file);
+}
+
+namespace {
+int archival = -1;  // -1: as the environment says
+}  // namespace
+
+bool archivalPdf() {
+    if (archival < 0)
+        archival = qEnvironmentVariableIntValue("TABEL_PDFA") != 0 ? 1 : 0;
+    return archival == 1;
+}
+
+void setArchivalPdf(bool on) {
+    archival = on ? 1 : 0;
 }
 
 }  // namespace report

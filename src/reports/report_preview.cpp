@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -76,12 +77,21 @@ bool offerPdf(const report::Report &report, QWidget *parent) {
 
 }  // namespace
 
+std::unique_ptr<QPrintDialog> printDialog(const report::Report &report, QPrinter &printer,
+                                          QWidget *parent) {
+    auto dialog = std::make_unique<QPrintDialog>(&printer, parent);
+    dialog->setWindowTitle(QStringLiteral("Печать"));
+    if (printer.outputFileName().isEmpty())
+        if (auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("filename")))
+            file->setText(suggestedPdf(report));
+    return dialog;
+}
+
 bool printWithDialog(const report::Report &report, QPrinter &printer, QWidget *parent) {
     if (noPrinter(printer))
         return offerPdf(report, parent);
-    QPrintDialog dialog(&printer, parent);
-    dialog.setWindowTitle(QStringLiteral("Печать"));
-    if (runModal(&dialog) != QDialog::Accepted)
+    const std::unique_ptr<QPrintDialog> dialog = printDialog(report, printer, parent);
+    if (runModal(dialog.get()) != QDialog::Accepted)
         return false;
     if (noPrinter(printer))
         return offerPdf(report, parent);

@@ -2,9 +2,11 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "reports/banded_report.h"
 
+class QPrintDialog;
 class QPrinter;
 class QWidget;
 
@@ -28,6 +30,11 @@ void setUp(QPrinter &printer, const report::Report &report);
 // named by the report, the page scaled to fit the printer's paper. Answers the number of pages;
 // 0 when the printer could not be started.
 int print(const report::Report &report, QPrinter &printer);
+
+// The print dialog of "Печать" on the printer: a print to a file is suggested under the file
+// "Сохранить в PDF" suggests (Qt's own suggestion adds ".pdf" to the job's name, "г..pdf").
+std::unique_ptr<QPrintDialog> printDialog(const report::Report &report, QPrinter &printer,
+                                          QWidget *parent);
 
 // The user's "Печать" on a printer: where there is none, the message and the offer to save a
 // PDF instead; else the print dialog, then the print. True when the report was printed.
