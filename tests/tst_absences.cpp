@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/forms.h"
@@ -22,9 +23,13 @@
 #include "production/absences.h"
 #include "production/day_cells.h"
 #include "reports/t13.h"
+#include "reports/t13_window.h"
+#include "spreadsheet/spreadsheet_export.h"
 #include "support/db_test.h"
 #include "support/fixtures.h"
+#include "support/pdf_text.h"
 #include "support/scripted.h"
+#include "support/workbook.h"
 #include "timesheets/grouped_grid.h"
 #include "timesheets/payroll_summary.h"
 #include "timesheets/shift_timesheet.h"
@@ -348,6 +353,39 @@ private slots:
         f.DBGrid1->setCurrentIndex(m->index(0, 0));
         f.absenceOnCell(1);
         QCOMPARE(p.texts(), QStringList{"Выберите ячейку дня работника."});
+    }
+
+    // "Табель Т-13": the month and department chosen, "Печать" shows the form in the preview,
+    // "Excel" writes its workbook.
+    void t13Window() {
+        TT13 w(dm);
+        w.prepare(mar(20));
+        QCOMPARE(w.month(), 3);
+        QCOMPARE(w.year(), 2031);
+        QCOMPARE(w.ComboDept->itemText(0), QString("Все подразделения"));
+        w.ComboDept->setCurrentIndex(w.ComboDept->findData("Цех"));
+        QCOMPARE(w.department(), QString("Цех"));
+        ScriptedRunner runner;
+        QString printed;
+        runner.steps << [&](QDialog *d) {
+            printed = pdftext::previewText(d);
+            return int(QDialog::Rejected);
+        };
+        w.Button1Click();
+        QVERIFY2(printed.contains("за Март 2031 г.") && printed.contains("Подразделение: Цех") &&
+                     printed.contains("ОТ 5, НН 1"),
+                 qPrintable(printed));
+        QTemporaryDir dir;
+        const QString file = dir.filePath("t13.xlsx");
+        spreadsheet::setSaveTarget(file);
+        w.Button2Click();
+        spreadsheet::setSaveTarget(QString());
+        const SheetContent sheet = readSheet(file);
+        QVERIFY(sheet.ok);
+        QCOMPARE(sheet.value("B7"), QString("Андреев А.А."));
+        QCOMPARE(sheet.value("X7"), QString("32"));
+        QCOMPARE(sheet.value("H7"), QString("Н/С"));  // the 4th
+        QCOMPARE(sheet.value("H8"), QString("8/2"));
     }
 
     // The payroll summary's line under the grid names the norm, the hours and the difference
