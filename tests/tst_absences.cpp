@@ -19,6 +19,7 @@
 #include "core/access_role.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
+#include "data/transaction.h"
 #include "production/absence_window.h"
 #include "production/absences.h"
 #include "production/day_cells.h"
@@ -28,6 +29,7 @@
 #include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/pdf_text.h"
+#include "support/race.h"
 #include "support/scripted.h"
 #include "support/workbook.h"
 #include "timesheets/grouped_grid.h"
@@ -247,6 +249,26 @@ private slots:
                  qPrintable(p.texts().join("|")));
         QCOMPARE(count(QString("w_id=%1").arg(vasiliev)), 2);
         sqlExec(*dm, "delete from accounts_dep.closed_month");
+        sqlExec(*dm, QString("delete from accounts_dep.absence where w_id=%1").arg(vasiliev));
+    }
+
+    // Two workstations enter an absence of one worker at once: the second waits for the first
+    // and is then refused for the day the first wrote, writing none of its range.
+    void twoWorkstations() {
+        QString refused;
+        {
+            Transaction tx(dm->ADO_DB);
+            absences::enter(*dm, vasiliev, mar(5), mar(5), "ОВ");
+            race::Workstation other(db->connectionString(), [this](TDataModule6 &m) {
+                absences::enter(m, vasiliev, mar(5), mar(6), "НВ");
+            });
+            QVERIFY(race::waitsOnLock(*dm, other.pid()));
+            tx.commit();
+            refused = other.finish();
+        }
+        QVERIFY2(refused.contains("Васильев В.В., 05.03.2031: неявка «ОВ» уже введена."),
+                 qPrintable(refused));
+        QCOMPARE(count(QString("w_id=%1").arg(vasiliev)), 1);
         sqlExec(*dm, QString("delete from accounts_dep.absence where w_id=%1").arg(vasiliev));
     }
 
