@@ -17,6 +17,7 @@
 #include "app/login_dialog.h"
 #include "app/main_window.h"
 #include "core/access_role.h"
+#include "data/change_history.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "data/transaction.h"
@@ -233,6 +234,16 @@ private slots:
                                    .arg(logged))
                      .toString(),
                  QString("IIIUD"));
+
+        // The change log tells it in words.
+        history::LogFilter filter{QDate::currentDate(), QDate::currentDate(), vasiliev, 0,
+                                  history::table::Absences};
+        const QList<history::Change> log = history::changeLog(*dm, filter);
+        QVERIFY(log.size() >= 5);
+        const history::Names names = history::loadNames(*dm);
+        QCOMPARE(history::subject(log[1], names), QString("Васильев В.В., 11.03.2031"));
+        QCOMPARE(history::describe(log[1], names), QString("Код неявки: ДО → ОВ"));
+        QCOMPARE(history::kindCaption(history::table::Absences), QString("Неявки"));
 
         // A range is all or nothing, on the server too.
         QVERIFY_THROWS_EXCEPTION(DbError, absences::enter(*dm, andreev, mar(1), mar(5), "ДО"));
