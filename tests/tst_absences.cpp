@@ -378,6 +378,12 @@ private slots:
         QCOMPARE(m->index(0, TForm19::NormColumn).data().toString(), QString("119"));
         QCOMPARE(m->index(0, TForm19::NormColumn + 1).data().toString(), QString("32"));
         QCOMPARE(m->index(0, TForm19::NormColumn + 2).data().toString(), QString("-87"));
+        if (const QString shots = qEnvironmentVariable("TABEL_SHOTS"); !shots.isEmpty()) {
+            f.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&f));
+            f.grab().save(shots + "/shift_timesheet_norm.png");
+            f.hide();
+        }
         f.DBGrid1->setCurrentIndex(m->index(0, 5));
         f.absenceOnCell(1);
         QCOMPARE(worker, andreev);
