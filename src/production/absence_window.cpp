@@ -5,6 +5,7 @@
 #include <QCompleter>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableView>
 
 #include "core/access_role.h"
@@ -59,11 +60,17 @@ TAbsences::TAbsences(TDataModule6 *dm, QWidget *parent)
     // Keys as in the journal: Insert adds, F2 changes, Delete removes, Esc leaves.
     Button1->setShortcut(QKeySequence(Qt::Key_Insert));
     Button2->setShortcut(QKeySequence(Qt::Key_F2));
-    Button3->setShortcut(QKeySequence(Qt::Key_Delete));
+    // Delete on the list only: in the worker's box it deletes typed text.
+    auto *del = new QShortcut(QKeySequence(Qt::Key_Delete), DBGrid1, nullptr, nullptr,
+                              Qt::WidgetWithChildrenShortcut);
+    connect(del, &QShortcut::activated, this, [this] {
+        if (Button3->isEnabled())
+            Button3->click();
+    });
     Button4->setShortcut(QKeySequence(Qt::Key_Escape));
     Button1->setToolTip(QStringLiteral("Добавить неявку на дни с ... по ... (Insert)"));
     Button2->setToolTip(QStringLiteral("Изменить код неявки под курсором (F2)"));
-    Button3->setToolTip(QStringLiteral("Удалить выделенные неявки (Delete)"));
+    Button3->setToolTip(QStringLiteral("Удалить выделенные неявки (Delete в списке)"));
     Button4->setToolTip(QStringLiteral("Выход (Esc)"));
     // The codes' captions are long: the box shows what fits, its list the whole caption.
     for (QComboBox *box : {ComboWorker, ComboCode}) {
