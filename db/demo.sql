@@ -275,6 +275,20 @@ UPDATE demo_wd SET present =
     OR (weekend AND smena = 1 AND r_work < 0.2)
     OR (d = CURRENT_DATE AND r_work > 0.12);
 
+-- Absences of the last full month: a vacation, a sick leave and a day nobody explained. The
+-- workers do not come on those days (entered at the end, as the clerk does).
+CREATE TEMP TABLE demo_absent ON COMMIT DROP AS
+WITH m AS (SELECT (date_trunc('month', CURRENT_DATE) - interval '1 month')::date AS d1)
+SELECT w.id AS w_id, g::date AS d, a.code
+FROM m, (VALUES (2, 'ОТ', 6, 19), (8, 'Б', 21, 25)) a(ord, code, from_day, to_day)
+JOIN demo_w w ON w.ord = a.ord
+CROSS JOIN LATERAL generate_series(m.d1 + a.from_day, m.d1 + a.to_day, interval '1 day') g
+UNION ALL
+SELECT w.id, (SELECT min(g::date) FROM generate_series(m.d1 + 9, m.d1 + 15, interval '1 day') g
+              WHERE extract(isodow FROM g) < 6), 'НН'
+FROM m, demo_w w WHERE w.ord = 3;
+UPDATE demo_wd h SET present = false FROM demo_absent a WHERE a.w_id = h.w_id AND a.d = h.d;
+
 -- Piece work: how many operations and hours in the shift; overtime (shift 4)
 -- now and then after a weekday shift, and always for a few today.
 CREATE TEMP TABLE demo_entry ON COMMIT DROP AS
@@ -437,6 +451,7 @@ FROM (
     FROM demo_wd h
     WHERE h.role IN ('cut', 'weld', 'paint', 'asm') AND NOT h.present AND NOT h.weekend
       AND h.r_h < 0.7
+      AND NOT EXISTS (SELECT 1 FROM demo_absent a WHERE a.w_id = h.w_id AND a.d = h.d)
     UNION ALL
     -- a couple of hours of upkeep after the shift, now and then
     SELECT h.w_id, h.d, h.weekend, 7777, 2, 0, 1
@@ -508,6 +523,18 @@ BEGIN
         'ORDER BY 3, 2, 1, 4, 5, 6', cols, hourly);
 END
 $$;
+
+
+------------------------------------------------------------------------------
+-- The legal timesheet: hiring dates and the absences of the last full month
+------------------------------------------------------------------------------
+
+-- Everybody hired before the months of the demo.
+UPDATE accounts_dep.person SET d_hire = DATE '2018-02-01' + (id % 9) * 181
+WHERE d_hire IS NULL;
+
+INSERT INTO accounts_dep.absence (w_id, d_date, code)
+SELECT w_id, d, code FROM demo_absent ORDER BY w_id, d;
 
 COMMIT;
 

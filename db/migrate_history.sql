@@ -298,6 +298,14 @@ $$;
 --     pay_no_hours  workers with pay in the month and no hours
 -- Rows name the journal row (journal_id), the entry (entry_id), or the worker with the cell's
 -- key and day and both values (in_timesheet, in_records), or the worker's hours and money.
+-- Where db/migrate_timesheet_law.sql has been run (absences are kept), the checklist is the
+-- one it extends with the days without hours or absence, and is left as it is.
+DO $migrate$
+BEGIN
+IF to_regclass('accounts_dep.absence') IS NOT NULL THEN
+    RETURN;
+END IF;
+EXECUTE $f$
 CREATE OR REPLACE FUNCTION accounts_dep.month_findings_rows(y integer, m integer)
 RETURNS TABLE (code text, journal_id integer, entry_id integer, w_id integer, shift integer,
                kind integer, night integer, grp numeric, day integer, in_timesheet numeric,
@@ -366,9 +374,10 @@ UNION ALL
 SELECT 'pay_no_hours', NULL, NULL, w.w_id, NULL, NULL, NULL, NULL, NULL, w.hours, w.money
 FROM worker w WHERE w.hours = 0 AND w.money <> 0
 $$;
-
+$f$;
 -- The checklist of a month: every finding with its count (0 when there is nothing to do), in
 -- the order the closing dialog lists them.
+EXECUTE $f$
 CREATE OR REPLACE FUNCTION accounts_dep.month_findings(y integer, m integer)
 RETURNS TABLE (code text, cnt bigint)
 LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
@@ -379,6 +388,9 @@ LEFT JOIN accounts_dep.month_findings_rows(y, m) r ON r.code = c.code
 GROUP BY c.code, c.ord
 ORDER BY c.ord
 $$;
+$f$;
+END
+$migrate$;
 
 -- Closing and opening a month: the only way to write accounts_dep.closed_month once roles are
 -- held by the server (db/roles.sql). Closing belongs to the office and service roles, opening to

@@ -93,6 +93,8 @@ INSERT INTO tabel_rights VALUES
     ('accounts_dep.close_month(integer,integer,text,jsonb)', 'X', '',     '',          'X'),
     ('accounts_dep.open_month(integer,integer,text)',    '',     '',      '',          'X'),
     ('accounts_dep.calendar(date,date)',                 'X',    'X',     'X',         'X'),
+    ('accounts_dep.norm_hours(integer,integer)',         'X',    '',      '',          'X'),
+    ('accounts_dep.t13_cells(integer,integer)',          'X',    '',      '',          'X'),
     ('accounts_dep.month_findings(integer,integer)',     'X',    '',      '',          'X'),
     ('accounts_dep.month_findings_rows(integer,integer)', 'X',   '',      '',          'X'),
     ('accounts_dep.admin_create_login(text,text,text[])', '',    '',      '',          'X'),

@@ -12,3 +12,7 @@ add_tabel_test(tst_drill_down)
 add_tabel_test(tst_export_command)
 add_dependencies(tst_export_command tabel)
 target_compile_definitions(tst_export_command PRIVATE TABEL_BINARY="$<TARGET_FILE:tabel>")
+# Absences, the norm of hours and the unified timesheet form T-13.
+add_tabel_test(tst_absences)
+add_tabel_test(tst_t13_demo)
+target_compile_definitions(tst_t13_demo PRIVATE TABEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -153,6 +153,35 @@ private slots:
         QCOMPARE(pdftext::pages(pdftext::layoutText(pdf)), pages);
     }
 
+    // The unified timesheet form: a PDF and a workbook of the month, its hours the timesheet's.
+    void t13Form() {
+        QTemporaryDir dir;
+        const Run r = run(month("t13", dir.path()));
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains("табель Т-13: работников 2"), qPrintable(r.out));
+        const QString text = pdftext::layoutText(dir.filePath("t13-11-2026.pdf"));
+        QVERIFY2(text.contains("ТАБЕЛЬ УЧЕТА РАБОЧЕГО ВРЕМЕНИ (форма Т-13) за Ноябрь 2026 г."),
+                 qPrintable(text));
+        const SheetContent sheet = readSheet(dir.filePath("t13-11-2026.xlsx"));
+        QVERIFY(sheet.ok);
+        const qint64 hours =
+            sqlValue(*dm, QString("select sum(coalesce(d1,0)+coalesce(d2,0)+"
+                                  "coalesce(d3,0)+coalesce(d4,0)+coalesce(d5,0)+"
+                                  "coalesce(d6,0)+coalesce(d7,0)+coalesce(d8,0)+"
+                                  "coalesce(d9,0)+coalesce(d10,0)+coalesce(d11,0)+"
+                                  "coalesce(d12,0)+coalesce(d13,0)+coalesce(d14,0)+"
+                                  "coalesce(d15,0)+coalesce(d16,0)+coalesce(d17,0)+"
+                                  "coalesce(d18,0)+coalesce(d19,0)+coalesce(d20,0)+"
+                                  "coalesce(d21,0)+coalesce(d22,0)+coalesce(d23,0)+"
+                                  "coalesce(d24,0)+coalesce(d25,0)+coalesce(d26,0)+"
+                                  "coalesce(d27,0)+coalesce(d28,0)+coalesce(d29,0)+"
+                                  "coalesce(d30,0)+coalesce(d31,0)) from "
+                                  "accounts_dep.h_tabel where year=2026 and "
+                                  "month=11"))
+                .toLongLong();
+        QCOMPARE(sheet.value("X7").toLongLong() + sheet.value("X11").toLongLong(), hours);
+    }
+
     void timesheetWorkbooks_data() {
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("cell");

@@ -29,8 +29,9 @@ namespace {
 const QDate Unfinished(2026, 7, 1);  // one case of each finding
 const QDate Clean(2026, 6, 1);
 
-const QStringList Codes{"unconfirmed", "timesheet",  "zero_price",   "no_hours",
-                        "bad_entries", "open_lists", "hours_no_pay", "pay_no_hours"};
+const QStringList Codes{"unconfirmed",  "timesheet",    "zero_price",
+                        "no_hours",     "bad_entries",  "open_lists",
+                        "hours_no_pay", "pay_no_hours", "unmarked_days"};
 
 QMap<QString, qint64> counts(const QVector<monthclosing::Finding> &f) {
     QMap<QString, qint64> m;
@@ -80,6 +81,11 @@ private slots:
         row(petrov, Unfinished.addDays(3), 2, 0);           // priced 0: hours, no pay
         entry(petrov, Unfinished.addDays(3), 4, "0");       // an entry without a price
         row(sidorov, Unfinished.addDays(4), 0, 2);          // no hours: pay, no hours
+        // Hired on the month's last day, a Friday, with neither hours nor an absence on it.
+        const int kozlov = fixture::worker(*dm, "Козлов К.К.");
+        sqlExec(
+            *dm,
+            QString("update accounts_dep.person set d_hire='2026-07-31' where id=%1").arg(kozlov));
         rebuild(Unfinished);
         sqlExec(*dm, QString("update accounts_dep.h_tabel set d2=9 where w_id=%1 and smena=1 "
                              "and month=7 and year=2026")
@@ -151,7 +157,7 @@ private slots:
         QCOMPARE(f.DBGrid1->item(0, 0)->text(), QString("Неподтвержденные позиции журнала"));
         QCOMPARE(f.DBGrid1->item(0, 1)->text(), QString("1"));
         QCOMPARE(f.Label2->text(),
-                 QString("Не закончено в месяце 07.2026: замечаний 8. Месяц можно "
+                 QString("Не закончено в месяце 07.2026: замечаний 9. Месяц можно "
                          "закрыть и с ними; они сохранятся вместе с закрытием."));
         // With TABEL_SHOTS set to a folder: a picture of the checklist there.
         if (const QString shots = qEnvironmentVariable("TABEL_SHOTS"); !shots.isEmpty()) {
@@ -228,7 +234,7 @@ private slots:
                           "month=7 and year=2026")
                      .toString(),
                  QString("{\"no_hours\": 1, \"open_lists\": 1, \"zero_price\": 1, \"bad_entries\": "
-                         "1, \"hours_no_pay\": 1, \"pay_no_hours\": 1}"));
+                         "1, \"hours_no_pay\": 1, \"pay_no_hours\": 1, \"unmarked_days\": 1}"));
         f.prepare(TForm137::Close, QDate(2026, 8, 15), "Офис");
         QCOMPARE(f.Label1->text(), QString("Закрытые месяцы:"));
         QCOMPARE(f.DBGrid2->item(0, 0)->text(), QString("07.2026"));

@@ -24,6 +24,7 @@
 #include "reports/hours_timesheet.h"
 #include "reports/pay_slip.h"
 #include "reports/period_reports.h"
+#include "reports/t13.h"
 #include "spreadsheet/spreadsheet_export.h"
 #include "timesheets/payroll_summary.h"
 #include "timesheets/piece_work_timesheet.h"
@@ -53,10 +54,13 @@ public:
 
 const char *const Usage =
     "Использование: tabel export --month ММ.ГГГГ\n"
-    "    --what payslips|piece-work|payroll|shifts|hours|reports\n"
-    "    --out ПАПКА [--host СЕРВЕР] [--port ПОРТ] [--user ПОЛЬЗОВАТЕЛЬ] [--standby] [--pdfa]\n"
+    "    --what payslips|piece-work|payroll|shifts|hours|reports|t13
+"
+    "    --out ПАПКА [--host СЕРВЕР] [--port ПОРТ] [--user ПОЛЬЗОВАТЕЛЬ] [--standby] [--pdfa]
+"
     "    [БАЗА [СЕРВЕР]]\n"
     "hours - табель по времени (PDF), reports - четыре отчета месяца (PDF), как из просмотра.\n"
+    "t13 - табель по форме Т-13 всех подразделений (PDF и книга Excel).\n"
     "Подключение: значения командной строки, остальное из PGHOST, PGPORT, PGDATABASE, PGUSER,\n"
     "PGSERVICE (файл служб); пароль из PGPASSWORD или ~/.pgpass. Серверов (и портов) может\n"
     "быть несколько через запятую: основной и резервные.\n"
@@ -253,7 +257,8 @@ int run(const QStringList &args) {
         return usage(QStringLiteral("месяц задается как ММ.ГГГГ: ") + monthText);
     const QStringList kinds{QStringLiteral("payslips"), QStringLiteral("piece-work"),
                             QStringLiteral("payroll"),  QStringLiteral("shifts"),
-                            QStringLiteral("hours"),    QStringLiteral("reports")};
+                            QStringLiteral("hours"),    QStringLiteral("reports"),
+                            QStringLiteral("t13")};
     if (!kinds.contains(what))
         return usage(QStringLiteral("что выгружать: ") + what);
     if (dir.isEmpty())
@@ -388,6 +393,20 @@ int run(const QStringList &args) {
             out() << "табель по времени: работников " << q.RecordCount() << Qt::endl;
             ok = pdf(path(QStringLiteral("hours"), "pdf"),
                      hours_timesheet::prepare(report::Rows::fromDataSet(q), m, y));
+        } else if (what == QLatin1String("t13")) {
+            const t13::Sheet sheet = t13::load(dm.ADO_DB, m, y, QString());
+            out() << "табель Т-13: работников " << sheet.workers.size() << Qt::endl;
+            report::Report printed = t13::build(sheet);
+            report::noteSource(printed, note);
+            ok = pdf(path(QStringLiteral("t13"), "pdf"), printed) &&
+                 workbook(path(QStringLiteral("t13"), "xlsx"), prompter, [&] {
+                     ExcelApp xl;
+                     if (OpenWorkbook(xl, QString()) == -1)
+                         return;
+                     ShowExcel(xl, false);
+                     if (t13::write(xl, sheet))
+                         ShowExcel(xl, true);
+                 });
         } else if (what == QLatin1String("reports")) {
             using period_reports::Kind;
             const std::pair<Kind, const char *> reports[] = {

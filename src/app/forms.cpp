@@ -19,6 +19,7 @@
 #include "data/db_error.h"
 #include "maintenance/maintenance_entry.h"
 #include "maintenance/maintenance_list.h"
+#include "production/absence_window.h"
 #include "production/crew_entry.h"
 #include "production/operation_choice.h"
 #include "production/operator_dialog.h"
@@ -38,6 +39,7 @@
 #include "reports/change_log.h"
 #include "reports/hours_timesheet_print.h"
 #include "reports/report_dialog.h"
+#include "reports/t13_window.h"
 #include "timesheets/drill_down.h"
 #include "timesheets/group_timesheet.h"
 #include "timesheets/payroll_summary.h"
@@ -48,6 +50,8 @@ Forms::Forms() = default;
 
 Forms::~Forms() {
     // Windows go before the data module whose connection they use.
+    T13.reset();
+    Absences.reset();
     Form139.reset();
     Form138.reset();
     Form137.reset();
@@ -280,6 +284,13 @@ void createScreens(Forms &f) {
     f.Form33 = std::make_unique<TForm33>(dm, f.Form134.get());
     wireOperatorDialog(f);
     wireChangeTracking(f);
+    // Absences and the unified timesheet form from "Табель"; F4 on a day cell of the timesheet
+    // by shifts enters the absence of its worker on that day.
+    f.Absences = std::make_unique<TAbsences>(dm);
+    f.T13 = std::make_unique<TT13>(dm);
+    f.Form1->openers.insert(Opener::NAbsences, [&f] { f.Absences->open(f.Form1->DateT->date()); });
+    f.Form1->openers.insert(Opener::NT13, [&f] { f.T13->open(f.Form1->DateT->date()); });
+    f.Form19->openAbsence = [&f](int worker, const QDate &day) { f.Absences->open(day, worker); };
     // The person logins, from "Справочники" where the server holds the rights.
     f.Form138 = std::make_unique<TForm138>(dm);
     f.Form1->openers.insert(Opener::N28, [&f] { f.Form138->open(); });

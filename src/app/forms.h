@@ -34,6 +34,8 @@ class TForm137;
 class TForm138;
 class TForm139;
 class TDrillDown;
+class TAbsences;
+class TT13;
 
 // The windows of the program, each created once at start and reused until the end.
 struct Forms {
@@ -68,6 +70,8 @@ struct Forms {
     std::unique_ptr<TForm138> Form138;  // person logins
     std::unique_ptr<TForm139> Form139;  // crew entry
     std::unique_ptr<TDrillDown> DrillDown;
+    std::unique_ptr<TAbsences> Absences;  // absences of workers
+    std::unique_ptr<TT13> T13;            // the unified timesheet form
 
     Forms();
     ~Forms();

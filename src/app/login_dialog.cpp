@@ -19,6 +19,7 @@
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "data/server_rights.h"
+#include "production/absences.h"
 #include "ui/modal_runner.h"
 
 TForm23::TForm23(TForm1 *mainWindow, QWidget *parent)
@@ -141,6 +142,7 @@ void TForm23::Button1Click() {
     // The reports dialog applies the role when it opens.
     setCurrentRole(role);
     f->applyChangeTracking(role);
+    f->applyTimesheetLaw(role, absences::available(*dm));
     f->applyServerRights();
     // The history names the role and the workstation of every change made from here on.
     changetracking::identify(dm->ADO_DB, roleName(role), QSysInfo::machineHostName());

@@ -55,6 +55,7 @@ public:
     QAction *N24, *N25;  // Табель: Закрыть месяц…, Открыть месяц…
     QAction *N26;        // Отчеты: Журнал изменений
     QAction *N28;        // Справочники: Пользователи…
+    QAction *NAbsences, *NT13;  // Табель: Неявки, Табель Т-13
     QMenu *PopupMenu1;
     QAction *N21;        // Копия
     QAction *N29, *N30;  // Групповой ввод, Бригада строки
@@ -85,6 +86,9 @@ public:
     // them where the database keeps neither closed months nor history. The office role reaches
     // "Закрыть месяц…" in "Табель" with the timesheets themselves left off.
     void applyChangeTracking(AccessRole role);
+    // "Неявки" and "Табель Т-13" where the database keeps absences, for the office and service
+    // roles; the office reaches them in "Табель" with the timesheets themselves left off.
+    void applyTimesheetLaw(AccessRole role, bool available);
     // "Пользователи…" only where the database server holds the rights (person logins).
     void applyServerRights();
     // The caption names a closed month of the journal date.

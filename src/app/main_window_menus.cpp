@@ -63,6 +63,9 @@ void TForm1::buildMenus() {
     N11->addSeparator();
     N24 = item(N11, Opener::N24, QStringLiteral("Закрыть месяц…"));
     N25 = item(N11, Opener::N25, QStringLiteral("Открыть месяц…"));
+    N11->addSeparator();
+    NAbsences = item(N11, Opener::NAbsences, QStringLiteral("Неявки"));
+    NT13 = item(N11, Opener::NT13, QStringLiteral("Табель Т-13"));
     MainMenu1->addMenu(N11);
 
     N7 = menu(MainMenu1, "N7", QStringLiteral("Отчеты"));
@@ -146,6 +149,22 @@ void TForm1::applyChangeTracking(AccessRole role) {
     N27->setEnabled(a.history && readsHistory(role));
     if (office && a.closing) {
         // "Табель" opens for the closing alone: its timesheets stay off for the office.
+        enableMenu(N11, true);
+        for (QAction *t : {N9, N13, N17, N23}) t->setEnabled(false);
+        enableMenu(N14, false);
+        enableMenu(N15, false);
+    }
+}
+
+void TForm1::applyTimesheetLaw(AccessRole role, bool available) {
+    const bool office = role == AccessRole::Office, service = role == AccessRole::Service;
+    NAbsences->setVisible(available);
+    NT13->setVisible(available);
+    NAbsences->setEnabled(available && (office || service));
+    NT13->setEnabled(available && (office || service));
+    if (office && available) {
+        // "Табель" opens for the absences and the unified timesheet: its timesheets stay off
+        // for the office.
         enableMenu(N11, true);
         for (QAction *t : {N9, N13, N17, N23}) t->setEnabled(false);
         enableMenu(N14, false);

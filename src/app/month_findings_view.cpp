@@ -71,6 +71,8 @@ void TFindingRows::prepare(const QString &code, int month, int year) {
              {QStringLiteral("day"), QStringLiteral("День"), 45, centre},
              {QStringLiteral("in_timesheet"), QStringLiteral("В табеле"), 70, right},
              {QStringLiteral("in_records"), QStringLiteral("По записям"), 80, right}});
+    else if (code == QLatin1String("unmarked_days"))
+        m_model->setColumns({name, {QStringLiteral("day"), QStringLiteral("День"), 45, centre}});
     else if (code == QLatin1String("open_lists"))
         m_model->setColumns(
             {name,
@@ -104,7 +106,9 @@ void TFindingRows::open(const QString &code, int month, int year) {
 }
 
 void TFindingRows::DBGrid1DblClick() {
-    if (!rows->Active() || rows->IsEmpty() || !openRecords || m_code == QLatin1String("open_lists"))
+    // A day without hours and without an absence has no records to show.
+    if (!rows->Active() || rows->IsEmpty() || !openRecords ||
+        m_code == QLatin1String("open_lists") || m_code == QLatin1String("unmarked_days"))
         return;
     const int at = rows->RecNo();
     drill::Source s;

@@ -34,6 +34,10 @@ QString openerName(Opener key) {
             return QStringLiteral("N24");
         case Opener::N25:
             return QStringLiteral("N25");
+        case Opener::NAbsences:
+            return QStringLiteral("NAbsences");
+        case Opener::NT13:
+            return QStringLiteral("NT13");
         case Opener::N10:
             return QStringLiteral("N10");
         case Opener::N26:

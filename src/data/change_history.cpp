@@ -47,6 +47,10 @@ QList<Column> columnsOf(const QString &t) {
                 {"id_nom", "Ном. группа", As::Group}, {"d_date", "Дата", As::Date},
                 {"cnt", "Часы", As::Number},          {"price", "Цена часа", As::Number},
                 {"i_holiday", "Выходной", As::YesNo}, {"i_night", "Ночные", As::YesNo}};
+    if (t == table::Absences)
+        return {{"w_id", "Работник", As::Worker},
+                {"d_date", "Дата", As::Date},
+                {"code", "Код неявки", As::Text}};
     if (t == table::Norms)
         return {{"o_id", "Операция", As::Operation},
                 {"norma", "Норматив", As::Number},
@@ -211,7 +215,8 @@ QList<QPair<QString, QString>> kinds() {
             {table::Products, QStringLiteral("Изделия")},
             {table::OperationTypes, QStringLiteral("Операции")},
             {table::Groups, QStringLiteral("Ном. группы")},
-            {table::ClosedMonths, QStringLiteral("Закрытие месяцев")}};
+            {table::ClosedMonths, QStringLiteral("Закрытие месяцев")},
+            {table::Absences, QStringLiteral("Неявки")}};
 }
 
 QString kindCaption(const QString &t) {
@@ -296,6 +301,8 @@ QString subject(const Change &c, const Names &n) {
             .arg(v("w_id", As::Worker), v("data", As::Date), v("smena", As::Number));
     if (c.table == table::Hourly)
         return QStringLiteral("%1, %2").arg(v("id_p", As::Worker), v("d_date", As::Date));
+    if (c.table == table::Absences)
+        return QStringLiteral("%1, %2").arg(v("w_id", As::Worker), v("d_date", As::Date));
     if (c.table == table::Workers)
         return v("fio", As::Text);
     if (c.table == table::Products || c.table == table::Groups)

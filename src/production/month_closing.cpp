@@ -59,7 +59,9 @@ QString findingCaption(const QString &code) {
          QStringLiteral("Хоз. работы и ср. сдельная без часов или цены")},
         {QStringLiteral("open_lists"), QStringLiteral("Незакрытые рабочие списки операторов")},
         {QStringLiteral("hours_no_pay"), QStringLiteral("Работники с часами без оплаты")},
-        {QStringLiteral("pay_no_hours"), QStringLiteral("Работники с оплатой без часов")}};
+        {QStringLiteral("pay_no_hours"), QStringLiteral("Работники с оплатой без часов")},
+        {QStringLiteral("unmarked_days"),
+         QStringLiteral("Рабочие дни без часов и без кода неявки")}};
     return captions.value(code, code);
 }
 
@@ -105,7 +107,7 @@ QVector<Finding> findingsFromJson(const QString &json) {
     const QJsonObject o = QJsonDocument::fromJson(json.toUtf8()).object();
     // In the checklist's order.
     for (const char *code : {"unconfirmed", "timesheet", "zero_price", "no_hours", "bad_entries",
-                             "open_lists", "hours_no_pay", "pay_no_hours"}) {
+                             "open_lists", "hours_no_pay", "pay_no_hours", "unmarked_days"}) {
         const QString c = QString::fromLatin1(code);
         if (o.contains(c))
             f.append({c, qint64(o.value(c).toDouble())});

@@ -26,7 +26,7 @@ void refuseIfClosed(TDataModule6 &dm, const QDate &date);
 // One point of a month's checklist: what is unfinished and how many records show it.
 struct Finding {
     QString code;  // unconfirmed, timesheet, zero_price, no_hours, bad_entries, open_lists,
-                   // hours_no_pay, pay_no_hours
+                   // hours_no_pay, pay_no_hours, unmarked_days
     qint64 count = 0;
 };
 // The caption of a finding in the user's words.

@@ -3,6 +3,8 @@
 #include "ui_payroll_summary.h"
 
 #include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLabel>
 #include <QPushButton>
 
 #include <QTableView>
@@ -87,6 +89,7 @@ TForm30::TForm30(TDataModule6 *dm, QWidget *parent)
     Button5 = ui->Button5;
     ComboBox1 = ui->ComboBox1;
     cb_year = ui->cb_year;
+    LabelNorm = ui->LabelNorm;
     monthyear::fillMonths(ComboBox1);
 
     H_Tabel = new DataSet(QStringLiteral("H_Tabel"), this);
@@ -113,6 +116,8 @@ TForm30::TForm30(TDataModule6 *dm, QWidget *parent)
                           QStringLiteral("fio"),
                           {QStringLiteral("sum_all"), QStringLiteral("sum_all_12")}});
     attachGroupedGrid(DBGridEh1, m_model);
+    connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { showNorm(); });
 
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
     connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
@@ -163,6 +168,11 @@ void TForm30::LoadMonth() {
     H_Tabel->setParam(QStringLiteral("data4"), b.end);
     H_Tabel->Open();
     m_model->load(*H_Tabel);
+    m_hours = absences::available(*m_dm)
+                  ? absences::monthHours(m_dm->ADO_DB, monthyear::chosenMonth(ComboBox1),
+                                         monthyear::chosenYear(cb_year))
+                  : QHash<int, absences::MonthHours>();
+    showNorm();
     fitGroupedGrid(DBGridEh1, m_model);
     setWindowTitle(monthclosing::captionWithState(windowTitle(), *m_dm, b.start));
 }
@@ -173,6 +183,27 @@ int TForm30::currentWorker() const {
     if (row < 0 || !H_Tabel->Active() || row >= H_Tabel->RecordCount())
         return 0;
     return H_Tabel->value(row, QStringLiteral("id_p")).toInt();
+}
+
+void TForm30::showNorm() {
+    const int worker = currentWorker();
+    const auto it = m_hours.constFind(worker);
+    if (!worker || it == m_hours.constEnd()) {
+        LabelNorm->clear();
+        return;
+    }
+    const QString fio =
+        H_Tabel->value(m_model->dataRow(DBGridEh1->currentIndex().row()), QStringLiteral("fio"))
+            .toString()
+            .trimmed();
+    if (!it->employed) {
+        LabelNorm->setText(QStringLiteral("%1: отработано %2 ч.").arg(fio).arg(it->worked));
+        return;
+    }
+    LabelNorm->setText(QStringLiteral("%1: норма %2 ч., отработано %3 ч., отклонение %4 ч.")
+                           .arg(fio, absences::hoursText(it->norm))
+                           .arg(it->worked)
+                           .arg(absences::hoursText(it->deviation())));
 }
 
 void TForm30::Button5Click() {

@@ -2,11 +2,15 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QHash>
 #include <memory>
+
+#include "production/absences.h"
 
 class DataSet;
 class GroupedGridModel;
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QTableView;
 class TDataModule6;
@@ -26,6 +30,9 @@ public:
     QTableView *DBGridEh1;
     QPushButton *Button1, *Button2, *Button5;
     QComboBox *ComboBox1, *cb_year;
+    // The worker under the cursor: his norm of hours of the month, the hours he worked and the
+    // difference.
+    QLabel *LabelNorm;
 
     DataSet *H_Tabel;
     DataSet *q_year;
@@ -42,6 +49,9 @@ public:
     int currentWorker() const;
 
     void LoadMonth();
+    // The line of the worker under the cursor.
+    void showNorm();
+    const QHash<int, absences::MonthHours> &monthHours() const { return m_hours; }
     void Button2Click();  // Excel
     void Button5Click();  // Обновить
 
@@ -49,4 +59,5 @@ private:
     std::unique_ptr<Ui::TForm30> ui;
     TDataModule6 *m_dm;
     GroupedGridModel *m_model;
+    QHash<int, absences::MonthHours> m_hours;
 };

@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -133,11 +134,41 @@ void TForm19::setupGrid(int shift) {
         return {};
     };
     cols.append(total);
+    // The worker's month against his norm, over all his rows: the same on every tab.
+    const auto figure = [this](int which) {
+        return [this, which](const DataSet &ds, int row) -> QVariant {
+            const auto it = m_hours.constFind(ds.value(row, QStringLiteral("w_id")).toInt());
+            if (it == m_hours.constEnd())
+                return {};
+            if (which == 1)
+                return QString::number(it->worked);
+            if (!it->employed)
+                return {};
+            return absences::hoursText(which == 0 ? it->norm : it->deviation());
+        };
+    };
+    const char *const titles[] = {"Норма", "Отраб.", "Откл."};
+    for (int which = 0; which < 3; ++which) {
+        ColumnSpec c{QStringLiteral("w_id"), QString::fromUtf8(titles[which]), 48, centre};
+        c.value = figure(which);
+        c.style = [](const DataSet &, int, int role) -> QVariant {
+            if (role == Qt::BackgroundRole)
+                return QBrush(timesheet::totalsBackground());
+            return {};
+        };
+        cols.append(c);
+    }
     model->setColumns(cols);
     m_models[shift - 1] = model;
     attachGrid(grid(shift), model);
-    // Names at the left and the month's total at the right stay in view; the days scroll.
-    m_frozen[shift - 1] = new FrozenColumns(grid(shift), {0}, {TotalColumn});
+    // Names at the left and the month's totals at the right stay in view; the days scroll.
+    m_frozen[shift - 1] = new FrozenColumns(
+        grid(shift), {0}, {TotalColumn, NormColumn, NormColumn + 1, NormColumn + 2});
+    auto *key = new QShortcut(QKeySequence(Qt::Key_F4), grid(shift), nullptr, nullptr,
+                              Qt::WidgetWithChildrenShortcut);
+    connect(key, &QShortcut::activated, this,
+            [this, shift] { guarded([this, shift] { absenceOnCell(shift); }); });
+    grid(shift)->setToolTip(QStringLiteral("F4 на ячейке дня: неявка работника в этот день"));
 }
 
 // Every column at its width, or wider where a value or a title would be cut.
@@ -236,6 +267,8 @@ void TForm19::load() {
         q->setParam(QStringLiteral("date2"), b.end);
         q->Open();
     }
+    m_hours = absences::available(*m_dm) ? absences::monthHours(m_dm->ADO_DB, m, y)
+                                         : QHash<int, absences::MonthHours>();
     setWindowTitle(monthclosing::captionWithState(windowTitle(), *m_dm, b.start));
     const int days = b.start.daysInMonth();
     for (int day = 1; day <= 31; ++day) {
@@ -262,6 +295,8 @@ void TForm19::reopenShifts() {
 
 void TForm19::Button5Click() {
     reopenShifts();
+    if (absences::available(*m_dm))
+        m_hours = absences::monthHours(m_dm->ADO_DB, month(), year());
     fitGrids();
 }
 
@@ -290,6 +325,22 @@ void TForm19::Button1Click() {
     }
     load();
     PB->setVisible(false);
+}
+
+void TForm19::absenceOnCell(int shift) {
+    const QModelIndex at = grid(shift)->currentIndex();
+    DataSet *q = gridModel(shift)->dataSet();
+    const int day = at.isValid() ? at.column() : 0;
+    if (!at.isValid() || !q || !q->Active() || at.row() >= q->RecordCount() || day < 1 ||
+        day > 31 || m_marks[day - 1] == DayMark::PastEnd) {
+        Prompter::current().error(QStringLiteral("Ошибка"),
+                                  QStringLiteral("Выберите ячейку дня работника."));
+        return;
+    }
+    if (!openAbsence)
+        return;
+    openAbsence(q->value(at.row(), QStringLiteral("w_id")).toInt(), QDate(year(), month(), day));
+    Button5Click();
 }
 
 void TForm19::Button6Click() {

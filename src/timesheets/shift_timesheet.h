@@ -2,9 +2,12 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QHash>
 #include <array>
 #include <functional>
 #include <memory>
+
+#include "production/absences.h"
 
 class DataSet;
 class FrozenColumns;
@@ -43,6 +46,8 @@ public:
 
     // The printed monthly timesheet of a month; wired by the window registry.
     std::function<void(int month, int year)> printTimesheet;
+    // The absence of a worker on a day (F4 on a day cell); wired by the window registry.
+    std::function<void(int worker, const QDate &day)> openAbsence;
     // Today's date, for the year list; tests put their own here.
     std::function<QDate()> today;
 
@@ -71,6 +76,13 @@ public:
     void Button2Click();  // Excel
     void Button5Click();  // Обновить
     void Button6Click();  // Печать
+    // F4 on a day cell of the shift's grid: the absence of the row's worker on that day.
+    void absenceOnCell(int shift);
+
+    // The columns after "Итого": the worker's norm of the month, his hours over all his rows
+    // and the difference.
+    static constexpr int NormColumn = 33;
+    const QHash<int, absences::MonthHours> &monthHours() const { return m_hours; }
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -89,4 +101,5 @@ private:
     std::array<DayMark, 31> m_marks{};
     std::unique_ptr<ExcelApp> m_excel;  // kept for every export of the run
     bool m_loading = false;
+    QHash<int, absences::MonthHours> m_hours;
 };

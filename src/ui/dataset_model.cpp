@@ -102,7 +102,7 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const {
     switch (role) {
         case Qt::DisplayRole: {
             const int field = fieldOf(index.column());
-            QVariant v = m_ds->valueAt(index.row(), field);
+            QVariant v = c.value ? c.value(*m_ds, index.row()) : m_ds->valueAt(index.row(), field);
             if (v.isNull() && c.nullShownAs.isValid())
                 v = c.nullShownAs;
             if (c.decimals >= 0 && !v.isNull())
@@ -112,6 +112,8 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const {
             return displayText(v);
         }
         case Qt::EditRole:
+            if (c.value)
+                return c.value(*m_ds, index.row());
             return m_ds->valueAt(index.row(), fieldOf(index.column()));
         case Qt::TextAlignmentRole:
             return int(c.align);

@@ -30,6 +30,9 @@ struct ColumnSpec {
     // width down to what its values need when another column would otherwise be pushed out of
     // view.
     bool stretch = false;
+    // A value worked out from the row instead of read from the field (the field names the
+    // column only); empty: the field's value.
+    std::function<QVariant(const DataSet &, int row)> value;
 };
 
 // Shows a data set in a grid. Rows follow the data set's visible rows; the grid's current row

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDate>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVector>
+
+#include "data/decimal.h"
+
+class TDataModule6;
+
+// Absences of workers: one day of one worker under a code of the unified timesheet form
+// (vacation, sick leave, an absence not explained...). A range of days is written as one row a
+// day, all of them or none. The database refuses what may not be (a code of work, a day before
+// hiring or after dismissal, a day with hours, a closed month); the screens ask the same first.
+namespace absences {
+
+struct Kind {
+    QString code;   // letter code, "ОТ"
+    QString digit;  // "09"
+    QString caption;
+    bool enterable = false;    // entered as an absence (the codes of work come from the records)
+    bool reducesNorm = false;  // its working days leave the norm of hours
+};
+
+// The database keeps absences (a site database may not have them yet).
+bool available(TDataModule6 &dm);
+
+// Every kind in the order of its digit code; only those entered as absences when asked.
+QVector<Kind> kinds(TDataModule6 &dm, bool enterableOnly);
+
+// The first reason the days from..to (inclusive) of the worker cannot take an absence, in the
+// words the database refuses with; empty when nothing stands in the way. Checked on the
+// workstation before writing, so that the user hears of it before anything is sent.
+QString refusal(TDataModule6 &dm, int worker, const QDate &from, const QDate &to);
+
+// Writes the absence on every day from..to (inclusive) in one transaction: all days or none.
+// Throws the database's refusal.
+void enter(TDataModule6 &dm, int worker, const QDate &from, const QDate &to, const QString &code);
+
+// Changes the code of one absence as it was read (id, old code); false when it was changed or
+// removed meanwhile (nothing written).
+bool changeCode(TDataModule6 &dm, int id, const QString &oldCode, const QString &code);
+
+// Removes the absences by their keys in one transaction; answers how many were there.
+int remove(TDataModule6 &dm, const QVector<int> &ids);
+
+// A worker's hours of a month against his norm: the norm from the calendar, his working week,
+// his hiring and dismissal and the absences that reduce it; worked, every hour of his timesheet
+// rows of the month (all shifts and the hourly rows, as the printed hours timesheet adds them).
+struct MonthHours {
+    Decimal norm;
+    qint64 worked = 0;
+    bool employed = false;  // has a norm this month (employed on some day of it)
+    Decimal deviation() const { return Decimal::fromInteger(worked) - norm; }
+};
+// Every worker with a norm or with hours in the month, by key.
+QHash<int, MonthHours> monthHours(const QSqlDatabase &db, int month, int year);
+// Hours as shown: the decimal comma, no trailing zeros ("158,4", "-8").
+QString hoursText(const Decimal &hours);
+
+// The longest range entered at once, in days.
+inline constexpr int MaxRangeDays = 366;
+
+}  // namespace absences
