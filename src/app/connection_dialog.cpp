@@ -197,6 +197,41 @@ void ConnectionDialog::Button1Click() {
                                 Prompter::Icon::Error, lastFailureDetails);
 }
 
+void ConnectionDialog::keepForNextConnection() {
+    setObjectName(QStringLiteral("FormConnectSettings"));
+    setWindowTitle(QStringLiteral("Настройки подключения"));
+    Button1->setText(QStringLiteral("Сохранить"));
+    Button1->setToolTip(QStringLiteral("Сохранить (Enter)"));
+    auto *note =
+        new QLabel(QStringLiteral("Настройки применяются при следующем подключении к серверу (при "
+                                  "следующем запуске программы)."),
+                   this);
+    note->setObjectName(QStringLiteral("LabelNextConnection"));
+    note->setWordWrap(true);
+    if (auto *box = qobject_cast<QVBoxLayout *>(layout()))
+        box->insertWidget(0, note);
+    tryConnect = [](const connection::Settings &) { return true; };
+}
+
+void editConnectionSettings(TDataModule6 &dm) {
+    connection::Settings shown = rememberedSettings();
+    if (shown.database.isEmpty() && shown.server.isEmpty()) {
+        // Nothing remembered yet: where the program is connected now.
+        const QSqlDatabase &db = dm.ADO_DB;
+        shown.server = db.hostName();
+        shown.port = db.port() > 0 ? QString::number(db.port()) : QString();
+        shown.database = db.databaseName();
+        shown.user = db.userName();
+        shown.reportsFromStandby = dm.reportsFromStandby;
+    }
+    ConnectionDialog d(shown);
+    d.keepForNextConnection();
+    if (runModal(&d) != QDialog::Accepted)
+        return;
+    rememberSettings(d.settings(), d.CBoxPassword->isChecked());
+    dm.reportsFromStandby = d.CBoxStandby->isChecked();
+}
+
 connection::Settings rememberedSettings() {
     QSettings st = store();
     connection::Settings s;
@@ -248,6 +283,30 @@ void rememberSettings(const connection::Settings &s, bool withPassword) {
     }
 }
 
+namespace {
+// libpq's modes from the weakest; a mode not known counts as the default.
+int strength(const QString &mode) {
+    static const QStringList order{QStringLiteral("disable"),   QStringLiteral("allow"),
+                                   QStringLiteral("prefer"),    QStringLiteral("require"),
+                                   QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    const int i = order.indexOf(mode);
+    return i < 0 ? 2 : i;
+}
+}  // namespace
+
+connection::Settings withRememberedEncryption(connection::Settings s) {
+    const connection::Settings saved = rememberedSettings();
+    // What the road takes: its own mode; at the default, PGSSLMODE where it is set.
+    const QString env = qEnvironmentVariable("PGSSLMODE");
+    const bool defaultMode = s.sslmode.isEmpty() || s.sslmode == QLatin1String("prefer");
+    const QString taken = defaultMode && !env.isEmpty() ? env : s.sslmode;
+    if (saved.sslmode.isEmpty() || strength(saved.sslmode) <= strength(taken))
+        return s;
+    s.sslmode = saved.sslmode;
+    s.sslrootcert = saved.sslrootcert;
+    return s;
+}
+
 bool connectAtStart(TDataModule6 &dm, const QStringList &args) {
     QString failure, failureDetails;
     const auto attempt = [&dm, &failure, &failureDetails](const QString &cs) {
@@ -260,30 +319,37 @@ bool connectAtStart(TDataModule6 &dm, const QStringList &args) {
             return false;
         }
     };
-    connection::Settings shown;
-    QString cs;
+    connection::Settings shown, tried;
     const connection::Settings saved = rememberedSettings();
-    if (args.size() >= 2 && !args.at(1).isEmpty()) {
-        cs = connection::buildConnectionString(args);
-        shown = {args.at(1), QStringLiteral("5432"), args.at(0), connection::defaultUser(),
-                 QString()};
+    const connection::Settings given = connection::commandLineSettings(args);
+    if (!given.server.isEmpty()) {
+        tried = given;
+        shown = given;
     } else if (!saved.database.isEmpty() || !saved.server.isEmpty()) {
-        cs = connection::connectionStringFor(saved);
+        tried = saved;
         shown = saved;
     } else if (connection::libpqEnvironmentSet()) {
-        cs = connection::connectionStringFor(connection::Settings{});
         shown = {qEnvironmentVariable("PGHOST"), qEnvironmentVariable("PGPORT"),
                  qEnvironmentVariable("PGDATABASE"), qEnvironmentVariable("PGUSER"), QString()};
     } else {
-        cs = connection::buildConnectionString({});
-        shown = {QStringLiteral(TABEL_DEFAULT_SERVER), QStringLiteral("5432"),
-                 QStringLiteral("mirel_erp"), connection::defaultUser(), QString()};
+        tried = connection::commandLineSettings(
+            {QStringLiteral("mirel_erp"), QStringLiteral(TABEL_DEFAULT_SERVER)});
+        shown = tried;
     }
-    // The workstation's choice, whichever way it connects.
+    // The workstation's choices, whichever way it connects: the encryption it asks for at
+    // least, and where the heaviest reports read.
+    tried = withRememberedEncryption(tried);
+    shown = withRememberedEncryption(shown);
     shown.reportsFromStandby = saved.reportsFromStandby;
     dm.reportsFromStandby = saved.reportsFromStandby;
-    if (attempt(cs))
+    // Ports typed on the command line that libpq cannot take are said in the window.
+    const QString wrongList = connection::serverListError(tried.server, tried.port);
+    if (!wrongList.isEmpty()) {
+        failure = wrongList;
+        failureDetails.clear();
+    } else if (attempt(connection::connectionStringFor(tried))) {
         return true;
+    }
 
     ConnectionDialog d(shown);
     d.lastFailure = failure;

@@ -1,6 +1,7 @@
 #include "data/connection.h"
 
 #include <QtGlobal>
+#include <optional>
 
 namespace connection {
 
@@ -74,10 +75,51 @@ bool libpqEnvironmentSet() {
     return false;
 }
 
+namespace {
+const QString PortOption = QStringLiteral("--port");
+
+// The value of the last "--port" option; none when there is none.
+std::optional<QString> portOption(const QStringList &args) {
+    std::optional<QString> port;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == PortOption)
+            port = args.value(++i);
+        else if (args[i].startsWith(PortOption + QLatin1Char('=')))
+            port = args[i].mid(PortOption.size() + 1);
+    }
+    return port;
+}
+}  // namespace
+
+QStringList positionalArguments(const QStringList &args) {
+    QStringList out;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == PortOption)
+            ++i;
+        else if (!args[i].startsWith(PortOption + QLatin1Char('=')))
+            out << args[i];
+    }
+    return out;
+}
+
+Settings commandLineSettings(const QStringList &args) {
+    const QStringList given = positionalArguments(args);
+    Settings s;
+    s.user = defaultUser();
+    if (given.size() < 2 || given.at(1).isEmpty())
+        return s;
+    s.database = given.at(0);
+    s.server = given.at(1);
+    const QString pgport = qEnvironmentVariable("PGPORT");
+    s.port = portOption(args).value_or(pgport.isEmpty() ? QStringLiteral("5432") : pgport);
+    return s;
+}
+
 QString buildConnectionString(const QStringList &args) {
     // A name with ';' or braces stays one value.
-    if (args.size() >= 2 && !args.at(1).isEmpty())
-        return connectionStringFor(odbcValue(args.at(0)), odbcValue(args.at(1)));
+    const Settings s = commandLineSettings(args);
+    if (!s.server.isEmpty())
+        return connectionStringFor(s);
     return connectionStringFor(QStringLiteral("mirel_erp"), QStringLiteral(TABEL_DEFAULT_SERVER));
 }
 

@@ -42,6 +42,14 @@ struct Settings {
     bool reportsFromStandby = false;
 };
 QString connectionStringFor(const Settings &settings);
+
+// The connection the command line names: "DATABASE SERVER", and anywhere among them
+// "--port PORT" or "--port=PORT" (one port for every server, or one per server). Without it
+// the port is PGPORT's, else 5432; the login PGUSER's, else the shared user. server is empty
+// when the command line names no server (none, or an empty second argument).
+Settings commandLineSettings(const QStringList &args);
+// The arguments without the "--port" option.
+QStringList positionalArguments(const QStringList &args);
 // Any of PGHOST, PGHOSTADDR, PGDATABASE, PGPORT, PGUSER, PGSERVICE is set.
 bool libpqEnvironmentSet();
 
