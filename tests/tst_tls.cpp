@@ -542,6 +542,16 @@ private slots:
         }
         QCOMPARE(users_command::run(QStringList{"list"} + where), 0);
         QCOMPARE(runner.ran.size(), 1);
+
+        // A stronger mode the road has of its own stays: the service's verify-full (against
+        // another CA: refused) over a remembered require.
+        rememberSettings(settings("require", ""), false);
+        {
+            Environment service({"PGSERVICE=tls_other"}, *cluster);
+            QCOMPARE(withRememberedEncryption({}).sslmode, QString());
+            QCOMPARE(users_command::run({"list", Database}), 1);
+        }
+        QCOMPARE(withRememberedEncryption({}).sslmode, QStringLiteral("require"));
         QSettings(QStringLiteral("tabel"), QStringLiteral("tabel")).clear();
     }
 

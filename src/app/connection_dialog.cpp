@@ -203,8 +203,9 @@ void ConnectionDialog::keepForNextConnection() {
     Button1->setText(QStringLiteral("Сохранить"));
     Button1->setToolTip(QStringLiteral("Сохранить (Enter)"));
     auto *note =
-        new QLabel(QStringLiteral("Настройки применяются при следующем подключении к серверу (при "
-                                  "следующем запуске программы)."),
+        new QLabel(QStringLiteral("Настройки применяются при следующем запуске программы (сервер, "
+                                  "заданный в командной строке, важнее них); шифрование - при "
+                                  "любом подключении, не слабее выбранного."),
                    this);
     note->setObjectName(QStringLiteral("LabelNextConnection"));
     note->setWordWrap(true);
@@ -294,12 +295,40 @@ int strength(const QString &mode) {
 }
 }  // namespace
 
+namespace {
+// The sslmode the service file gives PGSERVICE's connection, where libpq reads it: the user's
+// file first, then the system's.
+QString serviceSslMode() {
+    const QString service = qEnvironmentVariable("PGSERVICE");
+    if (service.isEmpty())
+        return QString();
+    const QString userFile = qEnvironmentVariableIsEmpty("PGSERVICEFILE")
+                                 ? QDir::home().filePath(QStringLiteral(".pg_service.conf"))
+                                 : qEnvironmentVariable("PGSERVICEFILE");
+    const QString systemDir =
+        qEnvironmentVariable("PGSYSCONFDIR", QStringLiteral("/etc/postgresql-common"));
+    for (const QString &file : {userFile, systemDir + QStringLiteral("/pg_service.conf")}) {
+        const QSettings ini(file, QSettings::IniFormat);
+        if (ini.childGroups().contains(service))
+            return ini.value(service + QStringLiteral("/sslmode")).toString();
+    }
+    return QString();
+}
+}  // namespace
+
 connection::Settings withRememberedEncryption(connection::Settings s) {
     const connection::Settings saved = rememberedSettings();
-    // What the road takes: its own mode; at the default, PGSSLMODE where it is set.
-    const QString env = qEnvironmentVariable("PGSSLMODE");
-    const bool defaultMode = s.sslmode.isEmpty() || s.sslmode == QLatin1String("prefer");
-    const QString taken = defaultMode && !env.isEmpty() ? env : s.sslmode;
+    // What the road takes: its own mode; at the default, PGSSLMODE or the service's where they
+    // give one.
+    QString taken = s.sslmode;
+    if (taken.isEmpty() || taken == QLatin1String("prefer")) {
+        const QString env = qEnvironmentVariable("PGSSLMODE");
+        const QString service = serviceSslMode();
+        if (strength(env) > strength(taken))
+            taken = env;
+        if (strength(service) > strength(taken))
+            taken = service;
+    }
     if (saved.sslmode.isEmpty() || strength(saved.sslmode) <= strength(taken))
         return s;
     s.sslmode = saved.sslmode;
