@@ -701,7 +701,9 @@ private slots:
         QVERIFY(net.drop(false));
         p.clear();
         dlg.Button1->click();
-        QCOMPARE(p.texts(), QStringList());
+        QVERIFY2(p.shown.isEmpty(),
+                 qPrintable(p.texts().join('|') + " / " +
+                            (p.shown.isEmpty() ? QString() : p.shown[0].details)));
         QCOMPARE(rowsOn(DroppedDay), 1);
         QCOMPARE(far.accepted(), 2);
     }

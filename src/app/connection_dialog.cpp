@@ -293,9 +293,7 @@ int strength(const QString &mode) {
     const int i = order.indexOf(mode);
     return i < 0 ? 2 : i;
 }
-}  // namespace
 
-namespace {
 // The sslmode the service file gives PGSERVICE's connection, where libpq reads it: the user's
 // file first, then the system's.
 QString serviceSslMode() {

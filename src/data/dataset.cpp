@@ -79,6 +79,8 @@ void DataSet::dropPrepared() {
         std::lock_guard<std::mutex> lock(holdersMutex);
         holders.erase(this);
     }
+    // Letting a prepared statement go tells the server so, and waits for its answer.
+    const linkwatch::Wait wait(m_db);
     m_prepared.reset();
     m_preparedSql.clear();
 }
