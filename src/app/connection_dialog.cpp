@@ -359,8 +359,9 @@ bool connectAtStart(TDataModule6 &dm, const QStringList &args) {
         shown = {qEnvironmentVariable("PGHOST"), qEnvironmentVariable("PGPORT"),
                  qEnvironmentVariable("PGDATABASE"), qEnvironmentVariable("PGUSER"), QString()};
     } else {
+        // The built-in database and server, on the port of "--port" where it is given.
         tried = connection::commandLineSettings(
-            {QStringLiteral("mirel_erp"), QStringLiteral(TABEL_DEFAULT_SERVER)});
+            QStringList{QStringLiteral("mirel_erp"), QStringLiteral(TABEL_DEFAULT_SERVER)} + args);
         shown = tried;
     }
     // The workstation's choices, whichever way it connects: the encryption it asks for at

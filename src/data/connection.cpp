@@ -224,8 +224,11 @@ void configure(QSqlDatabase &db, const QString &cs) {
     if (!rootcert.isEmpty())
         options << QStringLiteral("sslrootcert=") + libpqValue(rootcert);
     options << QStringLiteral("connect_timeout=10")
-            // A link that stalls (a switch, a Wi-Fi drop, a sleeping laptop) is noticed within
-            // about 25 seconds when idle, 30 seconds when data waits for an answer.
+            // A link that stalls (a switch, a Wi-Fi drop, a sleeping laptop) is given up by the
+            // kernel within about 30 seconds: keepalives probe it from 10 s of silence on, and
+            // the user timeout ends it once 30 s passed unanswered (measured with every packet
+            // dropped: 30.6 s). A link the kernel cannot see stalled (a proxy that swallows the
+            // traffic but acknowledges it) the program's own watch ends (link_watch.h).
             << QStringLiteral("keepalives=1") << QStringLiteral("keepalives_idle=10")
             << QStringLiteral("keepalives_interval=5") << QStringLiteral("keepalives_count=3")
             << QStringLiteral("tcp_user_timeout=30000");

@@ -70,7 +70,8 @@ QString forReading(const QString &connectionString);
 // connection is made only to one that accepts writes (the primary) unless the string asks for
 // reading (forReading) or PGTARGETSESSIONATTRS says otherwise. PGPASSWORD, when set, takes the
 // place of PWD; an empty PWD leaves the password to libpq (~/.pgpass). Every link bounds its
-// waits: TCP keepalives and a user timeout notice a dead link within about 30 seconds.
+// waits: TCP keepalives and a user timeout notice a dead link within about 30 seconds, and the
+// program's watch of each wait a link that stays open but silent (link_watch.h).
 void configure(QSqlDatabase &db, const QString &connectionString);
 
 }  // namespace connection
