@@ -3,7 +3,9 @@
 // a Wi-Fi drop, a sleeping laptop) or cuts the link at a chosen point of the save. A stalled
 // save ends with the program's message once the server's bound has ended its session; the
 // server releases the session's locks by itself, and another workstation closes the month
-// meanwhile. A cut save leaves nothing half-written, and the next action connects again.
+// meanwhile. A cut save leaves nothing half-written, and the next action connects again. A link
+// that swallows a save or the month's export for good, and a network of the test's own that
+// drops every packet, end the action by the workstation's own bound on waiting.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -13,6 +15,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -22,6 +25,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QVariant>
@@ -35,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/export_command.h"
 #include "core/prompter.h"
 #include "data/connection.h"
 #include "data/data_module.h"
@@ -633,6 +638,28 @@ private slots:
                  1);
         QVERIFY(backend() != before);
     }
+    // "tabel export" reading the month through a link that swallows its statement ends too,
+    // by the reading bound (shortened here to 3 s), refused, and leaves no folder or file.
+    void swallowedExport() {
+        linkwatch::setBounds(0, 3000);
+        const auto ownBounds = qScopeGuard([] { linkwatch::setBounds(0, 0); });
+        proxy->armOn(QByteArrayLiteral("from accounts_dep.fatigue where d_date"),
+                     LinkProxy::Action::Stall);
+        QTemporaryDir out;
+        const QString papers = out.filePath(QStringLiteral("papers"));
+        QElapsedTimer took;
+        took.start();
+        const int code =
+            export_command::run({"--month", "12.2026", "--what", "hours", "--out", papers, "--host",
+                                 "127.0.0.1", "--port", QString::number(proxy->port()), "--user",
+                                 TestDb::defaultLogin(), db->name()});
+        const qint64 ms = took.elapsed();
+        QVERIFY(proxy->waitFired(0));
+        QCOMPARE(code, 1);
+        QVERIFY2(ms >= 3000 && ms < 10000, qPrintable(QString::number(ms)));
+        QVERIFY(!QDir(papers).exists());
+    }
+
     // Every packet is dropped, both ways, from the moment the save's row goes out: a network
     // of the test's own whose link drops all it is given, the server behind it. "Запись" ends
     // with the program's message within about half a minute, what was typed stays in the
