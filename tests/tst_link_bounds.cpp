@@ -3,37 +3,52 @@
 // a Wi-Fi drop, a sleeping laptop) or cuts the link at a chosen point of the save. A stalled
 // save ends with the program's message once the server's bound has ended its session; the
 // server releases the session's locks by itself, and another workstation closes the month
-// meanwhile. A cut save leaves nothing half-written, and the next action connects again.
+// meanwhile. A cut save leaves nothing half-written, and the next action connects again. A link
+// that swallows a save or the month's export for good, and a network of the test's own that
+// drops every packet, end the action by the workstation's own bound on waiting.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QVariant>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "app/export_command.h"
 #include "core/prompter.h"
 #include "data/connection.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
+#include "data/link_watch.h"
 #include "data/server_messages.h"
 #include "data/session.h"
 #include "production/month_closing.h"
+#include "production/position_dialog.h"
 #include "production/position_writer.h"
 #include "support/db_test.h"
 #include "support/fixtures.h"
@@ -53,17 +68,22 @@ class LinkProxy {
 public:
     enum class Action { None, Stall, Drop };
 
-    explicit LinkProxy(const QString &serverSocket) : m_serverSocket(serverSocket.toLocal8Bit()) {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Listens on the loopback, or on a socket made elsewhere (listening already).
+    explicit LinkProxy(const QString &serverSocket, int listening = -1)
+        : m_serverSocket(serverSocket.toLocal8Bit()), m_listen(listening) {
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof a;
-        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), len) != 0 ||
-            ::listen(m_listen, 8) != 0 ||
-            ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len) != 0 ||
+        if (m_listen < 0) {
+            m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), len) != 0 ||
+                ::listen(m_listen, 8) != 0)
+                qFatal("proxy: cannot listen on the loopback: %s", strerror(errno));
+        }
+        if (::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len) != 0 ||
             ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
-            qFatal("proxy: cannot listen on the loopback: %s", strerror(errno));
+            qFatal("proxy: no listening socket: %s", strerror(errno));
         m_port = ntohs(a.sin_port);
         m_thread = std::thread([this] { loop(); });
     }
@@ -80,12 +100,14 @@ public:
     // The links the proxy has accepted so far.
     int accepted() const { return m_accepted; }
 
-    // The next piece the program sends holding marker stalls / drops its link.
-    void armOn(const QByteArray &marker, Action action) {
+    // The next piece the program sends holding marker stalls / drops its link; `then` runs in
+    // the proxy's thread as it happens.
+    void armOn(const QByteArray &marker, Action action, std::function<void()> then = {}) {
         ask([&] {
             m_marker = marker;
             m_action = action;
             m_fired = false;
+            m_then = std::move(then);
         });
     }
     // Waits until the armed action happened (false: it did not, or giveUp was called).
@@ -160,14 +182,21 @@ private:
     // the link is to be closed.
     bool fromClient(Link &l, const QByteArray &piece) {
         Action action = Action::None;
+        std::function<void()> then;
         {
             std::lock_guard lock(m_mutex);
             if (m_action != Action::None && !m_marker.isEmpty() &&
                 (l.tail + piece).contains(m_marker)) {
                 action = m_action;
                 m_action = Action::None;
-                m_fired = true;
+                then = std::move(m_then);
             }
+        }
+        if (then)
+            then();
+        if (action != Action::None) {
+            std::lock_guard lock(m_mutex);
+            m_fired = true;
         }
         if (action != Action::None)
             m_cv.notify_all();
@@ -269,6 +298,91 @@ private:
     bool m_stop = false, m_resume = false, m_dropAll = false, m_fired = false, m_gaveUp = false;
     QByteArray m_marker;
     Action m_action = Action::None;
+    std::function<void()> m_then;
+};
+
+// A network of the test's own: a namespace joined to the test's by a virtual link (a veth
+// pair), an address at each end. On request a queue without room on both ends drops every
+// packet either way, as a pulled cable or a dead switch: the kernels acknowledge nothing, and
+// keepalives go unanswered. Made with iproute2 (as root); removed with the object.
+class DroppingLink {
+public:
+    QString error;  // why the network could not be made
+
+    DroppingLink() {
+        const qint64 pid = getpid();
+        const int base = int(pid % 16384) * 4;  // a /30 of 10.213.0.0/16 for each test process
+        m_ns = QStringLiteral("tabel_link_%1").arg(pid);
+        m_near = QStringLiteral("tl%1a").arg(pid);
+        m_far = QStringLiteral("tl%1b").arg(pid);
+        const QString net = QStringLiteral("10.213.%1.").arg(base >> 8);
+        m_nearAddr = net + QString::number((base & 255) + 1);
+        m_farAddr = net + QString::number((base & 255) + 2);
+        for (const QStringList &c :
+             {QStringList{"netns", "add", m_ns},
+              {"link", "add", m_near, "type", "veth", "peer", "name", m_far, "netns", m_ns},
+              {"addr", "add", m_nearAddr + "/30", "dev", m_near},
+              {"link", "set", m_near, "up"},
+              {"-n", m_ns, "addr", "add", m_farAddr + "/30", "dev", m_far},
+              {"-n", m_ns, "link", "set", m_far, "up"},
+              {"-n", m_ns, "link", "set", "lo", "up"}}) {
+            QProcess ip;
+            ip.setProcessChannelMode(QProcess::MergedChannels);
+            ip.start(QStringLiteral("ip"), c);
+            if (!ip.waitForFinished(10000) || ip.exitStatus() != QProcess::NormalExit ||
+                ip.exitCode() != 0) {
+                error = QStringLiteral("ip %1: %2 (the test needs root and iproute2)")
+                            .arg(c.join(' '), QString::fromLocal8Bit(ip.readAll()).trimmed());
+                return;
+            }
+        }
+    }
+    ~DroppingLink() {
+        // The far end goes with its namespace, and the near end with it.
+        QProcess::execute(QStringLiteral("ip"), {"netns", "del", m_ns});
+    }
+
+    QString farAddress() const { return m_farAddr; }
+
+    // A TCP socket listening on the far end's address, on a port of the system's choice.
+    int listenFar() const {
+        int fd = -1;
+        std::thread([&] {
+            // Only this thread enters the namespace; the socket stays in it.
+            const int ns =
+                ::open(QFile::encodeName("/run/netns/" + m_ns).constData(), O_RDONLY | O_CLOEXEC);
+            if (ns < 0 || ::setns(ns, CLONE_NEWNET) != 0) {
+                if (ns >= 0)
+                    ::close(ns);
+                return;
+            }
+            ::close(ns);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            ::inet_pton(AF_INET, m_farAddr.toLatin1().constData(), &a.sin_addr);
+            fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd >= 0 && (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+                            ::listen(fd, 8) != 0)) {
+                ::close(fd);
+                fd = -1;
+            }
+        }).join();
+        return fd;
+    }
+
+    // Every packet dropped, both ways (or passed again). Callable from any thread.
+    bool drop(bool on) const {
+        const QString add = on ? QStringLiteral("add") : QStringLiteral("del");
+        const QString rule = on ? QStringLiteral(" root pfifo limit 0") : QStringLiteral(" root");
+        const QString near = QStringLiteral("tc qdisc %1 dev %2%3").arg(add, m_near, rule);
+        const QString far =
+            QStringLiteral("tc -n %1 qdisc %2 dev %3%4").arg(m_ns, add, m_far, rule);
+        return std::system(near.toLatin1().constData()) == 0 &&
+               std::system(far.toLatin1().constData()) == 0;
+    }
+
+private:
+    QString m_ns, m_near, m_far, m_nearAddr, m_farAddr;
 };
 
 // The administrator's look at the server from any thread: a connection of its own.
@@ -307,6 +421,8 @@ private:
 
 const QDate StalledDay(2026, 11, 20);
 const QDate CutDay(2026, 12, 3);
+const QDate SwallowedDay(2026, 12, 7);
+const QDate DroppedDay(2026, 12, 9);
 
 }  // namespace
 
@@ -445,6 +561,40 @@ private slots:
         QCOMPARE(rowsOn(StalledDay), 0);
     }
 
+    // The link swallows everything from the save's row on and never answers again (a proxy or
+    // a firewall that hangs), while its kernel still acknowledges every byte and every
+    // keepalive: TCP sees nothing wrong. The workstation gives the link up by its own bound:
+    // the save ends with the program's message within the bound, nothing of it is written, and
+    // the next action connects again.
+    void swallowedSave() {
+        QVERIFY(session::reconnect(linked->ADO_DB));
+        const int pid = backend();
+        proxy->armOn(RowInsert, LinkProxy::Action::Stall);
+        ScriptedPrompter p;
+        QElapsedTimer took;
+        took.start();
+        guarded([&] { writePosition(*linked, position(SwallowedDay, 4)); });
+        const qint64 ms = took.elapsed();
+        QVERIFY(proxy->waitFired(0));
+        qInfo("swallowed link: the save ended with its message after %.1f s", ms / 1000.0);
+        QCOMPARE(p.texts(), QStringList{ConnectionLost::text()});
+        QVERIFY(ms >= linkwatch::boundMs(linkwatch::Kind::Save) - 1000);
+        QVERIFY(ms < 35000);
+        // The server has ended the session the save left idle in its transaction.
+        QVERIFY(
+            ServerView(db->name())
+                .waitFor(
+                    QStringLiteral("select count(*) from pg_stat_activity where pid=%1").arg(pid),
+                    0));
+        QCOMPARE(rowsOn(SwallowedDay), 0);
+
+        p.clear();
+        guarded([&] { writePosition(*linked, position(SwallowedDay, 4)); });
+        QCOMPARE(p.texts(), QStringList());
+        QCOMPARE(rowsOn(SwallowedDay), 1);
+        QVERIFY(backend() != pid);
+    }
+
     // The link is cut in the middle of a save: the program says the link is lost, the server
     // has nothing of the save, and the next save connects again and is written once.
     void droppedSave() {
@@ -487,6 +637,102 @@ private slots:
                      .toInt(),
                  1);
         QVERIFY(backend() != before);
+    }
+    // "tabel export" reading the month through a link that swallows its statement ends too,
+    // by the reading bound (shortened here to 3 s), refused, and leaves no folder or file.
+    void swallowedExport() {
+        linkwatch::setBounds(0, 3000);
+        const auto ownBounds = qScopeGuard([] { linkwatch::setBounds(0, 0); });
+        proxy->armOn(QByteArrayLiteral("from accounts_dep.fatigue where d_date"),
+                     LinkProxy::Action::Stall);
+        QTemporaryDir out;
+        const QString papers = out.filePath(QStringLiteral("papers"));
+        QElapsedTimer took;
+        took.start();
+        const int code =
+            export_command::run({"--month", "12.2026", "--what", "hours", "--out", papers, "--host",
+                                 "127.0.0.1", "--port", QString::number(proxy->port()), "--user",
+                                 TestDb::defaultLogin(), db->name()});
+        const qint64 ms = took.elapsed();
+        QVERIFY(proxy->waitFired(0));
+        QCOMPARE(code, 1);
+        QVERIFY2(ms >= 3000 && ms < 10000, qPrintable(QString::number(ms)));
+        QVERIFY(!QDir(papers).exists());
+    }
+
+    // Every packet is dropped, both ways, from the moment the save's row goes out: a network
+    // of the test's own whose link drops all it is given, the server behind it. "Запись" ends
+    // with the program's message within about half a minute, what was typed stays in the
+    // dialog, the server ends the save's session with nothing written, and once the network is
+    // back the same press connects again and saves once.
+    void droppedPackets() {
+        const DroppingLink net;
+        QVERIFY2(net.error.isEmpty(), qPrintable(net.error));
+        const int listening = net.listenFar();
+        QVERIFY(listening >= 0);
+        LinkProxy far(db->host() + QStringLiteral("/.s.PGSQL.5432"), listening);
+        connection::Settings s;
+        s.server = net.farAddress();
+        s.port = QString::number(far.port());
+        s.database = db->name();
+        s.user = TestDb::defaultLogin();
+        TDataModule6 remote;
+        remote.connectTo(connection::connectionStringFor(s));
+        QCOMPARE(far.accepted(), 1);
+        const int pid =
+            remote.lookup(QStringLiteral("select pg_backend_pid() as pid"), QStringLiteral("pid"))
+                .toInt();
+
+        ScriptedPrompter p;
+        TForm11 dlg(&remote);
+        dlg.choosers.worker = [this] {
+            return std::optional<ChosenWorker>({worker, QStringLiteral("Иванов И.И.")});
+        };
+        dlg.choosers.operation = [this](const JournalContext &, int) {
+            return std::optional<PositionOperation>(
+                {product, op, Decimal(10), Decimal(10), QStringLiteral("Тумба; Сборка")});
+        };
+        DataSet *journal = remote.smenaQuery(2);
+        journal->Close();
+        journal->setParam(QStringLiteral("data"), DroppedDay);
+        journal->setParam(QStringLiteral("ok"), QStringLiteral("ta"));
+        journal->Open();
+        dlg.prepareAdd({journal, DroppedDay, 2, false});
+        dlg.Button3Click();
+        dlg.Button4Click();
+        dlg.Edit3->setText(QStringLiteral("7"));
+        dlg.Edit6->setText(QStringLiteral("3"));
+        QCOMPARE(p.texts(), QStringList());
+
+        bool dropping = false;
+        far.armOn(RowInsert, LinkProxy::Action::Stall, [&] { dropping = net.drop(true); });
+        QElapsedTimer took;
+        took.start();
+        dlg.Button1->click();
+        const qint64 ms = took.elapsed();
+        QVERIFY(far.waitFired(0));
+        QVERIFY(dropping);
+        qInfo("dropped packets: the save ended with its message after %.1f s", ms / 1000.0);
+        QCOMPARE(p.texts(), QStringList{ConnectionLost::text()});
+        QVERIFY(ms < 35000);
+        QCOMPARE(dlg.Edit3->text(), QStringLiteral("7"));
+        QCOMPARE(dlg.Edit6->text(), QStringLiteral("3"));
+        QVERIFY(dlg.Button1->isEnabled());
+        QVERIFY(
+            ServerView(db->name())
+                .waitFor(
+                    QStringLiteral("select count(*) from pg_stat_activity where pid=%1").arg(pid),
+                    0));
+        QCOMPARE(rowsOn(DroppedDay), 0);
+
+        QVERIFY(net.drop(false));
+        p.clear();
+        dlg.Button1->click();
+        QVERIFY2(p.shown.isEmpty(),
+                 qPrintable(p.texts().join('|') + " / " +
+                            (p.shown.isEmpty() ? QString() : p.shown[0].details)));
+        QCOMPARE(rowsOn(DroppedDay), 1);
+        QCOMPARE(far.accepted(), 2);
     }
 };
 

@@ -1,14 +1,17 @@
 // Start-up: the connection string, the build stamp, the version guard and an unreachable server.
 #include <sys/stat.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +27,7 @@
 #include "data/data_module.h"
 #include "data/version_check.h"
 #include "support/db_test.h"
+#include "support/main_menu.h"
 #include "support/scripted.h"
 
 class TstStartup : public DbTest {
@@ -293,6 +297,143 @@ private slots:
     }
 
     // Every window carries the program's icon; Qt's own texts are Russian.
+    // A server or a list of them typed on the command line takes its ports from "--port" (one
+    // for all, or one per server, before or after the names), else from PGPORT, else 5432.
+    void commandLinePorts_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("pgport");
+        QTest::addColumn<QString>("port");
+        QTest::newRow("none") << QStringList{"shop", "db1"} << ""
+                              << "5432";
+        QTest::newRow("PGPORT, a list of servers") << QStringList{"shop", "db1,db2"} << "5433"
+                                                   << "5433";
+        QTest::newRow("--port list over PGPORT")
+            << QStringList{"shop", "db1,db2", "--port", "5433,5434"} << "5440"
+            << "5433,5434";
+        QTest::newRow("--port= before the names") << QStringList{"--port=5435", "shop", "db1"} << ""
+                                                  << "5435";
+    }
+    void commandLinePorts() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, pgport);
+        QFETCH(QString, port);
+        const QByteArray before = qgetenv("PGPORT");
+        qputenv("PGPORT", pgport.toUtf8());
+        const QString cs = connection::buildConnectionString(args);
+        qputenv("PGPORT", before);
+        const auto p = connection::parse(cs);
+        QCOMPARE(p.value("PORT"), port);
+        QCOMPARE(p.value("DATABASE"), QStringLiteral("shop"));
+        QVERIFY(p.value("SERVER").startsWith("db1"));
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "command_line_ports");
+        connection::configure(db, cs);
+        QCOMPARE(db.port(), port.contains(',') ? -1 : port.toInt());
+        QCOMPARE(db.connectOptions().contains("port='" + port + "'"), port.contains(','));
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("command_line_ports");
+    }
+
+    // The program started with "--port": connected on that port; ports libpq cannot take are
+    // said in the connection window.
+    void commandLinePortAtStart() {
+        ScriptedPrompter p;
+        ScriptedRunner runner;
+        {
+            Forms forms;
+            QVERIFY(startProgram({db->name(), db->host(), "--port", "5432"}, forms));
+            QVERIFY(runner.ran.isEmpty());
+        }
+        QString cause;
+        runner.steps << [&](QDialog *d) {
+            cause = d->findChild<QLabel *>("LabelFailure")->text();
+            return int(QDialog::Rejected);
+        };
+        Forms forms;
+        QVERIFY(!startProgram({db->name(), db->host() + "," + db->host(), "--port=5432,5432,5432"},
+                              forms));
+        QCOMPARE(cause, QStringLiteral("Портов через запятую должно быть столько же, сколько "
+                                       "серверов, или один на все."));
+    }
+
+    // "Сервис → Подключение…" in every role: the window shows where the program is connected,
+    // keeps what is typed for the next connection without touching the one in use, and the
+    // next start connects with it.
+    void connectionSettingsMenu() {
+        QSettings(QStringLiteral("tabel"), QStringLiteral("tabel")).clear();
+        ScriptedPrompter p;
+        ScriptedRunner runner;
+        Forms forms;
+        QVERIFY(startProgram({db->name(), db->host()}, forms));
+        const int pid = sessionValue(*forms.DataModule6, "select pg_backend_pid()").toInt();
+        QStringList seen;
+        runner.steps << [&](QDialog *) {
+            // The main window, shown after the office's word.
+            QAction *item = mainmenu::item(*forms.Form1, {"Сервис", "Подключение…"});
+            if (!item || !item->isEnabled())
+                return int(QDialog::Rejected);
+            runner.steps << [&](QDialog *w) {
+                auto *c = static_cast<ConnectionDialog *>(w);
+                seen << c->windowTitle() << c->EditServer->text() << c->EditDatabase->text()
+                     << c->Button1->text();
+                c->EditPort->setText("70000");
+                c->Button1Click();  // refused: the window stays
+                c->EditPort->setText("5432");
+                c->CBoxStandby->setChecked(true);
+                c->Button1Click();
+                return c->result();
+            };
+            item->trigger();
+            seen << QString::number(
+                sessionValue(*forms.DataModule6, "select pg_backend_pid()").toInt() == pid);
+            return int(QDialog::Accepted);
+        };
+        forms.Form23->Edit1->setText(TABEL_ROLE_OFFICE);
+        forms.Form23->Button1Click();
+        QCOMPARE(seen,
+                 (QStringList{"Настройки подключения", db->host(), db->name(), "Сохранить", "1"}));
+        QCOMPARE(p.texts(), QStringList{"Порт - число от 1 до 65535."});
+        QVERIFY(forms.DataModule6->reportsFromStandby);
+        const connection::Settings s = rememberedSettings();
+        QCOMPARE(s.server, db->host());
+        QCOMPARE(s.port, QStringLiteral("5432"));
+        QCOMPARE(s.database, db->name());
+        QVERIFY(s.reportsFromStandby);
+        // The next start connects with them, without a window.
+        Forms again;
+        QVERIFY(startProgram({}, again));
+        QCOMPARE(runner.ran.size(), 2);
+        QVERIFY(again.DataModule6->reportsFromStandby);
+        QCOMPARE(sessionValue(*again.DataModule6, "select current_database()").toString(),
+                 db->name());
+        QSettings(QStringLiteral("tabel"), QStringLiteral("tabel")).clear();
+    }
+
+    // A person login that holds none of the program's roles hears so at start, in the program's
+    // words, with who gives roles; the program ends and nothing is said in English.
+    void loginWithoutRoles() {
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &m) { logged << m; });
+        const QByteArray user = qgetenv("PGUSER");
+        qputenv("PGUSER", "t_nobody");
+        ScriptedPrompter p;
+        ScriptedRunner runner;
+        Forms forms;
+        const bool started = startProgram({db->name(), db->host()}, forms);
+        qputenv("PGUSER", user);
+        qInstallMessageHandler(previous);
+        QVERIFY(!started);
+        QCOMPARE(p.texts(),
+                 QStringList{"Пользователю базы данных «t_nobody» не дана ни одна роль программы "
+                             "(«Офис», «Мастер», «Кладовщик», «Служба»): работать в программе "
+                             "ему нельзя. Роли дает служба (Справочники → Пользователи… или "
+                             "tabel users roles)."});
+        QVERIFY(runner.ran.isEmpty());
+        QVERIFY2(logged.isEmpty(), qPrintable(logged.join('\n')));
+        QVERIFY(!forms.Form23);
+    }
+
     void iconAndQtTexts() {
         QVERIFY(setUpApplication(*qApp));
         QVERIFY(!QApplication::windowIcon().pixmap(32, 32).isNull());

@@ -23,6 +23,8 @@
 #include <algorithm>
 
 #include "app/connection_dialog.h"
+#include "app/export_command.h"
+#include "app/users_command.h"
 #include "data/connection.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
@@ -498,6 +500,61 @@ private slots:
         QSettings(QStringLiteral("tabel"), QStringLiteral("tabel")).clear();
     }
 
+    // The encryption remembered from the window holds on every road to a server: verify-full
+    // against a root certificate the server's does not chain to is refused on the command line
+    // of the program, of "tabel users" and of "tabel export" as at a plain start (the window
+    // then shows the remembered mode); against the right one each connects encrypted.
+    void rememberedEncryptionOnEveryRoad() {
+        QVERIFY(homeRootCert(""));
+        QSettings(QStringLiteral("tabel"), QStringLiteral("tabel")).clear();
+        rememberSettings(settings("verify-full", "OTHER"), false);
+        Environment env({"PGPORT=" + QString::number(cluster->port), "PGUSER=postgres"}, *cluster);
+        const QStringList where{Database, QStringLiteral("127.0.0.1")};
+        ScriptedPrompter p;
+        ScriptedRunner runner;
+        QStringList seen;
+        runner.steps << [&](QDialog *d) {
+            auto *w = static_cast<ConnectionDialog *>(d);
+            seen << w->CBoxSsl->currentData().toString() << w->EditRootCert->text()
+                 << w->lastFailure;
+            return int(QDialog::Rejected);
+        };
+        {
+            TDataModule6 dm;
+            QVERIFY(!connectAtStart(dm, where));
+        }
+        QCOMPARE(seen, (QStringList{"verify-full", cluster->otherCa(),
+                                    "Сервер базы данных не подтвердил свою подлинность: его "
+                                    "сертификат не заверен корневым сертификатом или выдан "
+                                    "другому серверу."}));
+        QCOMPARE(users_command::run(QStringList{"list"} + where), 1);
+        QTemporaryDir out;
+        QCOMPARE(export_command::run(QStringList{"--month", "11.2026", "--what", "hours", "--out",
+                                                 out.filePath("papers")} +
+                                     where),
+                 1);
+
+        rememberSettings(settings("verify-full", "CA"), false);
+        {
+            TDataModule6 dm;
+            QVERIFY(connectAtStart(dm, where));
+            QVERIFY(sessionEncrypted(dm));
+        }
+        QCOMPARE(users_command::run(QStringList{"list"} + where), 0);
+        QCOMPARE(runner.ran.size(), 1);
+
+        // A stronger mode the road has of its own stays: the service's verify-full (against
+        // another CA: refused) over a remembered require.
+        rememberSettings(settings("require", ""), false);
+        {
+            Environment service({"PGSERVICE=tls_other"}, *cluster);
+            QCOMPARE(withRememberedEncryption({}).sslmode, QString());
+            QCOMPARE(users_command::run({"list", Database}), 1);
+        }
+        QCOMPARE(withRememberedEncryption({}).sslmode, QStringLiteral("require"));
+        QSettings(QStringLiteral("tabel"), QStringLiteral("tabel")).clear();
+    }
+
     // A server that does not encrypt (ssl turned off): require and verify-full refuse it,
     // where prefer goes on in clear text. Runs last: the server stays so.
     void serverWithoutEncryption() {
@@ -526,6 +583,21 @@ private slots:
                 QVERIFY(!dm.ADO_DB.isOpen());
             }
         }
+        // Remembered "require": the command line never goes on in clear text either.
+        rememberSettings(settings("require", ""), false);
+        Environment env({"PGPORT=" + QString::number(cluster->port), "PGUSER=postgres"}, *cluster);
+        ScriptedPrompter p;
+        ScriptedRunner runner;
+        QString failure;
+        runner.steps << [&](QDialog *d) {
+            failure = static_cast<ConnectionDialog *>(d)->lastFailure;
+            return int(QDialog::Rejected);
+        };
+        TDataModule6 dm;
+        QVERIFY(!connectAtStart(dm, {Database, QStringLiteral("127.0.0.1")}));
+        QCOMPARE(failure, QStringLiteral("Сервер базы данных не поддерживает шифрованную связь, а "
+                                         "для этого подключения она обязательна."));
+        QSettings(QStringLiteral("tabel"), QStringLiteral("tabel")).clear();
     }
 };
 

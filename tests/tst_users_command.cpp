@@ -152,16 +152,17 @@ private slots:
                  (QStringList{"tabel_person", "tabel_service", "tabel_storekeeper"}));
 
         const QString before = state(login).section('|', 1, 1);
-        r = run("t_service", QStringList{"password", login} + where(), {}, QString("второй"));
+        r = run("t_service", QStringList{"password", login} + where(), {},
+                QString("второй пароль"));
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(state(login).section('|', 1, 1) != before);
-        QVERIFY(logsIn(login, "второй"));
+        QVERIFY(logsIn(login, "второй пароль"));
         QVERIFY(!logsIn(login, "Первый пароль 1"));
 
         r = run("t_service", QStringList{"disable", login} + where());
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(field(state(login), 0), QStringList{"false"});
-        QVERIFY(!logsIn(login, "второй"));
+        QVERIFY(!logsIn(login, "второй пароль"));
         r = run("t_office", QStringList{"list"} + where());
         QVERIFY2(
             r.out.contains(QRegularExpression("\\n" + login + " +отключен +Кладовщик, Служба\\n")),
@@ -170,7 +171,7 @@ private slots:
         r = run("t_service", QStringList{"enable", login} + where());
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(field(state(login), 0), QStringList{"true"});
-        QVERIFY(logsIn(login, "второй"));
+        QVERIFY(logsIn(login, "второй пароль"));
     }
 
     void refusals_data() {
@@ -209,6 +210,17 @@ private slots:
             << "не найден";
         QTest::newRow("empty password")
             << "t_service" << QStringList{"add", "NEW"} + r1 << "NEW" << 1 << "пустой пароль";
+        // A new password is at least 8 characters and not the login's name: for a new login and
+        // for one that is there alike.
+        QTest::newRow("password of 7 characters")
+            << "t_service" << QStringList{"add", "NEW"} + r1 << "NEW" << 1
+            << "Пароль должен быть не короче 8 знаков.";
+        QTest::newRow("one character, changed")
+            << "t_service" << QStringList{"password", "t_office"} << "t_office" << 1
+            << "Пароль должен быть не короче 8 знаков.";
+        QTest::newRow("the login's name")
+            << "t_service" << QStringList{"add", "NEW"} + r1 << "NEW" << 1
+            << "Пароль не должен совпадать с именем пользователя.";
     }
     void refusals() {
         QFETCH(QString, user);
@@ -223,13 +235,31 @@ private slots:
         // Names that must never come to exist are not there to begin with.
         if (target == fresh || badNames.contains(target))
             QCOMPARE(before, QString());
-        const Run r = run(
-            user, args + where(), {},
-            QString(QTest::currentDataTag()) == "empty password" ? QString() : QString("пароль"));
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const QString password = tag == "empty password"             ? QString()
+                                 : tag == "password of 7 characters" ? QString("пароль7")
+                                 : tag == "one character, changed"   ? QString("1")
+                                 : tag == "the login's name"         ? fresh.toUpper()
+                                                                     : QString("пароль12");
+        const Run r = run(user, args + where(), {}, password);
         QCOMPARE(r.code, code);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY2(!r.err.contains("ERROR") && !r.err.contains("permission"), qPrintable(r.err));
         QCOMPARE(state(target), before);
+    }
+
+    // A login whose password was given until a day now past cannot log in: the list says so,
+    // with the day, not "разрешен".
+    void expiredLogin() {
+        const QString login = prefix + "expired";
+        sysExec("CREATE ROLE " + login +
+                " LOGIN IN ROLE tabel_person, tabel_office VALID UNTIL '2020-01-31 12:00'");
+        const Run r = run("t_office", QStringList{"list"} + where());
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(
+                     QRegularExpression("\\n" + login + " +срок истек 31\\.01\\.2020 +Офис\\n")),
+                 qPrintable(r.out));
+        QVERIFY(r.out.contains(QRegularExpression("\\nt_office +разрешен +Офис\\n")));
     }
 
     void unreachableDatabase() {

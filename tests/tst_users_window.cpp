@@ -222,15 +222,15 @@ private slots:
                 // "Пароль": a new verifier, the new password logs in, the old one no more.
                 const QString before = verifierOf(*dm, login);
                 w.onDialog([&](PersonLoginDialog *d) {
-                    d->Edit2->setText("второй");
-                    d->Edit3->setText("второй");
+                    d->Edit2->setText("второй пароль");
+                    d->Edit3->setText("второй пароль");
                 });
                 u->Button3->click();
                 QCOMPARE(w.prompter.texts(),
                          QStringList{"Пароль пользователя " + login + " изменен."});
                 const QString after = verifierOf(*dm, login);
                 QVERIFY(after.startsWith("SCRAM-SHA-256$") && after != before);
-                QVERIFY(logsIn(*db, login, "второй"));
+                QVERIFY(logsIn(*db, login, "второй пароль"));
                 QVERIFY(!logsIn(*db, login, " Первый пароль "));
                 QVERIFY(w.dialog()->Edit2->text().isEmpty());
                 w.prompter.clear();
@@ -244,14 +244,14 @@ private slots:
                 QCOMPARE(serverState(*dm, login).section(' ', 0, 0), QStringLiteral("false"));
                 QCOMPARE(w.currentRow(), (QStringList{login, "отключен", "Кладовщик"}));
                 QCOMPARE(u->Button4->text(), QStringLiteral("Включить"));
-                QVERIFY(!logsIn(*db, login, "второй"));
+                QVERIFY(!logsIn(*db, login, "второй пароль"));
                 w.prompter.clear();
                 u->Button4->click();
                 QVERIFY(w.prompter.shown.isEmpty());
                 QCOMPARE(serverState(*dm, login).section(' ', 0, 0), QStringLiteral("true"));
                 QCOMPARE(w.currentRow(), (QStringList{login, "разрешен", "Кладовщик"}));
                 QCOMPARE(u->Button4->text(), QStringLiteral("Отключить"));
-                QVERIFY(logsIn(*db, login, "второй"));
+                QVERIFY(logsIn(*db, login, "второй пароль"));
             }));
         }));
     }
@@ -268,27 +268,32 @@ private slots:
             "Имя пользователя: латинские строчные буквы, цифры и \"_\", с буквы, от 2 до 63 "
             "знаков.");
         const QString name = Prefix + "petrov";
-        QTest::newRow("passwords differ") << name << "пароль"
-                                          << "Пароль" << true << "Пароли не совпадают.";
+        QTest::newRow("passwords differ") << name << "пароль12"
+                                          << "Пароль12" << true << "Пароли не совпадают.";
         QTest::newRow("empty password") << name << ""
                                         << "" << true << "Пароль не может быть пустым.";
-        QTest::newRow("no role") << name << "пароль"
-                                 << "пароль" << false << "Отметьте хотя бы одну роль.";
+        QTest::newRow("no role") << name << "пароль12"
+                                 << "пароль12" << false << "Отметьте хотя бы одну роль.";
         QTest::newRow("capitals") << Prefix + "Petrov"
-                                  << "пароль"
-                                  << "пароль" << true << rule;
+                                  << "пароль12"
+                                  << "пароль12" << true << rule;
         QTest::newRow("quote") << Prefix + "a'; drop role t_office; --"
-                               << "пароль"
-                               << "пароль" << true << rule;
+                               << "пароль12"
+                               << "пароль12" << true << rule;
         QTest::newRow("program's role") << "tabel_office"
-                                        << "пароль"
-                                        << "пароль" << true << rule;
+                                        << "пароль12"
+                                        << "пароль12" << true << rule;
         QTest::newRow("empty name") << ""
-                                    << "пароль"
-                                    << "пароль" << true << rule;
+                                    << "пароль12"
+                                    << "пароль12" << true << rule;
+        QTest::newRow("password of 7 characters")
+            << name << "пароль7"
+            << "пароль7" << true << "Пароль должен быть не короче 8 знаков.";
+        QTest::newRow("the login's name") << name << name.toUpper() << name.toUpper() << true
+                                          << "Пароль не должен совпадать с именем пользователя.";
         QTest::newRow("taken") << "t_office"
-                               << "пароль"
-                               << "пароль" << true << "Пользователь «t_office» уже есть.";
+                               << "пароль12"
+                               << "пароль12" << true << "Пользователь «t_office» уже есть.";
     }
     void refused() {
         QFETCH(QString, login);
@@ -365,8 +370,8 @@ private slots:
             w.users()->load();
             w.onDialog([&](PersonLoginDialog *d) {
                 d->Edit1->setText(login);
-                d->Edit2->setText("пароль");
-                d->Edit3->setText("пароль");
+                d->Edit2->setText("пароль12");
+                d->Edit3->setText("пароль12");
                 d->CBox2->setChecked(true);
             });
             w.users()->Button1Click();

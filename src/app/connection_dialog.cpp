@@ -197,6 +197,42 @@ void ConnectionDialog::Button1Click() {
                                 Prompter::Icon::Error, lastFailureDetails);
 }
 
+void ConnectionDialog::keepForNextConnection() {
+    setObjectName(QStringLiteral("FormConnectSettings"));
+    setWindowTitle(QStringLiteral("Настройки подключения"));
+    Button1->setText(QStringLiteral("Сохранить"));
+    Button1->setToolTip(QStringLiteral("Сохранить (Enter)"));
+    auto *note =
+        new QLabel(QStringLiteral("Настройки применяются при следующем запуске программы (сервер, "
+                                  "заданный в командной строке, важнее них); шифрование - при "
+                                  "любом подключении, не слабее выбранного."),
+                   this);
+    note->setObjectName(QStringLiteral("LabelNextConnection"));
+    note->setWordWrap(true);
+    if (auto *box = qobject_cast<QVBoxLayout *>(layout()))
+        box->insertWidget(0, note);
+    tryConnect = [](const connection::Settings &) { return true; };
+}
+
+void editConnectionSettings(TDataModule6 &dm) {
+    connection::Settings shown = rememberedSettings();
+    if (shown.database.isEmpty() && shown.server.isEmpty()) {
+        // Nothing remembered yet: where the program is connected now.
+        const QSqlDatabase &db = dm.ADO_DB;
+        shown.server = db.hostName();
+        shown.port = db.port() > 0 ? QString::number(db.port()) : QString();
+        shown.database = db.databaseName();
+        shown.user = db.userName();
+        shown.reportsFromStandby = dm.reportsFromStandby;
+    }
+    ConnectionDialog d(shown);
+    d.keepForNextConnection();
+    if (runModal(&d) != QDialog::Accepted)
+        return;
+    rememberSettings(d.settings(), d.CBoxPassword->isChecked());
+    dm.reportsFromStandby = d.CBoxStandby->isChecked();
+}
+
 connection::Settings rememberedSettings() {
     QSettings st = store();
     connection::Settings s;
@@ -248,6 +284,56 @@ void rememberSettings(const connection::Settings &s, bool withPassword) {
     }
 }
 
+namespace {
+// libpq's modes from the weakest; a mode not known counts as the default.
+int strength(const QString &mode) {
+    static const QStringList order{QStringLiteral("disable"),   QStringLiteral("allow"),
+                                   QStringLiteral("prefer"),    QStringLiteral("require"),
+                                   QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    const int i = order.indexOf(mode);
+    return i < 0 ? 2 : i;
+}
+
+// The sslmode the service file gives PGSERVICE's connection, where libpq reads it: the user's
+// file first, then the system's.
+QString serviceSslMode() {
+    const QString service = qEnvironmentVariable("PGSERVICE");
+    if (service.isEmpty())
+        return QString();
+    const QString userFile = qEnvironmentVariableIsEmpty("PGSERVICEFILE")
+                                 ? QDir::home().filePath(QStringLiteral(".pg_service.conf"))
+                                 : qEnvironmentVariable("PGSERVICEFILE");
+    const QString systemDir =
+        qEnvironmentVariable("PGSYSCONFDIR", QStringLiteral("/etc/postgresql-common"));
+    for (const QString &file : {userFile, systemDir + QStringLiteral("/pg_service.conf")}) {
+        const QSettings ini(file, QSettings::IniFormat);
+        if (ini.childGroups().contains(service))
+            return ini.value(service + QStringLiteral("/sslmode")).toString();
+    }
+    return QString();
+}
+}  // namespace
+
+connection::Settings withRememberedEncryption(connection::Settings s) {
+    const connection::Settings saved = rememberedSettings();
+    // What the road takes: its own mode; at the default, PGSSLMODE or the service's where they
+    // give one.
+    QString taken = s.sslmode;
+    if (taken.isEmpty() || taken == QLatin1String("prefer")) {
+        const QString env = qEnvironmentVariable("PGSSLMODE");
+        const QString service = serviceSslMode();
+        if (strength(env) > strength(taken))
+            taken = env;
+        if (strength(service) > strength(taken))
+            taken = service;
+    }
+    if (saved.sslmode.isEmpty() || strength(saved.sslmode) <= strength(taken))
+        return s;
+    s.sslmode = saved.sslmode;
+    s.sslrootcert = saved.sslrootcert;
+    return s;
+}
+
 bool connectAtStart(TDataModule6 &dm, const QStringList &args) {
     QString failure, failureDetails;
     const auto attempt = [&dm, &failure, &failureDetails](const QString &cs) {
@@ -260,30 +346,38 @@ bool connectAtStart(TDataModule6 &dm, const QStringList &args) {
             return false;
         }
     };
-    connection::Settings shown;
-    QString cs;
+    connection::Settings shown, tried;
     const connection::Settings saved = rememberedSettings();
-    if (args.size() >= 2 && !args.at(1).isEmpty()) {
-        cs = connection::buildConnectionString(args);
-        shown = {args.at(1), QStringLiteral("5432"), args.at(0), connection::defaultUser(),
-                 QString()};
+    const connection::Settings given = connection::commandLineSettings(args);
+    if (!given.server.isEmpty()) {
+        tried = given;
+        shown = given;
     } else if (!saved.database.isEmpty() || !saved.server.isEmpty()) {
-        cs = connection::connectionStringFor(saved);
+        tried = saved;
         shown = saved;
     } else if (connection::libpqEnvironmentSet()) {
-        cs = connection::connectionStringFor(connection::Settings{});
         shown = {qEnvironmentVariable("PGHOST"), qEnvironmentVariable("PGPORT"),
                  qEnvironmentVariable("PGDATABASE"), qEnvironmentVariable("PGUSER"), QString()};
     } else {
-        cs = connection::buildConnectionString({});
-        shown = {QStringLiteral(TABEL_DEFAULT_SERVER), QStringLiteral("5432"),
-                 QStringLiteral("mirel_erp"), connection::defaultUser(), QString()};
+        // The built-in database and server, on the port of "--port" where it is given.
+        tried = connection::commandLineSettings(
+            QStringList{QStringLiteral("mirel_erp"), QStringLiteral(TABEL_DEFAULT_SERVER)} + args);
+        shown = tried;
     }
-    // The workstation's choice, whichever way it connects.
+    // The workstation's choices, whichever way it connects: the encryption it asks for at
+    // least, and where the heaviest reports read.
+    tried = withRememberedEncryption(tried);
+    shown = withRememberedEncryption(shown);
     shown.reportsFromStandby = saved.reportsFromStandby;
     dm.reportsFromStandby = saved.reportsFromStandby;
-    if (attempt(cs))
+    // Ports typed on the command line that libpq cannot take are said in the window.
+    const QString wrongList = connection::serverListError(tried.server, tried.port);
+    if (!wrongList.isEmpty()) {
+        failure = wrongList;
+        failureDetails.clear();
+    } else if (attempt(connection::connectionStringFor(tried))) {
         return true;
+    }
 
     ConnectionDialog d(shown);
     d.lastFailure = failure;

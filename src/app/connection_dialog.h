@@ -39,14 +39,30 @@ public:
 
     connection::Settings settings() const;
     void Button1Click();
+    // The window opened from the menu while connected: "Сохранить" keeps what is typed for the
+    // next connection and connects nothing now.
+    void keepForNextConnection();
 };
 
-// Connects the data module at start: the database and server of the command line when given;
-// otherwise the remembered settings, the libpq environment or the built-in connection, in this
-// order. When that fails the connection window is shown until a connection is made (answers
-// true, settings remembered) or the user gives up (false). Whether the heaviest reports read on
-// a standby is the workstation's remembered choice, however the connection was made.
+// "Сервис → Подключение…": the remembered settings (or, when none are, those of the connection
+// in use) shown for change; what is saved is used at the next connection, the choice of the
+// standby for the heaviest reports at once.
+void editConnectionSettings(TDataModule6 &dm);
+
+// Connects the data module at start: the database and server of the command line when given
+// (connection::commandLineSettings); otherwise the remembered settings, the libpq environment
+// or the built-in connection, in this order. When that fails the connection window is shown
+// until a connection is made (answers true, settings remembered) or the user gives up (false).
+// Whether the heaviest reports read on a standby, and the encryption the workstation asks for at
+// least, are its remembered choices, however the connection was made.
 bool connectAtStart(TDataModule6 &dm, const QStringList &args);
+
+// The link's encryption remembered from the connection window holds on every road to a server
+// (the command line, the libpq environment, the built-in server, the commands without a
+// window): where the road would take a weaker mode (a mode given, else PGSSLMODE, else prefer),
+// the remembered mode and its root certificate are put in its place. A weaker mode is used only
+// where the user chooses it in the window, which then remembers it.
+connection::Settings withRememberedEncryption(connection::Settings s);
 
 // The message for a connection that could not be made, naming the cause (the server not
 // reached, a refused login, a missing database or login, a full server), from libpq's text.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/connection_dialog.h"
 #include "app/terminal.h"
 #include "core/access_role.h"
 #include "core/prompter.h"
@@ -287,6 +288,9 @@ int run(const QStringList &args) {
         return usage(port ? QStringLiteral("порт задается числом от 1 до 65535: ") + settings.port
                           : listError);
     }
+
+    // The encryption at least the workstation's, as its window remembers it.
+    settings = withRememberedEncryption(settings);
 
     TerminalPrompter prompter;
     Prompter::install(&prompter);

@@ -17,6 +17,7 @@
 #include "data/connection.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
+#include "data/server_rights.h"
 #include "maintenance/maintenance_entry.h"
 #include "maintenance/maintenance_list.h"
 #include "production/absence_window.h"
@@ -294,7 +295,33 @@ void createScreens(Forms &f) {
     // The person logins, from "Справочники" where the server holds the rights.
     f.Form138 = std::make_unique<TForm138>(dm);
     f.Form1->openers.insert(Opener::N28, [&f] { f.Form138->open(); });
+    f.Form1->openers.insert(Opener::ConnectionSettings,
+                            [&f] { editConnectionSettings(*f.DataModule6); });
     wireFigures(f);
+}
+
+}  // namespace
+
+namespace {
+
+// Where the server holds the rights, a login that holds none of the program's four roles can do
+// nothing here: what it lacks and who gives it, in the program's words; empty when it holds one
+// (or the database has no rights of its own).
+QString missingRoles(TDataModule6 &dm) {
+    if (!serverrights::enabled(dm.ADO_DB))
+        return QString();
+    QStringList names;
+    for (const AccessRole role :
+         {AccessRole::Office, AccessRole::Foreman, AccessRole::Storekeeper, AccessRole::Service}) {
+        if (serverrights::holds(dm.ADO_DB, serverRoleName(role)))
+            return QString();
+        names << QStringLiteral("«") + roleName(role) + QStringLiteral("»");
+    }
+    return QStringLiteral(
+               "Пользователю базы данных «%1» не дана ни одна роль программы (%2): работать "
+               "в программе ему нельзя. Роли дает служба (Справочники → Пользователи… или "
+               "tabel users roles).")
+        .arg(serverrights::login(dm.ADO_DB), names.join(QStringLiteral(", ")));
 }
 
 }  // namespace
@@ -305,6 +332,13 @@ bool startProgram(const QStringList &args, Forms &f) {
     try {
         // Given up in the connection window, which has said why: the program ends quietly.
         if (!connectAtStart(*f.DataModule6, args)) {
+            f.Form1.reset();
+            f.DataModule6.reset();
+            return false;
+        }
+        const QString lacking = missingRoles(*f.DataModule6);
+        if (!lacking.isEmpty()) {
+            Prompter::current().error(QStringLiteral("Ошибка"), lacking);
             f.Form1.reset();
             f.DataModule6.reset();
             return false;

@@ -20,7 +20,10 @@
 #include "data/change_tracking.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
+#include "data/link_watch.h"
 #include "data/server_rights.h"
+#include "data/session.h"
+#include "data/transaction.h"
 #include "data/version_check.h"
 #include "production/day_cells.h"
 #include "production/month_closing.h"
@@ -210,6 +213,11 @@ void TForm1::CheckVersion() {
     const BuildStamp s = stampSource();
     BuildDate = s.date;
     BuildTime = s.time;
+    // The check's statements wait for the server within the link's bound, on a connection
+    // made again first where the server dropped it.
+    if (!Transaction::isOpen(m_dm->ADO_DB))
+        session::ensureConnected(m_dm->ADO_DB);
+    const linkwatch::Wait wait(m_dm->ADO_DB, linkwatch::Kind::Read);
     if (buildIsOlderThanStamp(*m_dm, s))
         emit versionRefused();
 }

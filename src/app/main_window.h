@@ -55,7 +55,9 @@ public:
     QAction *N24, *N25;  // Табель: Закрыть месяц…, Открыть месяц…
     QAction *N26;        // Отчеты: Журнал изменений
     QAction *N28;        // Справочники: Пользователи…
-    QAction *NAbsences, *NT13;  // Табель: Неявки, Табель Т-13
+    QAction *NAbsences, *NT13;    // Табель: Неявки, Табель Т-13
+    QMenu *MenuService;           // Сервис
+    QAction *ConnectionSettings;  // Сервис: Подключение…
     QMenu *PopupMenu1;
     QAction *N21;        // Копия
     QAction *N29, *N30;  // Групповой ввод, Бригада строки

@@ -73,6 +73,13 @@ void TForm1::buildMenus() {
     N26 = item(N7, Opener::N26, QStringLiteral("Журнал изменений"));
     MainMenu1->addMenu(N7);
 
+    // The workstation's own settings, for every role: where the database is and how the link
+    // is made, applied at the next connection.
+    MenuService = menu(MainMenu1, "MenuService", QStringLiteral("Сервис"));
+    ConnectionSettings =
+        item(MenuService, Opener::ConnectionSettings, QStringLiteral("Подключение…"));
+    MainMenu1->addMenu(MenuService);
+
     N5 = MainMenu1->addAction(QStringLiteral("Выход"));
     N5->setObjectName(QStringLiteral("N5"));
     connect(N5, &QAction::triggered, this, [this] { Button4Click(); });

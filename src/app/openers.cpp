@@ -54,6 +54,8 @@ QString openerName(Opener key) {
             return QStringLiteral("Button7");
         case Opener::Button9:
             return QStringLiteral("Button9");
+        case Opener::ConnectionSettings:
+            return QStringLiteral("ConnectionSettings");
     }
     return {};
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/app_setup.h"
+#include "app/connection_dialog.h"
 #include "app/terminal.h"
 #include "data/connection.h"
 #include "data/data_module.h"
@@ -31,6 +32,9 @@ const char *const Usage =
     "  tabel users password ИМЯ БАЗА [СЕРВЕР]\n"
     "  tabel users disable ИМЯ БАЗА [СЕРВЕР]\n"
     "  tabel users enable ИМЯ БАЗА [СЕРВЕР]\n"
+    "Серверов может быть несколько через запятую (основной и резервные); порт задает\n"
+    "--port ПОРТ (один на все или по одному на сервер через запятую), иначе PGPORT.\n"
+    "Пароль - не короче 8 знаков и не имя пользователя.\n"
     "РОЛИ через запятую: office (Офис), foreman (Мастер), storekeeper (Кладовщик), "
     "service (Служба).\n"
     "Пароль вводится дважды без отображения; без терминала берется одна строка со "
@@ -54,7 +58,7 @@ QString titles(const QVector<Role> &roles) {
 
 // The new password: TABEL_NEW_PASSWORD, else typed twice at the terminal, else one line of
 // standard input. Answers nothing (after saying why) when it cannot be taken.
-std::optional<QString> newPassword() {
+std::optional<QString> newPassword(const QString &login) {
     QString password;
     if (qEnvironmentVariableIsSet("TABEL_NEW_PASSWORD")) {
         password = qEnvironmentVariable("TABEL_NEW_PASSWORD");
@@ -72,6 +76,11 @@ std::optional<QString> newPassword() {
         refused(QStringLiteral("пустой пароль не принимается"));
         return std::nullopt;
     }
+    const QString weak = personlogins::passwordRefusal(login, password);
+    if (!weak.isEmpty()) {
+        refused(weak);
+        return std::nullopt;
+    }
     return password;
 }
 
@@ -83,11 +92,13 @@ void printList(const QVector<personlogins::Login> &logins) {
     const QString head = QStringLiteral("Пользователь");
     qsizetype width = head.size();
     for (const auto &l : logins) width = qMax(width, l.name.size());
-    out() << head.leftJustified(width + 2) << QStringLiteral("Вход      Роли") << Qt::endl;
+    qsizetype entry = QStringLiteral("Вход").size();
+    for (const auto &l : logins) entry = qMax(entry, personlogins::entryText(l).size());
+    out() << head.leftJustified(width + 2) << QStringLiteral("Вход").leftJustified(entry + 2)
+          << QStringLiteral("Роли") << Qt::endl;
     for (const auto &l : logins)
         out() << l.name.leftJustified(width + 2)
-              << (l.active ? QStringLiteral("разрешен") : QStringLiteral("отключен")) << "  "
-              << titles(l.roles) << Qt::endl;
+              << personlogins::entryText(l).leftJustified(entry + 2) << titles(l.roles) << Qt::endl;
 }
 
 }  // namespace
@@ -114,14 +125,14 @@ int run(const QStringList &args) {
         return usage(QStringLiteral("неизвестное действие ") + command);
     const bool needsRoles = command == QLatin1String("add") || command == QLatin1String("roles");
 
-    std::optional<QString> rolesText;
+    std::optional<QString> rolesText, port;
     QStringList rest;
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args[i];
-        if (a == QLatin1String("--roles")) {
+        if (a == QLatin1String("--roles") || a == QLatin1String("--port")) {
             if (i + 1 >= args.size())
                 return usage(QStringLiteral("нет значения у ") + a);
-            rolesText = args[++i];
+            (a == QLatin1String("--roles") ? rolesText : port) = args[++i];
         } else if (a.startsWith(QLatin1String("--"))) {
             return usage(QStringLiteral("неизвестный ключ ") + a);
         } else {
@@ -159,12 +170,19 @@ int run(const QStringList &args) {
             return refused(why);
     }
 
+    // The login and password are libpq's (PGUSER, ~/.pgpass, PGSERVICE), the port too (PGPORT)
+    // unless --port gives one, or one per server; the encryption at least the workstation's.
+    connection::Settings s;
+    s.database = rest.at(0);
+    s.server = rest.value(1);
+    s.port = port.value_or(QString());
+    const QString wrongList = connection::serverListError(
+        s.server.isEmpty() ? qEnvironmentVariable("PGHOST") : s.server, s.port);
+    if (!wrongList.isEmpty())
+        return usage(wrongList);
+    s = withRememberedEncryption(s);
     TDataModule6 dm;
     try {
-        // The login, port and password are libpq's: PGUSER, PGPORT, ~/.pgpass, PGSERVICE.
-        connection::Settings s;
-        s.database = rest.at(0);
-        s.server = rest.value(1);
         dm.connectTo(connection::connectionStringFor(s));
     } catch (const std::exception &) {
         return refused(QStringLiteral("нет подключения к базе ") + rest.first());
@@ -176,7 +194,7 @@ int run(const QStringList &args) {
         if (command == QLatin1String("list")) {
             printList(personlogins::list(dm.ADO_DB));
         } else if (command == QLatin1String("add")) {
-            const auto password = newPassword();
+            const auto password = newPassword(login);
             if (!password)
                 return 1;
             personlogins::create(dm.ADO_DB, login, *password, roles);
@@ -185,7 +203,7 @@ int run(const QStringList &args) {
             personlogins::setRoles(dm.ADO_DB, login, roles);
             out() << "роли " << login << ": " << titles(roles) << Qt::endl;
         } else if (command == QLatin1String("password")) {
-            const auto password = newPassword();
+            const auto password = newPassword(login);
             if (!password)
                 return 1;
             personlogins::setPassword(dm.ADO_DB, login, *password);

@@ -154,6 +154,9 @@ QString PersonLoginDialog::inputFault() const {
             return bad;
         if (Edit2->text() != Edit3->text())
             return QStringLiteral("Пароли не совпадают.");
+        const QString weak = personlogins::passwordRefusal(login(), Edit2->text());
+        if (!weak.isEmpty())
+            return weak;
     }
     if (m_mode != Password && roles().isEmpty())
         return QStringLiteral("Отметьте хотя бы одну роль.");
@@ -221,12 +224,11 @@ void TForm138::load(const QString &login) {
     m_model->removeRows(0, m_model->rowCount());
     int row = -1;
     for (const personlogins::Login &l : m_logins) {
-        QList<QStandardItem *> items{
-            new QStandardItem(l.name),
-            new QStandardItem(l.active ? QStringLiteral("разрешен") : QStringLiteral("отключен")),
-            new QStandardItem(titles(l.roles))};
+        QList<QStandardItem *> items{new QStandardItem(l.name),
+                                     new QStandardItem(personlogins::entryText(l)),
+                                     new QStandardItem(titles(l.roles))};
         // A login that may not log in is shown greyed.
-        if (!l.active)
+        if (!l.active || l.expired)
             for (QStandardItem *i : items) i->setForeground(QColor(128, 128, 128));
         if (l.name == wanted)
             row = m_model->rowCount();

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "data/db_error.h"
+#include "data/link_watch.h"
 #include "data/session.h"
 
 namespace {
@@ -32,16 +33,21 @@ namespace changetracking {
 
 Availability detect(QSqlDatabase &db) {
     Availability a;
+    const linkwatch::Wait wait(db);
     QSqlQuery q(db);
     const QString sql = QStringLiteral(
         "select to_regclass('accounts_dep.closed_month') is not null, "
         "to_regclass('accounts_dep.change_log') is not null, "
         "to_regprocedure('accounts_dep.close_month(integer,integer,text,jsonb)') is not null");
-    if (q.exec(sql) && q.next()) {
-        a.closing = q.value(0).toBool();
-        a.history = q.value(1).toBool();
-        a.closingFunctions = q.value(2).toBool();
+    if (!q.exec(sql) || !q.next()) {
+        // A login without the rights to the program's schema learns nothing of it here; what it
+        // lacks is said to it in the program's words (the roles it holds).
+        known().insert(db.connectionName(), a);
+        return a;
     }
+    a.closing = q.value(0).toBool();
+    a.history = q.value(1).toBool();
+    a.closingFunctions = q.value(2).toBool();
     if (!a.closing)
         qInfo(
             "Closed months are not in this database (db/migrate_history.sql): "
@@ -69,6 +75,7 @@ void identify(QSqlDatabase &db, const QString &role, const QString &host) {
         QStringLiteral("SET application_name = %1")
             .arg(literal(QStringLiteral("Табель %1@%2").arg(role, host).left(60)))};
     session::setStartStatements(db, statements + mine);
+    const linkwatch::Wait wait(db);
     QSqlQuery q(db);
     for (const QString &s : mine)
         if (!q.exec(s))

@@ -1,6 +1,7 @@
 #include "data/connection.h"
 
 #include <QtGlobal>
+#include <optional>
 
 namespace connection {
 
@@ -74,10 +75,51 @@ bool libpqEnvironmentSet() {
     return false;
 }
 
+namespace {
+const QString PortOption = QStringLiteral("--port");
+
+// The value of the last "--port" option; none when there is none.
+std::optional<QString> portOption(const QStringList &args) {
+    std::optional<QString> port;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == PortOption)
+            port = args.value(++i);
+        else if (args[i].startsWith(PortOption + QLatin1Char('=')))
+            port = args[i].mid(PortOption.size() + 1);
+    }
+    return port;
+}
+}  // namespace
+
+QStringList positionalArguments(const QStringList &args) {
+    QStringList out;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == PortOption)
+            ++i;
+        else if (!args[i].startsWith(PortOption + QLatin1Char('=')))
+            out << args[i];
+    }
+    return out;
+}
+
+Settings commandLineSettings(const QStringList &args) {
+    const QStringList given = positionalArguments(args);
+    Settings s;
+    s.user = defaultUser();
+    if (given.size() < 2 || given.at(1).isEmpty())
+        return s;
+    s.database = given.at(0);
+    s.server = given.at(1);
+    const QString pgport = qEnvironmentVariable("PGPORT");
+    s.port = portOption(args).value_or(pgport.isEmpty() ? QStringLiteral("5432") : pgport);
+    return s;
+}
+
 QString buildConnectionString(const QStringList &args) {
     // A name with ';' or braces stays one value.
-    if (args.size() >= 2 && !args.at(1).isEmpty())
-        return connectionStringFor(odbcValue(args.at(0)), odbcValue(args.at(1)));
+    const Settings s = commandLineSettings(args);
+    if (!s.server.isEmpty())
+        return connectionStringFor(s);
     return connectionStringFor(QStringLiteral("mirel_erp"), QStringLiteral(TABEL_DEFAULT_SERVER));
 }
 
@@ -182,8 +224,11 @@ void configure(QSqlDatabase &db, const QString &cs) {
     if (!rootcert.isEmpty())
         options << QStringLiteral("sslrootcert=") + libpqValue(rootcert);
     options << QStringLiteral("connect_timeout=10")
-            // A link that stalls (a switch, a Wi-Fi drop, a sleeping laptop) is noticed within
-            // about 25 seconds when idle, 30 seconds when data waits for an answer.
+            // A link that stalls (a switch, a Wi-Fi drop, a sleeping laptop) is given up by the
+            // kernel within about 30 seconds: keepalives probe it from 10 s of silence on, and
+            // the user timeout ends it once 30 s passed unanswered (measured with every packet
+            // dropped: 30.6 s). A link the kernel cannot see stalled (a proxy that swallows the
+            // traffic but acknowledges it) the program's own watch ends (link_watch.h).
             << QStringLiteral("keepalives=1") << QStringLiteral("keepalives_idle=10")
             << QStringLiteral("keepalives_interval=5") << QStringLiteral("keepalives_count=3")
             << QStringLiteral("tcp_user_timeout=30000");

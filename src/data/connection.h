@@ -42,6 +42,14 @@ struct Settings {
     bool reportsFromStandby = false;
 };
 QString connectionStringFor(const Settings &settings);
+
+// The connection the command line names: "DATABASE SERVER", and anywhere among them
+// "--port PORT" or "--port=PORT" (one port for every server, or one per server). Without it
+// the port is PGPORT's, else 5432; the login PGUSER's, else the shared user. server is empty
+// when the command line names no server (none, or an empty second argument).
+Settings commandLineSettings(const QStringList &args);
+// The arguments without the "--port" option.
+QStringList positionalArguments(const QStringList &args);
 // Any of PGHOST, PGHOSTADDR, PGDATABASE, PGPORT, PGUSER, PGSERVICE is set.
 bool libpqEnvironmentSet();
 
@@ -62,7 +70,8 @@ QString forReading(const QString &connectionString);
 // connection is made only to one that accepts writes (the primary) unless the string asks for
 // reading (forReading) or PGTARGETSESSIONATTRS says otherwise. PGPASSWORD, when set, takes the
 // place of PWD; an empty PWD leaves the password to libpq (~/.pgpass). Every link bounds its
-// waits: TCP keepalives and a user timeout notice a dead link within about 30 seconds.
+// waits: TCP keepalives and a user timeout notice a dead link within about 30 seconds, and the
+// program's watch of each wait a link that stays open but silent (link_watch.h).
 void configure(QSqlDatabase &db, const QString &connectionString);
 
 }  // namespace connection

@@ -6,6 +6,7 @@
 #include "data/change_tracking.h"
 #include "data/connection.h"
 #include "data/db_error.h"
+#include "data/link_watch.h"
 #include "data/session.h"
 #include "data/shared_sql.h"
 
@@ -104,7 +105,11 @@ void TDataModule6::connectTo(const QString &connectionString) {
                  // locks before a month close on another workstation
                  // gives up; a lock not had in 10 s is busy data.
                  QStringLiteral("SET idle_in_transaction_session_timeout = '8s'"),
-                 QStringLiteral("SET lock_timeout = '10s'")});
+                 QStringLiteral("SET lock_timeout = '10s'"),
+                 // No statement runs longer than the workstation waits for its answer
+                 // (link_watch.h): a server that is there always answers first.
+                 QStringLiteral("SET statement_timeout = '%1'")
+                     .arg(QLatin1String(linkwatch::ServerStatementBound))});
     session::runStartStatements(ADO_DB);
     changetracking::detect(ADO_DB);
 }

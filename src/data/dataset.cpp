@@ -10,6 +10,7 @@
 #include <set>
 
 #include "data/db_error.h"
+#include "data/link_watch.h"
 #include "data/row_store.h"
 #include "data/session.h"
 #include "data/transaction.h"
@@ -78,6 +79,8 @@ void DataSet::dropPrepared() {
         std::lock_guard<std::mutex> lock(holdersMutex);
         holders.erase(this);
     }
+    // Letting a prepared statement go tells the server so, and waits for its answer.
+    const linkwatch::Wait wait(m_db);
     m_prepared.reset();
     m_preparedSql.clear();
 }
@@ -163,6 +166,8 @@ void DataSet::Open() {
         return;
     const QString sql = sqlText();
     prepareConnection(m_db);
+    // The statement and the reading of its rows wait for the server within the link's bound.
+    const linkwatch::Wait wait(m_db);
     QSqlQuery &q = run(sql);
 
     m_fields.clear();
@@ -219,6 +224,7 @@ void DataSet::Close() {
 int DataSet::ExecSQL() {
     const QString sql = sqlText();
     prepareConnection(m_db);
+    const linkwatch::Wait wait(m_db);
     const int affected = run(sql).numRowsAffected();
     finishRun();
     return affected;

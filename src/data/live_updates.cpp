@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "data/link_watch.h"
 #include "data/session.h"
 
 LiveChange LiveChange::parse(const QString &payload) {
@@ -34,14 +35,17 @@ LiveUpdates::LiveUpdates(const QSqlDatabase &db, QObject *parent) : QObject(pare
 }
 
 LiveUpdates::~LiveUpdates() {
-    if (m_listening && m_db.isOpen() && m_db.driver())
+    if (m_listening && m_db.isOpen() && m_db.driver()) {
+        const linkwatch::Wait wait(m_db, linkwatch::Kind::Read);
         m_db.driver()->unsubscribeFromNotification(Channel);
+    }
 }
 
 bool LiveUpdates::start() {
     QSqlDriver *driver = m_db.driver();
     if (!driver || !m_db.isOpen() || !driver->hasFeature(QSqlDriver::EventNotifications))
         return false;
+    const linkwatch::Wait wait(m_db, linkwatch::Kind::Read);
     // A subscription left from a connection that was lost watches that connection's socket:
     // it goes before the channel is listened on again.
     if (driver->subscribedToNotifications().contains(Channel))

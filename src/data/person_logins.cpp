@@ -14,6 +14,8 @@ namespace {
 
 // Direct members of tabel_person with their group roles among the four, in the program's order.
 const char *const ListSql = R"(SELECT p.rolname AS login, p.rolcanlogin AS active,
+       coalesce(p.rolvaliduntil < now(), false) AS expired,
+       to_char(p.rolvaliduntil, 'DD.MM.YYYY') AS valid_until,
        array_to_string(ARRAY(
            SELECT g.rolname FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid
            WHERE m.member = p.oid
@@ -100,6 +102,9 @@ QVector<Login> list(QSqlDatabase &db) {
         Login l;
         l.name = ds.value(i, QStringLiteral("login")).toString();
         l.active = ds.value(i, QStringLiteral("active")).toBool();
+        l.expired = ds.value(i, QStringLiteral("expired")).toBool();
+        if (l.expired)
+            l.validUntil = ds.value(i, QStringLiteral("valid_until")).toString();
         const QStringList groups = ds.value(i, QStringLiteral("roles"))
                                        .toString()
                                        .split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -120,6 +125,22 @@ QString nameRefusal(const QString &login) {
         "Имя пользователя: латинские строчные буквы, цифры и \"_\", с буквы, от 2 до 63 знаков.");
 }
 
+QString passwordRefusal(const QString &login, const QString &password) {
+    if (password.size() < MinPasswordLength)
+        return QStringLiteral("Пароль должен быть не короче %1 знаков.").arg(MinPasswordLength);
+    if (password.trimmed().compare(login.trimmed(), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Пароль не должен совпадать с именем пользователя.");
+    return {};
+}
+
+QString entryText(const Login &l) {
+    if (!l.active)
+        return QStringLiteral("отключен");
+    if (l.expired)
+        return QStringLiteral("срок истек ") + l.validUntil;
+    return QStringLiteral("разрешен");
+}
+
 QString verifier(QSqlDatabase &db, const QString &login, const QString &password) {
     PGconn *conn = db.isOpen() ? session::libpqHandle(db) : nullptr;
     char *v = conn ? PQencryptPasswordConn(conn, password.toUtf8().constData(),
@@ -132,8 +153,17 @@ QString verifier(QSqlDatabase &db, const QString &login, const QString &password
     return out;
 }
 
+namespace {
+void refuseWeak(const QString &login, const QString &password) {
+    const QString why = passwordRefusal(login, password);
+    if (!why.isEmpty())
+        throw Refusal(why);
+}
+}  // namespace
+
 void create(QSqlDatabase &db, const QString &login, const QString &password,
             const QVector<Role> &roles) {
+    refuseWeak(login, password);
     exec(db, CreateSql,
          {{QStringLiteral("login"), login},
           {QStringLiteral("verifier"), verifier(db, login, password)},
@@ -146,6 +176,7 @@ void setRoles(QSqlDatabase &db, const QString &login, const QVector<Role> &roles
 }
 
 void setPassword(QSqlDatabase &db, const QString &login, const QString &password) {
+    refuseWeak(login, password);
     exec(db, SetPasswordSql,
          {{QStringLiteral("login"), login},
           {QStringLiteral("verifier"), verifier(db, login, password)}});

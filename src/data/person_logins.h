@@ -26,7 +26,14 @@ struct Login {
     QString name;
     bool active = false;  // may log in
     QVector<Role> roles;  // in the order of allRoles()
+    // The login's password was given until a day now past (VALID UNTIL): the server refuses it
+    // although it is not disabled. validUntil is that day, DD.MM.YYYY.
+    bool expired = false;
+    QString validUntil;
 };
+
+// What the column "Вход" says of a login: "разрешен", "отключен", or "срок истек DD.MM.YYYY".
+QString entryText(const Login &login);
 
 // Every member of tabel_person, by name. Readable by any login.
 QVector<Login> list(QSqlDatabase &db);
@@ -35,7 +42,13 @@ QVector<Login> list(QSqlDatabase &db);
 // empty when the name is acceptable.
 QString nameRefusal(const QString &login);
 
-// The changes; each is one call of the database's function. The server's refusals arrive as
+// A new password: at least MinPasswordLength characters and not the login's own name (in any
+// case); the reason in the user's words, empty when the password is acceptable.
+inline constexpr int MinPasswordLength = 8;
+QString passwordRefusal(const QString &login, const QString &password);
+
+// The changes; each is one call of the database's function. A password the rule above refuses
+// is refused (Refusal) before anything is sent. The server's refusals arrive as
 // Refusal with its reason in the user's words (a name not found, a role unknown) or NoRights
 // for a caller without the service role; anything else as DbError.
 void create(QSqlDatabase &db, const QString &login, const QString &password,

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "data/db_error.h"
+#include "data/link_watch.h"
 #include "data/session.h"
 
 namespace serverrights {
@@ -15,6 +16,7 @@ namespace serverrights {
 namespace {
 
 QVariant value(QSqlDatabase &db, const QString &sql, const QString &bound = QString()) {
+    const linkwatch::Wait wait(db);
     QSqlQuery q(db);
     q.prepare(sql);
     if (!bound.isNull())
@@ -79,6 +81,7 @@ void actAs(QSqlDatabase &db, const QString &groupRole, const QString &caption) {
                      statements.end());
     statements << statement;
     session::setStartStatements(db, statements);
+    const linkwatch::Wait wait(db);
     if (!q.exec(statement))
         throwDbError(q.lastError().databaseText(), statement, q.lastError().nativeErrorCode());
 }

@@ -10,6 +10,7 @@
 
 #include "data/dataset.h"
 #include "data/db_error.h"
+#include "data/link_watch.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ void setPlanMode(const QSqlDatabase &db, PlanMode mode) {
 }
 
 void runStartStatements(QSqlDatabase &db) {
+    const linkwatch::Wait wait(db, linkwatch::Kind::Read);
     QSqlQuery q(db);
     const QStringList statements = startStatements().value(db.connectionName());
     setPlanMode(db, statements.contains(QStringLiteral("SET plan_cache_mode = force_custom_plan"))

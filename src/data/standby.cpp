@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include "data/db_error.h"
+#include "data/link_watch.h"
 #include "data/session.h"
 
 namespace standby {
@@ -35,6 +36,7 @@ QString duration(qint64 s) {
 
 Status of(QSqlDatabase &db) {
     session::ensureConnected(db);
+    const linkwatch::Wait wait(db);
     QSqlQuery q(db);
     const QString sql = QString::fromLatin1(StatusSql);
     if (!q.exec(sql)) {

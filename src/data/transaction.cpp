@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include "data/db_error.h"
+#include "data/link_watch.h"
 #include "data/session.h"
 
 namespace {
@@ -36,6 +37,7 @@ Transaction::Transaction(QSqlDatabase db) : m_db(db) {
     int &depth = depths()[m_db.connectionName()];
     if (depth == 0) {
         session::ensureConnected(m_db);
+        const linkwatch::Wait wait(m_db, linkwatch::Kind::Save);
         if (!m_db.transaction()) {
             if (session::lost(m_db, m_db.lastError().nativeErrorCode()))
                 throw ConnectionLost(QStringLiteral("BEGIN"), m_db.lastError().text(),
@@ -51,6 +53,7 @@ Transaction::Transaction(QSqlDatabase db) : m_db(db) {
 Transaction::~Transaction() {
     --depths()[m_db.connectionName()];
     if (m_owner && !m_done) {
+        const linkwatch::Wait wait(m_db, linkwatch::Kind::Save);
         m_db.rollback();
         // A planning mode set inside the transaction went with it.
         session::setPlanMode(m_db, session::PlanMode::Unknown);
@@ -58,6 +61,7 @@ Transaction::~Transaction() {
 }
 
 static void takeLock(QSqlDatabase &db, const char *function, qint64 key) {
+    const linkwatch::Wait wait(db, linkwatch::Kind::Save);
     QSqlQuery q(db);
     const QString sql = QStringLiteral("select %1(%2)").arg(QLatin1String(function)).arg(key);
     if (!q.exec(sql)) {
@@ -80,6 +84,7 @@ void Transaction::commit() {
     if (m_done)
         return;
     m_done = true;
+    const linkwatch::Wait wait(m_db, linkwatch::Kind::Save);
     if (m_owner && !m_db.commit()) {
         if (session::lost(m_db, m_db.lastError().nativeErrorCode()))
             throw ConnectionLost(QStringLiteral("COMMIT"), m_db.lastError().text(),
