@@ -34,6 +34,7 @@ class TForm137;
 class TForm138;
 class TForm139;
 class TDrillDown;
+class ProductionCalendar;
 
 // The windows of the program, each created once at start and reused until the end.
 struct Forms {
@@ -68,6 +69,7 @@ struct Forms {
     std::unique_ptr<TForm138> Form138;  // person logins
     std::unique_ptr<TForm139> Form139;  // crew entry
     std::unique_ptr<TDrillDown> DrillDown;
+    std::unique_ptr<ProductionCalendar> Calendar;  // production calendar
 
     Forms();
     ~Forms();
