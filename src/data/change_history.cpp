@@ -232,7 +232,7 @@ QList<QPair<QString, QString>> kinds() {
             {table::OperationTypes, QStringLiteral("Операции")},
             {table::Groups, QStringLiteral("Ном. группы")},
             {table::ClosedMonths, QStringLiteral("Закрытие месяцев")},
-            {table::CalendarDays, QStringLiteral("Производственный календарь")},
+            {table::CalendarDays, QStringLiteral("Календарь")},
             {table::CalendarYears, QStringLiteral("Основания календаря")}};
 }
 
