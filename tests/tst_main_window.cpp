@@ -275,6 +275,8 @@ private slots:
             {"N23", "TForm30"},     {"N10", "TForm18"},    {"Button5", "TForm25"},
             {"Button6", "TForm33"}, {"Button7", "TForm33"}};
         for (const auto &[item, screen] : items) QTest::newRow(item) << item << screen;
+        QTest::newRow("N33") << "N33"
+                             << "ProductionCalendar";
     }
     void everyItemOpensItsScreen() {
         QFETCH(QString, item);

@@ -249,37 +249,15 @@ private slots:
         };
         forms->Form23->Edit1->setText(TABEL_SERVICE_CODE1);
         forms->Form23->Button1Click();
-        for (const char *name : {"Form1",
-                                 "Form5",
-                                 "Form3",
-                                 "TForm4",
-                                 "Form8",
-                                 "Form26",
-                                 "TForm27",
-                                 "TForm19",
-                                 "TForm31",
-                                 "TForm30",
-                                 "TForm18",
-                                 "Form136",
-                                 "Form25",
-                                 "Form33",
-                                 "Form139",
-                                 "Form135",
-                                 "Form11",
-                                 "Form2",
-                                 "Form7",
-                                 "Form9",
-                                 "TForm10",
-                                 "TForm22",
-                                 "Form29",
-                                 "Form132",
-                                 "Form24",
-                                 "Form134",
-                                 "DrillDown",
-                                 "ReportPreview",
-                                 "ProductionCalendar"})
+        for (const char *name :
+             {"Form1",   "Form5",   "Form3",   "TForm4",  "Form8",   "Form26",    "TForm27",
+              "TForm19", "TForm31", "TForm30", "TForm18", "Form136", "Form25",    "Form33",
+              "Form139", "Form135", "Form11",  "Form2",   "Form7",   "Form9",     "TForm10",
+              "TForm22", "Form29",  "Form132", "Form24",  "Form134", "DrillDown", "ReportPreview"})
             if (!seen.contains(QLatin1String(name)))
                 faults << QString::fromLatin1(name) + " never shown";
+        if (!seen.contains(QStringLiteral("ProductionCalendar")))
+            faults << QStringLiteral("ProductionCalendar never shown");
         if (!faults.isEmpty())
             qWarning().noquote() << screenName() << faults.join('\n');
         QCOMPARE(faults, QStringList());
