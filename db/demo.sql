@@ -116,6 +116,17 @@ ORDER BY w.ord;
 
 UPDATE demo_w w SET id = p.id FROM accounts_dep.person p WHERE p.fio = w.fio;
 
+-- Personnel data: a personnel number and a hire date for everybody, a 36-hour week for the
+-- helpers and the painting operators, and one helper dismissed in the demo's last month.
+UPDATE accounts_dep.person p
+   SET tab_no = lpad((100 + w.ord)::text, 4, '0'),
+       d_hire = DATE '2012-02-01' + (w.ord * 173) % 4300,
+       week_hours = CASE WHEN w.role IN ('aux', 'oper') THEN 36 ELSE 40 END
+  FROM demo_w w WHERE w.id = p.id;
+UPDATE accounts_dep.person p
+   SET d_fire = greatest(date_trunc('month', CURRENT_DATE)::date, CURRENT_DATE - 3)
+  FROM demo_w w WHERE w.id = p.id AND w.ord = 40;
+
 
 ------------------------------------------------------------------------------
 -- Nomenclature groups and products
@@ -252,13 +263,14 @@ UPDATE accounts_dep.oper o SET cena_new = d.price FROM demo_oper d WHERE d.id = 
 -- The days of work
 ------------------------------------------------------------------------------
 
+-- Days off and holidays as the production calendar has them.
 CREATE TEMP TABLE demo_day ON COMMIT DROP AS
-SELECT g::date AS d,
-       extract(isodow FROM g) >= 6 AS weekend,
-       (g::date - DATE '2000-01-03') / 7 AS week
-FROM generate_series(
+SELECT c.d,
+       c.kind IN ('O', 'H') AS weekend,
+       (c.d - DATE '2000-01-03') / 7 AS week
+FROM accounts_dep.calendar(
         least(CURRENT_DATE - 60, (date_trunc('month', CURRENT_DATE) - interval '1 month')::date),
-        CURRENT_DATE, interval '1 day') g;
+        CURRENT_DATE + 1) c;
 
 -- Every worker on every day: his shift that week and whether he came.
 -- Teams 0,1 work shift 1, teams 2,3 shift 2 and team 4 the night shift 3.
@@ -274,6 +286,9 @@ UPDATE demo_wd SET present =
        (NOT weekend AND r_work > 0.06)
     OR (weekend AND smena = 1 AND r_work < 0.2)
     OR (d = CURRENT_DATE AND r_work > 0.12);
+-- Nobody works after his dismissal.
+UPDATE demo_wd x SET present = false
+  FROM accounts_dep.person p WHERE p.id = x.w_id AND x.d > p.d_fire;
 
 -- Absences of the last full month: a vacation, a sick leave and a day nobody explained. The
 -- workers do not come on those days (entered at the end, as the clerk does).

@@ -31,6 +31,10 @@ CREATE TABLE IF NOT EXISTS accounts_dep.cal_holiday (
     source          text NOT NULL,
     PRIMARY KEY (month, day)
 );
+-- moves_day_off: a holiday falling on a Saturday or Sunday moves that day off to the next
+-- working day; the January holidays do not (the government moves those by decree).
+ALTER TABLE accounts_dep.cal_holiday ADD COLUMN IF NOT EXISTS moves_day_off boolean
+    NOT NULL DEFAULT true;
 
 -- Years whose calendar has been entered, with the decree of the year's transfers. A year not
 -- listed here keeps Saturday and Sunday as its days off and nothing else.
@@ -73,18 +77,50 @@ CREATE INDEX IF NOT EXISTS absence_d_date_idx ON accounts_dep.absence (d_date);
 -- The kind of every date from d1 (inclusive) to d2 (exclusive): W working, S shortened
 -- pre-holiday working day (one hour less), O day off, H public holiday. entered is false where
 -- the date's year has no calendar: there Saturday and Sunday are O and every other day W.
--- TODO(calendar): the rule (fixed holidays, a holiday on a day off moved to the next working
--- day, the working day before a holiday shortened) is filled in with the calendar's data.
+-- In a year with a calendar the law's rule gives the kinds: the fixed holidays are H; a holiday
+-- on a Saturday or Sunday moves that day off to the next working day (not for the January
+-- holidays); the working day right before a holiday is shortened. The year's decree is in
+-- cal_day: a day listed there has the kind given there, whatever the rule says.
+-- One statement for the whole range; it looks two weeks back for a holiday whose day off
+-- moves into the range and one day on for the holiday that shortens the range's last day.
 CREATE OR REPLACE FUNCTION accounts_dep.calendar(d1 date, d2 date)
 RETURNS TABLE (d date, kind char(1), entered boolean)
 LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
-    SELECT g::date,
-           coalesce(c.kind,
-                    CASE WHEN extract(isodow FROM g) IN (6, 7) THEN 'O' ELSE 'W' END)::char(1),
-           y.year IS NOT NULL
-      FROM generate_series(d1, d2 - 1, interval '1 day') g
-      LEFT JOIN accounts_dep.cal_day c ON c.d = g::date
-      LEFT JOIN accounts_dep.cal_year y ON y.year = extract(year FROM g)::integer
+    WITH span AS (
+        SELECT g::date AS d,
+               extract(isodow FROM g) >= 6 AS weekend,
+               y.year IS NOT NULL AS entered,
+               y.year IS NOT NULL AND h.month IS NOT NULL AS holiday,
+               coalesce(h.moves_day_off, false) AS moves
+          FROM generate_series(d1 - 14, d2, interval '1 day') g
+          LEFT JOIN accounts_dep.cal_year y ON y.year = extract(year FROM g)::integer
+          LEFT JOIN accounts_dep.cal_holiday h
+                 ON h.month = extract(month FROM g)::integer
+                AND h.day = extract(day FROM g)::integer
+    ), moved AS (
+        SELECT (SELECT min(n.d) FROM span n
+                 WHERE n.d > s.d AND NOT n.weekend AND NOT n.holiday) AS d
+          FROM span s
+         WHERE s.holiday AND s.weekend AND s.moves
+    ), decided AS (
+        SELECT s.d, s.entered, c.kind IS NOT NULL AS by_decree,
+               CASE WHEN NOT s.entered THEN CASE WHEN s.weekend THEN 'O' ELSE 'W' END
+                    WHEN c.kind IS NOT NULL THEN c.kind
+                    WHEN s.holiday THEN 'H'
+                    WHEN s.weekend OR s.d IN (SELECT m.d FROM moved m) THEN 'O'
+                    ELSE 'W' END AS kind
+          FROM span s
+          LEFT JOIN accounts_dep.cal_day c ON c.d = s.d AND s.entered
+    )
+    SELECT r.d, r.kind, r.entered
+      FROM (SELECT x.d,
+                   (CASE WHEN x.kind = 'W' AND x.entered AND NOT x.by_decree
+                              AND lead(x.kind) OVER (ORDER BY x.d) = 'H' THEN 'S'
+                         ELSE x.kind END)::char(1) AS kind,
+                   x.entered
+              FROM decided x) r
+     WHERE r.d >= d1 AND r.d < d2
+     ORDER BY r.d
 $$;
 
 -- Absence kinds: the codes of the unified timesheet form. enterable: the code is entered as an

@@ -504,3 +504,6 @@ COMMIT;
 
 -- The production calendar, absences and the personnel data of the legal timesheet.
 \ir migrate_timesheet_law.sql
+
+-- The production calendar's holidays, decrees and transferred days.
+\ir migrate_calendar_data.sql

@@ -41,6 +41,7 @@ done <<'EOF_FILES'
 644 usr/share/icons/hicolor/scalable/apps/tabel.svg
 644 usr/share/tabel/schema.sql
 644 usr/share/tabel/migrate_live.sql
+644 usr/share/tabel/migrate_calendar_data.sql
 644 usr/share/tabel/roles.sql
 644 usr/share/man/man1/tabel.1.gz
 644 usr/share/doc/tabel/copyright

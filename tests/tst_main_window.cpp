@@ -21,6 +21,8 @@
 #include "production/day_cells.h"
 #include "production/operation_choice.h"
 #include "production/operator_dialog.h"
+#include "production/position_dialog.h"
+#include "reference/price_list.h"
 #include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/scripted.h"
@@ -85,6 +87,51 @@ private slots:
         f->FormActivate();
         QVERIFY(f->CBox1->isChecked());
         QCOMPARE(dm->Smena3->param("data").toDate(), Wednesday);
+    }
+
+    // "Выходной" follows the production calendar: a holiday on a weekday opens ticked and a
+    // position added on it gets the operation at twice its list price; a Saturday made a working
+    // day by decree opens cleared; a day off moved by decree ticks it; a year without a
+    // calendar keeps Saturday and Sunday.
+    void dayOffFromProductionCalendar() {
+        const QDate holiday(2025, 11, 4), workingSaturday(2025, 11, 1), moved(2025, 11, 3);
+        f->CBox1->setChecked(false);
+        login(TABEL_SERVICE_CODE2, holiday);
+        QVERIFY(f->CBox1->isChecked());
+        QVERIFY(f->CBox1->styleSheet().contains("rgb(255, 0, 0)"));
+        ScriptedPrompter p;
+        ScriptedRunner runner;
+        QString price;
+        runner.steps << [&](QDialog *) {
+            forms->Form11->Button4Click();
+            price = forms->Form11->PosPrice.toString(2);
+            return int(QDialog::Rejected);
+        };
+        runner.steps << [&](QDialog *d) {
+            dm->Oper->Locate("id", op);
+            forms->Form4->DBGrid1DblClick();
+            return d->result();
+        };
+        f->RadioButton1->setChecked(true);
+        f->openPosition(0);
+        QCOMPARE(price, QStringLiteral("20.00"));  // list price 10
+
+        const QList<QPair<QDate, bool>> days{{workingSaturday, false},    {moved, true},
+                                             {QDate(2025, 11, 5), false}, {QDate(2026, 1, 9), true},
+                                             {QDate(2028, 1, 3), false},  // not entered
+                                             {QDate(2028, 1, 8), true}};  // a Saturday
+        for (const auto &[day, off] : days) {
+            f->DateT->setDate(day);
+            f->DateTCloseUp();
+            QVERIFY2(f->CBox1->isChecked() == off, qPrintable(day.toString()));
+        }
+        // By hand the box still turns either way.
+        f->CBox1->click();
+        QVERIFY(!f->CBox1->isChecked());
+        // Activation on the working Saturday leaves the box as it was.
+        f->CBox1->setChecked(false);
+        login(TABEL_SERVICE_CODE2, workingSaturday);
+        QVERIFY(!f->CBox1->isChecked());
     }
 
     void gridColumnsAndShiftButtons() {
@@ -233,6 +280,8 @@ private slots:
             {"N23", "TForm30"},     {"N10", "TForm18"},    {"Button5", "TForm25"},
             {"Button6", "TForm33"}, {"Button7", "TForm33"}};
         for (const auto &[item, screen] : items) QTest::newRow(item) << item << screen;
+        QTest::newRow("N33") << "N33"
+                             << "ProductionCalendar";
     }
     void everyItemOpensItsScreen() {
         QFETCH(QString, item);

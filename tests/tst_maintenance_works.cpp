@@ -457,6 +457,20 @@ private slots:
         ScriptedRunner again;  // the entry above ran under a runner of its own
         form25->openOn(Wednesday);
         QVERIFY(!form25->CBox1->isChecked());
+        // The production calendar decides: a holiday on a Tuesday and a day off moved by decree
+        // are days off, a Saturday made a working day is not; opening follows it too.
+        const QList<QPair<QDate, bool>> days{{QDate(2025, 11, 4), true},
+                                             {QDate(2025, 11, 1), false},
+                                             {QDate(2025, 11, 3), true},
+                                             {QDate(2025, 11, 5), false}};
+        for (const auto &[day, off] : days) {
+            form25->DTPcker1->setDate(day);
+            QVERIFY2(form25->CBox1->isChecked() == off, qPrintable(day.toString()));
+        }
+        form25->openOn(QDate(2026, 1, 9));
+        QVERIFY(form25->CBox1->isChecked());
+        form25->openOn(QDate(2025, 11, 1));
+        QVERIFY(!form25->CBox1->isChecked());
     }
 
     // 10 pieces at 5.00 in 4 hours and 20 pieces (2 rejected) at 3.00 in 4 hours: 13.00 an hour;

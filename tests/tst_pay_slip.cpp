@@ -138,6 +138,7 @@ QString firstTotals(bool oneWorker) {
                " as hours\n  from accounts_dep.h_tabel h where h.year=:i_year and "
                "h.month=:i_month group by h.w_id)\n"
                "select p.id, p.s_caption as fio, ap.s_staffpos_hl as staff, "
+               "to_jsonb(ap)->>'tab_no' as tab_no, "
                "s.hours as piece_hours, s.money::numeric(10,2) as piece_money,\n"
                "round(s.money::numeric, 6) as piece_exact, "
                "f.hours as hourly_hours, f.money::numeric(10,2) as hourly_money, "
@@ -417,6 +418,12 @@ private slots:
         const QString t =
             pdftext::render(payslip::build(payslip::load(*dm, 11, 2026, second), 11, 2026));
         QVERIFY(t.contains(QString("Таб. № %1").arg(second)));
+        // Where a worker has a personnel number, the slip shows that number.
+        sqlExec(*dm,
+                QString("update accounts_dep.person set tab_no='Т-0042' where id=%1").arg(second));
+        const QString numbered =
+            pdftext::render(payslip::build(payslip::load(*dm, 11, 2026, second), 11, 2026));
+        QVERIFY2(numbered.contains("Таб. № Т-0042, "), qPrintable(numbered));
         sqlExec(*dm, QString("delete from accounts_dep.smena where w_id in (%1, %2)")
                          .arg(first)
                          .arg(second));

@@ -111,6 +111,13 @@ private slots:
                               "F:ИТОГО: 100.00 83.33"}));
         QVERIFY(f->DBGridEh1->isColumnHidden(2));
         QCOMPARE(f->DBGridEh1->columnWidth(0), 438);
+        // The personnel number beside the specified columns.
+        QCOMPARE(m()->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("Таб. №"));
+        sqlExec(*dm, "update accounts_dep.person set tab_no='0042' where fio='Иванов И.И.'");
+        f->LoadMonth();
+        QCOMPARE(cell(1, 4), QStringLiteral("0042"));
+        QCOMPARE(cell(2, 4), QString());
 
         // Another month through the month box: only its own money.
         f->ComboBox1->setCurrentIndex(10);

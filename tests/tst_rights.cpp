@@ -578,6 +578,7 @@ private slots:
         for (int pass = 1; pass <= 2; ++pass) {
             QCOMPARE(psqlFile(release, source("db/migrate_history.sql")), QString());
             QCOMPARE(psqlFile(release, source("db/migrate_timesheet_law.sql")), QString());
+            QCOMPARE(psqlFile(release, source("db/migrate_calendar_data.sql")), QString());
             QCOMPARE(psqlFile(release, source("db/roles.sql")), QString());
         }
         QCOMPARE(fingerprint(release), before);

@@ -256,6 +256,8 @@ private slots:
               "TForm22", "Form29",  "Form132", "Form24",  "Form134", "DrillDown", "ReportPreview"})
             if (!seen.contains(QLatin1String(name)))
                 faults << QString::fromLatin1(name) + " never shown";
+        if (!seen.contains(QStringLiteral("ProductionCalendar")))
+            faults << QStringLiteral("ProductionCalendar never shown");
         if (!faults.isEmpty())
             qWarning().noquote() << screenName() << faults.join('\n');
         QCOMPARE(faults, QStringList());

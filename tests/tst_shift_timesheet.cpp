@@ -156,7 +156,7 @@ private slots:
         const int a = fixture::worker(*dm, "Волков");
         row(a, 1, Nov2, 1);
         hTabelRow(a, 1, 11, 2026, "d1=0");
-        sqlExec(*dm, QString("update accounts_dep.h_tabel set d2=8, d3=9, d4=3, d30=2 where "
+        sqlExec(*dm, QString("update accounts_dep.h_tabel set d2=8, d3=9, d6=3, d30=2 where "
                              "w_id=%1")
                          .arg(a));
         f->prepare(Nov2);
@@ -176,17 +176,23 @@ private slots:
         QCOMPARE(cellRole(1, 0, 3, Qt::BackgroundRole).value<QBrush>().color(),
                  QColor(192, 220, 192));  // 9
         QVERIFY(cellRole(1, 0, 3, Qt::FontRole).value<QFont>().bold());
-        QVERIFY(!cellRole(1, 0, 4, Qt::ForegroundRole).isValid());  // 3: as it is
-        QVERIFY(!cellRole(1, 0, 4, Qt::FontRole).isValid());
+        QVERIFY(!cellRole(1, 0, 6, Qt::ForegroundRole).isValid());  // 3: as it is
+        QVERIFY(!cellRole(1, 0, 6, Qt::FontRole).isValid());
+        // The production calendar's holiday on a Wednesday is red like a weekend.
+        QCOMPARE(f->dayMark(4), TForm19::DayMark::Weekend);
+        QCOMPARE(fg(1, 0, 4), QColor(Qt::red));
         QCOMPARE(fg(1, 0, 5), QColor(192, 192, 192));                // empty Thursday
         QCOMPARE(fg(1, 0, 31), f->palette().color(QPalette::Base));  // past the end
         QCOMPARE(m->index(0, 32).data().toString(), QString("22"));
         QCOMPARE(m->index(0, 32).data(Qt::BackgroundRole).value<QBrush>().color(),
                  QColor(225, 228, 255));
-        // A 31-day month shows day 31 again.
+        // A 31-day month shows day 31 again: 31.12.2026, a Thursday, is a day off by decree.
         f->ComboBox1->setCurrentIndex(11);
-        QCOMPARE(f->dayMark(31), TForm19::DayMark::Workday);
-        QVERIFY(!m->headerData(31, Qt::Horizontal, Qt::ForegroundRole).isValid());
+        QCOMPARE(f->dayMark(31), TForm19::DayMark::Weekend);
+        QCOMPARE(m->headerData(31, Qt::Horizontal, Qt::ForegroundRole).value<QBrush>().color(),
+                 QColor(Qt::red));
+        QCOMPARE(f->dayMark(30), TForm19::DayMark::Workday);
+        QVERIFY(!m->headerData(30, Qt::Horizontal, Qt::ForegroundRole).isValid());
     }
 
     // December runs to the first of January; a worker without journal records in the month is

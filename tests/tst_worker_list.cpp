@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 #include <QWheelEvent>
@@ -12,6 +14,7 @@
 
 #include "app/forms.h"
 #include "app/main_window.h"
+#include "data/change_history.h"
 #include "data/data_module.h"
 #include "data/transaction.h"
 #include "production/position_writer.h"
@@ -322,6 +325,171 @@ private slots:
         QCOMPARE(stored(), after);
         QCOMPARE(shownRows, after.size());  // the list was read again
         QCOMPARE(finished.count(), 0);      // adding leaves the list open
+    }
+
+    // The personnel data of a new worker: a personnel number another worker holds is refused
+    // with the number and the holder named, the dismissal not before the hire, the week more
+    // than 0 and at most 40 hours; nothing is written on a refusal.
+    void personnelData_data() {
+        QTest::addColumn<QString>("tabNo");
+        QTest::addColumn<QString>("hire");
+        QTest::addColumn<QString>("fire");
+        QTest::addColumn<QString>("week");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("stored");  // tab_no|d_hire|d_fire|week_hours of Петров
+        const QString week = "Рабочая неделя должна быть больше 0 и не больше 40 ч (до десятых)!";
+        QTest::newRow("all set") << "0043"
+                                 << "01.03.2020"
+                                 << "31.12.2026"
+                                 << "36"
+                                 << ""
+                                 << "0043|2020-03-01|2026-12-31|36.0";
+        QTest::newRow("nothing but the week") << " "
+                                              << ""
+                                              << ""
+                                              << "40"
+                                              << ""
+                                              << "|||40.0";
+        QTest::newRow("24 hours") << ""
+                                  << ""
+                                  << ""
+                                  << "24"
+                                  << ""
+                                  << "|||24.0";
+        QTest::newRow("37,5 hours") << ""
+                                    << ""
+                                    << ""
+                                    << "37,5"
+                                    << ""
+                                    << "|||37.5";
+        QTest::newRow("quote kept") << "1'; --"
+                                    << ""
+                                    << ""
+                                    << "40"
+                                    << ""
+                                    << "1'; --|||40.0";
+        QTest::newRow("duplicate") << " 0042 "
+                                   << ""
+                                   << ""
+                                   << "40"
+                                   << "Табельный номер 0042 уже есть у работника Иванов И.И.!"
+                                   << "";
+        QTest::newRow("dismissed before hired")
+            << ""
+            << "10.05.2024"
+            << "09.05.2024"
+            << "40"
+            << "Дата увольнения не может быть раньше даты приема!"
+            << "";
+        QTest::newRow("dismissed on the day of hire") << ""
+                                                      << "10.05.2024"
+                                                      << "10.05.2024"
+                                                      << "40"
+                                                      << ""
+                                                      << "|2024-05-10|2024-05-10|40.0";
+        QTest::newRow("no such date") << ""
+                                      << "31.02.2024"
+                                      << ""
+                                      << "40"
+                                      << "Дата приема введена неверно!"
+                                      << "";
+        QTest::newRow("half a date") << ""
+                                     << ""
+                                     << "12.05.20"
+                                     << "40"
+                                     << "Дата увольнения введена неверно!"
+                                     << "";
+        for (const char *w : {"0", "41", "37,55", "-8", "сорок", ""})
+            QTest::addRow("week %s", w) << ""
+                                        << ""
+                                        << "" << w << week << "";
+    }
+    void personnelData() {
+        QFETCH(QString, tabNo);
+        QFETCH(QString, hire);
+        QFETCH(QString, fire);
+        QFETCH(QString, week);
+        QFETCH(QString, message);
+        QFETCH(QString, stored);
+        workers({"Иванов И.И."});
+        sqlExec(*dm, "update accounts_dep.person set tab_no='0042'");
+        ScriptedPrompter p;
+        ScriptedRunner runner;
+        QString preset;
+        runner.steps << [&](QDialog *) {
+            form5->Button1Click();
+            return int(QDialog::Rejected);
+        };
+        runner.steps << [&](QDialog *) {
+            preset = form2->Edit2->text() + "|" + form2->Edit5->text();
+            form2->Edit1->setText("Петров П.П.");
+            form2->Edit2->setText(tabNo);
+            form2->Edit3->setText(hire);
+            form2->Edit4->setText(fire);
+            form2->Edit5->setText(week);
+            const int before = p.shown.size();
+            form2->Button1Click();
+            return p.shown.size() > before ? -1 : int(QDialog::Accepted);
+        };
+        form5->Edit1->clear();
+        form5->openList();
+        QCOMPARE(preset, QStringLiteral("|40"));
+        QCOMPARE(p.texts().join(""), message);
+        QCOMPARE(sqlValue(*dm,
+                          "select coalesce(tab_no,'') || '|' || coalesce(d_hire::text,'') || "
+                          "'|' || coalesce(d_fire::text,'') || '|' || week_hours from "
+                          "accounts_dep.person where fio='Петров П.П.'")
+                     .toString(),
+                 stored);
+    }
+
+    // A worker's card shows his personnel data and keeps his own number on a save; the list
+    // shows the number beside the specified columns; the history names the change; the server's
+    // unique index refuses a duplicate written past the program.
+    void personnelDataOfAWorker() {
+        workers({"Иванов И.И.", "Петров П.П."});
+        sqlExec(*dm,
+                "update accounts_dep.person set tab_no='0042', d_hire='2019-04-01', "
+                "week_hours=36 where fio='Иванов И.И.'");
+        ScriptedPrompter p;
+        ScriptedRunner runner;
+        QString shown, column;
+        runner.steps << [&](QDialog *) {
+            column = form5->model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString() +
+                     "=" + form5->model()->index(0, 2).data().toString();
+            form5->Button2Click();
+            return int(QDialog::Rejected);
+        };
+        runner.steps << [&](QDialog *) {
+            shown = form2->Edit2->text() + "|" + form2->Edit3->text() + "|" + form2->Edit4->text() +
+                    "|" + form2->Edit5->text();
+            form2->Edit4->setText("30.11.2026");
+            form2->Button1Click();
+            return int(QDialog::Accepted);
+        };
+        form5->Edit1->clear();
+        form5->openList();
+        QCOMPARE(column, QStringLiteral("Таб. №=0042"));
+        QCOMPARE(shown, QStringLiteral("0042|01.04.2019|..|36"));  // the mask of an empty date
+        QVERIFY(p.shown.isEmpty());
+        QCOMPARE(sqlValue(*dm,
+                          "select d_fire::text || ' ' || tab_no from accounts_dep.person "
+                          "where fio='Иванов И.И.'")
+                     .toString(),
+                 QStringLiteral("2026-11-30 0042"));
+        const int id =
+            sqlValue(*dm, "select id from accounts_dep.person where fio='Иванов И.И.'").toInt();
+        const auto changes = history::rowHistory(*dm, history::table::Workers, id);
+        QVERIFY(!changes.isEmpty());
+        QCOMPARE(history::describe(changes.first(), history::loadNames(*dm)),
+                 QStringLiteral("Дата увольнения: — → 30.11.2026"));
+        sqlExec(*dm, "update accounts_dep.person set tab_no='0007' where fio='Иванов И.И.'");
+        QCOMPARE(history::describe(history::rowHistory(*dm, history::table::Workers, id).first(),
+                                   history::loadNames(*dm)),
+                 QStringLiteral("Табельный номер: 0042 → 0007"));
+        QSqlQuery q(dm->ADO_DB);
+        QVERIFY(!q.exec("update accounts_dep.person set tab_no='0007' where fio='Петров П.П.'"));
+        QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("23505"));
     }
 
     // Two letters show the workers whose name begins with them; clearing shows all again; Up and

@@ -3,6 +3,7 @@
 #include "app/forms.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
+#include "data/work_calendar.h"
 #include "maintenance/maintenance_entry.h"
 #include "reports/pay_slip_print.h"
 #include "timesheets/grouped_grid.h"
@@ -17,19 +18,18 @@
 #include "timesheets/payroll_summary.h"
 #include "timesheets/piece_work_timesheet.h"
 #include "timesheets/shift_timesheet.h"
-#include "timesheets/timesheet_grid.h"
 #include "ui/modal_runner.h"
 
 void wireFigures(Forms &f) {
     f.DrillDown = std::make_unique<TDrillDown>(f.DataModule6.get());
     TDrillDown *dd = f.DrillDown.get();
     // A journal row opens in the position dialog as "Изменить" opens it; the day counts as a
-    // day off on Saturdays and Sundays.
+    // day off where the production calendar has a day off or a holiday.
     // In a closed month both open for reading only.
     dd->changeJournalRow = [&f](DataSet *rows, bool readOnly) {
         const QDate date = rows->FieldByName(QStringLiteral("data")).toDate();
         const JournalContext ctx{rows, date, rows->FieldByName(QStringLiteral("smena")).toInt(),
-                                 timesheet::isWeekend(date)};
+                                 workcal::isDayOff(f.DataModule6->ADO_DB, date)};
         if (readOnly)
             f.Form11->openView(ctx);
         else

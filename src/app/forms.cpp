@@ -35,6 +35,7 @@
 #include "reference/price_list.h"
 #include "reference/product_dialog.h"
 #include "reference/product_list.h"
+#include "reference/production_calendar.h"
 #include "reference/worker_dialog.h"
 #include "reference/worker_list.h"
 #include "reports/change_log.h"
@@ -59,6 +60,7 @@ Forms::~Forms() {
     Form136.reset();
     Form135.reset();
     DrillDown.reset();
+    Calendar.reset();
     Form27.reset();
     Form19.reset();
     Form18.reset();
@@ -227,6 +229,11 @@ void createScreens(Forms &f) {
     f.Form29 = std::make_unique<TForm29>(dm, f.Form26->item);
     f.Form26->setDialog(f.Form29.get());
     f.Form1->openers.insert(Opener::N8, [&f] { f.Form26->openList(); });
+    // The production calendar of the journal date's year; the service changes it.
+    f.Calendar = std::make_unique<ProductionCalendar>(dm);
+    f.Form1->openers.insert(Opener::N33, [&f] {
+        f.Calendar->open(f.Form1->DateT->date(), currentRole() == AccessRole::Service);
+    });
     f.Form7 = std::make_unique<TForm7>(dm);
     f.Form3 = std::make_unique<TForm3>(dm, f.Form7.get());
     f.Form1->openers.insert(Opener::N3, [&f] { f.Form3->openList(); });

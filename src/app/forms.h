@@ -36,6 +36,7 @@ class TForm139;
 class TDrillDown;
 class TAbsences;
 class TT13;
+class ProductionCalendar;
 
 // The windows of the program, each created once at start and reused until the end.
 struct Forms {
@@ -70,8 +71,9 @@ struct Forms {
     std::unique_ptr<TForm138> Form138;  // person logins
     std::unique_ptr<TForm139> Form139;  // crew entry
     std::unique_ptr<TDrillDown> DrillDown;
-    std::unique_ptr<TAbsences> Absences;  // absences of workers
-    std::unique_ptr<TT13> T13;            // the unified timesheet form
+    std::unique_ptr<TAbsences> Absences;           // absences of workers
+    std::unique_ptr<TT13> T13;                     // the unified timesheet form
+    std::unique_ptr<ProductionCalendar> Calendar;  // production calendar
 
     Forms();
     ~Forms();

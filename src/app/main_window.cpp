@@ -25,6 +25,7 @@
 #include "data/session.h"
 #include "data/transaction.h"
 #include "data/version_check.h"
+#include "data/work_calendar.h"
 #include "production/day_cells.h"
 #include "production/month_closing.h"
 #include "production/position_writer.h"
@@ -96,10 +97,6 @@ QString highlight(const QColor &c) {
         .arg(c.blue());
 }
 
-bool isDayOff(const QDate &d) {
-    return d.dayOfWeek() >= 6;
-}
-
 }  // namespace
 
 TForm1::TForm1(TDataModule6 *dm, QWidget *parent)
@@ -157,8 +154,8 @@ TForm1::TForm1(TDataModule6 *dm, QWidget *parent)
     connect(CBox1, &QCheckBox::clicked, this, [this] { CBox1Click(); });
     // Every way of settling on a date (calendar by mouse or keyboard, arrow keys, wheel, typing)
     // opens the journal of the new date once. The calendar closing is a date chosen even when it
-    // is the same date (the weekday rule is applied again); a step keeps the focus in the box so
-    // that the next arrow steps again.
+    // is the same date (the calendar's day off is applied again); a step keeps the focus in the box
+    // so that the next arrow steps again.
     connect(static_cast<DateEdit *>(DateT), &DateEdit::dateSettled, this,
             [this](DateEdit::Settled how) {
                 const bool changed = DateT->date() != m_journalDate;
@@ -272,7 +269,7 @@ void TForm1::openJournal(bool newDate) {
 
 void TForm1::FormActivate() {
     DateT->setDate(today());
-    if (isDayOff(DateT->date())) {
+    if (workcal::isDayOff(m_dm->ADO_DB, DateT->date())) {
         CBox1->setChecked(true);
         CBox1Click();
     }
@@ -304,7 +301,7 @@ void TForm1::DateTCloseUp(bool toGrid) {
     {
         WaitCursor wait;
         openJournal(true);
-        CBox1->setChecked(isDayOff(DateT->date()));
+        CBox1->setChecked(workcal::isDayOff(m_dm->ADO_DB, DateT->date()));
         CBox1Click();
     }
     if (toGrid)

@@ -42,6 +42,7 @@ void TForm1::buildMenus() {
     N4 = item(N2, Opener::N4, QStringLiteral("Цены"));
     N6 = item(N2, Opener::N6, QStringLiteral("Операции"));
     N8 = item(N2, Opener::N8, QStringLiteral("Ном. группы"));
+    N33 = item(N2, Opener::N33, QStringLiteral("Производственный календарь"));
     N2->addSeparator();
     N28 = item(N2, Opener::N28, QStringLiteral("Пользователи…"));
     N28->setVisible(false);

@@ -12,6 +12,8 @@ QString openerName(Opener key) {
             return QStringLiteral("N6");
         case Opener::N8:
             return QStringLiteral("N8");
+        case Opener::N33:
+            return QStringLiteral("N33");
         case Opener::N28:
             return QStringLiteral("N28");
         case Opener::N9:

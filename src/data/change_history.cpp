@@ -23,7 +23,8 @@ enum class As {
     Mark,
     YesNo,
     Kind,
-    ProductKind
+    ProductKind,
+    DayKind
 };
 
 struct Column {
@@ -63,7 +64,18 @@ QList<Column> columnsOf(const QString &t) {
                 {"cena_new", "Цена", As::Number},
                 {"cena", "Прежняя цена", As::Number}};
     if (t == table::Workers)
-        return {{"fio", "Фамилия И.О.", As::Text}, {"s_staffpos_hl", "Должность", As::Text}};
+        return {{"fio", "Фамилия И.О.", As::Text},
+                {"s_staffpos_hl", "Должность", As::Text},
+                {"tab_no", "Табельный номер", As::Text},
+                {"d_hire", "Дата приема", As::Date},
+                {"d_fire", "Дата увольнения", As::Date},
+                {"week_hours", "Рабочая неделя, ч", As::Number}};
+    if (t == table::CalendarDays)
+        return {{"d", "Дата", As::Date},
+                {"kind", "Вид дня", As::DayKind},
+                {"source", "Основание", As::Text}};
+    if (t == table::CalendarYears)
+        return {{"year", "Год", As::Number}, {"source", "Основание", As::Text}};
     if (t == table::OperationTypes)
         return {{"vid", "Операция", As::Text}};
     if (t == table::Products)
@@ -139,6 +151,14 @@ QString valueText(const QJsonValue &v, As as, const Names &n) {
         case As::ProductKind:
             return keyOf(v) == 1 ? QStringLiteral("Заготовки")
                                  : QStringLiteral("Готовая продукция");
+        case As::DayKind: {
+            const QString k = v.toString();
+            return k == QLatin1String("W")   ? QStringLiteral("рабочий")
+                   : k == QLatin1String("S") ? QStringLiteral("сокращенный")
+                   : k == QLatin1String("O") ? QStringLiteral("выходной")
+                   : k == QLatin1String("H") ? QStringLiteral("праздничный")
+                                             : k;
+        }
     }
     return {};
 }
@@ -216,7 +236,9 @@ QList<QPair<QString, QString>> kinds() {
             {table::OperationTypes, QStringLiteral("Операции")},
             {table::Groups, QStringLiteral("Ном. группы")},
             {table::ClosedMonths, QStringLiteral("Закрытие месяцев")},
-            {table::Absences, QStringLiteral("Неявки")}};
+            {table::Absences, QStringLiteral("Неявки")},
+            {table::CalendarDays, QStringLiteral("Календарь")},
+            {table::CalendarYears, QStringLiteral("Основания календаря")}};
 }
 
 QString kindCaption(const QString &t) {
@@ -315,6 +337,10 @@ QString subject(const Change &c, const Names &n) {
         return v("o_id", As::Operation);
     if (c.table == table::ClosedMonths)
         return monthOf(c);
+    if (c.table == table::CalendarDays)
+        return v("d", As::Date);
+    if (c.table == table::CalendarYears)
+        return v("year", As::Number);
     return c.key;
 }
 

@@ -27,6 +27,8 @@ inline const QString Products = QStringLiteral("cmn_gds_and_srv.gds_and_srv");
 inline const QString Groups = QStringLiteral("cmn_classifier.item");
 inline const QString ClosedMonths = QStringLiteral("accounts_dep.closed_month");
 inline const QString Absences = QStringLiteral("accounts_dep.absence");
+inline const QString CalendarDays = QStringLiteral("accounts_dep.cal_day");
+inline const QString CalendarYears = QStringLiteral("accounts_dep.cal_year");
 }  // namespace table
 
 // The kinds in the order the change log offers them: table and caption.

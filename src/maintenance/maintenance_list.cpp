@@ -12,6 +12,7 @@
 #include "core/prompter.h"
 #include "data/change_tracking.h"
 #include "data/data_module.h"
+#include "data/work_calendar.h"
 #include "maintenance/hourly_entries.h"
 #include "maintenance/ui_maintenance_list.h"
 #include "production/month_closing.h"
@@ -30,10 +31,6 @@ const char *const FatigueSql =
     "where f.id_nom =i.id and p.id=f.id_p and vo.id = f.id_o and o.i_id >=7777 and o.vid >=7777 "
     "and f.d_date = :d_date\n"
     "order by p.fio, f.id";
-
-bool isWeekendDay(const QDate &d) {
-    return d.dayOfWeek() >= Qt::Saturday;
-}
 
 }  // namespace
 
@@ -109,9 +106,10 @@ void TForm25::openOn(const QDate &date) {
         const QSignalBlocker block(DTPcker1);
         DTPcker1->setDate(date);
     }
-    // Opening on a day follows the same rule as choosing it: a Saturday or Sunday is a day off,
-    // so weekend hours are priced as such (the box used to keep its last state).
-    CBox1->setChecked(isWeekendDay(date));
+    // Opening on a day follows the same rule as choosing it: a day off or a holiday of the
+    // production calendar is a day off, so its hours are priced as such (the box used to keep
+    // its last state).
+    guarded([this, &date] { CBox1->setChecked(workcal::isDayOff(m_dm->ADO_DB, date)); });
     runModal(this);
 }
 
@@ -147,7 +145,7 @@ void TForm25::FormActivate() {
 }
 
 void TForm25::DTPcker1Change() {
-    CBox1->setChecked(isWeekendDay(DTPcker1->date()));
+    CBox1->setChecked(workcal::isDayOff(m_dm->ADO_DB, DTPcker1->date()));
     openList();
 }
 

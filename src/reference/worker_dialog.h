@@ -6,6 +6,8 @@
 
 #include "data/row_image.h"
 
+#include <QDate>
+
 class DataSet;
 class QComboBox;
 class QLineEdit;
@@ -15,7 +17,9 @@ namespace Ui {
 class TForm2;
 }
 
-// Adds or changes one worker: the name and the department written as the position held.
+// Adds or changes one worker: the name and the department written as the position held, and
+// the personnel data of the timesheet: personnel number, dates of hire and dismissal, and the
+// length of the working week.
 class TForm2 : public QDialog {
     Q_OBJECT
 public:
@@ -26,6 +30,10 @@ public:
     QComboBox *LCB_department;
     QComboBox *LCB_staffpos;
     QComboBox *LCB_roles;
+    QLineEdit *Edit2;      // Табельный номер
+    QLineEdit *Edit3;      // Дата приема
+    QLineEdit *Edit4;      // Дата увольнения
+    QLineEdit *Edit5;      // Рабочая неделя, ч
     QPushButton *Button1;  // Записать
     QPushButton *Button2;  // Отмена
 
@@ -39,6 +47,9 @@ public:
     // Closes and opens the three lookup tables so the boxes show current data; in change mode
     // the department box is put on the department the worker holds.
     void reopenLookups();
+    // The personnel fields: from the worker's row of the list, or empty with a 40-hour week for
+    // a new worker. Where the database keeps no personnel data they are hidden.
+    void showPersonnel(const DataSet *row);
 
     void FormActivate();
     void Button1Click();
@@ -48,6 +59,7 @@ protected:
 
 private:
     void fill(QComboBox *box, DataSet *ds);
+    bool m_personnel = false;  // the database keeps the personnel data
     std::unique_ptr<Ui::TForm2> ui;
     TDataModule6 *m_dm;
     DataSet *m_department;

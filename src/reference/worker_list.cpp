@@ -14,8 +14,13 @@
 #include "ui/modal_runner.h"
 
 RowImage workerImage(const DataSet &workers) {
+    QStringList columns{QStringLiteral("fio"), QStringLiteral("s_staffpos_hl")};
+    // The personnel data, where the database keeps it.
+    if (workers.fieldIndex(QStringLiteral("tab_no")) >= 0)
+        columns << QStringLiteral("tab_no") << QStringLiteral("d_hire") << QStringLiteral("d_fire")
+                << QStringLiteral("week_hours");
     return RowImage::fromDataSet(QStringLiteral("accounts_dep.person"), QStringLiteral("id"),
-                                 workers, {QStringLiteral("fio"), QStringLiteral("s_staffpos_hl")});
+                                 workers, columns);
 }
 
 RowDeletion workerDeletion(TDataModule6 &dm, const RowImage &worker) {
@@ -54,7 +59,8 @@ TForm5::TForm5(TDataModule6 *dm, TForm2 *dialog, QWidget *parent)
     Edit1 = ui->Edit1;
     setupList(DBGrid1, dm->Workers,
               {{QStringLiteral("fio"), QStringLiteral("ФИО"), 300},
-               {QStringLiteral("s_staffpos_hl"), QStringLiteral("Должность"), 300}},
+               {QStringLiteral("s_staffpos_hl"), QStringLiteral("Должность"), 300},
+               {QStringLiteral("tab_no"), QStringLiteral("Таб. №"), 70, Qt::AlignCenter}},
               Edit1, QStringLiteral("fio"), SearchKeys::TypingOnly);
 
     connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
@@ -104,6 +110,7 @@ void TForm5::Button1Click() {
     m_dialog->Worker = RowImage();
     m_dialog->StoredPosition.clear();
     m_dialog->reopenLookups();
+    m_dialog->showPersonnel(nullptr);
     runEditor(m_dialog);
     m_dm->Workers->Reopen();
 }
@@ -125,6 +132,7 @@ void TForm5::Button2Click() {
             m_dialog->Worker = workerImage(*w);
             m_dialog->StoredPosition = w->FieldByName(QStringLiteral("s_staffpos_hl")).toString();
             m_dialog->reopenLookups();
+            m_dialog->showPersonnel(w);
             m_dialog->Edit1->setText(fio.trimmed());
             runEditor(m_dialog);
             reopenAt(recNo);

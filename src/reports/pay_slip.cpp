@@ -95,6 +95,7 @@ QString totalsSql(bool oneWorker) {
                " as hours\n  from accounts_dep.h_tabel h where h.year=:i_year and "
                "h.month=:i_month group by h.w_id)\n"
                "select p.id, p.s_caption as fio, ap.s_staffpos_hl as staff, "
+               "to_jsonb(ap)->>'tab_no' as tab_no, "
                "s.hours as piece_hours, s.money::numeric(10,2) as piece_money,\n"
                "round(s.money::numeric, 6) as piece_exact, "
                "f.hours as hourly_hours, f.money::numeric(10,2) as hourly_money, "
@@ -219,8 +220,8 @@ QVector<Slip> load(const QSqlDatabase &db, int month, int year, int worker) {
         return [&q](const char *f) { return q.fieldIndex(QString::fromLatin1(f)); };
     };
     const auto t = fieldOf(totals);
-    const int tId = t("id"), tFio = t("fio"), tStaff = t("staff"), tGroups = t("groups"),
-              tPieceHours = t("piece_hours"), tPieceMoney = t("piece_money"),
+    const int tId = t("id"), tFio = t("fio"), tStaff = t("staff"), tTabNo = t("tab_no"),
+              tGroups = t("groups"), tPieceHours = t("piece_hours"), tPieceMoney = t("piece_money"),
               tPieceExact = t("piece_exact"), tHourlyHours = t("hourly_hours"),
               tHourlyMoney = t("hourly_money"), tM7777 = t("m7777"), tM7778 = t("m7778"),
               tTotal = t("total"), tDays = t("days"), tHours = t("t_hours");
@@ -230,6 +231,7 @@ QVector<Slip> load(const QSqlDatabase &db, int month, int year, int worker) {
         s.worker = v(tId).toInt();
         s.fio = v(tFio).toString().trimmed();
         s.staff = v(tStaff).toString().trimmed();
+        s.tabNo = v(tTabNo).toString().trimmed();
         const QString groups = v(tGroups).toString();
         if (!groups.isEmpty())
             s.groups = groups.split(QStringLiteral(", "));
@@ -373,9 +375,11 @@ QStringList lineTexts(const Line &l) {
             QStringLiteral("= ") + masked(l.amount, 2)};
 }
 
-// "Таб. № 17, Сварочный участок; номенкл. группы: Столы, Шкафы"
+// "Таб. № 17, Сварочный участок; номенкл. группы: Столы, Шкафы": the personnel number, or the
+// worker's key where he has none.
 QString whoText(const Slip &s) {
-    QString t = QStringLiteral("Таб. № %1").arg(s.worker);
+    QString t =
+        QStringLiteral("Таб. № %1").arg(s.tabNo.isEmpty() ? QString::number(s.worker) : s.tabNo);
     if (!s.staff.isEmpty())
         t += QStringLiteral(", ") + s.staff;
     if (!s.groups.isEmpty())

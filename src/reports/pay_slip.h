@@ -39,6 +39,7 @@ struct Slip {
     int worker = 0;
     QString fio;
     QString staff;       // department or position held
+    QString tabNo;       // personnel number; empty where none is set
     QStringList groups;  // nomenclature groups his pay of the month goes to
     QVector<Line> lines;
     // Totals from the month's sums of the timesheets: the journal's money and hours, the

@@ -10,6 +10,7 @@
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "data/decimal.h"
+#include "data/work_calendar.h"
 #include "production/month_closing.h"
 #include "spreadsheet/excel_progress.h"
 #include "spreadsheet/spreadsheet_export.h"
@@ -219,11 +220,12 @@ void TForm31::colourDays(int year, int month) {
     const QDate first(year, month, 1);
     const QColor silver(192, 192, 192);
     const QColor window = palette().color(QPalette::Base);
+    // Days off and holidays of the production calendar in red, read once for the month.
+    const std::array<bool, 31> off = workcal::daysOff(m_dm->ADO_DB, year, month);
     for (int d = 1; d <= 31; ++d) {
         const int col = FirstDayColumn + d - 1;
         if (d <= first.daysInMonth()) {
-            const int dow = QDate(year, month, d).dayOfWeek();
-            const QColor c = dow >= 6 ? QColor(Qt::red) : QColor();
+            const QColor c = off[d - 1] ? QColor(Qt::red) : QColor();
             m_model->setColumnColor(col, c);
             m_model->setTitleColor(col, c);
         } else {

@@ -31,6 +31,8 @@ namespace {
 // apart by their key: two workers of one name are two rows.
 const char *const MonthSql =
     "select slct.id_p, slct.fio, slct.s_caption s_nom, slct.id id_nom, "
+    "(select to_jsonb(pp)->>'tab_no' from accounts_dep.person pp where pp.id = slct.id_p) "
+    "as tab_no, "
     "sum(slct.sum)::numeric(15,2) sum_all, (sum(slct.sum)/1.2)::numeric(15,2) sum_all_12 from \n"
     "(SELECT p.id AS id_p, p.fio,\n"
     "    i.s_caption,\n"
@@ -107,6 +109,8 @@ TForm30::TForm30(TDataModule6 *dm, QWidget *parent)
         {QStringLiteral("s_nom"), QStringLiteral("Номенкл. гр."), 50,
          Qt::AlignLeft | Qt::AlignVCenter, false},
         {QStringLiteral("sum_all_12"), QStringLiteral("Сумма без РК"), 150, right, true, 2},
+        // The personnel number, beside the specified columns.
+        {QStringLiteral("tab_no"), QStringLiteral("Таб. №"), 70, Qt::AlignCenter},
     };
     // The names give up what they do not need when the window is narrowed to its screen.
     setStretching(cols, {0});

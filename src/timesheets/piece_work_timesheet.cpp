@@ -12,6 +12,7 @@
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "data/decimal.h"
+#include "data/work_calendar.h"
 #include "production/day_cells.h"
 #include "production/month_closing.h"
 #include "spreadsheet/excel_progress.h"
@@ -261,16 +262,18 @@ void TForm27::load() {
     loadTotals(b.start, b.end);
     setWindowTitle(monthclosing::captionWithState(windowTitle(), *m_dm, b.start));
 
-    // Weekends in red; the days past the month's end are hidden and give their width to the
+    // Days off and holidays of the production calendar in red (read once for the month); the
+    // days past the month's end are hidden and give their width to the
     // name column, which is worked out from the mode's width on every load (it used to grow
     // with every short month loaded).
     const int days = b.start.daysInMonth();
     m_nameGiven = m_nameWidth + DayWidth * (31 - days);
     DBGrid->setColumnWidth(0, m_nameGiven);
+    const std::array<bool, 31> off = workcal::daysOff(m_dm->ADO_DB, y, m);
     for (int day = 1; day <= 31; ++day) {
         const int col = dayColumn(day);
         if (day <= days) {
-            m_weekend[day - 1] = timesheet::isWeekend(QDate(y, m, day));
+            m_weekend[day - 1] = off[day - 1];
             m_model->setTitleColor(col, m_weekend[day - 1] ? QColor(Qt::red) : QColor());
             DBGrid->setColumnHidden(col, false);
         } else {

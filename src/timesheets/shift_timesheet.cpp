@@ -15,6 +15,7 @@
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "data/shared_sql.h"
+#include "data/work_calendar.h"
 #include "production/day_cells.h"
 #include "production/month_closing.h"
 #include "spreadsheet/excel_progress.h"
@@ -271,10 +272,12 @@ void TForm19::load() {
                                          : QHash<int, absences::MonthHours>();
     setWindowTitle(monthclosing::captionWithState(windowTitle(), *m_dm, b.start));
     const int days = b.start.daysInMonth();
+    // Days off and holidays of the production calendar in red, read once for the month.
+    const std::array<bool, 31> off = workcal::daysOff(m_dm->ADO_DB, y, m);
     for (int day = 1; day <= 31; ++day) {
         DayMark mark = DayMark::PastEnd;
         if (day <= days)
-            mark = timesheet::isWeekend(QDate(y, m, day)) ? DayMark::Weekend : DayMark::Workday;
+            mark = off[day - 1] ? DayMark::Weekend : DayMark::Workday;
         m_marks[day - 1] = mark;
         const QColor title = mark == DayMark::Weekend   ? QColor(Qt::red)
                              : mark == DayMark::PastEnd ? timesheet::silver()

@@ -23,11 +23,6 @@ private:
 
 namespace timesheet {
 
-// Saturdays and Sundays show in red.
-inline bool isWeekend(const QDate &d) {
-    return d.dayOfWeek() >= Qt::Saturday;
-}
-
 // Colours the timesheet grids use.
 inline QColor totalsBackground() {
     return QColor(225, 228, 255);
