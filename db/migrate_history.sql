@@ -153,23 +153,49 @@ BEGIN
 END
 $$;
 
--- Hourly entries: the month of the entry's date (its month and year columns without one).
+-- Hourly entries: the month of the entry's date and the month its month and year columns name
+-- (the same month, by the constraint below, in every row written since it came).
 CREATE OR REPLACE FUNCTION accounts_dep.fatigue_closed_check()
 RETURNS trigger LANGUAGE plpgsql
 SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
     IF TG_OP <> 'INSERT' THEN
-        PERFORM accounts_dep.refuse_closed_month(
-            coalesce(extract(year FROM OLD.d_date)::integer, OLD.i_year),
-            coalesce(extract(month FROM OLD.d_date)::integer, OLD.i_mnth));
+        PERFORM accounts_dep.refuse_closed_month(extract(year FROM OLD.d_date)::integer,
+                                                 extract(month FROM OLD.d_date)::integer);
+        PERFORM accounts_dep.refuse_closed_month(OLD.i_year, OLD.i_mnth);
     END IF;
     IF TG_OP = 'DELETE' THEN
         RETURN OLD;
     END IF;
-    PERFORM accounts_dep.refuse_closed_month(
-        coalesce(extract(year FROM NEW.d_date)::integer, NEW.i_year),
-        coalesce(extract(month FROM NEW.d_date)::integer, NEW.i_mnth));
+    PERFORM accounts_dep.refuse_closed_month(extract(year FROM NEW.d_date)::integer,
+                                             extract(month FROM NEW.d_date)::integer);
+    PERFORM accounts_dep.refuse_closed_month(NEW.i_year, NEW.i_mnth);
     RETURN NEW;
+END
+$$;
+
+-- An hourly entry's month and year are its date's (the timesheets and the average rate select
+-- entries by them, the closed months by the date): a row whose columns name another month than
+-- its date is refused. Added without looking at the rows a site already holds, then checked
+-- over them: where an old row disagrees, the constraint still holds for every row written from
+-- now on, and the old rows stay as they are until they are put right.
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_constraint
+                   WHERE conrelid = 'accounts_dep.fatigue'::regclass
+                     AND conname = 'fatigue_month_of_date') THEN
+        ALTER TABLE accounts_dep.fatigue ADD CONSTRAINT fatigue_month_of_date
+            CHECK (d_date IS NULL
+                   OR ((i_mnth IS NULL OR i_mnth = extract(month FROM d_date))
+                       AND (i_year IS NULL OR i_year = extract(year FROM d_date))))
+            NOT VALID;
+    END IF;
+    BEGIN
+        ALTER TABLE accounts_dep.fatigue VALIDATE CONSTRAINT fatigue_month_of_date;
+    EXCEPTION WHEN check_violation THEN
+        RAISE WARNING 'accounts_dep.fatigue holds entries whose month and year are not their '
+                      'date''s; the rule holds for new and changed entries only';
+    END;
 END
 $$;
 
@@ -446,6 +472,102 @@ BEGIN
         RAISE EXCEPTION USING ERRCODE = 'TBC02',
             MESSAGE = format('Месяц %s.%s не закрыт.', lpad(m::text, 2, '0'), y);
     END IF;
+END
+$$;
+
+-- The version row (accounts_dep.ver): the stamp of the newest build that connected. Where roles
+-- are held by the server nobody writes it directly: a workstation moves it forward through
+-- version_stamp, and the service role alone sets it back, through version_set_back, with a
+-- reason kept in the history. A stamp is a date YYYYMMDD and the seconds since midnight of a
+-- build: one that is no moment, or a moment still to come on the server's clock, is no build's.
+-- Build machines and the server may keep the time of different zones: "to come" counts from
+-- the furthest zone ahead (UTC+14).
+CREATE OR REPLACE FUNCTION accounts_dep.version_check_stamp(stamp_date integer,
+                                                            stamp_time integer)
+RETURNS void LANGUAGE plpgsql STABLE SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    moment timestamp;
+BEGIN
+    BEGIN
+        IF stamp_time BETWEEN 0 AND 86399 AND stamp_date BETWEEN 19000101 AND 99991231 THEN
+            moment := make_timestamp(stamp_date / 10000, stamp_date / 100 % 100,
+                                     stamp_date % 100, 0, 0, 0) + make_interval(secs => stamp_time);
+        END IF;
+    EXCEPTION WHEN data_exception THEN
+        moment := NULL;
+    END;
+    IF moment IS NULL THEN
+        RAISE EXCEPTION USING ERRCODE = 'TBV01',
+            MESSAGE = format('Отметка сборки %s.%s не является датой и временем.',
+                             coalesce(stamp_date::text, '—'), coalesce(stamp_time::text, '—'));
+    END IF;
+    IF moment > (now() AT TIME ZONE 'UTC') + interval '14 hours' THEN
+        RAISE EXCEPTION USING ERRCODE = 'TBV01',
+            MESSAGE = format('Отметка сборки %s.%s позже часов сервера базы данных.',
+                             stamp_date, stamp_time);
+    END IF;
+END
+$$;
+
+-- Moves the stamp forward to a newer build (an empty table gets its first row); an older or
+-- equal build writes nothing. Two workstations stamping at once take turns.
+CREATE OR REPLACE FUNCTION accounts_dep.version_stamp(stamp_date integer, stamp_time integer)
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    stored record;
+BEGIN
+    IF NOT (accounts_dep.tabel_holds('tabel_office') OR accounts_dep.tabel_holds('tabel_foreman')
+            OR accounts_dep.tabel_holds('tabel_storekeeper')
+            OR accounts_dep.tabel_holds('tabel_service')) THEN
+        RAISE EXCEPTION USING ERRCODE = 'insufficient_privilege',
+            MESSAGE = 'Отметку версии пишет только программа одной из ролей.';
+    END IF;
+    PERFORM accounts_dep.version_check_stamp(stamp_date, stamp_time);
+    LOCK TABLE accounts_dep.ver IN SHARE ROW EXCLUSIVE MODE;
+    SELECT v.ctid AS row_id, coalesce(v.d, 0) AS d, coalesce(v.t, 0) AS t INTO stored
+    FROM accounts_dep.ver v LIMIT 1;
+    IF NOT FOUND THEN
+        INSERT INTO accounts_dep.ver (d, t) VALUES (stamp_date, stamp_time);
+    ELSIF (stored.d, stored.t) < (stamp_date, stamp_time) THEN
+        UPDATE accounts_dep.ver v SET d = stamp_date, t = stamp_time WHERE v.ctid = stored.row_id;
+    END IF;
+END
+$$;
+
+-- Sets the stamp back to an earlier build (a stamp put too far ahead keeps every workstation
+-- out); the reason is kept in the history with the stamps before and after.
+CREATE OR REPLACE FUNCTION accounts_dep.version_set_back(stamp_date integer, stamp_time integer,
+                                                         reason text)
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    stored record;
+    after_row jsonb;
+BEGIN
+    IF NOT accounts_dep.tabel_holds('tabel_service') THEN
+        RAISE EXCEPTION USING ERRCODE = 'insufficient_privilege',
+            MESSAGE = 'Возвращать отметку версии может только роль «Служба».';
+    END IF;
+    IF coalesce(btrim(reason), '') = '' THEN
+        RAISE EXCEPTION USING ERRCODE = 'TBV01', MESSAGE = 'Укажите причину.';
+    END IF;
+    PERFORM accounts_dep.version_check_stamp(stamp_date, stamp_time);
+    LOCK TABLE accounts_dep.ver IN SHARE ROW EXCLUSIVE MODE;
+    SELECT v.ctid AS row_id, coalesce(v.d, 0) AS d, coalesce(v.t, 0) AS t, to_jsonb(v) AS img
+    INTO stored FROM accounts_dep.ver v LIMIT 1;
+    IF NOT FOUND OR (stored.d, stored.t) <= (stamp_date, stamp_time) THEN
+        RAISE EXCEPTION USING ERRCODE = 'TBV01',
+            MESSAGE = format('Отметка версии %s.%s не позже указанной: возвращать нечего.',
+                             stored.d, stored.t);
+    END IF;
+    UPDATE accounts_dep.ver v SET d = stamp_date, t = stamp_time WHERE v.ctid = stored.row_id
+    RETURNING to_jsonb(v) INTO after_row;
+    INSERT INTO accounts_dep.change_log
+           (who_role, who_host, db_user, table_name, row_key, action, before, after, reason)
+    VALUES (accounts_dep.tabel_who_role(),
+            coalesce(nullif(current_setting('tabel.host', true), ''),
+                     nullif(current_setting('application_name'), ''),
+                     host(inet_client_addr())),
+            session_user, 'accounts_dep.ver', 'ver', 'U', stored.img, after_row, btrim(reason));
 END
 $$;
 

@@ -22,6 +22,7 @@
 #include "app/program_end.h"
 #include "data/connection.h"
 #include "data/data_module.h"
+#include "data/db_error.h"
 #include "data/version_check.h"
 #include "support/db_test.h"
 #include "support/scripted.h"
@@ -227,6 +228,25 @@ private slots:
         sqlExec(*dm, "update accounts_dep.ver set d=20261212, t=47110");
         QVERIFY(buildIsOlderThanStamp(*dm, build));
         QCOMPARE(sqlValue(*dm, "select t from accounts_dep.ver").toInt(), 47110);
+    }
+
+    // Where the server holds the rights the stamp moves only through the owner's function, which
+    // refuses a build stamped ahead of the server's clock and leaves the row as it was; the
+    // shared user's database takes the stamp as the program always wrote it.
+    void versionStampAheadOfTheClock() {
+        const QDate ahead = QDate::currentDate().addDays(3);
+        const BuildStamp build{ahead.year() * 10000 + ahead.month() * 100 + ahead.day(), 0};
+        auto dm = db->connect();
+        sqlExec(*dm, "update accounts_dep.ver set d=20000101, t=0");
+        QVERIFY_THROWS_EXCEPTION(DbError, buildIsOlderThanStamp(*dm, build));
+        QCOMPARE(sqlValue(*dm, "select d from accounts_dep.ver").toInt(), 20000101);
+        QVERIFY(!buildIsOlderThanStamp(*dm, BuildStamp{20261212, 47109}));
+        QCOMPARE(sqlValue(*dm, "select d from accounts_dep.ver").toInt(), 20261212);
+
+        TestDb shared(TestDb::Shared);
+        auto plain = shared.connect();
+        QVERIFY(!buildIsOlderThanStamp(*plain, build));
+        QCOMPARE(sqlValue(*plain, "select d from accounts_dep.ver").toInt(), build.date);
     }
 
     // An older build is told to restart and ends within 5 seconds, even with the message open.
