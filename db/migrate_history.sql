@@ -406,14 +406,34 @@ GROUP BY c.code, c.ord
 ORDER BY c.ord
 $$;
 
+-- The month's records as they stand, in one text that any change of them changes: its journal
+-- rows, its hourly entries (by date or by their month columns), its timesheet rows and the
+-- operators' open working lists. The closing compares what the user checked with it.
+CREATE OR REPLACE FUNCTION accounts_dep.month_fingerprint(y integer, m integer)
+RETURNS text
+LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
+WITH b AS (SELECT make_date(y, m, 1) AS d1, (make_date(y, m, 1) + interval '1 month')::date AS d2)
+SELECT md5(concat_ws('|',
+    (SELECT count(*) || ':' || coalesce(md5(string_agg(s::text, ',' ORDER BY s.id)), '')
+     FROM accounts_dep.smena s, b WHERE s.data >= b.d1 AND s.data < b.d2),
+    (SELECT count(*) || ':' || coalesce(md5(string_agg(e::text, ',' ORDER BY e.id)), '')
+     FROM accounts_dep.fatigue e, b
+     WHERE (e.d_date >= b.d1 AND e.d_date < b.d2) OR (e.i_year = y AND e.i_mnth = m)),
+    (SELECT count(*) || ':' || coalesce(md5(string_agg(h::text, ',' ORDER BY h.id)), '')
+     FROM accounts_dep.h_tabel h WHERE h.year = y AND h.month = m),
+    (SELECT count(*) || ':' || coalesce(md5(string_agg(t::text, ',' ORDER BY t.id)), '')
+     FROM accounts_dep.painting_temp t)))
+$$;
+
 -- Closing and opening a month: the only way to write accounts_dep.closed_month once roles are
 -- held by the server (db/roles.sql). Closing belongs to the office and service roles, opening to
 -- the service role. Who closed is the session's login (the role name given by the workstation
 -- where no roles are held).
 -- Closing keeps the month's findings of that moment with the closing. seen: the findings the
--- user was shown and agreed to close with ({} for none); when the month's records changed
--- since and the findings are not the same any more, closing is refused and nothing written
--- (null: not compared).
+-- user was shown and agreed to close with ({} for none) and, under "records", the month's
+-- fingerprint read with them; when the month's records changed since (their fingerprint, or
+-- where none was given the findings, are not the same any more), closing is refused and
+-- nothing written (null: not compared).
 DROP FUNCTION IF EXISTS accounts_dep.close_month(integer, integer, text);
 CREATE OR REPLACE FUNCTION accounts_dep.close_month(y integer, m integer, by_role text,
                                                     seen jsonb)
@@ -435,7 +455,9 @@ BEGIN
     END IF;
     SELECT coalesce(jsonb_object_agg(f.code, f.cnt), '{}'::jsonb) INTO findings_now
     FROM accounts_dep.month_findings(y, m) f WHERE f.cnt > 0;
-    IF seen IS NOT NULL AND seen <> findings_now THEN
+    IF seen IS NOT NULL AND ((seen - 'records') <> findings_now
+                             OR (seen ? 'records' AND seen ->> 'records'
+                                 IS DISTINCT FROM accounts_dep.month_fingerprint(y, m))) THEN
         RAISE EXCEPTION USING ERRCODE = 'TBC03',
             MESSAGE = format('Записи месяца %s.%s изменились после проверки. Проверьте месяц '
                              'снова.', lpad(m::text, 2, '0'), y);

@@ -103,6 +103,7 @@ INSERT INTO tabel_rights VALUES
     ('accounts_dep.calendar(date,date)',                 'X',    'X',     'X',         'X'),
     ('accounts_dep.month_findings(integer,integer)',     'X',    '',      '',          'X'),
     ('accounts_dep.month_findings_rows(integer,integer)', 'X',   '',      '',          'X'),
+    ('accounts_dep.month_fingerprint(integer,integer)',  'X',    '',      '',          'X'),
     ('accounts_dep.admin_create_login(text,text,text[])', '',    '',      '',          'X'),
     ('accounts_dep.admin_set_roles(text,text[])',        '',     '',      '',          'X'),
     ('accounts_dep.admin_set_password(text,text)',       '',     '',      '',          'X'),

@@ -36,11 +36,13 @@ Availability detect(QSqlDatabase &db) {
     const QString sql = QStringLiteral(
         "select to_regclass('accounts_dep.closed_month') is not null, "
         "to_regclass('accounts_dep.change_log') is not null, "
-        "to_regprocedure('accounts_dep.close_month(integer,integer,text,jsonb)') is not null");
+        "to_regprocedure('accounts_dep.close_month(integer,integer,text,jsonb)') is not null, "
+        "to_regprocedure('accounts_dep.month_fingerprint(integer,integer)') is not null");
     if (q.exec(sql) && q.next()) {
         a.closing = q.value(0).toBool();
         a.history = q.value(1).toBool();
         a.closingFunctions = q.value(2).toBool();
+        a.monthFingerprint = q.value(3).toBool();
     }
     if (!a.closing)
         qInfo(
