@@ -20,6 +20,7 @@
 #include "app/login_dialog.h"
 #include "app/main_window.h"
 #include "app/program_end.h"
+#include "data/change_history.h"
 #include "data/connection.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
@@ -247,6 +248,22 @@ private slots:
         auto plain = shared.connect();
         QVERIFY(!buildIsOlderThanStamp(*plain, build));
         QCOMPARE(sqlValue(*plain, "select d from accounts_dep.ver").toInt(), build.date);
+    }
+
+    // A stamp put ahead of every build is set back by the service role with a reason, which the
+    // change log shows with the stamps before and after.
+    void versionSetBackInTheLog() {
+        auto dm = db->connect();
+        sqlExec(*dm, "update accounts_dep.ver set d=99991231, t=0");
+        sessionExec(*dm, "select accounts_dep.version_set_back(20261212, 47109, 'подделка')");
+        QVERIFY(!buildIsOlderThanStamp(*dm, BuildStamp{20261212, 47109}));
+        const QList<history::Change> log =
+            history::rowHistory(*dm, history::table::Version, QVariant("ver"));
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(history::describe(log.first(), history::Names{}),
+                 QStringLiteral("Отметка версии возвращена: 99991231.0 → 20261212.47109, "
+                                "причина: подделка"));
+        QCOMPARE(history::kindCaption(history::table::Version), QStringLiteral("Версия программы"));
     }
 
     // An older build is told to restart and ends within 5 seconds, even with the message open.

@@ -211,7 +211,8 @@ QList<QPair<QString, QString>> kinds() {
             {table::Products, QStringLiteral("Изделия")},
             {table::OperationTypes, QStringLiteral("Операции")},
             {table::Groups, QStringLiteral("Ном. группы")},
-            {table::ClosedMonths, QStringLiteral("Закрытие месяцев")}};
+            {table::ClosedMonths, QStringLiteral("Закрытие месяцев")},
+            {table::Version, QStringLiteral("Версия программы")}};
 }
 
 QString kindCaption(const QString &t) {
@@ -267,6 +268,15 @@ QString describe(const Change &c, const Names &n) {
                             : QStringLiteral("Месяц %1 закрыт без замечаний").arg(monthOf(c));
         return QStringLiteral("Месяц %1 закрыт").arg(monthOf(c));
     }
+    if (c.table == table::Version) {
+        const auto stamp = [](const QJsonObject &r) {
+            return QStringLiteral("%1.%2").arg(numberText(r.value(QLatin1String("d"))),
+                                               numberText(r.value(QLatin1String("t"))));
+        };
+        const QString text = QStringLiteral("Отметка версии возвращена: %1 → %2")
+                                 .arg(stamp(c.before), stamp(c.after));
+        return c.reason.isEmpty() ? text : text + QStringLiteral(", причина: ") + c.reason;
+    }
     if (c.action == QLatin1Char('I'))
         return QStringLiteral("Добавлена: ") + listing(c.after, c.table, n);
     if (c.action == QLatin1Char('D'))
@@ -308,6 +318,8 @@ QString subject(const Change &c, const Names &n) {
         return v("o_id", As::Operation);
     if (c.table == table::ClosedMonths)
         return monthOf(c);
+    if (c.table == table::Version)
+        return QStringLiteral("Версия программы");
     return c.key;
 }
 

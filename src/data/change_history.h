@@ -26,6 +26,7 @@ inline const QString OperationTypes = QStringLiteral("accounts_dep.vid_oper");
 inline const QString Products = QStringLiteral("cmn_gds_and_srv.gds_and_srv");
 inline const QString Groups = QStringLiteral("cmn_classifier.item");
 inline const QString ClosedMonths = QStringLiteral("accounts_dep.closed_month");
+inline const QString Version = QStringLiteral("accounts_dep.ver");
 }  // namespace table
 
 // The kinds in the order the change log offers them: table and caption.
