@@ -153,23 +153,49 @@ BEGIN
 END
 $$;
 
--- Hourly entries: the month of the entry's date (its month and year columns without one).
+-- Hourly entries: the month of the entry's date and the month its month and year columns name
+-- (the same month, by the constraint below, in every row written since it came).
 CREATE OR REPLACE FUNCTION accounts_dep.fatigue_closed_check()
 RETURNS trigger LANGUAGE plpgsql
 SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
     IF TG_OP <> 'INSERT' THEN
-        PERFORM accounts_dep.refuse_closed_month(
-            coalesce(extract(year FROM OLD.d_date)::integer, OLD.i_year),
-            coalesce(extract(month FROM OLD.d_date)::integer, OLD.i_mnth));
+        PERFORM accounts_dep.refuse_closed_month(extract(year FROM OLD.d_date)::integer,
+                                                 extract(month FROM OLD.d_date)::integer);
+        PERFORM accounts_dep.refuse_closed_month(OLD.i_year, OLD.i_mnth);
     END IF;
     IF TG_OP = 'DELETE' THEN
         RETURN OLD;
     END IF;
-    PERFORM accounts_dep.refuse_closed_month(
-        coalesce(extract(year FROM NEW.d_date)::integer, NEW.i_year),
-        coalesce(extract(month FROM NEW.d_date)::integer, NEW.i_mnth));
+    PERFORM accounts_dep.refuse_closed_month(extract(year FROM NEW.d_date)::integer,
+                                             extract(month FROM NEW.d_date)::integer);
+    PERFORM accounts_dep.refuse_closed_month(NEW.i_year, NEW.i_mnth);
     RETURN NEW;
+END
+$$;
+
+-- An hourly entry's month and year are its date's (the timesheets and the average rate select
+-- entries by them, the closed months by the date): a row whose columns name another month than
+-- its date is refused. Added without looking at the rows a site already holds, then checked
+-- over them: where an old row disagrees, the constraint still holds for every row written from
+-- now on, and the old rows stay as they are until they are put right.
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_constraint
+                   WHERE conrelid = 'accounts_dep.fatigue'::regclass
+                     AND conname = 'fatigue_month_of_date') THEN
+        ALTER TABLE accounts_dep.fatigue ADD CONSTRAINT fatigue_month_of_date
+            CHECK (d_date IS NULL
+                   OR ((i_mnth IS NULL OR i_mnth = extract(month FROM d_date))
+                       AND (i_year IS NULL OR i_year = extract(year FROM d_date))))
+            NOT VALID;
+    END IF;
+    BEGIN
+        ALTER TABLE accounts_dep.fatigue VALIDATE CONSTRAINT fatigue_month_of_date;
+    EXCEPTION WHEN check_violation THEN
+        RAISE WARNING 'accounts_dep.fatigue holds entries whose month and year are not their '
+                      'date''s; the rule holds for new and changed entries only';
+    END;
 END
 $$;
 
@@ -392,14 +418,34 @@ $f$;
 END
 $migrate$;
 
+-- The month's records as they stand, in one text that any change of them changes: its journal
+-- rows, its hourly entries (by date or by their month columns), its timesheet rows and the
+-- operators' open working lists. The closing compares what the user checked with it.
+CREATE OR REPLACE FUNCTION accounts_dep.month_fingerprint(y integer, m integer)
+RETURNS text
+LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
+WITH b AS (SELECT make_date(y, m, 1) AS d1, (make_date(y, m, 1) + interval '1 month')::date AS d2)
+SELECT md5(concat_ws('|',
+    (SELECT count(*) || ':' || coalesce(md5(string_agg(s::text, ',' ORDER BY s.id)), '')
+     FROM accounts_dep.smena s, b WHERE s.data >= b.d1 AND s.data < b.d2),
+    (SELECT count(*) || ':' || coalesce(md5(string_agg(e::text, ',' ORDER BY e.id)), '')
+     FROM accounts_dep.fatigue e, b
+     WHERE (e.d_date >= b.d1 AND e.d_date < b.d2) OR (e.i_year = y AND e.i_mnth = m)),
+    (SELECT count(*) || ':' || coalesce(md5(string_agg(h::text, ',' ORDER BY h.id)), '')
+     FROM accounts_dep.h_tabel h WHERE h.year = y AND h.month = m),
+    (SELECT count(*) || ':' || coalesce(md5(string_agg(t::text, ',' ORDER BY t.id)), '')
+     FROM accounts_dep.painting_temp t)))
+$$;
+
 -- Closing and opening a month: the only way to write accounts_dep.closed_month once roles are
 -- held by the server (db/roles.sql). Closing belongs to the office and service roles, opening to
 -- the service role. Who closed is the session's login (the role name given by the workstation
 -- where no roles are held).
 -- Closing keeps the month's findings of that moment with the closing. seen: the findings the
--- user was shown and agreed to close with ({} for none); when the month's records changed
--- since and the findings are not the same any more, closing is refused and nothing written
--- (null: not compared).
+-- user was shown and agreed to close with ({} for none) and, under "records", the month's
+-- fingerprint read with them; when the month's records changed since (their fingerprint, or
+-- where none was given the findings, are not the same any more), closing is refused and
+-- nothing written (null: not compared).
 DROP FUNCTION IF EXISTS accounts_dep.close_month(integer, integer, text);
 CREATE OR REPLACE FUNCTION accounts_dep.close_month(y integer, m integer, by_role text,
                                                     seen jsonb)
@@ -421,7 +467,9 @@ BEGIN
     END IF;
     SELECT coalesce(jsonb_object_agg(f.code, f.cnt), '{}'::jsonb) INTO findings_now
     FROM accounts_dep.month_findings(y, m) f WHERE f.cnt > 0;
-    IF seen IS NOT NULL AND seen <> findings_now THEN
+    IF seen IS NOT NULL AND ((seen - 'records') <> findings_now
+                             OR (seen ? 'records' AND seen ->> 'records'
+                                 IS DISTINCT FROM accounts_dep.month_fingerprint(y, m))) THEN
         RAISE EXCEPTION USING ERRCODE = 'TBC03',
             MESSAGE = format('Записи месяца %s.%s изменились после проверки. Проверьте месяц '
                              'снова.', lpad(m::text, 2, '0'), y);
@@ -458,6 +506,102 @@ BEGIN
         RAISE EXCEPTION USING ERRCODE = 'TBC02',
             MESSAGE = format('Месяц %s.%s не закрыт.', lpad(m::text, 2, '0'), y);
     END IF;
+END
+$$;
+
+-- The version row (accounts_dep.ver): the stamp of the newest build that connected. Where roles
+-- are held by the server nobody writes it directly: a workstation moves it forward through
+-- version_stamp, and the service role alone sets it back, through version_set_back, with a
+-- reason kept in the history. A stamp is a date YYYYMMDD and the seconds since midnight of a
+-- build: one that is no moment, or a moment still to come on the server's clock, is no build's.
+-- Build machines and the server may keep the time of different zones: "to come" counts from
+-- the furthest zone ahead (UTC+14).
+CREATE OR REPLACE FUNCTION accounts_dep.version_check_stamp(stamp_date integer,
+                                                            stamp_time integer)
+RETURNS void LANGUAGE plpgsql STABLE SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    moment timestamp;
+BEGIN
+    BEGIN
+        IF stamp_time BETWEEN 0 AND 86399 AND stamp_date BETWEEN 19000101 AND 99991231 THEN
+            moment := make_timestamp(stamp_date / 10000, stamp_date / 100 % 100,
+                                     stamp_date % 100, 0, 0, 0) + make_interval(secs => stamp_time);
+        END IF;
+    EXCEPTION WHEN data_exception THEN
+        moment := NULL;
+    END;
+    IF moment IS NULL THEN
+        RAISE EXCEPTION USING ERRCODE = 'TBV01',
+            MESSAGE = format('Отметка сборки %s.%s не является датой и временем.',
+                             coalesce(stamp_date::text, '—'), coalesce(stamp_time::text, '—'));
+    END IF;
+    IF moment > (now() AT TIME ZONE 'UTC') + interval '14 hours' THEN
+        RAISE EXCEPTION USING ERRCODE = 'TBV01',
+            MESSAGE = format('Отметка сборки %s.%s позже часов сервера базы данных.',
+                             stamp_date, stamp_time);
+    END IF;
+END
+$$;
+
+-- Moves the stamp forward to a newer build (an empty table gets its first row); an older or
+-- equal build writes nothing. Two workstations stamping at once take turns.
+CREATE OR REPLACE FUNCTION accounts_dep.version_stamp(stamp_date integer, stamp_time integer)
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    stored record;
+BEGIN
+    IF NOT (accounts_dep.tabel_holds('tabel_office') OR accounts_dep.tabel_holds('tabel_foreman')
+            OR accounts_dep.tabel_holds('tabel_storekeeper')
+            OR accounts_dep.tabel_holds('tabel_service')) THEN
+        RAISE EXCEPTION USING ERRCODE = 'insufficient_privilege',
+            MESSAGE = 'Отметку версии пишет только программа одной из ролей.';
+    END IF;
+    PERFORM accounts_dep.version_check_stamp(stamp_date, stamp_time);
+    LOCK TABLE accounts_dep.ver IN SHARE ROW EXCLUSIVE MODE;
+    SELECT v.ctid AS row_id, coalesce(v.d, 0) AS d, coalesce(v.t, 0) AS t INTO stored
+    FROM accounts_dep.ver v LIMIT 1;
+    IF NOT FOUND THEN
+        INSERT INTO accounts_dep.ver (d, t) VALUES (stamp_date, stamp_time);
+    ELSIF (stored.d, stored.t) < (stamp_date, stamp_time) THEN
+        UPDATE accounts_dep.ver v SET d = stamp_date, t = stamp_time WHERE v.ctid = stored.row_id;
+    END IF;
+END
+$$;
+
+-- Sets the stamp back to an earlier build (a stamp put too far ahead keeps every workstation
+-- out); the reason is kept in the history with the stamps before and after.
+CREATE OR REPLACE FUNCTION accounts_dep.version_set_back(stamp_date integer, stamp_time integer,
+                                                         reason text)
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    stored record;
+    after_row jsonb;
+BEGIN
+    IF NOT accounts_dep.tabel_holds('tabel_service') THEN
+        RAISE EXCEPTION USING ERRCODE = 'insufficient_privilege',
+            MESSAGE = 'Возвращать отметку версии может только роль «Служба».';
+    END IF;
+    IF coalesce(btrim(reason), '') = '' THEN
+        RAISE EXCEPTION USING ERRCODE = 'TBV01', MESSAGE = 'Укажите причину.';
+    END IF;
+    PERFORM accounts_dep.version_check_stamp(stamp_date, stamp_time);
+    LOCK TABLE accounts_dep.ver IN SHARE ROW EXCLUSIVE MODE;
+    SELECT v.ctid AS row_id, coalesce(v.d, 0) AS d, coalesce(v.t, 0) AS t, to_jsonb(v) AS img
+    INTO stored FROM accounts_dep.ver v LIMIT 1;
+    IF NOT FOUND OR (stored.d, stored.t) <= (stamp_date, stamp_time) THEN
+        RAISE EXCEPTION USING ERRCODE = 'TBV01',
+            MESSAGE = format('Отметка версии %s.%s не позже указанной: возвращать нечего.',
+                             stored.d, stored.t);
+    END IF;
+    UPDATE accounts_dep.ver v SET d = stamp_date, t = stamp_time WHERE v.ctid = stored.row_id
+    RETURNING to_jsonb(v) INTO after_row;
+    INSERT INTO accounts_dep.change_log
+           (who_role, who_host, db_user, table_name, row_key, action, before, after, reason)
+    VALUES (accounts_dep.tabel_who_role(),
+            coalesce(nullif(current_setting('tabel.host', true), ''),
+                     nullif(current_setting('application_name'), ''),
+                     host(inet_client_addr())),
+            session_user, 'accounts_dep.ver', 'ver', 'U', stored.img, after_row, btrim(reason));
 END
 $$;
 

@@ -20,9 +20,15 @@
 --
 -- Rights of each role, one line per object (read by the tests as well). Letters:
 --     S select   I insert   U update (U(col) only that column)   D delete   X execute
--- Nobody gets TRUNCATE, nobody but the owner writes accounts_dep.change_log or
--- accounts_dep.closed_month: months are closed and opened through the functions below, the
--- history is written by its trigger.
+-- Nobody gets TRUNCATE, nobody but the owner writes accounts_dep.change_log,
+-- accounts_dep.closed_month or accounts_dep.ver: months are closed and opened through the
+-- functions below, the version stamp is moved forward and set back through its own, the history
+-- is written by its trigger.
+--
+-- Pay: the journal's and the hourly entries' prices stay readable by every role, because the
+-- screens of every role show them for any date or period (the journal's "Итого (р.)", the
+-- detailed report by products, the hourly works of a day and the month's average piece rate);
+-- the payroll views (pay per worker, day and group) are the office's and the service's.
 --
 -- Rules on rows that the letters cannot say, enforced by triggers on the server:
 --     accounts_dep.smena    a role without "Служба" inserts only unconfirmed rows (ok neither
@@ -74,9 +80,9 @@ INSERT INTO tabel_rights VALUES
     ('accounts_dep.oper',                                'S',    'S',     'S',         'SIUD'),
     ('accounts_dep.norm',                                'S',    'S',     'S',         'SIUD'),
     ('accounts_dep.izdel',                               'S',    'S',     'S',         'S'),
-    ('accounts_dep.v_nom_f',                             'S',    'S',     'S',         'S'),
-    ('accounts_dep.v_nom_s',                             'S',    'S',     'S',         'S'),
-    ('accounts_dep.ver',                                 'SIU',  'SIU',   'SIU',       'SIU'),
+    ('accounts_dep.v_nom_f',                             'S',    '',      '',          'S'),
+    ('accounts_dep.v_nom_s',                             'S',    '',      '',          'S'),
+    ('accounts_dep.ver',                                 'S',    'S',     'S',         'S'),
     ('accounts_dep.closed_month',                        'S',    'S',     'S',         'S'),
     ('accounts_dep.cal_holiday',                         'S',    'S',     'S',         'SIUD'),
     ('accounts_dep.cal_year',                            'S',    'S',     'S',         'SIUD'),
@@ -92,11 +98,14 @@ INSERT INTO tabel_rights VALUES
     ('adm_role.roles',                                   'S',    'S',     'S',         'S'),
     ('accounts_dep.close_month(integer,integer,text,jsonb)', 'X', '',     '',          'X'),
     ('accounts_dep.open_month(integer,integer,text)',    '',     '',      '',          'X'),
+    ('accounts_dep.version_stamp(integer,integer)',      'X',    'X',     'X',         'X'),
+    ('accounts_dep.version_set_back(integer,integer,text)', '', '',     '',          'X'),
     ('accounts_dep.calendar(date,date)',                 'X',    'X',     'X',         'X'),
     ('accounts_dep.norm_hours(integer,integer)',         'X',    '',      '',          'X'),
     ('accounts_dep.t13_cells(integer,integer)',          'X',    '',      '',          'X'),
     ('accounts_dep.month_findings(integer,integer)',     'X',    '',      '',          'X'),
     ('accounts_dep.month_findings_rows(integer,integer)', 'X',   '',      '',          'X'),
+    ('accounts_dep.month_fingerprint(integer,integer)',  'X',    '',      '',          'X'),
     ('accounts_dep.admin_create_login(text,text,text[])', '',    '',      '',          'X'),
     ('accounts_dep.admin_set_roles(text,text[])',        '',     '',      '',          'X'),
     ('accounts_dep.admin_set_password(text,text)',       '',     '',      '',          'X'),
@@ -276,12 +285,33 @@ BEGIN
 END
 $$;
 
+-- Only a verifier made on the workstation: the password itself never reaches the server. A
+-- verifier is SCRAM-SHA-256$<iterations>:<salt>$<StoredKey>:<ServerKey>, the three in base64,
+-- each key 32 bytes. The server would take anything else, even a text that merely starts like
+-- one, for a password in clear and keep its hash.
 CREATE OR REPLACE FUNCTION accounts_dep.admin_check_verifier(verifier text)
 RETURNS void LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    part text[];
+    well_formed boolean := false;
 BEGIN
-    -- Only a verifier made on the workstation: the password itself never reaches the server.
-    IF verifier IS NOT NULL AND verifier !~ '^SCRAM-SHA-256\$' THEN
-        PERFORM accounts_dep.admin_refuse('Пароль должен приходить зашифрованным (SCRAM).');
+    IF verifier IS NULL THEN
+        RETURN;
+    END IF;
+    part := regexp_match(verifier, '^SCRAM-SHA-256\$([0-9]{1,9}):([A-Za-z0-9+/]+={0,2})'
+                                   '\$([A-Za-z0-9+/]+={0,2}):([A-Za-z0-9+/]+={0,2})$');
+    IF part IS NOT NULL AND part[1]::integer > 0 THEN
+        BEGIN
+            well_formed := length(decode(part[2], 'base64')) > 0
+                           AND length(decode(part[3], 'base64')) = 32
+                           AND length(decode(part[4], 'base64')) = 32;
+        EXCEPTION WHEN data_exception THEN
+            well_formed := false;
+        END;
+    END IF;
+    IF NOT well_formed THEN
+        PERFORM accounts_dep.admin_refuse('Пароль должен приходить зашифрованным (SCRAM): '
+                                          'SCRAM-SHA-256$<итерации>:<соль>$<ключ>:<ключ>.');
     END IF;
 END
 $$;

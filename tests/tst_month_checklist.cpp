@@ -342,6 +342,67 @@ private slots:
                  QString("Месяц 07.2026 открыт, причина: Перерасчет премии"));
         QVERIFY_THROWS_EXCEPTION(Refusal, monthclosing::openMonth(*dm, 6, 2026, " "));
     }
+
+    // Another workstation changes the month's records while the closing dialog is open, without
+    // changing any count of the checklist: "Закрыть месяц" → "Да" is refused, the checklist read
+    // again, and the next "Да" closes the month as it now stands.
+    void closeRefusedAfterUncountedChange_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("quantity of a confirmed row times 10")
+            << "update accounts_dep.smena set kol_vo = kol_vo * 10 where id = %1";
+        QTest::newRow("one row confirmed, another unconfirmed")
+            << "update accounts_dep.smena set ok = case when ok = 'ok' then 'no' else 'ok' end "
+               "where id in (%1, %2)";
+        QTest::newRow("a row deleted and the same one entered again")
+            << "with d as (delete from accounts_dep.smena where id = %1 returning *) "
+               "insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, "
+               "smena, time, ok) select w_id, i_id, o_id, cena, kol_vo, brak, data, smena, time, "
+               "ok from d";
+        QTest::newRow("price of an hourly entry")
+            << "update accounts_dep.fatigue set price = price + 10 where d_date = '05.03.2026'";
+    }
+    void closeRefusedAfterUncountedChange() {
+        QFETCH(QString, change);
+        const QDate march(2026, 3, 1);
+        if (!sqlValue(*dm, "select count(*) from accounts_dep.smena where data = '02.03.2026'")
+                 .toInt()) {
+            row(ivanov, march.addDays(1), 8, 12.5);
+            row(petrov, march.addDays(2), 8, 12.5, "no");
+            entry(sidorov, march.addDays(4), 4, "300");
+            rebuild(march);
+        }
+        const auto ids = [&] {
+            return QStringList{
+                sqlValue(*dm, "select id from accounts_dep.smena where data='02.03.2026'")
+                    .toString(),
+                sqlValue(*dm, "select id from accounts_dep.smena where data='03.03.2026'")
+                    .toString()};
+        };
+        ScriptedPrompter p;
+        TForm137 f(dm);
+        f.prepare(TForm137::Close, QDate(2026, 4, 15), "Офис");
+        QCOMPARE(f.ComboBox1->currentIndex(), 2);  // March
+        const auto seen = counts(f.checklist());
+
+        // The other workstation, on a connection of its own, after the check.
+        auto other = db->connect();
+        sessionExec(*other, change.arg(ids().at(0), ids().at(1)));
+        QCOMPARE(counts(monthclosing::findings(*other, 3, 2026)), seen);
+
+        p.answers << true;
+        f.Button1Click();
+        QCOMPARE(p.texts().last(), QString("Записи месяца 03.2026 изменились после проверки. "
+                                           "Проверьте месяц снова."));
+        QCOMPARE(
+            sqlValue(*dm, "select count(*) from accounts_dep.closed_month where month=3").toInt(),
+            0);
+
+        p.clear();
+        p.answers << true;
+        f.Button1Click();
+        QCOMPARE(p.texts().last(), QString("Месяц 03.2026 закрыт."));
+        sqlExec(*dm, "delete from accounts_dep.closed_month where month=3 and year=2026");
+    }
 };
 
 QTEST_MAIN(TstMonthChecklist)

@@ -18,6 +18,9 @@ namespace {
 
 const QString Denied = QStringLiteral("42501");  // insufficient_privilege
 const QString ClosedMonth = QStringLiteral("TBC01");
+const QString BadStamp = QStringLiteral("TBV01");
+const QString LoginRefused = QStringLiteral("TBA01");
+const QString OtherMonth = QStringLiteral("23514");  // check_violation
 
 // The person logins scripts/test makes, in the order of the matrix's columns; t_nobody holds
 // no role of the program and must be refused everything.
@@ -40,6 +43,8 @@ insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, data, smena, ok)
 insert into accounts_dep.h_tabel (w_id, month, year, smena, d5) values
     (1, 3, 2026, 1, 8), (2, 3, 2026, 1, 8);
 insert into accounts_dep.closed_month (year, month, closed_by) values (2025, 1, 'Офис');
+insert into accounts_dep.fatigue (id_nom, id_o, id_p, d_date, i_mnth, i_year, cnt, price)
+    values (1, 7777, 1, '2026-03-05', 3, 2026, 8, 300);
 )";
 
 QString host() {
@@ -462,6 +467,87 @@ std::vector<Trick> tricks() {
         Denied);
     add("service updates two workers", "t_service",
         "update accounts_dep.h_tabel set d6 = 8" + month, "");
+
+    // The version row: no login writes it directly; the stamp moves forward only to a build
+    // that could have been made by now, and only the service role sets it back, with a reason.
+    const QString stamp = QStringLiteral("select accounts_dep.version_stamp(%1)");
+    const QString daysAgo = QStringLiteral("to_char(now() - interval '%1 days', 'YYYYMMDD')::int");
+    for (const QString &login : QStringList{"t_office", "t_foreman", "t_storekeeper", "t_service"})
+        add(login + ": stamp the version row directly", login,
+            "update accounts_dep.ver set d = 99991231", Denied);
+    add("foreman empties the version row", "t_foreman", "delete from accounts_dep.ver", Denied);
+    add("foreman stamps a newer build", "t_foreman", stamp.arg(daysAgo.arg(1) + ", 3600"), "");
+    add("foreman stamps an older build", "t_foreman", stamp.arg("20000101, 0"), "");
+    add("foreman stamps the year 9999", "t_foreman", stamp.arg("99991231, 0"), BadStamp);
+    add("foreman stamps the day after tomorrow", "t_foreman", stamp.arg(daysAgo.arg(-2) + ", 0"),
+        BadStamp);
+    add("foreman stamps 30 February", "t_foreman", stamp.arg("20260230, 0"), BadStamp);
+    add("foreman stamps a second past midnight's day", "t_foreman", stamp.arg("20260101, 86400"),
+        BadStamp);
+    add("nobody stamps", "t_nobody", stamp.arg("20260101, 0"), Denied);
+    const QString setBack = QStringLiteral("select accounts_dep.version_set_back(20000101, 0, %1)");
+    add("foreman sets the version back", "t_foreman", setBack.arg("'ошибка'"), Denied);
+    add("office sets the version back", "t_office", setBack.arg("'ошибка'"), Denied);
+    add("service sets the version back without a reason", "t_service", setBack.arg("' '"),
+        BadStamp);
+
+    // An hourly entry's month and year are its date's: none lands in a closed month's columns
+    // with a date in an open one, nor the other way round.
+    const QString entry = QStringLiteral(
+        "insert into accounts_dep.fatigue (id_nom, id_o, id_p, d_date, i_mnth, i_year, cnt, "
+        "price) values (1, 7777, 1, '%1', %2, %3, 8, 300)");
+    add("foreman enters a February day into closed January", "t_foreman",
+        entry.arg("2025-02-03", "1", "2025"), ClosedMonth);
+    add("foreman enters a closed January day into February", "t_foreman",
+        entry.arg("2025-01-15", "2", "2025"), ClosedMonth);
+    add("foreman enters a day of a year before", "t_foreman", entry.arg("2026-03-05", "3", "2025"),
+        OtherMonth);
+    add("foreman enters a day of its month", "t_foreman", entry.arg("2025-02-03", "2", "2025"), "");
+    add("foreman moves an entry's month away from its date", "t_foreman",
+        "update accounts_dep.fatigue set i_mnth = 4 where d_date = '2026-03-05'", OtherMonth);
+    add("foreman moves an entry's month into closed January", "t_foreman",
+        "update accounts_dep.fatigue set i_mnth = 1, i_year = 2025 where d_date = '2026-03-05'",
+        ClosedMonth);
+
+    // Pay per worker summed over a month is the office's and the service's to read.
+    const QString payroll = QStringLiteral(
+        "select id_p, sum(f_sum) from accounts_dep.%1 where d_date >= '2026-03-01' group by id_p");
+    for (const QString &view : QStringList{"v_nom_s", "v_nom_f"}) {
+        add("foreman sums pay from " + view, "t_foreman", payroll.arg(view), Denied);
+        add("storekeeper sums pay from " + view, "t_storekeeper", payroll.arg(view), Denied);
+        add("office sums pay from " + view, "t_office", payroll.arg(view), "");
+    }
+
+    // A password reaches the server only as a well-formed SCRAM verifier: anything else would
+    // be taken for a clear password.
+    const QString salt = QStringLiteral("c2FsdHNhbHRzYWx0c2FsdA==");
+    const QString key32 = QStringLiteral("AQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQE=");
+    const QString key31 = QStringLiteral("AQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQ==");
+    const QString key33 = QStringLiteral("AQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEB");
+    const std::pair<const char *, QString> verifiers[] = {
+        {"well-formed", "SCRAM-SHA-256$4096:" + salt + "$" + key32 + ":" + key32},
+        {"only the prefix", "SCRAM-SHA-256$geheim"},
+        {"no iterations", "SCRAM-SHA-256$:" + salt + "$" + key32 + ":" + key32},
+        {"zero iterations", "SCRAM-SHA-256$0:" + salt + "$" + key32 + ":" + key32},
+        {"salt not base64", "SCRAM-SHA-256$4096:c2FsdA=x$" + key32 + ":" + key32},
+        {"key of 31 bytes", "SCRAM-SHA-256$4096:" + salt + "$" + key31 + ":" + key32},
+        {"key of 33 bytes", "SCRAM-SHA-256$4096:" + salt + "$" + key32 + ":" + key33},
+        {"one key", "SCRAM-SHA-256$4096:" + salt + "$" + key32},
+        {"md5 hash", "md5" + QString(32, QLatin1Char('0'))},
+    };
+    for (const auto &[what, verifier] : verifiers) {
+        const QString expected =
+            QLatin1String(what) == QLatin1String("well-formed") ? QString() : LoginRefused;
+        add(QStringLiteral("set a password: ") + QLatin1String(what), "t_service",
+            QStringLiteral("select accounts_dep.admin_set_password('t_nobody', '%1')")
+                .arg(verifier),
+            expected);
+        add(QStringLiteral("create a login: ") + QLatin1String(what), "t_service",
+            QStringLiteral("select accounts_dep.admin_create_login('t_new_login', '%1', "
+                           "array['office'])")
+                .arg(verifier),
+            expected);
+    }
     return all;
 }
 
@@ -502,13 +588,14 @@ QString forgedRoleMismatch(const QString &db) {
 QString fingerprint(const QString &db) {
     QStringList parts;
     for (const char *t : {"person", "smena", "h_tabel", "closed_month", "change_log"})
-        // Columns added by later migrations (null or their default in the rows kept) are left out.
-        parts << value(sys(db), QStringLiteral("select count(*) || ':' || md5(coalesce(string_agg("
-                                               "(to_jsonb(t) - 'findings' - 'reason' - 'tab_no' "
-                                               "- 'd_hire' - 'd_fire' - 'week_hours')::text, '|' "
-                                               "order by t::text), '')) "
-                                               "from accounts_dep.%1 t")
-                                    .arg(QLatin1String(t)))
+        // Columns added by later migrations (null in the rows kept) are left out.
+        parts << value(sys(db),
+                       QStringLiteral("select count(*) || ':' || md5(coalesce(string_agg("
+                                      "(to_jsonb(t) - array['findings', 'reason', 'tab_no', "
+                                      "'d_hire', 'd_fire', 'week_hours'])::text, '|' "
+                                      "order by t::text), '')) "
+                                      "from accounts_dep.%1 t")
+                           .arg(QLatin1String(t)))
                      .toString();
     return parts.join(QLatin1Char(' '));
 }
@@ -562,6 +649,28 @@ private slots:
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
+    // A stamp put too far ahead (here by the administrator) is set back by the service role;
+    // the history keeps who, the stamps before and after, and the reason.
+    void versionSetBackWithReason() {
+        QCOMPARE(run(sys(db), "update accounts_dep.ver set d = 99991231, t = 0"), QString());
+        QSqlDatabase service = connectAs(db, QStringLiteral("t_service"));
+        QCOMPARE(stateOf(run(service, "select accounts_dep.version_set_back(99991231, 1, 'x')")),
+                 QStringLiteral("TBV01"));  // ahead of the clock
+        QCOMPARE(run(service,
+                     "select accounts_dep.version_set_back(20261201, 3600, ' подделка отметки ')"),
+                 QString());
+        QCOMPARE(value(sys(db), "select d || '.' || t from accounts_dep.ver").toString(),
+                 QStringLiteral("20261201.3600"));
+        QCOMPARE(value(sys(db),
+                       "select concat_ws('|', table_name, action, db_user, who_role, reason, "
+                       "before ->> 'd', after ->> 'd', after ->> 't') from accounts_dep.change_log "
+                       "order by id desc limit 1")
+                     .toString(),
+                 QStringLiteral("accounts_dep.ver|U|t_service|Служба|подделка отметки|99991231|"
+                                "20261201|3600"));
+        QCOMPARE(run(sys(db), "update accounts_dep.ver set d = 0, t = 0"), QString());
+    }
+
     void forgedRoleIsNotBelieved() {
         const QString mismatch = forgedRoleMismatch(db);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
@@ -573,6 +682,12 @@ private slots:
         QCOMPARE(admin(QStringLiteral("create database %1 owner sys").arg(release)), QString());
         QCOMPARE(psqlFile(release, source("tests/sql/release_1_0/schema.sql")), QString());
         QCOMPARE(run(sys(release), QString::fromUtf8(Seed)), QString());
+        // An entry of the previous release whose month columns are not its date's: the
+        // migration keeps it as it is; rows written from now on must agree.
+        QCOMPARE(run(sys(release),
+                     "insert into accounts_dep.fatigue (id_nom, id_o, id_p, d_date, i_mnth, "
+                     "i_year, cnt, price) values (1, 7777, 2, '2026-04-30', 5, 2026, 8, 300)"),
+                 QString());
         const QString before = fingerprint(release);
         // Both scripts again, as a site does after every later migration.
         for (int pass = 1; pass <= 2; ++pass) {
@@ -582,6 +697,9 @@ private slots:
             QCOMPARE(psqlFile(release, source("db/roles.sql")), QString());
         }
         QCOMPARE(fingerprint(release), before);
+        QCOMPARE(
+            value(sys(release), "select i_mnth from accounts_dep.fatigue where id_p = 2").toInt(),
+            5);
 
         QStringList mismatches = matrixMismatches(release);
         for (const Trick &t : tricks()) {

@@ -23,8 +23,10 @@
 #include "app/login_dialog.h"
 #include "app/main_window.h"
 #include "app/program_end.h"
+#include "data/change_history.h"
 #include "data/connection.h"
 #include "data/data_module.h"
+#include "data/db_error.h"
 #include "data/version_check.h"
 #include "support/db_test.h"
 #include "support/main_menu.h"
@@ -231,6 +233,41 @@ private slots:
         sqlExec(*dm, "update accounts_dep.ver set d=20261212, t=47110");
         QVERIFY(buildIsOlderThanStamp(*dm, build));
         QCOMPARE(sqlValue(*dm, "select t from accounts_dep.ver").toInt(), 47110);
+    }
+
+    // Where the server holds the rights the stamp moves only through the owner's function, which
+    // refuses a build stamped ahead of the server's clock and leaves the row as it was; the
+    // shared user's database takes the stamp as the program always wrote it.
+    void versionStampAheadOfTheClock() {
+        const QDate ahead = QDate::currentDate().addDays(3);
+        const BuildStamp build{ahead.year() * 10000 + ahead.month() * 100 + ahead.day(), 0};
+        auto dm = db->connect();
+        sqlExec(*dm, "update accounts_dep.ver set d=20000101, t=0");
+        QVERIFY_THROWS_EXCEPTION(DbError, buildIsOlderThanStamp(*dm, build));
+        QCOMPARE(sqlValue(*dm, "select d from accounts_dep.ver").toInt(), 20000101);
+        QVERIFY(!buildIsOlderThanStamp(*dm, BuildStamp{20261212, 47109}));
+        QCOMPARE(sqlValue(*dm, "select d from accounts_dep.ver").toInt(), 20261212);
+
+        TestDb shared(TestDb::Shared);
+        auto plain = shared.connect();
+        QVERIFY(!buildIsOlderThanStamp(*plain, build));
+        QCOMPARE(sqlValue(*plain, "select d from accounts_dep.ver").toInt(), build.date);
+    }
+
+    // A stamp put ahead of every build is set back by the service role with a reason, which the
+    // change log shows with the stamps before and after.
+    void versionSetBackInTheLog() {
+        auto dm = db->connect();
+        sqlExec(*dm, "update accounts_dep.ver set d=99991231, t=0");
+        sessionExec(*dm, "select accounts_dep.version_set_back(20261212, 47109, 'подделка')");
+        QVERIFY(!buildIsOlderThanStamp(*dm, BuildStamp{20261212, 47109}));
+        const QList<history::Change> log =
+            history::rowHistory(*dm, history::table::Version, QVariant("ver"));
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(history::describe(log.first(), history::Names{}),
+                 QStringLiteral("Отметка версии возвращена: 99991231.0 → 20261212.47109, "
+                                "причина: подделка"));
+        QCOMPARE(history::kindCaption(history::table::Version), QStringLiteral("Версия программы"));
     }
 
     // An older build is told to restart and ends within 5 seconds, even with the message open.

@@ -139,7 +139,7 @@ void TForm137::loadClosings() {
 
 void TForm137::loadChecklist() {
     WaitCursor wait;
-    m_findings = monthclosing::findings(*m_dm, month(), year());
+    m_findings = monthclosing::findings(*m_dm, month(), year(), &m_records);
     DBGrid1->setRowCount(int(m_findings.size()));
     qint64 total = 0;
     for (int r = 0; r < m_findings.size(); ++r) {
@@ -198,6 +198,7 @@ void TForm137::prepare(Mode mode, const QDate &today, const QString &by) {
     Edit1->clear();
     loadClosings();
     m_findings.clear();
+    m_records.clear();
     if (mode == Close)
         loadChecklist();
     if (mode == Open)
@@ -216,6 +217,7 @@ void TForm137::Button1Click() {
     if (m_mode == Close) {
         // Closed with what the user was shown: the question comes before any transaction.
         const QVector<monthclosing::Finding> seen = m_findings;
+        const QString seenRecords = m_records;
         if (anyFinding(seen)) {
             if (!Prompter::current().askYesNo(
                     QStringLiteral("Закрытие месяца"),
@@ -232,7 +234,8 @@ void TForm137::Button1Click() {
             return;
         }
         try {
-            monthclosing::closeMonth(*m_dm, m, y, m_by, seen.isEmpty() ? nullptr : &seen);
+            monthclosing::closeMonth(*m_dm, m, y, m_by, seen.isEmpty() ? nullptr : &seen,
+                                     seenRecords);
         } catch (const FindingsChanged &e) {
             // Another workstation wrote meanwhile: the user sees the month as it is now.
             loadChecklist();

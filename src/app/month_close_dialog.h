@@ -75,5 +75,6 @@ private:
     Mode m_mode = Close;
     QString m_by;
     QVector<monthclosing::Finding> m_findings;
+    QString m_records;  // the fingerprint of the month's records read with m_findings
     std::unique_ptr<QDialog> m_rows;
 };

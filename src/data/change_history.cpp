@@ -238,7 +238,8 @@ QList<QPair<QString, QString>> kinds() {
             {table::ClosedMonths, QStringLiteral("Закрытие месяцев")},
             {table::Absences, QStringLiteral("Неявки")},
             {table::CalendarDays, QStringLiteral("Календарь")},
-            {table::CalendarYears, QStringLiteral("Основания календаря")}};
+            {table::CalendarYears, QStringLiteral("Основания календаря")},
+            {table::Version, QStringLiteral("Версия программы")}};
 }
 
 QString kindCaption(const QString &t) {
@@ -294,6 +295,15 @@ QString describe(const Change &c, const Names &n) {
                             : QStringLiteral("Месяц %1 закрыт без замечаний").arg(monthOf(c));
         return QStringLiteral("Месяц %1 закрыт").arg(monthOf(c));
     }
+    if (c.table == table::Version) {
+        const auto stamp = [](const QJsonObject &r) {
+            return QStringLiteral("%1.%2").arg(numberText(r.value(QLatin1String("d"))),
+                                               numberText(r.value(QLatin1String("t"))));
+        };
+        const QString text = QStringLiteral("Отметка версии возвращена: %1 → %2")
+                                 .arg(stamp(c.before), stamp(c.after));
+        return c.reason.isEmpty() ? text : text + QStringLiteral(", причина: ") + c.reason;
+    }
     if (c.action == QLatin1Char('I'))
         return QStringLiteral("Добавлена: ") + listing(c.after, c.table, n);
     if (c.action == QLatin1Char('D'))
@@ -341,6 +351,8 @@ QString subject(const Change &c, const Names &n) {
         return v("d", As::Date);
     if (c.table == table::CalendarYears)
         return v("year", As::Number);
+    if (c.table == table::Version)
+        return QStringLiteral("Версия программы");
     return c.key;
 }
 

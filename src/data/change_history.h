@@ -29,6 +29,7 @@ inline const QString ClosedMonths = QStringLiteral("accounts_dep.closed_month");
 inline const QString Absences = QStringLiteral("accounts_dep.absence");
 inline const QString CalendarDays = QStringLiteral("accounts_dep.cal_day");
 inline const QString CalendarYears = QStringLiteral("accounts_dep.cal_year");
+inline const QString Version = QStringLiteral("accounts_dep.ver");
 }  // namespace table
 
 // The kinds in the order the change log offers them: table and caption.

@@ -38,7 +38,8 @@ Availability detect(QSqlDatabase &db) {
     const QString sql = QStringLiteral(
         "select to_regclass('accounts_dep.closed_month') is not null, "
         "to_regclass('accounts_dep.change_log') is not null, "
-        "to_regprocedure('accounts_dep.close_month(integer,integer,text,jsonb)') is not null");
+        "to_regprocedure('accounts_dep.close_month(integer,integer,text,jsonb)') is not null, "
+        "to_regprocedure('accounts_dep.month_fingerprint(integer,integer)') is not null");
     if (!q.exec(sql) || !q.next()) {
         // A login without the rights to the program's schema learns nothing of it here; what it
         // lacks is said to it in the program's words (the roles it holds).
@@ -48,6 +49,7 @@ Availability detect(QSqlDatabase &db) {
     a.closing = q.value(0).toBool();
     a.history = q.value(1).toBool();
     a.closingFunctions = q.value(2).toBool();
+    a.monthFingerprint = q.value(3).toBool();
     if (!a.closing)
         qInfo(
             "Closed months are not in this database (db/migrate_history.sql): "

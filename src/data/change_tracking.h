@@ -13,6 +13,8 @@ struct Availability {
     bool history = false;  // accounts_dep.change_log and its triggers
     // closing (with the month's checklist) and opening through the owner's functions
     bool closingFunctions = false;
+    // the fingerprint of a month's records that closing compares with what the user checked
+    bool monthFingerprint = false;
 };
 
 // Looks at the database right after connecting and remembers the answer for the connection.

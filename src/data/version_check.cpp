@@ -6,6 +6,7 @@
 
 #include "data/data_module.h"
 #include "data/db_error.h"
+#include "data/server_rights.h"
 #include "data/session.h"
 #include "data/transaction.h"
 
@@ -50,6 +51,18 @@ VersionRow readRow(QSqlDatabase db) {
     return r;
 }
 
+// The stamp moves through the owner's function: the server holds the rights and the database
+// has been brought up to date with it (until then it is written as it always was).
+bool throughFunction(QSqlDatabase db) {
+    if (!serverrights::enabled(db))
+        return false;
+    QSqlQuery q(db);
+    run(db, q,
+        QStringLiteral("select to_regprocedure('accounts_dep.version_stamp(integer,integer)') "
+                       "is not null"));
+    return q.next() && q.value(0).toBool();
+}
+
 bool less(int d1, int t1, int d2, int t2) {
     return d1 < d2 || (d1 == d2 && t1 < t2);
 }
@@ -61,11 +74,15 @@ bool buildIsOlderThanStamp(TDataModule6 &dm, BuildStamp build) {
     dm.DecimalDelim = row.delim;
     if (!row.exists || less(row.d, row.t, build.date, build.time)) {
         QSqlQuery q(dm.ADO_DB);
+        // Where the server holds the rights, the row is written only by the owner's function,
+        // which refuses a stamp that is no build's; elsewhere as the program always wrote it.
         const QString sql =
-            row.exists ? QStringLiteral(
-                             "update accounts_dep.ver set d=:d, t=:t where ctid = "
-                             "(select ctid from accounts_dep.ver limit 1)")
-                       : QStringLiteral("insert into accounts_dep.ver(d, t) values (:d, :t)");
+            throughFunction(dm.ADO_DB)
+                ? QStringLiteral("select accounts_dep.version_stamp(:d::integer, :t::integer)")
+            : row.exists ? QStringLiteral(
+                               "update accounts_dep.ver set d=:d, t=:t where ctid = "
+                               "(select ctid from accounts_dep.ver limit 1)")
+                         : QStringLiteral("insert into accounts_dep.ver(d, t) values (:d, :t)");
         run(dm.ADO_DB, q, sql,
             {{QStringLiteral("d"), build.date}, {QStringLiteral("t"), build.time}});
         row = readRow(dm.ADO_DB);

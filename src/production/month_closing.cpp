@@ -65,21 +65,30 @@ QString findingCaption(const QString &code) {
     return captions.value(code, code);
 }
 
-QVector<Finding> findings(TDataModule6 &dm, int month, int year) {
+QVector<Finding> findings(TDataModule6 &dm, int month, int year, QString *records) {
     refuseBadMonth(month, year);
-    if (!changetracking::available(dm.ADO_DB).closingFunctions)
+    if (records)
+        records->clear();
+    const changetracking::Availability a = changetracking::available(dm.ADO_DB);
+    if (!a.closingFunctions)
         return {};
     DataSet q(QStringLiteral("month_findings"));
     q.setDatabase(dm.ADO_DB);
-    q.setSql(
-        QStringLiteral("select code, cnt from accounts_dep.month_findings(:y::integer, "
-                       ":m::integer)"));
+    // The counts and the fingerprint in one statement: both read the same records.
+    q.setSql(QStringLiteral("select code, cnt, %1 as records from "
+                            "accounts_dep.month_findings(:y::integer, :m::integer)")
+                 .arg(a.monthFingerprint
+                          ? QStringLiteral("(select accounts_dep.month_fingerprint(:y::integer, "
+                                           ":m::integer))")
+                          : QStringLiteral("null::text")));
     q.setParam(QStringLiteral("y"), year);
     q.setParam(QStringLiteral("m"), month);
     q.Open();
     QVector<Finding> f;
     for (int r = 0; r < q.RecordCount(); ++r)
         f.append({q.valueAt(r, 0).toString(), q.valueAt(r, 1).toLongLong()});
+    if (records && q.RecordCount() > 0)
+        *records = q.valueAt(0, 2).toString();
     return f;
 }
 
@@ -93,12 +102,15 @@ QString findingsText(const QVector<Finding> &f) {
 
 namespace {
 
-// The findings with a count as the server keeps them: {"unconfirmed": 3}.
-QString findingsJson(const QVector<Finding> &f) {
+// The findings with a count as the server keeps them: {"unconfirmed": 3}; with the records'
+// fingerprint under "records" when there is one.
+QString findingsJson(const QVector<Finding> &f, const QString &records = {}) {
     QJsonObject o;
     for (const Finding &x : f)
         if (x.count)
             o.insert(x.code, x.count);
+    if (!records.isEmpty())
+        o.insert(QStringLiteral("records"), records);
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
@@ -140,7 +152,7 @@ QVector<Closing> closings(TDataModule6 &dm) {
 }
 
 void closeMonth(TDataModule6 &dm, int month, int year, const QString &by,
-                const QVector<Finding> *seen) {
+                const QVector<Finding> *seen, const QString &seenRecords) {
     refuseBadMonth(month, year);
     // Through the owner's function where the database has it: the server checks the role, that
     // the month is not closed yet, and names who closed.
@@ -160,7 +172,7 @@ void closeMonth(TDataModule6 &dm, int month, int year, const QString &by,
         ins.setParam(QStringLiteral("m"), month);
         ins.setParam(QStringLiteral("by"), by);
         if (viaFunction)
-            ins.setParam(QStringLiteral("seen"), seen ? QVariant(findingsJson(*seen))
+            ins.setParam(QStringLiteral("seen"), seen ? QVariant(findingsJson(*seen, seenRecords))
                                                       : QVariant(QMetaType(QMetaType::QString)));
         ins.ExecSQL();
     });

@@ -32,8 +32,9 @@ struct Finding {
 // The caption of a finding in the user's words.
 QString findingCaption(const QString &code);
 // The month's checklist, every finding in order with its count (0: nothing to do); empty where
-// the database has no checklist.
-QVector<Finding> findings(TDataModule6 &dm, int month, int year);
+// the database has no checklist. records, when given, gets the fingerprint of the month's
+// records read with the checklist (one reading): any later change of them changes it.
+QVector<Finding> findings(TDataModule6 &dm, int month, int year, QString *records = nullptr);
 // "Неподтвержденные позиции журнала: 3; Позиции с ценой 0: 1" for the findings with a count.
 QString findingsText(const QVector<Finding> &f);
 
@@ -51,10 +52,12 @@ QVector<Closing> closings(TDataModule6 &dm);
 // first, and one that comes after sees the month closed. by names who closed it. A month already
 // closed (or not closed) is refused with a message, nothing written.
 // Closing keeps the month's findings of that moment with the closing. seen: the checklist the
-// user was shown and agreed to; when the month's records changed since and its findings are not
-// the same, FindingsChanged is thrown and nothing written (nullptr: not compared).
+// user was shown and agreed to, seenRecords the fingerprint read with it; when the month's
+// records changed since (any record, with or without a change of the counts; only the counts
+// where no fingerprint is given), FindingsChanged is thrown and nothing written (nullptr: not
+// compared).
 void closeMonth(TDataModule6 &dm, int month, int year, const QString &by,
-                const QVector<Finding> *seen = nullptr);
+                const QVector<Finding> *seen = nullptr, const QString &seenRecords = {});
 // Opening needs a reason, kept in the history; an empty one is refused, nothing written.
 void openMonth(TDataModule6 &dm, int month, int year, const QString &reason);
 
