@@ -423,18 +423,33 @@ $migrate$;
 -- operators' open working lists. The closing compares what the user checked with it.
 CREATE OR REPLACE FUNCTION accounts_dep.month_fingerprint(y integer, m integer)
 RETURNS text
-LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
-WITH b AS (SELECT make_date(y, m, 1) AS d1, (make_date(y, m, 1) + interval '1 month')::date AS d2)
-SELECT md5(concat_ws('|',
-    (SELECT count(*) || ':' || coalesce(md5(string_agg(s::text, ',' ORDER BY s.id)), '')
-     FROM accounts_dep.smena s, b WHERE s.data >= b.d1 AND s.data < b.d2),
-    (SELECT count(*) || ':' || coalesce(md5(string_agg(e::text, ',' ORDER BY e.id)), '')
-     FROM accounts_dep.fatigue e, b
-     WHERE (e.d_date >= b.d1 AND e.d_date < b.d2) OR (e.i_year = y AND e.i_mnth = m)),
-    (SELECT count(*) || ':' || coalesce(md5(string_agg(h::text, ',' ORDER BY h.id)), '')
-     FROM accounts_dep.h_tabel h WHERE h.year = y AND h.month = m),
-    (SELECT count(*) || ':' || coalesce(md5(string_agg(t::text, ',' ORDER BY t.id)), '')
-     FROM accounts_dep.painting_temp t)))
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    d1 date := make_date(y, m, 1);
+    d2 date := (make_date(y, m, 1) + interval '1 month')::date;
+    records text;
+    absences text := '';
+BEGIN
+    SELECT concat_ws('|',
+        (SELECT count(*) || ':' || coalesce(md5(string_agg(s::text, ',' ORDER BY s.id)), '')
+         FROM accounts_dep.smena s WHERE s.data >= d1 AND s.data < d2),
+        (SELECT count(*) || ':' || coalesce(md5(string_agg(e::text, ',' ORDER BY e.id)), '')
+         FROM accounts_dep.fatigue e
+         WHERE (e.d_date >= d1 AND e.d_date < d2) OR (e.i_year = y AND e.i_mnth = m)),
+        (SELECT count(*) || ':' || coalesce(md5(string_agg(h::text, ',' ORDER BY h.id)), '')
+         FROM accounts_dep.h_tabel h WHERE h.year = y AND h.month = m),
+        (SELECT count(*) || ':' || coalesce(md5(string_agg(t::text, ',' ORDER BY t.id)), '')
+         FROM accounts_dep.painting_temp t))
+      INTO records;
+    -- The month's absences count too where the database keeps them
+    -- (db/migrate_timesheet_law.sql): a day marked or cleared changes what closing finds.
+    IF to_regclass('accounts_dep.absence') IS NOT NULL THEN
+        EXECUTE $q$SELECT count(*) || ':' || coalesce(md5(string_agg(a::text, ',' ORDER BY a.id)), '')
+                   FROM accounts_dep.absence a WHERE a.d_date >= $1 AND a.d_date < $2$q$
+           INTO absences USING d1, d2;
+    END IF;
+    RETURN md5(concat_ws('|', records, absences));
+END
 $$;
 
 -- Closing and opening a month: the only way to write accounts_dep.closed_month once roles are
