@@ -360,6 +360,9 @@ private slots:
                "ok from d";
         QTest::newRow("price of an hourly entry")
             << "update accounts_dep.fatigue set price = price + 10 where d_date = '05.03.2026'";
+        QTest::newRow("an absence marked")
+            << "insert into accounts_dep.absence (w_id, d_date, code) "
+               "select w_id, '10.03.2026', 'ДО' from accounts_dep.smena where id = %1";
     }
     void closeRefusedAfterUncountedChange() {
         QFETCH(QString, change);

@@ -55,10 +55,8 @@ public:
 
 const char *const Usage =
     "Использование: tabel export --month ММ.ГГГГ\n"
-    "    --what payslips|piece-work|payroll|shifts|hours|reports|t13
-    "
-    "    --out ПАПКА [--host СЕРВЕР] [--port ПОРТ] [--user ПОЛЬЗОВАТЕЛЬ] [--standby] [--pdfa]
-    "
+    "    --what payslips|piece-work|payroll|shifts|hours|reports|t13\n"
+    "    --out ПАПКА [--host СЕРВЕР] [--port ПОРТ] [--user ПОЛЬЗОВАТЕЛЬ] [--standby] [--pdfa]\n"
     "    [БАЗА [СЕРВЕР]]\n"
     "hours - табель по времени (PDF), reports - четыре отчета месяца (PDF), как из просмотра.\n"
     "t13 - табель по форме Т-13 всех подразделений (PDF и книга Excel).\n"
