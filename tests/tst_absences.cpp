@@ -1,6 +1,7 @@
 // Absences with their codes, the norm of hours and the unified timesheet form over a small
-// month of March 2031 (a year without an entered calendar: Saturdays and Sundays are days off,
-// plus the fixture's own public holiday on the 10th and shortened day on the 7th).
+// month of March 2031, a year the fixture enters itself: the law's holiday on Saturday the 8th,
+// the decree's own public holiday on the 10th (where the law would move the day off) and the
+// shortened day on the 7th.
 //   Андреев: day, night, overtime and day-off work in the journal, day and night hourly work,
 //            a vacation (ОТ) 24-28 and an absence not explained (НН) on the 31st;
 //   Борисов: a 36-hour week, hired on the 17th, sick (Б) on the 17th and 18th;
@@ -82,6 +83,7 @@ private slots:
                          .arg(borisov));
         sqlExec(*dm, QString("update accounts_dep.person set d_fire='2031-03-14' where id=%1")
                          .arg(vasiliev));
+        sqlExec(*dm, "insert into accounts_dep.cal_year(year, source) values (2031, 'тест')");
         sqlExec(*dm,
                 "insert into accounts_dep.cal_day(d, kind, source) values "
                 "('2031-03-07', 'S', 'тест'), ('2031-03-10', 'H', 'тест')");
