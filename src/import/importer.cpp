@@ -949,6 +949,9 @@ Plan runImport(QSqlDatabase db, Kind kind, const Sheet &sheet, const Mapping &ma
         for (const Write &w : p.writes) total += w.rows.size();
         if (options.progress && !options.progress(0, total))
             throw Cancelled();
+        // The history trigger runs once per row written: its statements are planned once for
+        // the import instead of once per row (the session plans for each statement's values).
+        exec(db, QStringLiteral("SET LOCAL plan_cache_mode = auto"));
         constexpr int Batch = 1000;
         for (const Write &w : p.writes) {
             for (int from = 0; from < w.rows.size(); from += Batch) {
