@@ -2,17 +2,25 @@
 // all-or-nothing imports, files of each format and encoding, the server's rights.
 #include <xlsxwriter.h>
 #include <zip.h>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QProcess>
+#include <QPushButton>
+#include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringEncoder>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "data/data_module.h"
 #include "import/importer.h"
+#include "reference/import_window.h"
 #include "support/db_test.h"
+#include "support/scripted.h"
 
 using namespace importing;
 
@@ -132,6 +140,9 @@ class TestImport : public DbTest {
 private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());
+        // Column choices remembered by an earlier run are not this run's.
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings().clear();
         openDatabase();
         sqlExec(*dm,
                 "insert into cmn_classifier.item(id, id_level, s_caption, b_excluded) values "
@@ -474,6 +485,71 @@ private slots:
         foreman.reset();
         DataModule6 = dm;
         QCOMPARE(checksum(), before);
+    }
+
+    // A cancel during the writes leaves nothing written.
+    void cancelled() {
+        const QString file = path("cancel.csv");
+        writeFile(file, QStringLiteral("Операция\nРасточка\nЗенковка\n").toUtf8());
+        const QString before = checksum();
+        const tablefile::Sheet s = tablefile::read(file);
+        ImportOptions o;
+        o.progress = [](int done, int) { return done == 0; };
+        QVERIFY_THROWS_EXCEPTION(Cancelled,
+                                 runImport(dm->ADO_DB, Kind::OperationTypes, s,
+                                           matchHeader(Kind::OperationTypes, s.rows.first()), o));
+        QCOMPARE(checksum(), before);
+    }
+
+    // The window: the file's encoding and columns, the dry run with its counts, a column
+    // pointed elsewhere by hand, then the import.
+    void window() {
+        ScriptedPrompter prompter;
+        const QString file = path("window.csv");
+        QStringEncoder cp1251("windows-1251");
+        writeFile(file, cp1251.encode(QStringLiteral(
+                            "Изделие;Группа;Кол-во в коробке\nСТОЛ-7;Шкафы;2\nШК-1;Шкафы;3\n"
+                            "СТОЛ-8;Нет такой;1\n")));
+        ImportWindow w(dm);
+        w.resize(1366, 768);
+        w.kindBox->setCurrentIndex(1);
+        w.chooseFile(file);
+        QVERIFY2(
+            w.fileInfo->text().contains(QStringLiteral("кодировка Windows-1251, разделитель «;»")),
+            qPrintable(w.fileInfo->text()));
+        // "Кол-во в коробке" is no name the import knows: pointed at by hand.
+        auto *massa = qobject_cast<QComboBox *>(w.mappingGrid->cellWidget(2, 1));
+        QCOMPARE(massa->currentIndex(), 0);
+        massa->setCurrentIndex(3);
+        w.check();
+        QCOMPARE(w.resultGrid->rowCount(), 3);
+        QCOMPARE(w.resultGrid->item(0, 1)->text(), QStringLiteral("новая"));
+        QCOMPARE(w.resultGrid->item(1, 1)->text(), QStringLiteral("изменится"));
+        QVERIFY(w.resultGrid->item(1, 3)->text().contains(QStringLiteral("Коробки: «2» → «3»")));
+        QVERIFY(
+            w.resultGrid->item(2, 3)->text().contains(QStringLiteral("нет такой номенклатурной")));
+        QVERIFY(w.countsLabel->text().contains(
+            QStringLiteral("новых 1, изменится 1, без изменений 0, отказов 1")));
+        QVERIFY(!w.importButton->isEnabled());
+        if (!qEnvironmentVariableIsEmpty("TABEL_IMPORT_SHOT"))
+            w.grab().save(qEnvironmentVariable("TABEL_IMPORT_SHOT"));
+        w.leaveOutBox->setChecked(true);
+        QVERIFY(w.importButton->isEnabled());
+        w.runImport();
+        QCOMPARE(sqlValue(*dm,
+                          "select massa::float8 from cmn_gds_and_srv.gds_and_srv "
+                          "where s_caption='ШК-1'")
+                     .toDouble(),
+                 3.0);
+        QCOMPARE(sqlValue(*dm,
+                          "select count(*) from cmn_gds_and_srv.gds_and_srv "
+                          "where s_caption in ('СТОЛ-7', 'СТОЛ-8')")
+                     .toInt(),
+                 1);
+        QVERIFY(QFile::exists(file + QStringLiteral(".отказы.csv")));
+        // After the import the dry run is made again: nothing left to change.
+        QVERIFY(w.countsLabel->text().contains(
+            QStringLiteral("новых 0, изменится 0, без изменений 2")));
     }
 
     // The command: wrong arguments, the dry run printed, the import done.

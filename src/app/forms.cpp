@@ -26,6 +26,7 @@
 #include "production/value_input_dialog.h"
 #include "reference/group_dialog.h"
 #include "reference/group_list.h"
+#include "reference/import_window.h"
 #include "reference/norm_screen.h"
 #include "reference/operation_dialog.h"
 #include "reference/operation_type_dialog.h"
@@ -49,6 +50,7 @@ Forms::Forms() = default;
 Forms::~Forms() {
     // Windows go before the data module whose connection they use.
     Form139.reset();
+    importWindow.reset();
     Form138.reset();
     Form137.reset();
     Form136.reset();
@@ -283,6 +285,8 @@ void createScreens(Forms &f) {
     // The person logins, from "Справочники" where the server holds the rights.
     f.Form138 = std::make_unique<TForm138>(dm);
     f.Form1->openers.insert(Opener::N28, [&f] { f.Form138->open(); });
+    f.importWindow = std::make_unique<ImportWindow>(dm);
+    f.Form1->openers.insert(Opener::N31, [&f] { f.importWindow->open(); });
     wireFigures(f);
 }
 
