@@ -487,6 +487,21 @@ private slots:
         QCOMPARE(checksum(), before);
     }
 
+    // The example files shipped with the package name every column of their kind.
+    void exampleFiles() {
+        const QList<std::pair<Kind, QString>> files{{Kind::Workers, "workers.csv"},
+                                                    {Kind::Products, "products.csv"},
+                                                    {Kind::OperationTypes, "operation-types.csv"},
+                                                    {Kind::Operations, "operations.csv"}};
+        for (const auto &[kind, name] : files) {
+            const tablefile::Sheet s =
+                tablefile::read(QStringLiteral(TABEL_SOURCE_DIR "/docs/import/") + name);
+            QCOMPARE(s.error, QString());
+            QVERIFY(s.rows.size() > 1);
+            QCOMPARE(matchHeader(kind, s.rows.first()).size(), fields(kind).size());
+        }
+    }
+
     // A cancel during the writes leaves nothing written.
     void cancelled() {
         const QString file = path("cancel.csv");
