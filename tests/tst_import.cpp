@@ -17,9 +17,11 @@
 #include <QtTest>
 
 #include "data/data_module.h"
+#include "data/transaction.h"
 #include "import/importer.h"
 #include "reference/import_window.h"
 #include "support/db_test.h"
+#include "support/race.h"
 #include "support/scripted.h"
 
 using namespace importing;
@@ -601,6 +603,28 @@ private slots:
         QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.vid_oper where vid='Полировка'")
                      .toInt(),
                  1);
+    }
+    // Another workstation deleting a product while its operations are imported: the import waits
+    // for the deletion's lock, reads again, and refuses the operation of the product now gone.
+    void productDeletedMeanwhile() {
+        const QString file = path("race.csv");
+        writeFile(file, QStringLiteral("Марка;Операция;Вид;Норматив;Цена\n"
+                                       "ШК-1;Сварка;Готовая продукция;300;5\n")
+                            .toUtf8());
+        QCOMPARE(dry(Kind::Operations, file).counts.added, 1);
+        Transaction tx(dm->ADO_DB);
+        tx.lock(lockscope::Product, {20001});
+        race::Workstation other(db->connectionString(), [&](TDataModule6 &m) {
+            const tablefile::Sheet s = tablefile::read(file);
+            runImport(m.ADO_DB, Kind::Operations, s, matchHeader(Kind::Operations, s.rows.first()));
+        });
+        QVERIFY(race::waitsOnLock(*dm, other.pid()));
+        sessionExec(*dm, "delete from cmn_gds_and_srv.gds_and_srv where id=20001");
+        tx.commit();
+        QVERIFY2(other.finish().contains(QStringLiteral("Отказано строк: 1")),
+                 qPrintable(other.finish()));
+        QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.oper where i_id=20001").toInt(),
+                 0);
     }
 };
 
