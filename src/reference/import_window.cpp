@@ -110,11 +110,11 @@ ImportWindow::ImportWindow(TDataModule6 *dm, QWidget *parent) : QDialog(parent),
 
     connect(kindBox, &QComboBox::currentIndexChanged, this, [this] { fillMapping(); });
     connect(browseButton, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(
-            this, QStringLiteral("Файл для импорта"), QString(),
-            QStringLiteral("Таблицы (*.xlsx *.ods *.csv);;Все файлы (*)"));
-        if (!path.isEmpty())
-            chooseFile(path);
+        QFileDialog dialog(this, QStringLiteral("Файл для импорта"), QString(),
+                           QStringLiteral("Таблицы (*.xlsx *.ods *.csv);;Все файлы (*)"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (runModal(&dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chooseFile(dialog.selectedFiles().first());
     });
     connect(checkButton, &QPushButton::clicked, this, [this] { check(); });
     connect(importButton, &QPushButton::clicked, this, [this] { runImport(); });
