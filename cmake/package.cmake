@@ -7,6 +7,10 @@ install(FILES ${CMAKE_SOURCE_DIR}/db/schema.sql ${CMAKE_SOURCE_DIR}/db/roles.sql
   DESTINATION ${CMAKE_INSTALL_DATADIR}/tabel)
 file(GLOB tabel_migrations ${CMAKE_SOURCE_DIR}/db/migrate_*.sql)
 install(FILES ${tabel_migrations} DESTINATION ${CMAKE_INSTALL_DATADIR}/tabel)
+# Example files of the reference lists a shop brings in with "tabel import".
+install(FILES ${CMAKE_SOURCE_DIR}/docs/import/workers.csv ${CMAKE_SOURCE_DIR}/docs/import/products.csv
+  ${CMAKE_SOURCE_DIR}/docs/import/operation-types.csv ${CMAKE_SOURCE_DIR}/docs/import/operations.csv
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/tabel/import)
 
 # Who answers for the package: the Maintainer field and the changelog's signature. A shop sets
 # its own ("Name <address>") when it builds the package; the default names no person and a
@@ -70,7 +74,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), \
 libqt6printsupport6 (>= 6.4), libqt6sql6 (>= 6.4), libqt6sql6-psql (>= 6.4), \
 libqt6network6 (>= 6.4), \
-qt6-qpa-plugins, libqt6svg6, qt6-translations-l10n, libxlsxwriter4, libpq5, \
+qt6-qpa-plugins, libqt6svg6, qt6-translations-l10n, libxlsxwriter4, libzip4, libpq5, \
 libharfbuzz0b, libharfbuzz-subset0, icc-profiles-free, \
 fonts-liberation2 | fonts-liberation")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libreoffice-calc, postgresql-client")

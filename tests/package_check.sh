@@ -43,6 +43,10 @@ done <<'EOF_FILES'
 644 usr/share/tabel/migrate_live.sql
 644 usr/share/tabel/migrate_calendar_data.sql
 644 usr/share/tabel/roles.sql
+644 usr/share/tabel/import/workers.csv
+644 usr/share/tabel/import/products.csv
+644 usr/share/tabel/import/operation-types.csv
+644 usr/share/tabel/import/operations.csv
 644 usr/share/man/man1/tabel.1.gz
 644 usr/share/doc/tabel/copyright
 644 usr/share/doc/tabel/changelog.gz
@@ -54,7 +58,8 @@ done <<'EOF_FILES'
 EOF_FILES
 grep -qx 'Exec=tabel' "$root/usr/share/applications/tabel.desktop" || fail "desktop entry Exec"
 grep -qx 'Icon=tabel' "$root/usr/share/applications/tabel.desktop" || fail "desktop entry Icon"
-zcat "$root/usr/share/man/man1/tabel.1.gz" | grep -q '^\.TH TABEL 1' || fail "manual page header"
+# The whole page is read: grep -q would stop early and leave zcat a broken pipe.
+zcat "$root/usr/share/man/man1/tabel.1.gz" | grep '^\.TH TABEL 1' >/dev/null || fail "manual page header"
 # The manual page is compressed from the page in the source tree as it stands.
 zcat "$root/usr/share/man/man1/tabel.1.gz" | cmp -s - "$(dirname "$0")/../docs/tabel.1" \
   || fail "usr/share/man/man1/tabel.1.gz is not docs/tabel.1"

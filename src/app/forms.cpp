@@ -28,6 +28,7 @@
 #include "production/value_input_dialog.h"
 #include "reference/group_dialog.h"
 #include "reference/group_list.h"
+#include "reference/import_window.h"
 #include "reference/norm_screen.h"
 #include "reference/operation_dialog.h"
 #include "reference/operation_type_dialog.h"
@@ -55,6 +56,7 @@ Forms::~Forms() {
     T13.reset();
     Absences.reset();
     Form139.reset();
+    importWindow.reset();
     Form138.reset();
     Form137.reset();
     Form136.reset();
@@ -304,6 +306,8 @@ void createScreens(Forms &f) {
     f.Form1->openers.insert(Opener::N28, [&f] { f.Form138->open(); });
     f.Form1->openers.insert(Opener::ConnectionSettings,
                             [&f] { editConnectionSettings(*f.DataModule6); });
+    f.importWindow = std::make_unique<ImportWindow>(dm);
+    f.Form1->openers.insert(Opener::N31, [&f] { f.importWindow->open(); });
     wireFigures(f);
 }
 

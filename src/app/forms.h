@@ -32,6 +32,7 @@ class TForm135;
 class TForm136;
 class TForm137;
 class TForm138;
+class ImportWindow;
 class TForm139;
 class TDrillDown;
 class TAbsences;
@@ -65,11 +66,12 @@ struct Forms {
     std::unique_ptr<TForm18> Form18;
     std::unique_ptr<TForm19> Form19;
     std::unique_ptr<TForm27> Form27;
-    std::unique_ptr<TForm135> Form135;  // history of a row
-    std::unique_ptr<TForm136> Form136;  // change log
-    std::unique_ptr<TForm137> Form137;  // closing and opening months
-    std::unique_ptr<TForm138> Form138;  // person logins
-    std::unique_ptr<TForm139> Form139;  // crew entry
+    std::unique_ptr<TForm135> Form135;           // history of a row
+    std::unique_ptr<TForm136> Form136;           // change log
+    std::unique_ptr<TForm137> Form137;           // closing and opening months
+    std::unique_ptr<TForm138> Form138;           // person logins
+    std::unique_ptr<ImportWindow> importWindow;  // reference lists from the shop's files
+    std::unique_ptr<TForm139> Form139;           // crew entry
     std::unique_ptr<TDrillDown> DrillDown;
     std::unique_ptr<TAbsences> Absences;           // absences of workers
     std::unique_ptr<TT13> T13;                     // the unified timesheet form

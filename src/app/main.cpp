@@ -6,6 +6,7 @@
 #include "app/app_setup.h"
 #include "app/export_command.h"
 #include "app/forms.h"
+#include "app/import_command.h"
 #include "app/login_dialog.h"
 #include "app/program_end.h"
 #include "app/users_command.h"
@@ -17,6 +18,8 @@
 int main(int argc, char *argv[]) {
     if (users_command::wanted(argc, argv))
         return users_command::start(argc, argv);
+    if (import_command::wanted(argc, argv))
+        return import_command::start(argc, argv);
     if (export_command::wanted(argc, argv)) {
         // The month's papers without a window: no display is needed.
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -59,6 +59,7 @@ public:
     QAction *NAbsences, *NT13;    // Табель: Неявки, Табель Т-13
     QMenu *MenuService;           // Сервис
     QAction *ConnectionSettings;  // Сервис: Подключение…
+    QAction *N31;                 // Справочники: Импорт из таблицы…
     QMenu *PopupMenu1;
     QAction *N21;        // Копия
     QAction *N29, *N30;  // Групповой ввод, Бригада строки

@@ -46,6 +46,9 @@ void TForm1::buildMenus() {
     N2->addSeparator();
     N28 = item(N2, Opener::N28, QStringLiteral("Пользователи…"));
     N28->setVisible(false);
+    // The shop's own lists brought in: the service's, as every write of the reference lists.
+    N31 = item(N2, Opener::N31, QStringLiteral("Импорт из таблицы…"));
+    N31->setVisible(false);
     MainMenu1->addMenu(N2);
 
     N11 = menu(MainMenu1, "N11", QStringLiteral("Табель"));
@@ -146,6 +149,8 @@ bool TForm1::menuEnabled(QMenu *menu) {
 void TForm1::applyChangeTracking(AccessRole role) {
     const changetracking::Availability a = changetracking::available(m_dm->ADO_DB);
     const bool office = role == AccessRole::Office, service = role == AccessRole::Service;
+    N31->setVisible(service);
+    N31->setEnabled(service);
     N24->setVisible(a.closing);
     N25->setVisible(a.closing);
     N24->setEnabled(a.closing && (office || service));

@@ -16,6 +16,8 @@ QString openerName(Opener key) {
             return QStringLiteral("N33");
         case Opener::N28:
             return QStringLiteral("N28");
+        case Opener::N31:
+            return QStringLiteral("N31");
         case Opener::N9:
             return QStringLiteral("N9");
         case Opener::N13:

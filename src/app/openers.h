@@ -14,6 +14,7 @@ enum class Opener {
     N8,         // Номенклатурные группы
     N33,        // Производственный календарь
     N28,        // Пользователи
+    N31,        // Импорт из таблицы
     N9,         // Табель сделка
     N13,        // Табель по сменам
     N20,        // Табель хоз. работы
@@ -39,14 +40,35 @@ enum class Opener {
 };
 
 // Every key, in the order above.
-inline constexpr Opener AllOpeners[] = {
-    Opener::N1,      Opener::N3,        Opener::N4,      Opener::N6,
-    Opener::N8,      Opener::N33,       Opener::N28,     Opener::N9,
-    Opener::N13,     Opener::N20,       Opener::N22,     Opener::N18,
-    Opener::N19,     Opener::N17,       Opener::N23,     Opener::N24,
-    Opener::N25,     Opener::N10,       Opener::N26,     Opener::N27,
-    Opener::N30,     Opener::Button5,   Opener::Button6, Opener::Button7,
-    Opener::Button9, Opener::NAbsences, Opener::NT13,    Opener::ConnectionSettings};
+inline constexpr Opener AllOpeners[] = {Opener::N1,
+                                        Opener::N3,
+                                        Opener::N4,
+                                        Opener::N6,
+                                        Opener::N8,
+                                        Opener::N33,
+                                        Opener::N28,
+                                        Opener::N31,
+                                        Opener::N9,
+                                        Opener::N13,
+                                        Opener::N20,
+                                        Opener::N22,
+                                        Opener::N18,
+                                        Opener::N19,
+                                        Opener::N17,
+                                        Opener::N23,
+                                        Opener::N24,
+                                        Opener::N25,
+                                        Opener::N10,
+                                        Opener::N26,
+                                        Opener::N27,
+                                        Opener::N30,
+                                        Opener::Button5,
+                                        Opener::Button6,
+                                        Opener::Button7,
+                                        Opener::Button9,
+                                        Opener::NAbsences,
+                                        Opener::NT13,
+                                        Opener::ConnectionSettings};
 
 // The item's name (its widget's objectName).
 QString openerName(Opener key);
