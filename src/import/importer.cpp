@@ -217,6 +217,19 @@ private:
     PlannedRow &m_out;
 };
 
+// The stored row a file row's key names, or -1. A key the file has had already is refused at its
+// field (`repeated` takes the row it stood in first) and names no stored row.
+int storedOnce(RowReader &r, const QString &field, const QString &key, int rowNumber,
+               QHash<QString, int> &inFile, const QHash<QString, int> &stored,
+               const QString &repeated) {
+    if (inFile.contains(key)) {
+        r.refuse(field, repeated.arg(inFile.value(key)));
+        return -1;
+    }
+    inFile[key] = rowNumber;
+    return stored.value(key, -1);
+}
+
 void compare(PlannedRow &r, const QString &caption, const QString &before, const QString &after) {
     if (before != after)
         r.changes << ValueChange{caption, before, after};
@@ -465,18 +478,11 @@ void planProducts(QSqlDatabase db, Planned &p) {
         RowReader r(plan, row, out);
         const auto mark = r.required(QStringLiteral("marka"), 254);
         out.key = mark.value_or(QString());
-        int match = -1;
-        if (mark) {
-            const QString key = upperKey(*mark);
-            if (inFile.contains(key)) {
-                r.refuse(QStringLiteral("marka"),
-                         QStringLiteral("марка изделия повторяется: она уже в строке %1")
-                             .arg(inFile.value(key)));
-            } else {
-                inFile[key] = row.number;
-                match = byMark.value(key, -1);
-            }
-        }
+        const int match =
+            mark ? storedOnce(r, QStringLiteral("marka"), upperKey(*mark), row.number, inFile,
+                              byMark,
+                              QStringLiteral("марка изделия повторяется: она уже в строке %1"))
+                 : -1;
         std::optional<Group> group;
         if (const auto g = r.required(QStringLiteral("group"), 254)) {
             if (!groups.contains(upperKey(*g)))
@@ -575,18 +581,10 @@ void planTypes(QSqlDatabase db, Planned &p) {
         RowReader r(plan, row, out);
         const auto name = r.required(QStringLiteral("vid"), 50);
         out.key = name.value_or(QString());
-        int match = -1;
-        if (name) {
-            const QString key = upperKey(*name);
-            if (inFile.contains(key)) {
-                r.refuse(QStringLiteral("vid"),
-                         QStringLiteral("вид операции повторяется: он уже в строке %1")
-                             .arg(inFile.value(key)));
-            } else {
-                inFile[key] = row.number;
-                match = byName.value(key, -1);
-            }
-        }
+        const int match =
+            name ? storedOnce(r, QStringLiteral("vid"), upperKey(*name), row.number, inFile, byName,
+                              QStringLiteral("вид операции повторяется: он уже в строке %1"))
+                 : -1;
         if (match >= 0) {
             compare(out, QStringLiteral("Операции"), stored[match].name, *name);
             if (fixedKey(stored[match].id) && !out.changes.isEmpty())

@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include "data/dataset.h"
+#include "data/work_calendar.h"
 #include "spreadsheet/spreadsheet_export.h"
 #include "ui/month_year.h"
 
@@ -32,10 +33,6 @@ order by p.fio, p.id)";
 const char *const CellsSql =
     "select w_id, day, code, hours from accounts_dep.t13_cells(:y::integer, :m::integer)\n"
     "order by w_id, day, ord, code";
-
-const char *const CalendarSql =
-    "select extract(day from d)::integer as day, kind from accounts_dep.calendar(:d1::date, "
-    ":d2::date)";
 
 QString number(const QVariant &v) {
     // Hours are whole in the timesheet's cells; a fraction keeps its decimal comma.
@@ -94,19 +91,7 @@ Sheet load(const QSqlDatabase &db, int month, int year, const QString &departmen
     c.setParam(QStringLiteral("m"), month);
     c.Open();
 
-    DataSet k(QStringLiteral("t13_calendar"));
-    k.setDatabase(db);
-    k.setSql(QString::fromUtf8(CalendarSql));
-    k.setParam(QStringLiteral("d1"), first);
-    k.setParam(QStringLiteral("d2"), next);
-    k.Open();
-    std::array<bool, 31> dayOff{};
-    for (int r = 0; r < k.RecordCount(); ++r) {
-        const int day = k.valueAt(r, 0).toInt();
-        const QString kind = k.valueAt(r, 1).toString().trimmed();
-        if (day >= 1 && day <= 31)
-            dayOff[size_t(day - 1)] = kind == QLatin1String("O") || kind == QLatin1String("H");
-    }
+    const std::array<bool, 31> dayOff = workcal::daysOff(db, year, month);
 
     QHash<int, int> at;  // worker key -> index
     for (int r = 0; r < w.RecordCount(); ++r) {
