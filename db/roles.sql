@@ -4,7 +4,8 @@
 -- logs in with a login of his own and the server refuses what his role may not do. Run as a
 -- superuser, as often as wanted (each run puts the rights back to what is written here):
 --     psql -v ON_ERROR_STOP=1 -d DBNAME -f /usr/share/tabel/roles.sql
--- Run it again after every later migration script (new functions belong to the owner too).
+-- "tabel db init" and "tabel db upgrade" run it after the migrations (new functions and tables
+-- belong to the owner too).
 --
 -- Roles (cluster-wide, none of them can log in):
 --     tabel_owner        owns the program's tables, views, functions and triggers
@@ -90,6 +91,8 @@ INSERT INTO tabel_rights VALUES
     ('accounts_dep.absence_kind',                        'S',    'S',     'S',         'SIUD'),
     ('accounts_dep.absence',                             'SIUD', 'S',     'S',         'SIUD'),
     ('accounts_dep.change_log',                          'S',    '',      '',          'S'),
+    ('accounts_dep.schema_migration',                    'S',    'S',     'S',         'S'),
+    ('accounts_dep.schema_trigger',                      'S',    'S',     'S',         'S'),
     ('cmn_gds_and_srv.gds_and_srv',                      'S',    'S',     'S',         'SIUD'),
     ('cmn_classifier.item',                              'S',    'S',     'S',         'SIUD'),
     ('cmn_contractor.person',                            'S',    'S',     'S',         'S'),
@@ -112,19 +115,16 @@ INSERT INTO tabel_rights VALUES
     ('accounts_dep.admin_set_active(text,boolean)',      '',     '',      '',          'X');
 -- rights:end
 
--- The program's own tables and views: taken over by the owner. Sequences of serial keys follow
--- their tables.
+-- The program's own tables and views (every one of accounts_dep, a new migration's too): taken
+-- over by the owner. Sequences of serial keys follow their tables.
 DO $$
 DECLARE
     t text;
 BEGIN
-    FOREACH t IN ARRAY ARRAY['smena', 'h_tabel', 'fatigue', 'person', 'vid_oper', 'oper', 'norm',
-                             'person_temp', 'painting_temp', 'ver', 'closed_month', 'change_log',
-                             'izdel', 'v_nom_f', 'v_nom_s', 'cal_holiday', 'cal_year', 'cal_day',
-                             'absence_kind', 'absence'] LOOP
-        IF to_regclass('accounts_dep.' || t) IS NOT NULL THEN
-            EXECUTE format('ALTER TABLE accounts_dep.%I OWNER TO tabel_owner', t);
-        END IF;
+    FOR t IN SELECT c.relname FROM pg_class c
+             WHERE c.relnamespace = 'accounts_dep'::regnamespace
+               AND c.relkind IN ('r', 'v', 'm', 'p') LOOP
+        EXECUTE format('ALTER TABLE accounts_dep.%I OWNER TO tabel_owner', t);
     END LOOP;
 END
 $$;

@@ -246,20 +246,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(dm->Smena1->RecordCount(), 2, Within);
     }
 
-    // The migration holds what the schema holds; a database without the triggers works (the
-    // journal reads as before, nothing is heard); the migration, run twice, gives them back.
+    // A database without the triggers works (the journal reads as before, nothing is heard);
+    // the migration that brings them, run twice on a site that had it by hand, gives them back.
     void withoutTriggersAndMigration() {
-        const auto section = [](const QString &file) {
-            QFile in(QStringLiteral(TABEL_SOURCE_DIR "/db/") + file);
-            if (!in.open(QIODevice::ReadOnly))
-                return QString();
-            const QString s = QString::fromUtf8(in.readAll());
-            const int a = s.indexOf("-- live:begin"), b = s.indexOf("-- live:end");
-            return a < 0 || b < a ? QString() : s.mid(a, b - a);
-        };
-        QVERIFY(!section("migrate_live.sql").isEmpty());
-        QCOMPARE(section("migrate_live.sql"), section("schema.sql"));
-
         for (const char *t : {"smena", "fatigue", "h_tabel"})
             for (const char *e : {"ins", "upd", "del"})
                 sqlExec(*other, QString("drop trigger tabel_live_%1 on accounts_dep.%2").arg(e, t));
@@ -274,9 +263,9 @@ private slots:
 
         for (int run = 0; run < 2; ++run) {
             QProcess psql;
-            psql.start("psql",
-                       {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", db->host(), "-U", "sys", "-d",
-                        db->name(), "-f", QStringLiteral(TABEL_SOURCE_DIR "/db/migrate_live.sql")});
+            psql.start("psql", {"-X", "-q", "-1", "-v", "ON_ERROR_STOP=1", "-h", db->host(), "-U",
+                                "sys", "-d", db->name(), "-f",
+                                QStringLiteral(TABEL_SOURCE_DIR "/db/migrations/0002_live.sql")});
             QVERIFY(psql.waitForFinished(30000));
             QVERIFY2(psql.exitCode() == 0, psql.readAllStandardError().constData());
         }

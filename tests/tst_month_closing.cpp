@@ -59,11 +59,12 @@ RowImage imageOf(TDataModule6 &dm, const QString &table, int id,
 
 void runMigration(const TestDb &db) {
     const QString pg = QStringLiteral(TABEL_SOURCE_DIR "/scripts/pg");
-    QCOMPARE(QProcess::execute(QStringLiteral("bash"),
-                               {pg, QStringLiteral("psql"), db.host(), QStringLiteral("-d"),
-                                db.name(), QStringLiteral("-f"),
-                                QStringLiteral(TABEL_SOURCE_DIR "/db/migrate_history.sql")}),
-             0);
+    QCOMPARE(
+        QProcess::execute(QStringLiteral("bash"),
+                          {pg, QStringLiteral("psql"), db.host(), QStringLiteral("-d"), db.name(),
+                           QStringLiteral("-1"), QStringLiteral("-f"),
+                           QStringLiteral(TABEL_SOURCE_DIR "/db/migrations/0001_history.sql")}),
+        0);
 }
 
 }  // namespace

@@ -155,6 +155,22 @@ QString psqlFile(const QString &db, const QString &file, const QString &login = 
     return {};
 }
 
+// "tabel-server db ARGS" on the test server as login; empty when it succeeded.
+QString dbCommand(const QStringList &args, const QString &login = "sys") {
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("PGHOST"), host());
+    e.insert(QStringLiteral("PGPORT"), QStringLiteral("5432"));
+    e.insert(QStringLiteral("PGUSER"), login);
+    p.setProcessEnvironment(e);
+    p.start(QStringLiteral(TABEL_DB_COMMAND), QStringList{"db"} + args);
+    if (!p.waitForFinished(120000))
+        return QStringLiteral("tabel-server db did not finish");
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return args.join(' ') + QStringLiteral(": ") + QString::fromUtf8(p.readAllStandardError());
+    return {};
+}
+
 QString source(const QString &path) {
     return QStringLiteral(TABEL_SOURCE_DIR) + QLatin1Char('/') + path;
 }
@@ -676,8 +692,8 @@ private slots:
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
-    // A site on the previous release: the migration and the roles script, each run twice, keep
-    // every row and leave the same rights as a new database.
+    // A site of the first release: the upgrade, run twice, keeps every row and leaves the same
+    // rights as a new database.
     void previousReleaseBroughtUpToDate() {
         QCOMPARE(admin(QStringLiteral("create database %1 owner sys").arg(release)), QString());
         QCOMPARE(psqlFile(release, source("tests/sql/release_1_0/schema.sql")), QString());
@@ -689,13 +705,8 @@ private slots:
                      "i_year, cnt, price) values (1, 7777, 2, '2026-04-30', 5, 2026, 8, 300)"),
                  QString());
         const QString before = fingerprint(release);
-        // Both scripts again, as a site does after every later migration.
-        for (int pass = 1; pass <= 2; ++pass) {
-            QCOMPARE(psqlFile(release, source("db/migrate_history.sql")), QString());
-            QCOMPARE(psqlFile(release, source("db/migrate_timesheet_law.sql")), QString());
-            QCOMPARE(psqlFile(release, source("db/migrate_calendar_data.sql")), QString());
-            QCOMPARE(psqlFile(release, source("db/roles.sql")), QString());
-        }
+        // The upgrade, and again, as an administrator who is not sure it ran.
+        for (int pass = 1; pass <= 2; ++pass) QCOMPARE(dbCommand({"upgrade", release}), QString());
         QCOMPARE(fingerprint(release), before);
         QCOMPARE(
             value(sys(release), "select i_mnth from accounts_dep.fatigue where id_p = 2").toInt(),
@@ -733,6 +744,7 @@ private slots:
         QCOMPARE(admin(QStringLiteral("create database %1 owner %2").arg(owned, siteOwner)),
                  QString());
         QCOMPARE(psqlFile(owned, source("db/schema.sql"), siteOwner), QString());
+        QCOMPARE(dbCommand({"upgrade", "--legacy", owned}, siteOwner), QString());
         const QString mismatch = sharedUserMismatch(connectAs(owned, siteOwner));
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }

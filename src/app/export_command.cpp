@@ -10,8 +10,9 @@
 #include <memory>
 #include <optional>
 
+#include "admin/rights_warning.h"
+#include "admin/terminal.h"
 #include "app/connection_dialog.h"
-#include "app/terminal.h"
 #include "core/access_role.h"
 #include "core/prompter.h"
 #include "data/connection.h"
@@ -309,6 +310,9 @@ int run(const QStringList &args) {
                     servermessages::connectText(server) + QStringLiteral("\nподробнее: ") +
                     servermessages::detail(server));
     }
+    const QString unprotected = rightswarning::text(dm.ADO_DB);
+    if (!unprotected.isEmpty())
+        err() << unprotected << Qt::endl;
     // The month's papers name every worker's pay: the office's and the service's.
     QString refused;
     try {

@@ -5,8 +5,8 @@
 #include <QFileInfo>
 #include <cstring>
 
+#include "admin/terminal.h"
 #include "app/app_setup.h"
-#include "app/terminal.h"
 #include "data/connection.h"
 #include "data/data_module.h"
 #include "import/importer.h"

@@ -49,6 +49,11 @@ TForm23::TForm23(TForm1 *mainWindow, QWidget *parent)
                 "Версия программы не соответсвует БД! Запустите программу через 5 мин."));
         endProgram();
     });
+    connect(m_main, &TForm1::schemaBehind, this, [this](const QString &text) {
+        Timer1->start();
+        Prompter::current().error(QStringLiteral("Ошибка"), text);
+        endProgram();
+    });
 }
 
 TForm23::~TForm23() = default;
@@ -143,7 +148,7 @@ void TForm23::Button1Click() {
     setCurrentRole(role);
     f->applyChangeTracking(role);
     f->applyTimesheetLaw(role, absences::available(*dm));
-    f->applyServerRights();
+    f->applyServerRights(role);
     // The history names the role and the workstation of every change made from here on.
     changetracking::identify(dm->ADO_DB, roleName(role), QSysInfo::machineHostName());
     setOk();

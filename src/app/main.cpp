@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 
+#include "admin/db_command.h"
 #include "app/app_setup.h"
 #include "app/export_command.h"
 #include "app/forms.h"
@@ -16,6 +17,11 @@
 #include "ui/screen_fit.h"
 
 int main(int argc, char *argv[]) {
+    if (argc > 1 && qstrcmp(argv[1], "db") == 0) {
+        // The administrator's database commands: no window, no display.
+        QCoreApplication app(argc, argv);
+        return db_command::run(app.arguments().mid(2));
+    }
     if (users_command::wanted(argc, argv))
         return users_command::start(argc, argv);
     if (import_command::wanted(argc, argv))

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "admin/migrations.h"
+#include "admin/rights_warning.h"
 #include "app/ui_main_window.h"
 #include "core/prompter.h"
 #include "data/change_tracking.h"
@@ -215,8 +217,30 @@ void TForm1::CheckVersion() {
     if (!Transaction::isOpen(m_dm->ADO_DB))
         session::ensureConnected(m_dm->ADO_DB);
     const linkwatch::Wait wait(m_dm->ADO_DB, linkwatch::Kind::Read);
-    if (buildIsOlderThanStamp(*m_dm, s))
+    if (buildIsOlderThanStamp(*m_dm, s)) {
         emit versionRefused();
+        return;
+    }
+    // A database that missed a migration would fail at the first statement that needs it.
+    try {
+        const int have = migrations::databaseLevel(m_dm->ADO_DB);
+        const int need = migrations::programLevel();
+        if (have < need)
+            emit schemaBehind(
+                QStringLiteral("База данных не обновлена для этой версии программы (уровень базы "
+                               "%1, нужен %2). Администратору: tabel db upgrade %3")
+                    .arg(have)
+                    .arg(need)
+                    .arg(m_dm->ADO_DB.databaseName()));
+    } catch (const migrations::Failure &) {
+        // The record cannot be read now: the next check asks again.
+    }
+}
+
+void TForm1::showRightsWarning() {
+    const QString text = rightswarning::text(m_dm->ADO_DB);
+    ui->rightsWarning->setText(text);
+    ui->rightsWarning->setVisible(!text.isEmpty());
 }
 
 void TForm1::showEvent(QShowEvent *e) {
@@ -268,6 +292,7 @@ void TForm1::openJournal(bool newDate) {
 }
 
 void TForm1::FormActivate() {
+    showRightsWarning();
     DateT->setDate(today());
     if (workcal::isDayOff(m_dm->ADO_DB, DateT->date())) {
         CBox1->setChecked(true);

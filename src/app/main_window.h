@@ -56,8 +56,9 @@ public:
     QAction *N26;        // Отчеты: Журнал изменений
     QAction *N33;  // Справочники: Производственный календарь
     QAction *N28;  // Справочники: Пользователи…
-    QAction *NAbsences, *NT13;    // Табель: Неявки, Табель Т-13
-    QMenu *MenuService;           // Сервис
+    QAction *NAbsences, *NT13;  // Табель: Неявки, Табель Т-13
+    QMenu *MenuService;         // Сервис
+    QAction *DbCheck = nullptr;  // Сервис: Проверка базы данных… (the service's)
     QAction *ConnectionSettings;  // Сервис: Подключение…
     QAction *N31;                 // Справочники: Импорт из таблицы…
     QMenu *PopupMenu1;
@@ -94,7 +95,9 @@ public:
     // roles; the office reaches them in "Табель" with the timesheets themselves left off.
     void applyTimesheetLaw(AccessRole role, bool available);
     // "Пользователи…" only where the database server holds the rights (person logins).
-    void applyServerRights();
+    void applyServerRights(AccessRole role);
+    // Сервис → Проверка базы данных…: the differences, or that there are none.
+    void checkDatabase();
     // The caption names a closed month of the journal date.
     void showMonthState();
     static bool menuEnabled(QMenu *menu);
@@ -102,6 +105,8 @@ public:
     // Handlers.
     void CheckVersion();
     void FormActivate();
+    // The red line over the journal when the server does not hold the rights for this session.
+    void showRightsWarning();
     void RadioButtonClick(int shift);
     void CBox1Click();
     // The journal of the chosen date; the focus goes to the grid unless the date was stepped.
@@ -127,6 +132,8 @@ public:
 signals:
     // The version check found a newer build's stamp in the database.
     void versionRefused();
+    // The database lacks migrations this build needs; the text says which command to run.
+    void schemaBehind(const QString &text);
 
 protected:
     void showEvent(QShowEvent *e) override;

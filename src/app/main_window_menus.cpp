@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include "admin/db_check.h"
+#include "admin/migrations.h"
 #include "app/main_window.h"
 #include "app/ui_main_window.h"
 #include "core/prompter.h"
@@ -82,6 +84,11 @@ void TForm1::buildMenus() {
     MenuService = menu(MainMenu1, "MenuService", QStringLiteral("Сервис"));
     ConnectionSettings =
         item(MenuService, Opener::ConnectionSettings, QStringLiteral("Подключение…"));
+    // The database compared with what this build expects: the service's.
+    DbCheck = MenuService->addAction(QStringLiteral("Проверка базы данных…"));
+    DbCheck->setObjectName(QStringLiteral("DbCheck"));
+    DbCheck->setVisible(false);
+    connect(DbCheck, &QAction::triggered, this, [this] { guarded([this] { checkDatabase(); }); });
     MainMenu1->addMenu(MenuService);
 
     N5 = MainMenu1->addAction(QStringLiteral("Выход"));
@@ -185,8 +192,27 @@ void TForm1::applyTimesheetLaw(AccessRole role, bool available) {
     }
 }
 
-void TForm1::applyServerRights() {
+void TForm1::applyServerRights(AccessRole role) {
     N28->setVisible(serverrights::enabled(m_dm->ADO_DB));
+    DbCheck->setVisible(role == AccessRole::Service);
+    DbCheck->setEnabled(role == AccessRole::Service);
+}
+
+void TForm1::checkDatabase() {
+    const QString caption = QStringLiteral("Проверка базы данных");
+    QStringList found;
+    try {
+        found = dbcheck::differences(m_dm->ADO_DB);
+    } catch (const migrations::Failure &f) {
+        Prompter::current().error(caption, f.text);
+        return;
+    }
+    if (found.isEmpty())
+        Prompter::current().info(caption, QStringLiteral("Расхождений нет."));
+    else
+        Prompter::current().error(
+            caption, QStringLiteral("Расхождения с тем, что ожидает эта версия программы:\n") +
+                         found.join(QLatin1Char('\n')));
 }
 
 void TForm1::runOpener(Opener key) {

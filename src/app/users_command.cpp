@@ -1,15 +1,16 @@
 #include "app/users_command.h"
 
-#include <unistd.h>
 #include <QApplication>
 #include <QTextStream>
 #include <cstring>
 #include <optional>
 #include <string>
 
+#include "admin/login_rules.h"
+#include "admin/rights_warning.h"
+#include "admin/terminal.h"
 #include "app/app_setup.h"
 #include "app/connection_dialog.h"
-#include "app/terminal.h"
 #include "data/connection.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
@@ -56,32 +57,8 @@ QString titles(const QVector<Role> &roles) {
     return t.isEmpty() ? QStringLiteral("—") : t.join(QStringLiteral(", "));
 }
 
-// The new password: TABEL_NEW_PASSWORD, else typed twice at the terminal, else one line of
-// standard input. Answers nothing (after saying why) when it cannot be taken.
 std::optional<QString> newPassword(const QString &login) {
-    QString password;
-    if (qEnvironmentVariableIsSet("TABEL_NEW_PASSWORD")) {
-        password = qEnvironmentVariable("TABEL_NEW_PASSWORD");
-    } else if (isatty(STDIN_FILENO)) {
-        const QString first = terminal::readHidden(QStringLiteral("Новый пароль: "));
-        if (terminal::readHidden(QStringLiteral("Повторите пароль: ")) != first) {
-            refused(QStringLiteral("пароли не совпадают"));
-            return std::nullopt;
-        }
-        password = first;
-    } else {
-        password = terminal::readHidden(QString());
-    }
-    if (password.isEmpty()) {
-        refused(QStringLiteral("пустой пароль не принимается"));
-        return std::nullopt;
-    }
-    const QString weak = personlogins::passwordRefusal(login, password);
-    if (!weak.isEmpty()) {
-        refused(weak);
-        return std::nullopt;
-    }
-    return password;
+    return loginrules::askNewPassword(login, QStringLiteral("tabel users: "));
 }
 
 void printList(const QVector<personlogins::Login> &logins) {
@@ -187,6 +164,9 @@ int run(const QStringList &args) {
     } catch (const std::exception &) {
         return refused(QStringLiteral("нет подключения к базе ") + rest.first());
     }
+    const QString unprotected = rightswarning::text(dm.ADO_DB);
+    if (!unprotected.isEmpty())
+        err() << unprotected << Qt::endl;
     try {
         // Notices of the grants (a role revoked that was not held) are not for the terminal.
         dm.SQL_exec->setSql(QStringLiteral("SET client_min_messages = error"));

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QVariant>
 
+#include "admin/login_rules.h"
 #include "data/dataset.h"
 #include "data/db_error.h"
 #include "data/session.h"
@@ -117,20 +118,11 @@ QVector<Login> list(QSqlDatabase &db) {
 }
 
 QString nameRefusal(const QString &login) {
-    static const QRegularExpression shape(QStringLiteral("^[a-z][a-z0-9_]{1,62}$"));
-    static const QRegularExpression reserved(QStringLiteral("^(tabel_|pg_)"));
-    if (shape.match(login).hasMatch() && !reserved.match(login).hasMatch())
-        return {};
-    return QStringLiteral(
-        "Имя пользователя: латинские строчные буквы, цифры и \"_\", с буквы, от 2 до 63 знаков.");
+    return loginrules::nameRefusal(login);
 }
 
 QString passwordRefusal(const QString &login, const QString &password) {
-    if (password.size() < MinPasswordLength)
-        return QStringLiteral("Пароль должен быть не короче %1 знаков.").arg(MinPasswordLength);
-    if (password.trimmed().compare(login.trimmed(), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("Пароль не должен совпадать с именем пользователя.");
-    return {};
+    return loginrules::passwordRefusal(login, password);
 }
 
 QString entryText(const Login &l) {

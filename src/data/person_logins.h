@@ -6,6 +6,8 @@
 #include <QVector>
 #include <optional>
 
+#include "admin/login_rules.h"
+
 class DbError;
 
 // Person logins: the PostgreSQL logins of the shop's people, members of tabel_person and of the
@@ -44,7 +46,7 @@ QString nameRefusal(const QString &login);
 
 // A new password: at least MinPasswordLength characters and not the login's own name (in any
 // case); the reason in the user's words, empty when the password is acceptable.
-inline constexpr int MinPasswordLength = 8;
+inline constexpr int MinPasswordLength = loginrules::MinPasswordLength;
 QString passwordRefusal(const QString &login, const QString &password);
 
 // The changes; each is one call of the database's function. A password the rule above refuses

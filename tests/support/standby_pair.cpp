@@ -129,18 +129,29 @@ StandbyPair::StandbyPair(const QString &database, bool synchronous)
         return;
 
     const QString source = QStringLiteral(TABEL_SOURCE_DIR);
-    for (const auto &[db, args] :
-         {std::pair{QStringLiteral("postgres"),
-                    QStringList{"-U", "postgres", "-c", "CREATE ROLE sys LOGIN SUPERUSER", "-c",
-                                "CREATE DATABASE " + m_database + " OWNER sys"}},
-          std::pair{m_database, QStringList{"-U", "sys", "-f", source + "/db/schema.sql", "-f",
-                                            source + "/db/roles.sql"}},
-          std::pair{QStringLiteral("postgres"),
-                    QStringList{"-U", "sys", "-f", source + "/tests/sql/test_logins.sql"}}}) {
-        error = psql(Primary, db, args);
-        if (!error.isEmpty())
+    error = psql(Primary, QStringLiteral("postgres"),
+                 {"-U", "postgres", "-c", "CREATE ROLE sys LOGIN SUPERUSER"});
+    if (!error.isEmpty())
+        return;
+    // The database as a shop builds it (tabel db init), then the test's person logins.
+    {
+        QProcess init;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PGHOST"), host(Primary));
+        env.insert(QStringLiteral("PGPORT"), QStringLiteral("5432"));
+        env.insert(QStringLiteral("PGUSER"), QStringLiteral("sys"));
+        init.setProcessEnvironment(env);
+        init.start(QStringLiteral(TABEL_DB_COMMAND), {"db", "init", m_database});
+        if (!init.waitForFinished(120000) || init.exitCode() != 0) {
+            error = QStringLiteral("tabel-server db init: ") +
+                    QString::fromUtf8(init.readAllStandardError());
             return;
+        }
     }
+    error = psql(Primary, QStringLiteral("postgres"),
+                 {"-U", "sys", "-f", source + "/tests/sql/test_logins.sql"});
+    if (!error.isEmpty())
+        return;
 
     // The standby: a copy of the primary that follows it, named tabel_standby.
     error = run({m_bin + "pg_basebackup", "-h", dir("primary-socket"), "-p", "5432", "-U",

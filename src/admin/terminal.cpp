@@ -1,4 +1,4 @@
-#include "app/terminal.h"
+#include "admin/terminal.h"
 
 #include <termios.h>
 #include <unistd.h>
