@@ -1,10 +1,12 @@
 // The main window's journal: day-off box, shift buttons, the confirmation colours and double
-// click, change and copy, deletion with its day cell, and an empty journal.
+// click, change and copy, deletion with its day cell, an empty journal, and the warning of
+// rights the server does not hold.
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,6 +16,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "admin/migrations.h"
 #include "app/forms.h"
 #include "app/login_dialog.h"
 #include "app/main_window.h"
@@ -512,6 +515,44 @@ private slots:
         sqlExec(*dm, "update accounts_dep.smena set ok=null where data='20.10.2026'");
         f->Button8Click();
         QCOMPARE(dm->Smena1->RecordCount(), 0);
+    }
+
+    // The version guard refuses a database that missed a migration of this build, naming the
+    // command that brings it up to date.
+    void databaseBehindTheBuildRefused() {
+        QSignalSpy behind(f, &TForm1::schemaBehind);
+        f->CheckVersion();
+        QCOMPARE(behind.size(), 0);
+        const int need = migrations::programLevel();
+        sqlExec(*dm, QString("update accounts_dep.schema_migration set number = -number "
+                             "where number = %1")
+                         .arg(need));
+        f->CheckVersion();
+        sqlExec(*dm, QString("update accounts_dep.schema_migration set number = -number "
+                             "where number = %1")
+                         .arg(-need));
+        QCOMPARE(behind.size(), 1);
+        QCOMPARE(behind.first().at(0).toString(),
+                 QString("База данных не обновлена для этой версии программы (уровень базы %1, "
+                         "нужен %2). Администратору: tabel db upgrade %3")
+                     .arg(need - 1)
+                     .arg(need)
+                     .arg(db->name()));
+    }
+
+    // The red line over the journal: absent for a person login, shown for a superuser's
+    // connection with what to do. Last: it connects the program as the superuser.
+    void rightsWarningForSuperuserOnly() {
+        login(TABEL_SERVICE_CODE2, Wednesday);
+        auto *line = f->findChild<QLabel *>("rightsWarning");
+        QVERIFY(line);
+        QVERIFY(!line->isVisibleTo(f));
+        dm->connectTo(db->connectionString("sys"));
+        f->FormActivate();
+        QVERIFY(line->isVisibleTo(f));
+        QCOMPARE(line->text(), QString("Права не защищены сервером: вход под суперпользователем "
+                                       "sys (войдите личным пользователем, tabel users add)."));
+        QVERIFY(line->styleSheet().contains("#c00000"));
     }
 };
 
