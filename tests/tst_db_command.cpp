@@ -1,8 +1,8 @@
 // The administrator's database commands: a database of every earlier state kept here brought up
 // to the schema of a new one, a second upgrade that changes nothing, a changed migration
 // refused, a new migration file applied, the check finding each kind of difference, the first
-// service login of a new database, and the warning of unprotected rights on the commands'
-// error stream.
+// service login of a new database, the warning of unprotected rights on the commands' error
+// stream, and the server's program managing person logins.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -171,6 +171,14 @@ private slots:
         const Run init = db({"init", newDb});
         QVERIFY2(init.code == 0, qPrintable(init.err));
         QVERIFY(init.out.contains("применена миграция 0001_history.sql"));
+        // The test server lets everybody in through its socket and has no network road: the
+        // line for the workstations is printed, with the file to add it to.
+        QVERIFY2(init.out.contains(QString("Добавьте в %1/data/pg_hba.conf перед другими "
+                                           "строками:\nhost    all   +tabel_person   samenet"
+                                           "       scram-sha-256\n")
+                                       .arg(host())),
+                 qPrintable(init.out));
+        QVERIFY(!init.out.contains("local   all   +tabel_person"));
         newSchema = schemaOf(newDb);
         QVERIFY(newSchema.contains("TABLE accounts_dep smena"));
     }
@@ -386,6 +394,37 @@ private slots:
         }
         admin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(d));
         admin(QStringLiteral("DROP ROLE IF EXISTS %1").arg(login));
+    }
+
+    // The server's program manages person logins as the workstation's "tabel users" does:
+    // through the database's functions, for the service role only.
+    void serverManagesLogins() {
+        const QString login = QStringLiteral("t_srv_%1").arg(QCoreApplication::applicationPid());
+        const QString server = QStringLiteral(TABEL_DB_COMMAND);
+        admin("DROP ROLE IF EXISTS " + login);
+        const Run added = run(server, {"users", "add", login, "--roles", "office,foreman", newDb},
+                              "sys", {{"TABEL_NEW_PASSWORD", "Пароль-2026"}});
+        QVERIFY2(added.code == 0, qPrintable(added.err));
+        QCOMPARE(added.out, QString("пользователь %1 добавлен: Офис, Мастер\n").arg(login));
+        const Run listed = run(server, {"users", "list", newDb}, "t_office");
+        QCOMPARE(listed.code, 0);
+        QVERIFY2(listed.out.contains(QRegularExpression(login + " +разрешен +Офис, Мастер\n")),
+                 qPrintable(listed.out));
+        const Run byOffice = run(server, {"users", "disable", login, newDb}, "t_office");
+        QCOMPARE(byOffice.code, 1);
+        QVERIFY(byOffice.err.contains("Пользователями управляет только роль «Служба»."));
+        const Run byService = run(server, {"users", "disable", login, newDb}, "t_service");
+        QVERIFY2(byService.code == 0, qPrintable(byService.err));
+        QCOMPARE(value("postgres",
+                       QString("select rolcanlogin from pg_roles where rolname = '%1'").arg(login)),
+                 "f");
+        const Run quoted =
+            run(server, {"users", "add", "x'; drop role t_office; --", "--roles", "office", newDb},
+                "sys", {{"TABEL_NEW_PASSWORD", "Пароль-2026"}});
+        QCOMPARE(quoted.code, 1);
+        QCOMPARE(value("postgres", "select count(*) from pg_roles where rolname = 't_office'"),
+                 "1");
+        admin("DROP ROLE IF EXISTS " + login);
     }
 
     void wrongArguments_data() {

@@ -1,9 +1,7 @@
 #include "admin/db_command.h"
 
-#include <libpq-fe.h>
 #include <QCommandLineParser>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -146,18 +144,9 @@ void createServiceLogin(QSqlDatabase &db, const QString &login, const QString &p
         out() << "пользователь " << login << " уже есть: роли не изменены" << Qt::endl;
         return;
     }
-    PGconn *conn = nullptr;
-    const QVariant h = db.driver()->handle();
-    if (h.isValid() &&
-        (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0))
-        conn = *static_cast<PGconn *const *>(h.constData());
-    char *v = conn ? PQencryptPasswordConn(conn, password.toUtf8().constData(),
-                                           login.toUtf8().constData(), "scram-sha-256")
-                   : nullptr;
-    if (!v)
+    const QString verifier = loginrules::verifier(db, login, password);
+    if (verifier.isEmpty())
         throw Failure{QStringLiteral("не удалось зашифровать пароль")};
-    const QString verifier = QString::fromLatin1(v);
-    PQfreemem(v);
     value(db, QStringLiteral("SELECT accounts_dep.admin_create_login(?, ?, ARRAY['service'])"),
           {login, verifier});
     out() << "пользователь " << login << " добавлен: Служба" << Qt::endl;

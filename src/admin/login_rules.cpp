@@ -1,8 +1,11 @@
 #include "admin/login_rules.h"
 
+#include <libpq-fe.h>
 #include <unistd.h>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QTextStream>
+#include <QVariant>
 
 #include "admin/terminal.h"
 
@@ -47,6 +50,23 @@ std::optional<QString> askNewPassword(const QString &login, const QString &prefi
     if (!weak.isEmpty())
         return refuse(weak);
     return password;
+}
+
+QString verifier(QSqlDatabase &db, const QString &login, const QString &password) {
+    PGconn *conn = nullptr;
+    const QVariant h = db.isOpen() ? db.driver()->handle() : QVariant();
+    // The driver names the handle's type after libpq's struct.
+    if (h.isValid() &&
+        (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0))
+        conn = *static_cast<PGconn *const *>(h.constData());
+    char *v = conn ? PQencryptPasswordConn(conn, password.toUtf8().constData(),
+                                           login.toUtf8().constData(), "scram-sha-256")
+                   : nullptr;
+    if (!v)
+        return {};
+    const QString out = QString::fromLatin1(v);
+    PQfreemem(v);
+    return out;
 }
 
 }  // namespace loginrules

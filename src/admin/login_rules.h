@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 #include <optional>
 
@@ -18,5 +19,9 @@ QString passwordRefusal(const QString &login, const QString &password);
 // echo, else one line of standard input. Nothing (after saying why on the error stream, after
 // prefix) when it cannot be taken or the rule above refuses it.
 std::optional<QString> askNewPassword(const QString &login, const QString &prefix);
+
+// The SCRAM-SHA-256 verifier of a password, made by libpq on this machine: the password itself
+// never reaches the server. Empty when it cannot be made (no open connection).
+QString verifier(QSqlDatabase &db, const QString &login, const QString &password);
 
 }  // namespace loginrules

@@ -22,7 +22,8 @@ SELECT road, (SELECT r.auth_method FROM pg_hba_file_rules r
 FROM unnest(ARRAY['local', 'host']) AS road
 )";
 
-bool takesPassword(const QString &method) {
+// The methods that let a person login in with its password (trust lets it in without one).
+bool letsIn(const QString &method) {
     return method == QLatin1String("scram-sha-256") || method == QLatin1String("md5") ||
            method == QLatin1String("trust");
 }
@@ -36,7 +37,7 @@ QString hint(QSqlDatabase &db) {
     QStringList lines;
     while (q.next()) {
         const QString road = q.value(0).toString();
-        if (takesPassword(q.value(1).toString()))
+        if (letsIn(q.value(1).toString()))
             continue;
         lines << (road == QLatin1String("local")
                       ? QStringLiteral("local   all   +tabel_person                 scram-sha-256")
@@ -48,11 +49,20 @@ QString hint(QSqlDatabase &db) {
     QString file;
     if (q.exec(QStringLiteral("SHOW hba_file")) && q.next())
         file = q.value(0).toString();
+    // Debian's server listens on the loopback only.
+    QString listen;
+    if (q.exec(QStringLiteral("SHOW listen_addresses")) && q.next() &&
+        q.value(0).toString() != QLatin1String("*"))
+        listen = QStringLiteral(
+                     "\nСервер слушает только %1: для рабочих мест задайте "
+                     "listen_addresses = '*' в postgresql.conf и перезапустите его.")
+                     .arg(q.value(0).toString().isEmpty() ? QStringLiteral("сокет")
+                                                          : q.value(0).toString());
     return QStringLiteral(
                "Личные пользователи не смогут войти с паролем. Добавьте в %1 перед "
                "другими строками:\n%2\nи перечитайте настройки сервера: "
-               "SELECT pg_reload_conf();")
-        .arg(file, lines.join(QLatin1Char('\n')));
+               "SELECT pg_reload_conf();%3")
+        .arg(file, lines.join(QLatin1Char('\n')), listen);
 }
 
 }  // namespace pghba

@@ -1,41 +1,18 @@
 #include "data/person_logins.h"
 
-#include <libpq-fe.h>
 #include <QRegularExpression>
 #include <QVariant>
 
 #include "admin/login_rules.h"
+#include "admin/login_sql.h"
 #include "data/dataset.h"
 #include "data/db_error.h"
-#include "data/session.h"
 
 namespace personlogins {
 
 namespace {
 
-// Direct members of tabel_person with their group roles among the four, in the program's order.
-const char *const ListSql = R"(SELECT p.rolname AS login, p.rolcanlogin AS active,
-       coalesce(p.rolvaliduntil < now(), false) AS expired,
-       to_char(p.rolvaliduntil, 'DD.MM.YYYY') AS valid_until,
-       array_to_string(ARRAY(
-           SELECT g.rolname FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid
-           WHERE m.member = p.oid
-             AND g.rolname IN ('tabel_office', 'tabel_foreman', 'tabel_storekeeper',
-                               'tabel_service')
-           ORDER BY array_position(ARRAY['tabel_office', 'tabel_foreman', 'tabel_storekeeper',
-                                         'tabel_service']::name[], g.rolname)), ',') AS roles
-FROM pg_roles p
-WHERE EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles t ON t.oid = m.roleid
-              WHERE m.member = p.oid AND t.rolname = 'tabel_person')
-ORDER BY p.rolname)";
-
-// The roles travel as one text of keys split on the server: keys never hold a comma.
-const char *const CreateSql =
-    "SELECT accounts_dep.admin_create_login(:login, :verifier, string_to_array(:roles, ','))";
-const char *const SetRolesSql =
-    "SELECT accounts_dep.admin_set_roles(:login, string_to_array(:roles, ','))";
-const char *const SetPasswordSql = "SELECT accounts_dep.admin_set_password(:login, :verifier)";
-const char *const SetActiveSql = "SELECT accounts_dep.admin_set_active(:login, :active)";
+using namespace loginsql;
 
 QString keysOf(const QVector<Role> &roles) {
     QStringList keys;
@@ -134,15 +111,10 @@ QString entryText(const Login &l) {
 }
 
 QString verifier(QSqlDatabase &db, const QString &login, const QString &password) {
-    PGconn *conn = db.isOpen() ? session::libpqHandle(db) : nullptr;
-    char *v = conn ? PQencryptPasswordConn(conn, password.toUtf8().constData(),
-                                           login.toUtf8().constData(), "scram-sha-256")
-                   : nullptr;
-    if (!v)
+    const QString v = loginrules::verifier(db, login, password);
+    if (v.isEmpty())
         throw Refusal(QStringLiteral("Не удалось зашифровать пароль."));
-    const QString out = QString::fromLatin1(v);
-    PQfreemem(v);
-    return out;
+    return v;
 }
 
 namespace {
