@@ -1,6 +1,7 @@
 // The main window's journal: day-off box, shift buttons, the confirmation colours and double
 // click, change and copy, deletion with its day cell, an empty journal, and the warning of
 // rights the server does not hold.
+#include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -538,6 +539,27 @@ private slots:
                      .arg(need - 1)
                      .arg(need)
                      .arg(db->name()));
+    }
+
+    // "Сервис → Проверка базы данных…" is the service's: it tells what differs from what the
+    // build expects, or that nothing does; the foreman does not see it.
+    void databaseCheckFromTheMenu() {
+        login(TABEL_ROLE_FOREMAN, Wednesday);
+        QAction *check = f->findChild<QAction *>("DbCheck");
+        QVERIFY(check);
+        QVERIFY(!check->isVisible());
+        login(TABEL_SERVICE_CODE2, Wednesday);
+        QVERIFY(check->isVisible() && check->isEnabled());
+        ScriptedPrompter p;
+        check->trigger();
+        sqlExec(*dm, "alter table accounts_dep.smena disable trigger smena_history");
+        check->trigger();
+        sqlExec(*dm, "alter table accounts_dep.smena enable trigger smena_history");
+        QCOMPARE(p.shown.size(), 2);
+        QCOMPARE(p.shown[0].text, QString("Расхождений нет."));
+        QCOMPARE(p.shown[1].text, QString("Расхождения с тем, что ожидает эта версия программы:\n"
+                                          "триггер истории smena_history отключен на "
+                                          "accounts_dep.smena"));
     }
 
     // The red line over the journal: absent for a person login, shown for a superuser's
