@@ -164,7 +164,7 @@ void TForm137::loadChecklist() {
     if (m_findings.isEmpty())
         Label2->setText(
             QStringLiteral("Проверка месяца недоступна: база данных не обновлена "
-                           "(db/migrate_history.sql)."));
+                           "(tabel db upgrade)."));
     else if (total == 0)
         Label2->setText(QStringLiteral("Замечаний нет: месяц %1 можно закрыть.")
                             .arg(monthText(month(), year())));

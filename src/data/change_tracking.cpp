@@ -52,11 +52,11 @@ Availability detect(QSqlDatabase &db) {
     a.monthFingerprint = q.value(3).toBool();
     if (!a.closing)
         qInfo(
-            "Closed months are not in this database (db/migrate_history.sql): "
+            "Closed months are not in this database (tabel db upgrade): "
             "months can be neither closed nor opened.");
     if (!a.history)
         qInfo(
-            "The history of changes is not in this database (db/migrate_history.sql): "
+            "The history of changes is not in this database (tabel db upgrade): "
             "no history is shown.");
     known().insert(db.connectionName(), a);
     return a;

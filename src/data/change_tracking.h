@@ -3,9 +3,9 @@
 #include <QSqlDatabase>
 #include <QString>
 
-// Closed months and the history of changes live in the database (db/migrate_history.sql). A
-// database without them is served as before: the program then offers neither closing nor
-// history, and says so once in its log.
+// Closed months and the history of changes live in the database (db/migrations/0001_history.sql,
+// applied by tabel db upgrade). A database without them is served as before: the program then
+// offers neither closing nor history, and says so once in its log.
 namespace changetracking {
 
 struct Availability {
