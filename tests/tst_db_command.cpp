@@ -261,6 +261,18 @@ private slots:
         QCOMPARE(QProcess::execute("cp", {source("db/migrations/0002_live.sql"),
                                           sql + "/migrations/0002_live.sql"}),
                  0);
+        // A file that commits by itself is refused too: it would leave a migration half done.
+        QVERIFY(added.open(QIODevice::WriteOnly));
+        added.write("BEGIN;\nCREATE TABLE accounts_dep.upgrade_marker (id integer);\nCOMMIT;\n");
+        added.close();
+        const Run ownTransaction = db({"upgrade", d}, dir);
+        QCOMPARE(ownTransaction.code, 1);
+        QVERIFY2(ownTransaction.err.contains("файл 0999_marker.sql сам начинает или завершает "
+                                             "транзакцию"),
+                 qPrintable(ownTransaction.err));
+        QVERIFY(added.open(QIODevice::WriteOnly));
+        added.write("CREATE TABLE accounts_dep.upgrade_marker (id integer);\n");
+        added.close();
         const Run applied = db({"upgrade", d}, dir);
         QVERIFY2(applied.code == 0, qPrintable(applied.err));
         QVERIFY(applied.out.contains("применена миграция 0999_marker.sql"));

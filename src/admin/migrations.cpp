@@ -1,6 +1,7 @@
 #include "admin/migrations.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -87,6 +88,16 @@ QVector<Migration> available() {
         m.text = *text;
         m.checksum = QString::fromLatin1(
             QCryptographicHash::hash(*text, QCryptographicHash::Sha256).toHex());
+        // The runner holds each migration and its record in one transaction: a file that
+        // commits by itself would leave a half-applied, unrecorded migration behind.
+        static const QRegularExpression ownTransaction(
+            QStringLiteral("^\\s*(BEGIN|COMMIT|ROLLBACK|START TRANSACTION)\\s*;"),
+            QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+        if (ownTransaction.match(QString::fromUtf8(*text)).hasMatch())
+            throw Failure{QStringLiteral("файл %1 сам начинает или завершает транзакцию "
+                                         "(BEGIN/COMMIT): транзакцией миграции управляет "
+                                         "tabel db, уберите эти строки")
+                              .arg(file)};
         if (!out.isEmpty() && out.last().number == m.number)
             throw Failure{QStringLiteral("два файла миграции с номером ") + file.left(4)};
         out << m;
