@@ -1,11 +1,10 @@
 -- Tabel: rights held by the database server.
 --
 -- Turns a database built from schema.sql (a new one or a site's) into one where every person
--- logs in with a login of his own and the server refuses what his role may not do. Run as a
--- superuser, as often as wanted (each run puts the rights back to what is written here):
---     psql -v ON_ERROR_STOP=1 -d DBNAME -f /usr/share/tabel/roles.sql
--- "tabel db init" and "tabel db upgrade" run it after the migrations (new functions and tables
--- belong to the owner too).
+-- logs in with a login of his own and the server refuses what his role may not do. Run by
+-- "tabel db init" and "tabel db upgrade" as a superuser after the migrations, whose tables and
+-- functions it names (new ones belong to the owner too); every run puts the rights back to
+-- what is written here.
 --
 -- Roles (cluster-wide, none of them can log in):
 --     tabel_owner        owns the program's tables, views, functions and triggers
