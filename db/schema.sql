@@ -507,3 +507,6 @@ COMMIT;
 
 -- The production calendar's holidays, decrees and transferred days.
 \ir migrate_calendar_data.sql
+
+-- The worker page: PINs, sessions, and the views of one signed-in worker.
+\ir migrate_worker_page.sql
