@@ -55,6 +55,9 @@ done <<'EOF_FILES'
 644 usr/lib/systemd/system/tabel-backup.service
 644 usr/lib/systemd/system/tabel-backup.timer
 644 etc/default/tabel-backup
+644 usr/share/tabel/migrate_worker_page.sql
+644 usr/lib/systemd/system/tabel-serve.service
+644 etc/default/tabel-serve
 EOF_FILES
 grep -qx 'Exec=tabel' "$root/usr/share/applications/tabel.desktop" || fail "desktop entry Exec"
 grep -qx 'Icon=tabel' "$root/usr/share/applications/tabel.desktop" || fail "desktop entry Icon"
@@ -93,14 +96,24 @@ for script in preinst postinst prerm postrm; do
   [[ ! -e "$control/$script" ]] || ! grep -q enable "$control/$script" \
     || fail "$script enables something"
 done
+# The worker page: the service runs tabel serve with its settings, a conffile; not enabled.
+grep -q '^ExecStart=/usr/bin/tabel serve ' "$units/tabel-serve.service" \
+  || fail "tabel-serve.service does not run tabel serve"
+grep -qx 'EnvironmentFile=/etc/default/tabel-serve' "$units/tabel-serve.service" \
+  || fail "tabel-serve.service does not read /etc/default/tabel-serve"
+grep -qx /etc/default/tabel-serve "$control/conffiles" || fail "/etc/default/tabel-serve is not a conffile"
+for setting in 'LISTEN=' 'PORT=' 'TLS=' 'DATABASE='; do
+  grep -q "^$setting" "$root/etc/default/tabel-serve" || fail "page settings lack $setting"
+done
 for setting in 'DATABASES=' 'KEEP=14' 'DIR=/var/backups/tabel'; do
   grep -q "^$setting" "$root/etc/default/tabel-backup" || fail "settings lack $setting"
 done
 
 # Nothing but the program's own files.
 own='^\./(usr/(bin/tabel|share/(applications|icons|tabel|man|doc/tabel)/'
-own+='|lib/tabel/tabel-(backup|restore)$|lib/systemd/system/tabel-backup\.(service|timer)$)'
-own+='|etc/default/tabel-backup$)'
+own+='|lib/tabel/tabel-(backup|restore)$|lib/systemd/system/tabel-backup\.(service|timer)$'
+own+='|lib/systemd/system/tabel-serve\.service$)'
+own+='|etc/default/tabel-(backup|serve)$)'
 extra=$(cd "$root" && find . -type f | grep -Ev "$own" || true)
 [[ -z "$extra" ]] || fail "unexpected files: $extra"
 

@@ -25,7 +25,7 @@ const QString OtherMonth = QStringLiteral("23514");  // check_violation
 // The person logins scripts/test makes, in the order of the matrix's columns; t_nobody holds
 // no role of the program and must be refused everything.
 const QStringList Logins = {"t_office",  "t_foreman",     "t_storekeeper",
-                             "t_service", "t_worker_page", "t_nobody"};
+                            "t_service", "t_worker_page", "t_nobody"};
 const QStringList ProgramSchemas = {"accounts_dep",   "cmn_gds_and_srv", "cmn_classifier",
                                     "cmn_contractor", "cmn_department",  "hrms_staffpos",
                                     "adm_role"};

@@ -20,9 +20,10 @@ const char *const ListSql = R"(SELECT p.rolname AS login, p.rolcanlogin AS activ
            SELECT g.rolname FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid
            WHERE m.member = p.oid
              AND g.rolname IN ('tabel_office', 'tabel_foreman', 'tabel_storekeeper',
-                               'tabel_service')
+                               'tabel_service', 'tabel_worker_page')
            ORDER BY array_position(ARRAY['tabel_office', 'tabel_foreman', 'tabel_storekeeper',
-                                         'tabel_service']::name[], g.rolname)), ',') AS roles
+                                         'tabel_service', 'tabel_worker_page']::name[],
+                                   g.rolname)), ',') AS roles
 FROM pg_roles p
 WHERE EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles t ON t.oid = m.roleid
               WHERE m.member = p.oid AND t.rolname = 'tabel_person')
@@ -62,6 +63,8 @@ QString key(Role role) {
             return QStringLiteral("storekeeper");
         case Role::Service:
             return QStringLiteral("service");
+        case Role::WorkerPage:
+            return QStringLiteral("worker-page");
     }
     return {};
 }
@@ -76,6 +79,8 @@ QString title(Role role) {
             return QStringLiteral("Кладовщик");
         case Role::Service:
             return QStringLiteral("Служба");
+        case Role::WorkerPage:
+            return QStringLiteral("Страница рабочего");
     }
     return {};
 }
@@ -89,6 +94,8 @@ std::optional<Role> roleFromKey(const QString &k) {
     for (Role r : allRoles())
         if (key(r) == k)
             return r;
+    if (k == key(Role::WorkerPage))
+        return Role::WorkerPage;
     return std::nullopt;
 }
 
@@ -109,7 +116,7 @@ QVector<Login> list(QSqlDatabase &db) {
                                        .toString()
                                        .split(QLatin1Char(','), Qt::SkipEmptyParts);
         for (const QString &g : groups)
-            if (const auto r = roleFromKey(g.mid(int(qstrlen("tabel_")))))
+            if (const auto r = roleFromKey(g.mid(int(qstrlen("tabel_"))).replace('_', '-')))
                 l.roles << *r;
         out << l;
     }
