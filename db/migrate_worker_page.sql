@@ -209,6 +209,11 @@ CREATE OR REPLACE VIEW worker_page.item WITH (security_barrier) AS
     SELECT i.* FROM cmn_classifier.item i
     WHERE i.id IN (SELECT g.id_class_item FROM worker_page.gds_and_srv g)
        OR i.id IN (SELECT f.id_nom FROM worker_page.fatigue f);
+-- His money per group and day, as the payroll summary adds it up.
+CREATE OR REPLACE VIEW worker_page.v_nom_s WITH (security_barrier) AS
+    SELECT v.* FROM accounts_dep.v_nom_s v WHERE v.id_p = (SELECT worker_page.me());
+CREATE OR REPLACE VIEW worker_page.v_nom_f WITH (security_barrier) AS
+    SELECT v.* FROM accounts_dep.v_nom_f v WHERE v.id_p = (SELECT worker_page.me());
 -- Kinds of absence and the months closed are nobody's own: the page shows them as they are.
 CREATE OR REPLACE VIEW worker_page.absence_kind AS
     SELECT k.code, k.digit, k.caption FROM accounts_dep.absence_kind k;

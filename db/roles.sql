@@ -134,6 +134,8 @@ INSERT INTO tabel_rights VALUES
     ('worker_page.norm',                                 '',     '',      '',          '',  'S'),
     ('worker_page.vid_oper',                             '',     '',      '',          '',  'S'),
     ('worker_page.item',                                 '',     '',      '',          '',  'S'),
+    ('worker_page.v_nom_s',                              '',     '',      '',          '',  'S'),
+    ('worker_page.v_nom_f',                              '',     '',      '',          '',  'S'),
     ('worker_page.absence_kind',                         '',     '',      '',          '',  'S'),
     ('worker_page.closed_month',                         '',     '',      '',          '',  'S');
 -- rights:end

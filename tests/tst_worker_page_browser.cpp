@@ -53,17 +53,26 @@ public:
                               QStringLiteral("--hide-scrollbars"),
                               QStringLiteral("--lang=ru-RU"),
                               QStringLiteral("--window-size=%1,%2").arg(width).arg(height)};
+        const QJsonObject chrome{{"binary", "/usr/bin/chromium"}, {"args", args}};
         const QJsonObject caps{
             {"capabilities",
              QJsonObject{{"alwaysMatch", QJsonObject{{"browserName", "chrome"},
-                                                     {"goog:chromeOptions",
-                                                      QJsonObject{{"binary", "/usr/bin/chromium"},
-                                                                  {"args", args}}}}}}}};
+                                                     {"goog:chromeOptions", chrome}}}}}};
         const QJsonObject answer = call("POST", "/session", caps);
         m_session = answer["value"].toObject()["sessionId"].toString();
-        if (m_session.isEmpty())
+        if (m_session.isEmpty()) {
             *error = QString::fromUtf8(QJsonDocument(answer).toJson());
-        return !m_session.isEmpty();
+            return false;
+        }
+        // The page's own area of that size (a window's frame would take from it), a phone's
+        // narrower than a desktop window can be.
+        call("POST", path("/goog/cdp/execute"),
+             {{"cmd", "Emulation.setDeviceMetricsOverride"},
+              {"params", QJsonObject{{"width", width},
+                                     {"height", height},
+                                     {"deviceScaleFactor", 1},
+                                     {"mobile", width < 500}}}});
+        return true;
     }
     ~Browser() {
         if (!m_session.isEmpty())
@@ -93,6 +102,10 @@ public:
     QJsonValue script(const QString &js) {
         return call("POST", path("/execute/sync"),
                     {{"script", js}, {"args", QJsonArray()}})["value"];
+    }
+    // A cookie of the page by name, HttpOnly ones too (the driver sees them, scripts do not).
+    QString cookie(const QString &name) {
+        return call("GET", path("/cookie/" + name))["value"].toObject()["value"].toString();
     }
     bool screenshot(const QString &file) {
         const QByteArray png =
@@ -141,7 +154,11 @@ class TestWorkerPageBrowser : public DbTest {
         b.type(number, tabNo);
         b.type(pin, "1234");
         b.click(b.find("button[type=submit]"));
-        return b.url().contains("/month/");
+        for (int i = 0; i < 50 && !b.url().contains("/month/"); ++i) QTest::qWait(100);
+        if (b.url().contains("/month/"))
+            return true;
+        qWarning().noquote() << b.url() << b.source().left(2000);
+        return false;
     }
 
 private slots:
@@ -191,6 +208,24 @@ private slots:
             b.open(base + "/month/2026-11");
             const QString total = b.text(b.find("#total"));
             QCOMPARE(total, it.value().toString(2).replace('.', ','));
+            // Group by group as the summary has them.
+            QStringList groups;
+            for (int r = 0; r < summary.H_Tabel->RecordCount(); ++r)
+                if (summary.H_Tabel->value(r, "id_p").toInt() == it.key())
+                    groups << summary.H_Tabel->value(r, "s_nom").toString().trimmed() + " " +
+                                  Decimal::fromVariant(summary.H_Tabel->value(r, "sum_all"))
+                                      .toString(2)
+                                      .replace('.', ',');
+            QStringList shown;
+            for (const QJsonValue v :
+                 b.script("return Array.from(document.querySelectorAll('#payroll tbody tr'))"
+                          ".map(r => r.cells[0].textContent + ' ' + r.cells[1].textContent)")
+                     .toArray())
+                shown << v.toString();
+            QCOMPARE(shown.takeLast(), "Итого " + total);
+            groups.sort();
+            shown.sort();
+            QCOMPARE(shown, groups);
             // The slip opens as a PDF of its own address.
             const QString pdf = b.find("a[href$='slip.pdf']");
             QVERIFY(!pdf.isEmpty());
@@ -202,13 +237,22 @@ private slots:
             ++seen;
         }
         QCOMPARE(seen, paid.size());
-        // The PDF in the browser: its bytes reach the page's own fetch only with the session.
+        // The slip's link with the browser's session gives the slip as PDF.
         QVERIFY(signIn(b, tabNo.first()));
-        QCOMPARE(b.script("var x = new XMLHttpRequest(); x.open('GET', '/month/2026-11/slip.pdf', "
-                          "false); x.send(); return x.status + ' ' + "
-                          "x.getResponseHeader('Content-Type')")
-                     .toString(),
-                 QString("200 application/pdf"));
+        b.open(base + "/month/2026-11");
+        const QString link =
+            b.script("return document.querySelector(\"a[href$='slip.pdf']\").href").toString();
+        QNetworkAccessManager net;
+        QNetworkRequest r{QUrl(link)};
+        r.setRawHeader("Cookie", "tabel_session=" + b.cookie("tabel_session").toLatin1());
+        QNetworkReply *reply = net.get(r);
+        QEventLoop loop;
+        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCOMPARE(reply->header(QNetworkRequest::ContentTypeHeader).toString(),
+                 QString("application/pdf"));
+        QVERIFY(reply->readAll().startsWith("%PDF"));
+        delete reply;
         b.open(base + "/sign-out");
     }
 

@@ -52,7 +52,10 @@ QString slipTable(const payslip::Slip &s) {
     const QStringList titles = payslip::columnTitles();
     for (int i = 0; i < titles.size(); ++i)
         h += QStringLiteral("<th%1>%2</th>")
-                 .arg(i ? QStringLiteral(" class=\"n\"") : QString(), esc(titles[i]));
+                 .arg(i == 0  ? QString()
+                      : i < 6 ? QStringLiteral(" class=\"n q\"")
+                              : QStringLiteral(" class=\"n\""),
+                      esc(titles[i]));
     h += QStringLiteral("</tr></thead><tbody>");
     for (const payslip::Printed &p : payslip::printedRows(s)) {
         switch (p.kind) {
@@ -79,8 +82,14 @@ QString slipTable(const payslip::Slip &s) {
                 if (amountOnly) {
                     h += QStringLiteral("<td colspan=\"6\">%1</td>").arg(esc(p.cells[0]));
                 } else {
-                    h += cell(p.cells[0]);
-                    for (int i = 1; i < 6; ++i) h += cell(p.cells[i], "n");
+                    // On a phone the columns but the amount give way: the item says
+                    // "paid × price" under its name instead.
+                    QString item = esc(p.cells[0]);
+                    if (!p.cells[5].isEmpty())
+                        item += QStringLiteral("<span class=\"m\">%1 %2</span>")
+                                    .arg(esc(p.cells[4]), esc(p.cells[5]));
+                    h += QStringLiteral("<td>%1</td>").arg(item);
+                    for (int i = 1; i < 6; ++i) h += cell(p.cells[i], "n q");
                 }
                 h += QStringLiteral("<td class=\"n amount\">%1</td></tr>").arg(esc(p.cells[6]));
             }
@@ -178,11 +187,11 @@ QByteArray month(const Who &who, const Month &m, const QVector<int> &offered) {
 
     const payslip::Slip *s = m.slip ? &*m.slip : nullptr;
     h += QStringLiteral(
-             "<section class=\"summary\"><div><span>Итого начислено</span>"
+             "<section class=\"summary\"><div><span>Начислено (общий табель ЗП)</span>"
              "<b id=\"total\">%1</b></div>"
              "<div><span>Отработано по табелю</span><b>дней %2, часов %3</b></div>"
              "</section>")
-             .arg(s ? money(s->total) : money(Decimal()))
+             .arg(money(m.payrollTotal))
              .arg(s ? s->days : 0)
              .arg(s ? s->timesheetHours : 0);
 
@@ -251,6 +260,28 @@ QByteArray month(const Who &who, const Month &m, const QVector<int> &offered) {
     }
     h += QStringLiteral("</section>");
 
+    // His rows of the payroll summary: the money of each nomenclature group.
+    if (!m.payroll.isEmpty()) {
+        h += QStringLiteral(
+            "<section><h2>Общий табель ЗП</h2><div class=\"scroll\">"
+            "<table class=\"rows\" id=\"payroll\"><thead><tr>"
+            "<th>Ном. группа</th><th class=\"n\">Сумма</th></tr></thead><tbody>");
+        for (const GroupPay &g : m.payroll)
+            h += QStringLiteral("<tr>") + cell(g.group) + cell(money(g.amount), "n") +
+                 QStringLiteral("</tr>");
+        h += QStringLiteral(
+                 "<tr class=\"total\"><td>Итого</td><td class=\"n\">%1</td></tr>"
+                 "</tbody></table></div>")
+                 .arg(esc(money(m.payrollTotal)));
+        if (s && s->total != m.payrollTotal)
+            h += QStringLiteral(
+                     "<p class=\"note\">В расчетном листке сумма месяца округляется "
+                     "один раз, в общем табеле ЗП - по дням и группам: разница %1 р."
+                     "</p>")
+                     .arg(esc(money(s->total - m.payrollTotal)));
+        h += QStringLiteral("</section>");
+    }
+
     // The pay slip, line by line as on paper.
     h += QStringLiteral("<section><h2>Расчетный листок %1</h2>")
              .arg(esc(payslip::monthText(m.month, m.year)));
@@ -312,6 +343,8 @@ table.slip tr.note td{font-style:italic;font-size:.85em;padding-left:22px;color:
 table.slip tr.item td:first-child{padding-left:14px}
 table.slip tr.sum td,table.slip tr.total td{font-weight:bold}
 table.slip tr.total td{font-size:1.1em;border-top:2px solid #1f4e79}
+table.rows tr.total td{font-weight:bold;border-top:2px solid #1f4e79}
+p.note{color:#444;font-size:.9em}
 .who2{color:#444}
 a.button,button{display:inline-block;background:#1f4e79;color:#fff;border:0;
  border-radius:6px;padding:10px 16px;font-size:1em;text-decoration:none;cursor:pointer}
@@ -321,6 +354,12 @@ main.signin{max-width:380px;padding-top:30px}
 .signin input{font-size:1.2em;padding:8px;border:1px solid #999;border-radius:6px}
 .signin button{margin-top:10px}
 .lead,.hint{color:#555}
+.m{display:none}
+@media (max-width:600px){table.slip .q{display:none}
+ table.slip .m{display:block;color:#444;font-size:.9em;white-space:nowrap}
+ table.slip,table.slip thead,table.slip tbody{display:block}
+ table.slip tr{display:flex}
+ table.slip th:first-child,table.slip td:first-child{flex:1}}
 @media (min-width:900px){body{font-size:17px}ol.days{grid-template-columns:repeat(16,1fr)}}
 )css");
 }

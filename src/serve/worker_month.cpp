@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "data/dataset.h"
+#include "timesheets/timesheet_sql.h"
 
 namespace workerpage {
 
@@ -83,13 +84,14 @@ QString throughViews(const QString &sql) {
     static const QRegularExpression table(
         QStringLiteral(R"(\b(accounts_dep|cmn_contractor|cmn_gds_and_srv|cmn_classifier)\.(\w+))"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QStringList views{QStringLiteral("smena"),       QStringLiteral("fatigue"),
-                                   QStringLiteral("h_tabel"),     QStringLiteral("absence"),
-                                   QStringLiteral("person"),      QStringLiteral("izdel"),
-                                   QStringLiteral("oper"),        QStringLiteral("norm"),
-                                   QStringLiteral("vid_oper"),    QStringLiteral("item"),
-                                   QStringLiteral("gds_and_srv"), QStringLiteral("absence_kind"),
-                                   QStringLiteral("closed_month")};
+    static const QStringList views{QStringLiteral("smena"),        QStringLiteral("fatigue"),
+                                   QStringLiteral("h_tabel"),      QStringLiteral("absence"),
+                                   QStringLiteral("person"),       QStringLiteral("izdel"),
+                                   QStringLiteral("oper"),         QStringLiteral("norm"),
+                                   QStringLiteral("vid_oper"),     QStringLiteral("item"),
+                                   QStringLiteral("gds_and_srv"),  QStringLiteral("absence_kind"),
+                                   QStringLiteral("closed_month"), QStringLiteral("v_nom_s"),
+                                   QStringLiteral("v_nom_f")};
     QString out;
     qsizetype at = 0;
     auto it = table.globalMatch(sql);
@@ -195,6 +197,25 @@ Month read(const QSqlDatabase &db, int worker, int month, int year) {
             row.night = v("i_night").toInt() != 0;
             row.dayOff = v("i_holiday").toInt() != 0;
             m.hourly << row;
+        }
+    }
+    // His rows of the payroll summary, by the summary's own statement.
+    {
+        DataSet p(QStringLiteral("worker_page"));
+        p.setDatabase(db);
+        p.setSql(throughViews(QString::fromUtf8(sql::PayrollMonth)));
+        p.setParam(QStringLiteral("data1"), first);
+        p.setParam(QStringLiteral("data2"), first.addMonths(1));
+        p.setParam(QStringLiteral("data3"), first);
+        p.setParam(QStringLiteral("data4"), first.addMonths(1));
+        p.Open();
+        for (int r = 0; r < p.RecordCount(); ++r) {
+            if (p.value(r, QStringLiteral("id_p")).toInt() != worker)
+                continue;
+            const GroupPay g{p.value(r, QStringLiteral("s_nom")).toString().trimmed(),
+                             Decimal::fromVariant(p.value(r, QStringLiteral("sum_all")))};
+            m.payroll << g;
+            m.payrollTotal = m.payrollTotal + g.amount;
         }
     }
     const QVector<payslip::Slip> slips = payslip::load(db, month, year, worker, throughViews);

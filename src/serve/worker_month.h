@@ -37,6 +37,12 @@ struct HourlyRow {
     bool night = false, dayOff = false;
 };
 
+// His money of a nomenclature group as the payroll summary shows it.
+struct GroupPay {
+    QString group;
+    Decimal amount;
+};
+
 struct Month {
     int month = 0, year = 0;
     bool closed = false;
@@ -48,6 +54,10 @@ struct Month {
     // been rebuilt since.
     QVector<int> behindDays;
     std::optional<payslip::Slip> slip;
+    // The payroll summary's rows of his (its sums are rounded by day and group, the slip's once
+    // for the month) and their total.
+    QVector<GroupPay> payroll;
+    Decimal payrollTotal;
 };
 
 // A statement written against the tables, sent to the signed-in worker's views of them.
