@@ -26,8 +26,7 @@ QTextStream out(stdout);
 
 // Runs one request of each client at once; the answer times in milliseconds.
 std::vector<double> atOnce(std::vector<std::unique_ptr<QNetworkAccessManager>> &clients,
-                           const std::function<QNetworkReply *(int client)> &send,
-                           int *failed) {
+                           const std::function<QNetworkReply *(int client)> &send, int *failed) {
     std::vector<double> ms(clients.size());
     std::vector<QElapsedTimer> timers(clients.size());
     int left = int(clients.size());
@@ -93,9 +92,10 @@ int main(int argc, char *argv[]) {
         }
         QSqlQuery q(admin);
         q.exec("update accounts_dep.person set tab_no = 'B' || id where tab_no is null");
-        q.exec("insert into accounts_dep.worker_pin (w_id, pin_hash) select p.id, h.h from "
-               "accounts_dep.person p, (select crypt('1234', gen_salt('bf', 8)) as h) h "
-               "on conflict (w_id) do nothing");
+        q.exec(
+            "insert into accounts_dep.worker_pin (w_id, pin_hash) select p.id, h.h from "
+            "accounts_dep.person p, (select crypt('1234', gen_salt('bf', 8)) as h) h "
+            "on conflict (w_id) do nothing");
         q.exec("update accounts_dep.worker_pin set tries = 0, locked_until = null");
         q.exec("delete from accounts_dep.worker_page_session");
         q.exec("select tab_no from accounts_dep.person order by id");
@@ -147,8 +147,8 @@ int main(int argc, char *argv[]) {
         const auto p = atOnce(
             clients,
             [&](int c) {
-                return clients[c]->get(QNetworkRequest(QUrl(base + "/month/" + month +
-                                                            "/slip.pdf")));
+                return clients[c]->get(
+                    QNetworkRequest(QUrl(base + "/month/" + month + "/slip.pdf")));
             },
             &failedPdf);
         pdfs.insert(pdfs.end(), p.begin(), p.end());

@@ -175,7 +175,7 @@ RETURNS integer LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalo
 $$;
 
 -- The signed-in worker's rows under the names of the tables they come from, so that the pay
--- slip's own statements read them unchanged. Reference rows are those his records use.
+-- slip's own statements read them unchanged.
 CREATE OR REPLACE VIEW worker_page.smena WITH (security_barrier) AS
     SELECT s.* FROM accounts_dep.smena s WHERE s.w_id = (SELECT worker_page.me());
 CREATE OR REPLACE VIEW worker_page.fatigue WITH (security_barrier) AS
@@ -188,27 +188,28 @@ CREATE OR REPLACE VIEW worker_page.person WITH (security_barrier) AS
     SELECT p.* FROM accounts_dep.person p WHERE p.id = (SELECT worker_page.me());
 CREATE OR REPLACE VIEW worker_page.contractor_person WITH (security_barrier) AS
     SELECT p.* FROM cmn_contractor.person p WHERE p.id = (SELECT worker_page.me());
-CREATE OR REPLACE VIEW worker_page.izdel WITH (security_barrier) AS
-    SELECT i.* FROM accounts_dep.izdel i
-    WHERE i.id IN (SELECT s.i_id FROM worker_page.smena s);
-CREATE OR REPLACE VIEW worker_page.gds_and_srv WITH (security_barrier) AS
-    SELECT g.* FROM cmn_gds_and_srv.gds_and_srv g
-    WHERE g.id IN (SELECT s.i_id FROM worker_page.smena s);
-CREATE OR REPLACE VIEW worker_page.oper WITH (security_barrier) AS
-    SELECT o.* FROM accounts_dep.oper o
-    WHERE o.id IN (SELECT s.o_id FROM worker_page.smena s);
-CREATE OR REPLACE VIEW worker_page.norm WITH (security_barrier) AS
-    SELECT n.* FROM accounts_dep.norm n
-    WHERE n.o_id IN (SELECT s.o_id FROM worker_page.smena s);
-CREATE OR REPLACE VIEW worker_page.vid_oper WITH (security_barrier) AS
-    SELECT v.* FROM accounts_dep.vid_oper v
-    WHERE v.id IN (SELECT o.vid FROM accounts_dep.oper o
-                   WHERE o.id IN (SELECT s.o_id FROM worker_page.smena s))
-       OR v.id IN (SELECT f.id_o FROM worker_page.fatigue f);
-CREATE OR REPLACE VIEW worker_page.item WITH (security_barrier) AS
-    SELECT i.* FROM cmn_classifier.item i
-    WHERE i.id IN (SELECT g.id_class_item FROM worker_page.gds_and_srv g)
-       OR i.id IN (SELECT f.id_nom FROM worker_page.fatigue f);
+-- Products, operations, their prices and groups are the shop's lists, which every role reads:
+-- shown as they are.
+-- (Their first shape showed only the rows his records used, and was dropped for this one.)
+DO $$
+DECLARE
+    v text;
+BEGIN
+    FOREACH v IN ARRAY ARRAY['item', 'vid_oper', 'norm', 'oper', 'gds_and_srv', 'izdel'] LOOP
+        IF EXISTS (SELECT 1 FROM pg_class c
+                   WHERE c.oid = to_regclass('worker_page.' || v)
+                     AND c.reloptions @> ARRAY['security_barrier=true']) THEN
+            EXECUTE format('DROP VIEW worker_page.%I', v);
+        END IF;
+    END LOOP;
+END
+$$;
+CREATE OR REPLACE VIEW worker_page.izdel AS SELECT i.* FROM accounts_dep.izdel i;
+CREATE OR REPLACE VIEW worker_page.gds_and_srv AS SELECT g.* FROM cmn_gds_and_srv.gds_and_srv g;
+CREATE OR REPLACE VIEW worker_page.oper AS SELECT o.* FROM accounts_dep.oper o;
+CREATE OR REPLACE VIEW worker_page.norm AS SELECT n.* FROM accounts_dep.norm n;
+CREATE OR REPLACE VIEW worker_page.vid_oper AS SELECT v.* FROM accounts_dep.vid_oper v;
+CREATE OR REPLACE VIEW worker_page.item AS SELECT i.* FROM cmn_classifier.item i;
 -- His money per group and day, as the payroll summary adds it up.
 CREATE OR REPLACE VIEW worker_page.v_nom_s WITH (security_barrier) AS
     SELECT v.* FROM accounts_dep.v_nom_s v WHERE v.id_p = (SELECT worker_page.me());

@@ -175,9 +175,10 @@ private slots:
             q.bindValue(":t", token);
             return q.exec();
         };
-        const QStringList views{"smena",      "fatigue", "h_tabel", "person",   "contractor_person",
-                                "izdel",      "oper",    "norm",    "vid_oper", "item",
-                                "gds_and_srv"};
+        // The views of a worker's own rows; the shop's lists (products, operations, prices,
+        // groups) are shown as every role reads them.
+        const QStringList views{"smena",  "fatigue",           "h_tabel", "absence",
+                                "person", "contractor_person", "v_nom_s", "v_nom_f"};
         for (const QString &forged :
              {QString(), QString(64, QLatin1Char('0')), QStringLiteral("' or true --")}) {
             QVERIFY(setSession(forged));
@@ -389,7 +390,7 @@ private slots:
             set.prepare("select set_config('tabel.page_session', :t, false)");
             set.bindValue(":t", token);
             QVERIFY(set.exec());
-            const workerpage::Month m = workerpage::read(c, s.worker, 11, 2026);
+            const workerpage::Month m = workerpage::read(c, s.worker, 11, 2026, false);
             QVERIFY(m.slip);
             QCOMPARE(payslip::printedRows(*m.slip).size(), payslip::printedRows(s).size());
             const auto mine = payslip::printedRows(*m.slip), office = payslip::printedRows(s);
@@ -436,6 +437,20 @@ private slots:
         const QString printed = QString::fromUtf8(p.readAllStandardOutput());
         QVERIFY(printed.contains(w.fio));
         QVERIFY(printed.contains("Итого начислено"));
+    }
+
+    // Once a month is closed the page offers it beside the current one, and says it is closed.
+    void lastClosedMonth() {
+        const QString token = signIn(workers[5].tabNo, "1234");
+        sqlExec(*dm, "insert into accounts_dep.closed_month (year, month) values (2026, 10)");
+        const Reply october = server->handle(get("/month/2026-10", token));
+        QCOMPARE(october.status, 200);
+        QVERIFY(text(october).contains("Месяц закрыт."));
+        QVERIFY(!text(october).contains("Месяц не закрыт"));
+        QVERIFY(text(october).contains("href=\"/month/2026-12\""));
+        QCOMPARE(server->handle(get("/month/2026-11", token)).status, 404);
+        sqlExec(*dm, "delete from accounts_dep.closed_month");
+        QCOMPARE(server->handle(get("/month/2026-11", token)).status, 200);
     }
 
     // Over the network: a client that sends half a request and waits, and one that sends 10 MB,

@@ -391,9 +391,9 @@ Reply PageServer::handle(const Request &request) {
                 return again;
             }
             const ReadingAs reading(db, token);
-            const QVector<int> offered = offeredMonths(db, today());
+            const Offered offered = offeredMonths(db, today());
             const int wanted = html::monthFromKey(m.captured(1));
-            if (!offered.contains(wanted))
+            if (!offered.months.contains(wanted))
                 return refusal(404, QStringLiteral("Месяц недоступен"),
                                QStringLiteral("Страница показывает текущий месяц и последний "
                                               "закрытый."));
@@ -419,7 +419,10 @@ Reply PageServer::handle(const Request &request) {
                                          "inline; filename=\"" + name + '"');
                 return pdf;
             }
-            return page(200, html::month(s->who, read(db, s->worker, month, year), offered));
+            return page(
+                200, html::month(s->who,
+                                 read(db, s->worker, month, year, offered.closed.contains(wanted)),
+                                 offered.months));
         }();
     } catch (const std::exception &e) {
         qCWarning(lcWorkerPage).noquote() << "ошибка:" << request.method << path << e.what();

@@ -110,19 +110,12 @@ QString throughViews(const QString &sql) {
     return out + sql.mid(at);
 }
 
-Month read(const QSqlDatabase &db, int worker, int month, int year) {
+Month read(const QSqlDatabase &db, int worker, int month, int year, bool closed) {
     Month m;
     m.month = month;
     m.year = year;
     const QDate first(year, month, 1);
-    {
-        const auto closedp = opened(db, ClosedSql, 0, 0);
-        const DataSet &closed = *closedp;
-        for (int r = 0; r < closed.RecordCount(); ++r)
-            if (closed.value(r, QStringLiteral("year")).toInt() == year &&
-                closed.value(r, QStringLiteral("month")).toInt() == month)
-                m.closed = true;
-    }
+    m.closed = closed;
     // Days: the timesheet's cells of all his rows, the absences, the weekends.
     QHash<int, qint64> hours;
     {
@@ -224,20 +217,23 @@ Month read(const QSqlDatabase &db, int worker, int month, int year) {
     return m;
 }
 
-QVector<int> offeredMonths(const QSqlDatabase &db, const QDate &today) {
+Offered offeredMonths(const QSqlDatabase &db, const QDate &today) {
+    Offered o;
     const int current = today.year() * 12 + today.month() - 1;
-    int last = current - 1;
     const auto closedp = opened(db, ClosedSql, 0, 0);
     const DataSet &closed = *closedp;
-    for (int r = 0; r < closed.RecordCount(); ++r) {
-        const int m = closed.value(r, QStringLiteral("year")).toInt() * 12 +
-                      closed.value(r, QStringLiteral("month")).toInt() - 1;
+    for (int r = 0; r < closed.RecordCount(); ++r)
+        o.closed << closed.value(r, QStringLiteral("year")).toInt() * 12 +
+                        closed.value(r, QStringLiteral("month")).toInt() - 1;
+    // Newest first: the first closed before the current month is the last closed.
+    int last = current - 1;
+    for (int m : std::as_const(o.closed))
         if (m < current) {
             last = m;
             break;
         }
-    }
-    return {current, last};
+    o.months = {current, last};
+    return o;
 }
 
 }  // namespace workerpage

@@ -63,11 +63,15 @@ struct Month {
 // A statement written against the tables, sent to the signed-in worker's views of them.
 QString throughViews(const QString &sql);
 
-// The month of the session's worker (his key, as the session gave it).
-Month read(const QSqlDatabase &db, int worker, int month, int year);
+// The month of the session's worker (his key, as the session gave it); closed: the month is
+// closed.
+Month read(const QSqlDatabase &db, int worker, int month, int year, bool closed);
 
-// The months the page offers: the current one and the last closed one (the one before the
-// current where none is closed yet), newest first, as year*12 + month - 1.
-QVector<int> offeredMonths(const QSqlDatabase &db, const QDate &today);
+// Months as year*12 + month - 1: those the page offers (the current one and the last closed
+// one, or the one before the current where none is closed yet, newest first) and the closed.
+struct Offered {
+    QVector<int> months, closed;
+};
+Offered offeredMonths(const QSqlDatabase &db, const QDate &today);
 
 }  // namespace workerpage
