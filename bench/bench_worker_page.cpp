@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QTextStream>
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -154,6 +155,18 @@ int main(int argc, char *argv[]) {
         pdfs.insert(pdfs.end(), p.begin(), p.end());
         for (auto &c : clients) c->clearAccessCache();
     }
+    // One worker alone opening his month again and again: the work of one answer, without the
+    // queue of the others (on a machine shared with other work, that work's share shows here).
+    std::vector<double> alone;
+    int failedAlone = 0;
+    std::vector<std::unique_ptr<QNetworkAccessManager>> one;
+    one.push_back(std::move(clients.front()));
+    for (int i = 0; i < 30; ++i) {
+        const auto a = atOnce(
+            one, [&](int) { return one[0]->get(QNetworkRequest(QUrl(base + "/month/" + month))); },
+            &failedAlone);
+        alone.insert(alone.end(), a.begin(), a.end());
+    }
     out << QStringLiteral("%1 clients at once, %2 rounds, month %3\n")
                .arg(clientCount)
                .arg(rounds)
@@ -161,5 +174,10 @@ int main(int argc, char *argv[]) {
     report(QStringLiteral("sign-in (PIN checked)"), signIns, failedIn, 0);
     report(QStringLiteral("his month's page"), months, failedMonth, 300);
     report(QStringLiteral("his pay slip as PDF"), pdfs, failedPdf, 0);
+    report(QStringLiteral("one worker alone, his month"), alone, failedAlone, 0);
+    double load[3] = {};
+    if (getloadavg(load, 3) > 0)
+        out << QStringLiteral("load average of the machine: %1\n").arg(load[0], 0, 'f', 2);
+    out.flush();
     return 0;
 }

@@ -141,20 +141,30 @@ BEGIN
 END
 $$;
 
--- The session's worker where the session is live (15 minutes idle, a kiosk's 60 seconds), and
--- its use noted; null otherwise. Every request of the page starts here.
+-- The session's worker where the session is live (15 minutes idle, a kiosk's 60 seconds), its
+-- use noted (to ten seconds), and the connection's views set to show his rows; null, and the
+-- views showing nobody's, otherwise. Every request of the page starts here.
 CREATE OR REPLACE FUNCTION worker_page.touch(token text, OUT worker integer, OUT fio text,
                                              OUT tab_no text, OUT kiosk boolean)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    hash bytea := sha256(convert_to(coalesce(token, ''), 'UTF8'));
+    seen timestamptz;
 BEGIN
-    UPDATE accounts_dep.worker_page_session s SET seen = now()
-     WHERE s.token_hash = sha256(convert_to(coalesce(token, ''), 'UTF8'))
+    SELECT s.w_id, s.kiosk, s.seen INTO worker, touch.kiosk, seen
+      FROM accounts_dep.worker_page_session s
+     WHERE s.token_hash = hash
        AND s.seen > now() - CASE WHEN s.kiosk THEN interval '60 seconds'
-                                 ELSE interval '15 minutes' END
-    RETURNING s.w_id, s.kiosk INTO worker, touch.kiosk;
-    IF worker IS NOT NULL THEN
-        SELECT p.fio, p.tab_no INTO fio, tab_no FROM accounts_dep.person p WHERE p.id = worker;
+                                 ELSE interval '15 minutes' END;
+    PERFORM set_config('tabel.page_session', CASE WHEN worker IS NULL THEN '' ELSE token END,
+                       false);
+    IF worker IS NULL THEN
+        RETURN;
     END IF;
+    IF seen < now() - interval '10 seconds' THEN
+        UPDATE accounts_dep.worker_page_session s SET seen = now() WHERE s.token_hash = hash;
+    END IF;
+    SELECT p.fio, p.tab_no INTO fio, tab_no FROM accounts_dep.person p WHERE p.id = worker;
 END
 $$;
 

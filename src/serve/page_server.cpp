@@ -105,13 +105,12 @@ struct Signed {
     html::Who who;
 };
 
-// The session's worker, its use noted; none when the token names no live session.
+// The session's worker, its use noted, and the connection's views set to show his rows (to
+// nobody's when the token names no live session: then there is none).
 std::optional<Signed> touch(const QSqlDatabase &db, const QString &token) {
     if (token.isEmpty())
         return std::nullopt;
-    DataSet q(QStringLiteral("page_touch"));
-    q.setDatabase(db);
-    q.setSql(QStringLiteral("select * from worker_page.touch(:token)"));
+    DataSet &q = statement(db, QStringLiteral("select * from worker_page.touch(:token)"));
     q.setParam(QStringLiteral("token"), token);
     q.Open();
     if (q.RecordCount() == 0 || q.value(0, QStringLiteral("worker")).isNull())
@@ -123,27 +122,6 @@ std::optional<Signed> touch(const QSqlDatabase &db, const QString &token) {
     s.who.kiosk = q.value(0, QStringLiteral("kiosk")).toBool();
     return s;
 }
-
-// The views show the named session's worker while a request of his is answered, nobody's after.
-struct ReadingAs {
-    ReadingAs(const QSqlDatabase &db, const QString &token) : m_db(db) { set(token); }
-    ~ReadingAs() {
-        try {
-            set(QString());
-        } catch (...) {
-            // The connection is gone: it is opened again, with nothing set, by the next request.
-            m_db.close();
-        }
-    }
-    void set(const QString &token) {
-        DataSet q(QStringLiteral("page_session"));
-        q.setDatabase(m_db);
-        q.setSql(QStringLiteral("select set_config('tabel.page_session', :token, false)"));
-        q.setParam(QStringLiteral("token"), token);
-        q.Open();
-    }
-    QSqlDatabase m_db;
-};
 
 QString signInMessage(const QString &state, const QDateTime &lockedUntil) {
     if (state == QLatin1String("locked"))
@@ -236,6 +214,7 @@ QSqlDatabase PageServer::connection() {
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                    : QSqlDatabase::addDatabase("QPSQL", name);
     if (!db.isOpen()) {
+        forgetStatements();
         connection::configure(db, m_connectionString);
         if (!db.open())
             throw DbError(db.lastError().text(), QStringLiteral("connect"));
@@ -390,7 +369,6 @@ Reply PageServer::handle(const Request &request) {
                                                sessionCookie(QString(), m_secure));
                 return again;
             }
-            const ReadingAs reading(db, token);
             const Offered offered = offeredMonths(db, today());
             const int wanted = html::monthFromKey(m.captured(1));
             if (!offered.months.contains(wanted))

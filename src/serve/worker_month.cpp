@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <map>
 #include <memory>
 
 #include "data/dataset.h"
@@ -14,7 +15,7 @@ namespace {
 // The worker's journal rows of the month with their product and operation.
 const char *const JournalSql = R"(
 select s.data, s.smena, coalesce(iz.marka,'') as product, coalesce(vo.vid,'') as operation,
-  s.kol_vo, s.brak, s.cena, s.ok
+  s.kol_vo, s.brak, s.cena, s.ok, s.time
 from accounts_dep.smena s
 left join accounts_dep.izdel iz on iz.id=s.i_id
 left join accounts_dep.oper o on o.id=s.o_id
@@ -38,16 +39,6 @@ const char *const AbsenceSql = R"(
 select a.d_date, a.code from accounts_dep.absence a
 where a.d_date<:d_date1 and a.d_date>=:d_date2)";
 
-// The hours of the records by day: what a rebuilt timesheet holds.
-const char *const RecordHoursSql = R"(
-select extract(day from r.d)::integer as day, sum(r.h) as hours from (
-  select s.data as d, s.time as h from accounts_dep.smena s
-  where s.data<:d_date1 and s.data>=:d_date2
-  union all
-  select f.d_date, f.cnt from accounts_dep.fatigue f
-  where f.d_date<:d_date1 and f.d_date>=:d_date2) r
-group by 1)";
-
 const char *const ClosedSql = R"(
 select c.year, c.month from accounts_dep.closed_month c order by c.year desc, c.month desc)";
 
@@ -61,15 +52,16 @@ void setMonth(DataSet &q, int month, int year) {
     }
 }
 
-std::unique_ptr<DataSet> opened(const QSqlDatabase &db, const char *sql, int month, int year) {
-    auto q = std::make_unique<DataSet>(QStringLiteral("worker_page"));
-    q->setDatabase(db);
-    q->setSql(throughViews(QString::fromUtf8(sql)));
+const DataSet &opened(const QSqlDatabase &db, const char *sql, int month, int year) {
+    DataSet &q = statement(db, throughViews(QString::fromUtf8(sql)));
     if (month)
-        setMonth(*q, month, year);
-    q->Open();
+        setMonth(q, month, year);
+    q.Open();
     return q;
 }
+
+// The statements kept prepared on this thread's connection, by text.
+thread_local std::map<QString, std::unique_ptr<DataSet>> kept;
 
 bool confirmed(const QString &ok) {
     const QString t = ok.trimmed();
@@ -77,6 +69,21 @@ bool confirmed(const QString &ok) {
 }
 
 }  // namespace
+
+DataSet &statement(const QSqlDatabase &db, const QString &sql) {
+    std::unique_ptr<DataSet> &q = kept[sql];
+    if (!q) {
+        q = std::make_unique<DataSet>(QStringLiteral("worker_page"));
+        q->setDatabase(db);
+        q->setSql(sql);
+    }
+    q->Close();
+    return *q;
+}
+
+void forgetStatements() {
+    kept.clear();
+}
 
 QString throughViews(const QString &sql) {
     // Every table the page's statements and the pay slip's name, and the view that holds the
@@ -119,8 +126,7 @@ Month read(const QSqlDatabase &db, int worker, int month, int year, bool closed)
     // Days: the timesheet's cells of all his rows, the absences, the weekends.
     QHash<int, qint64> hours;
     {
-        const auto tp = opened(db, TimesheetSql, month, year);
-        const DataSet &t = *tp;
+        const DataSet &t = opened(db, TimesheetSql, month, year);
         for (int r = 0; r < t.RecordCount(); ++r)
             for (int d = 1; d <= first.daysInMonth(); ++d) {
                 const QVariant v = t.value(r, QStringLiteral("d%1").arg(d));
@@ -128,10 +134,10 @@ Month read(const QSqlDatabase &db, int worker, int month, int year, bool closed)
                     hours[d] += v.toLongLong();
             }
     }
+    QHash<int, qint64> records;  // the hours of his journal rows and hourly entries by day
     QHash<int, QString> absent;
     {
-        const auto ap = opened(db, AbsenceSql, month, year);
-        const DataSet &a = *ap;
+        const DataSet &a = opened(db, AbsenceSql, month, year);
         for (int r = 0; r < a.RecordCount(); ++r)
             absent.insert(a.value(r, QStringLiteral("d_date")).toDate().day(),
                           a.value(r, QStringLiteral("code")).toString().trimmed());
@@ -146,19 +152,7 @@ Month read(const QSqlDatabase &db, int worker, int month, int year, bool closed)
         m.days << day;
     }
     {
-        const auto recp = opened(db, RecordHoursSql, month, year);
-        const DataSet &rec = *recp;
-        QHash<int, qint64> records;
-        for (int r = 0; r < rec.RecordCount(); ++r)
-            records.insert(rec.value(r, QStringLiteral("day")).toInt(),
-                           rec.value(r, QStringLiteral("hours")).toLongLong());
-        for (int d = 1; d <= first.daysInMonth(); ++d)
-            if (records.value(d) != hours.value(d))
-                m.behindDays << d;
-    }
-    {
-        const auto jp = opened(db, JournalSql, month, year);
-        const DataSet &j = *jp;
+        const DataSet &j = opened(db, JournalSql, month, year);
         for (int r = 0; r < j.RecordCount(); ++r) {
             const auto v = [&](const char *f) { return j.value(r, QString::fromLatin1(f)); };
             JournalRow row;
@@ -173,12 +167,12 @@ Month read(const QSqlDatabase &db, int worker, int month, int year, bool closed)
             row.confirmed = confirmed(v("ok").toString());
             if (!row.confirmed)
                 ++m.unconfirmed;
+            records[row.date.day()] += v("time").toLongLong();
             m.journal << row;
         }
     }
     {
-        const auto fp = opened(db, HourlySql, month, year);
-        const DataSet &f = *fp;
+        const DataSet &f = opened(db, HourlySql, month, year);
         for (int r = 0; r < f.RecordCount(); ++r) {
             const auto v = [&](const char *c) { return f.value(r, QString::fromLatin1(c)); };
             HourlyRow row;
@@ -189,14 +183,17 @@ Month read(const QSqlDatabase &db, int worker, int month, int year, bool closed)
             row.amount = (row.hours * row.price).roundHalfUp(2);
             row.night = v("i_night").toInt() != 0;
             row.dayOff = v("i_holiday").toInt() != 0;
+            records[row.date.day()] += v("cnt").toLongLong();
             m.hourly << row;
         }
     }
+    // Days whose timesheet hours are not the records' hours: what a rebuild would change.
+    for (int d = 1; d <= first.daysInMonth(); ++d)
+        if (records.value(d) != hours.value(d))
+            m.behindDays << d;
     // His rows of the payroll summary, by the summary's own statement.
     {
-        DataSet p(QStringLiteral("worker_page"));
-        p.setDatabase(db);
-        p.setSql(throughViews(QString::fromUtf8(sql::PayrollMonth)));
+        DataSet &p = statement(db, throughViews(QString::fromUtf8(sql::PayrollMonth)));
         p.setParam(QStringLiteral("data1"), first);
         p.setParam(QStringLiteral("data2"), first.addMonths(1));
         p.setParam(QStringLiteral("data3"), first);
@@ -220,8 +217,7 @@ Month read(const QSqlDatabase &db, int worker, int month, int year, bool closed)
 Offered offeredMonths(const QSqlDatabase &db, const QDate &today) {
     Offered o;
     const int current = today.year() * 12 + today.month() - 1;
-    const auto closedp = opened(db, ClosedSql, 0, 0);
-    const DataSet &closed = *closedp;
+    const DataSet &closed = opened(db, ClosedSql, 0, 0);
     for (int r = 0; r < closed.RecordCount(); ++r)
         o.closed << closed.value(r, QStringLiteral("year")).toInt() * 12 +
                         closed.value(r, QStringLiteral("month")).toInt() - 1;

@@ -6,6 +6,7 @@
 #include <QVector>
 #include <optional>
 
+#include "data/dataset.h"
 #include "data/decimal.h"
 #include "reports/pay_slip.h"
 
@@ -59,6 +60,12 @@ struct Month {
     QVector<GroupPay> payroll;
     Decimal payrollTotal;
 };
+
+// A statement of the page on this thread's connection, kept prepared between requests (one
+// round trip a run); closed, its parameters to be set. forgetStatements drops them all, before
+// the connection is made again.
+DataSet &statement(const QSqlDatabase &db, const QString &sql);
+void forgetStatements();
 
 // A statement written against the tables, sent to the signed-in worker's views of them.
 QString throughViews(const QString &sql);
