@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "data/connection.h"
@@ -451,6 +452,57 @@ private slots:
         QCOMPARE(server->handle(get("/month/2026-11", token)).status, 404);
         sqlExec(*dm, "delete from accounts_dep.closed_month");
         QCOMPARE(server->handle(get("/month/2026-11", token)).status, 200);
+    }
+
+    // The log names the worker and the page, never a PIN.
+    void logNamesWorkerNotPin() {
+        static QStringList logged;
+        logged.clear();
+        const auto previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &m) { logged << m; });
+        const QString token = signIn(workers[6].tabNo, "7395");  // wrong: nothing set
+        const QString right = signIn(workers[6].tabNo, "1234");
+        server->handle(get("/month/2026-11", right));
+        qInstallMessageHandler(previous);
+        const QString all = logged.join('\n');
+        QVERIFY(token.isEmpty() && !right.isEmpty());
+        QVERIFY2(!all.contains("7395") && !all.contains("1234"), qPrintable(all));
+        QVERIFY2(all.contains("GET /month/2026-11 200 рабочий " + QString::number(workers[6].id) +
+                              " (" + workers[6].fio + ")"),
+                 qPrintable(all));
+        QVERIFY(all.contains("вход не принят: таб. № " + workers[6].tabNo));
+    }
+
+    // Over HTTPS with the shop's certificate: the session's cookie is Secure.
+    void overTls() {
+        QTemporaryDir dir;
+        const QString cert = dir.filePath("page.pem"), key = dir.filePath("page.key");
+        QCOMPARE(QProcess::execute("openssl",
+                                   {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                                    "-subj", "/CN=localhost", "-keyout", key, "-out", cert}),
+                 0);
+        PageServer tls(db->connectionString("t_worker_page"), false);
+        tls.today = [this] { return today; };
+        QString error;
+        QVERIFY(!tls.useTls(dir.filePath("none.pem"), key, &error));
+        QVERIFY(error.contains("не удалось прочитать сертификат"));
+        QVERIFY2(tls.useTls(cert, key, &error), qPrintable(error));
+        const quint16 port = tls.listen(QHostAddress::LocalHost, 0, &error);
+        QVERIFY(port);
+        QNetworkAccessManager net;
+        QNetworkRequest r(QUrl(QStringLiteral("https://localhost:%1/sign-in").arg(port)));
+        r.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        r.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                       QNetworkRequest::ManualRedirectPolicy);
+        QNetworkReply *reply = net.post(r, "tab_no=" + workers[7].tabNo.toLatin1() + "&pin=1234");
+        reply->ignoreSslErrors();
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        QVERIFY(done.wait(20000));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 303);
+        const QByteArray cookie = reply->rawHeader("Set-Cookie");
+        QVERIFY2(cookie.contains("Secure") && cookie.contains("HttpOnly"), cookie.constData());
+        QVERIFY(reply->rawHeader("Strict-Transport-Security").contains("max-age="));
+        delete reply;
     }
 
     // Over the network: a client that sends half a request and waits, and one that sends 10 MB,
