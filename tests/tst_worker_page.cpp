@@ -534,6 +534,23 @@ private slots:
         QVERIFY(form->rawHeader("Content-Security-Policy").contains("default-src 'none'"));
         QCOMPARE(fetch(net.sendCustomRequest(QNetworkRequest(base), "DELETE")), 405);
         QVERIFY(slow.state() == QAbstractSocket::ConnectedState);
+        // Clients that leave before their answer is ready: nobody is written to, the server
+        // goes on.
+        const QString token = signIn(workers[8].tabNo, "1234");
+        for (int i = 0; i < 20; ++i) {
+            QTcpSocket gone;
+            gone.connectToHost(QHostAddress::LocalHost, port);
+            QVERIFY(gone.waitForConnected(3000));
+            gone.write(
+                "GET /month/2026-11/slip.pdf HTTP/1.1\r\nHost: x\r\nCookie: "
+                "tabel_session=" +
+                token.toLatin1() + "\r\n\r\n");
+            gone.waitForBytesWritten(1000);
+            gone.abort();
+        }
+        QNetworkRequest month(base.resolved(QUrl("/month/2026-11")));
+        month.setRawHeader("Cookie", "tabel_session=" + token.toLatin1());
+        QCOMPARE(fetch(net.get(month)), 200);
     }
 };
 

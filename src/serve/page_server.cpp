@@ -7,16 +7,17 @@
 #include <QHttpServerResponse>
 #include <QHttpServerRouter>
 #include <QMetaEnum>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSslCertificate>
 #include <QSslKey>
+#include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
-#include <QtConcurrent/QtConcurrentRun>
 #include <optional>
 
 #include "data/connection.h"
@@ -143,7 +144,8 @@ PageServer::PageServer(QString connectionString, bool secure, QObject *parent)
     m_pool.setExpiryTimeout(-1);
     // Every path reaches one handler, which answers or refuses it.
     m_http->router()->addConverter(QMetaType::fromType<QString>(), QLatin1String(".*"));
-    m_http->route(QStringLiteral("/<arg>"), [this](const QString &, const QHttpServerRequest &req) {
+    m_http->route(QStringLiteral("/<arg>"), [this](const QString &, const QHttpServerRequest &req,
+                                                   QHttpServerResponder &&responder) {
         Request r;
         r.method = QByteArray(QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(
                                   int(req.method())))
@@ -154,14 +156,25 @@ PageServer::PageServer(QString connectionString, bool secure, QObject *parent)
                 r.cookie += (r.cookie.isEmpty() ? "" : "; ") + value;
         r.body = req.body();
         r.peer = req.remoteAddress().toString();
-        return QtConcurrent::run(&m_pool, [this, r] {
+        // The answer is made on a thread of the pool and written here, on the server's thread,
+        // only while its client is still connected: one that left meanwhile is not written to.
+        auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+        const QPointer<QTcpSocket> socket = held->socket();
+        m_pool.start([this, r, held, socket] {
             const Reply reply = handle(r);
-            const auto status = QHttpServerResponse::StatusCode(reply.status);
-            QHttpServerResponse out = reply.type.isEmpty()
-                                          ? QHttpServerResponse(status)
-                                          : QHttpServerResponse(reply.type, reply.body, status);
-            for (const auto &[name, value] : reply.headers) out.addHeader(name, value);
-            return out;
+            QMetaObject::invokeMethod(
+                this,
+                [reply, held, socket] {
+                    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+                        return;
+                    const auto status = QHttpServerResponse::StatusCode(reply.status);
+                    QHttpServerResponse out =
+                        reply.type.isEmpty() ? QHttpServerResponse(status)
+                                             : QHttpServerResponse(reply.type, reply.body, status);
+                    for (const auto &[name, value] : reply.headers) out.addHeader(name, value);
+                    out.write(std::move(*held));
+                },
+                Qt::QueuedConnection);
         });
     });
 }
