@@ -292,6 +292,8 @@ private slots:
             QVERIFY(signIn(b, "0102"));
             b.open(base + "/month/2026-11");
             QVERIFY(b.screenshot(shots + "/worker_page_month_" + size + ".png"));
+            b.script("document.querySelector('#payroll').scrollIntoView()");
+            QVERIFY(b.screenshot(shots + "/worker_page_payroll_" + size + ".png"));
             b.script("document.querySelector('table.slip').scrollIntoView()");
             QVERIFY(b.screenshot(shots + "/worker_page_slip_" + size + ".png"));
             b.open(base + "/sign-out");
