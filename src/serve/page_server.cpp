@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
+#include <atomic>
 #include <optional>
 
 #include "data/connection.h"
@@ -26,6 +27,7 @@
 #include "data/session.h"
 #include "reports/banded_report.h"
 #include "reports/pay_slip.h"
+#include "serve/guarded_server.h"
 #include "serve/page_html.h"
 #include "serve/worker_month.h"
 
@@ -185,7 +187,21 @@ PageServer::~PageServer() {
 }
 
 quint16 PageServer::listen(const QHostAddress &address, quint16 port, QString *error) {
-    const quint16 got = m_http->listen(address, port);
+    QTcpServer *listener = nullptr;
+    if (m_secure) {
+        auto *tls = new GuardedSslServer(m_http.get());
+        tls->setSslConfiguration(m_tls);
+        listener = tls;
+    } else {
+        listener = new GuardedServer(m_http.get());
+    }
+    quint16 got = 0;
+    if (listener->listen(address, port)) {
+        got = listener->serverPort();
+        m_http->bind(listener);
+    } else {
+        delete listener;
+    }
     if (!got && error)
         *error =
             QStringLiteral("не удалось занять адрес %1, порт %2").arg(address.toString()).arg(port);
@@ -216,14 +232,33 @@ bool PageServer::useTls(const QString &certificateFile, const QString &keyFile, 
                      .arg(keyFile);
         return false;
     }
-    m_http->sslSetup(chain.first(), key);
+    m_tls = QSslConfiguration::defaultConfiguration();
+    m_tls.setLocalCertificateChain(chain);
+    m_tls.setPrivateKey(key);
     m_secure = true;
     return true;
 }
 
+namespace {
+// The connection of a thread of the pool, named once for the thread (a thread's id may come
+// again after it ended) and removed when the thread ends.
+struct ThreadConnection {
+    QString name;
+    ~ThreadConnection() {
+        if (name.isEmpty())
+            return;
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+};
+thread_local ThreadConnection threadConnection;
+std::atomic<int> connectionsMade{0};
+}  // namespace
+
 QSqlDatabase PageServer::connection() {
-    const QString name =
-        QStringLiteral("worker_page_%1").arg(quintptr(QThread::currentThreadId()), 0, 16);
+    if (threadConnection.name.isEmpty())
+        threadConnection.name = QStringLiteral("worker_page_%1").arg(++connectionsMade);
+    const QString &name = threadConnection.name;
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                    : QSqlDatabase::addDatabase("QPSQL", name);
     if (!db.isOpen()) {

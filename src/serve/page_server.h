@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 #include <QObject>
 #include <QPair>
+#include <QSslConfiguration>
 #include <QString>
 #include <QThreadPool>
 #include <functional>
@@ -67,6 +68,7 @@ private:
 
     QString m_connectionString;
     bool m_secure = false;
+    QSslConfiguration m_tls;
     QThreadPool m_pool;
     std::unique_ptr<QHttpServer> m_http;
 };
