@@ -240,25 +240,17 @@ bool PageServer::useTls(const QString &certificateFile, const QString &keyFile, 
 }
 
 namespace {
-// The connection of a thread of the pool, named once for the thread (a thread's id may come
-// again after it ended) and removed when the thread ends.
-struct ThreadConnection {
-    QString name;
-    ~ThreadConnection() {
-        if (name.isEmpty())
-            return;
-        QSqlDatabase::database(name, false).close();
-        QSqlDatabase::removeDatabase(name);
-    }
-};
-thread_local ThreadConnection threadConnection;
+// The name of the connection of this thread of the pool, given once for the thread (a thread's
+// id may come again after it ended). The connection and the statements kept on it last as long
+// as the process: nothing of them is undone while threads end and the process exits.
+thread_local QString threadConnection;
 std::atomic<int> connectionsMade{0};
 }  // namespace
 
 QSqlDatabase PageServer::connection() {
-    if (threadConnection.name.isEmpty())
-        threadConnection.name = QStringLiteral("worker_page_%1").arg(++connectionsMade);
-    const QString &name = threadConnection.name;
+    if (threadConnection.isEmpty())
+        threadConnection = QStringLiteral("worker_page_%1").arg(++connectionsMade);
+    const QString &name = threadConnection;
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                    : QSqlDatabase::addDatabase("QPSQL", name);
     if (!db.isOpen()) {

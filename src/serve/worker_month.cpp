@@ -60,8 +60,10 @@ const DataSet &opened(const QSqlDatabase &db, const char *sql, int month, int ye
     return q;
 }
 
-// The statements kept prepared on this thread's connection, by text.
-thread_local std::map<QString, std::unique_ptr<DataSet>> kept;
+// The statements kept prepared on this thread's connection, by text. Made once for the thread
+// and never destroyed: they go with the process (see PageServer::connection).
+using Kept = std::map<QString, std::unique_ptr<DataSet>>;
+thread_local Kept *kept = nullptr;
 
 bool confirmed(const QString &ok) {
     const QString t = ok.trimmed();
@@ -71,7 +73,9 @@ bool confirmed(const QString &ok) {
 }  // namespace
 
 DataSet &statement(const QSqlDatabase &db, const QString &sql) {
-    std::unique_ptr<DataSet> &q = kept[sql];
+    if (!kept)
+        kept = new Kept;
+    std::unique_ptr<DataSet> &q = (*kept)[sql];
     if (!q) {
         q = std::make_unique<DataSet>(QStringLiteral("worker_page"));
         q->setDatabase(db);
@@ -82,7 +86,8 @@ DataSet &statement(const QSqlDatabase &db, const QString &sql) {
 }
 
 void forgetStatements() {
-    kept.clear();
+    if (kept)
+        kept->clear();
 }
 
 QString throughViews(const QString &sql) {
