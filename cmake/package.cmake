@@ -59,6 +59,12 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/tabel-backup.service
   COMPONENT server)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/tabel-backup.default
   DESTINATION /etc/default RENAME tabel-backup COMPONENT server)
+# The worker page (tabel serve, the workstation's program): not enabled by the package either;
+# `systemctl enable --now tabel-serve.service` does it after its settings are made.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/tabel-serve.service DESTINATION lib/systemd/system
+  COMPONENT workstation)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/tabel-serve.default
+  DESTINATION /etc/default RENAME tabel-serve COMPONENT workstation)
 
 # The package needs the program only, not the tests and benchmarks: scripts/package builds it.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
@@ -94,11 +100,11 @@ set(CPACK_DEBIAN_WORKSTATION_PACKAGE_DEPENDS
   "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1, \
 libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), \
 libqt6printsupport6 (>= 6.4), libqt6sql6 (>= 6.4), libqt6sql6-psql (>= 6.4), \
-libqt6network6 (>= 6.4), \
+libqt6network6 (>= 6.4), libqt6httpserver6 (>= 6.4), libqt6websockets6 (>= 6.4), \
 qt6-qpa-plugins, libqt6svg6, qt6-translations-l10n, libxlsxwriter4, libzip4, libpq5, \
 libharfbuzz0b, libharfbuzz-subset0, icc-profiles-free, \
 fonts-liberation2 | fonts-liberation")
-set(CPACK_DEBIAN_WORKSTATION_PACKAGE_RECOMMENDS "libreoffice-calc, postgresql-client")
+set(CPACK_DEBIAN_WORKSTATION_PACKAGE_RECOMMENDS "libreoffice-calc, postgresql-client, ssl-cert")
 
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME tabel-server)
 set(CPACK_COMPONENT_SERVER_DESCRIPTION
@@ -115,4 +121,7 @@ libqt6core6 (>= 6.4), libqt6sql6 (>= 6.4), libqt6sql6-psql (>= 6.4), libpq5, \
 postgresql-client")
 # The backup's settings are the administrator's: an upgrade keeps his changes.
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/conffiles)
+# The worker page's settings, likewise, on the workstation's package.
+set(CPACK_DEBIAN_WORKSTATION_PACKAGE_CONTROL_EXTRA
+  ${CMAKE_SOURCE_DIR}/packaging/workstation/conffiles)
 include(CPack)

@@ -14,6 +14,8 @@
 --     tabel_storekeeper  "Кладовщик"   the storekeeper's word
 --     tabel_service      "Служба"      the service codes
 --     tabel_person       every person login made by the program (marks whom it may manage)
+--     tabel_worker_page  the worker page's server (tabel serve): reads one signed-in worker's
+--                        rows through the views of the schema worker_page, and nothing else
 -- Person logins are ordinary logins, members of tabel_person and of one or more of the four
 -- roles; none is a superuser, none is a member of the owner. The shared directories of the
 -- enterprise (cmn_*, hrms_staffpos, adm_role) are only granted, never taken over.
@@ -48,7 +50,8 @@ DECLARE
     r text;
 BEGIN
     FOREACH r IN ARRAY ARRAY['tabel_owner', 'tabel_admin', 'tabel_office', 'tabel_foreman',
-                             'tabel_storekeeper', 'tabel_service', 'tabel_person'] LOOP
+                             'tabel_storekeeper', 'tabel_service', 'tabel_person',
+                             'tabel_worker_page'] LOOP
         IF to_regrole(r) IS NULL THEN
             EXECUTE format('CREATE ROLE %I NOLOGIN', r);
         END IF;
@@ -64,54 +67,79 @@ CREATE TEMP TABLE tabel_rights (
     office      text NOT NULL,
     foreman     text NOT NULL,
     storekeeper text NOT NULL,
-    service     text NOT NULL
+    service     text NOT NULL,
+    page        text NOT NULL
 ) ON COMMIT DROP;
 
 -- rights:begin
 INSERT INTO tabel_rights VALUES
---   object                                              office  foreman  storekeeper  service
-    ('accounts_dep.smena',                               'SI',   'SI',    'SIU(ok)',   'SIUD'),
-    ('accounts_dep.person_temp',                         '',     'SIUD',  '',          'SIUD'),
-    ('accounts_dep.painting_temp',                       'SIUD', 'SIUD',  'SIUD',      'SIUD'),
-    ('accounts_dep.fatigue',                             'SIUD', 'SIUD',  'SIUD',      'SIUD'),
-    ('accounts_dep.h_tabel',                             'SIUD', 'SIUD',  'SIUD',      'SIUD'),
-    ('accounts_dep.person',                              'S',    'S',     'S',         'SIUD'),
-    ('accounts_dep.vid_oper',                            'S',    'S',     'S',         'SIUD'),
-    ('accounts_dep.oper',                                'S',    'S',     'S',         'SIUD'),
-    ('accounts_dep.norm',                                'S',    'S',     'S',         'SIUD'),
-    ('accounts_dep.izdel',                               'S',    'S',     'S',         'S'),
-    ('accounts_dep.v_nom_f',                             'S',    '',      '',          'S'),
-    ('accounts_dep.v_nom_s',                             'S',    '',      '',          'S'),
-    ('accounts_dep.ver',                                 'S',    'S',     'S',         'S'),
-    ('accounts_dep.closed_month',                        'S',    'S',     'S',         'S'),
-    ('accounts_dep.cal_holiday',                         'S',    'S',     'S',         'SIUD'),
-    ('accounts_dep.cal_year',                            'S',    'S',     'S',         'SIUD'),
-    ('accounts_dep.cal_day',                             'S',    'S',     'S',         'SIUD'),
-    ('accounts_dep.absence_kind',                        'S',    'S',     'S',         'SIUD'),
-    ('accounts_dep.absence',                             'SIUD', 'S',     'S',         'SIUD'),
-    ('accounts_dep.change_log',                          'S',    '',      '',          'S'),
-    ('accounts_dep.schema_migration',                    'S',    'S',     'S',         'S'),
-    ('accounts_dep.schema_trigger',                      'S',    'S',     'S',         'S'),
-    ('cmn_gds_and_srv.gds_and_srv',                      'S',    'S',     'S',         'SIUD'),
-    ('cmn_classifier.item',                              'S',    'S',     'S',         'SIUD'),
-    ('cmn_contractor.person',                            'S',    'S',     'S',         'S'),
-    ('cmn_department.department',                        'S',    'S',     'S',         'S'),
-    ('hrms_staffpos.staffpos',                           'S',    'S',     'S',         'S'),
-    ('adm_role.roles',                                   'S',    'S',     'S',         'S'),
-    ('accounts_dep.close_month(integer,integer,text,jsonb)', 'X', '',     '',          'X'),
-    ('accounts_dep.open_month(integer,integer,text)',    '',     '',      '',          'X'),
-    ('accounts_dep.version_stamp(integer,integer)',      'X',    'X',     'X',         'X'),
-    ('accounts_dep.version_set_back(integer,integer,text)', '', '',     '',          'X'),
-    ('accounts_dep.calendar(date,date)',                 'X',    'X',     'X',         'X'),
-    ('accounts_dep.norm_hours(integer,integer)',         'X',    '',      '',          'X'),
-    ('accounts_dep.t13_cells(integer,integer)',          'X',    '',      '',          'X'),
-    ('accounts_dep.month_findings(integer,integer)',     'X',    '',      '',          'X'),
-    ('accounts_dep.month_findings_rows(integer,integer)', 'X',   '',      '',          'X'),
-    ('accounts_dep.month_fingerprint(integer,integer)',  'X',    '',      '',          'X'),
-    ('accounts_dep.admin_create_login(text,text,text[])', '',    '',      '',          'X'),
-    ('accounts_dep.admin_set_roles(text,text[])',        '',     '',      '',          'X'),
-    ('accounts_dep.admin_set_password(text,text)',       '',     '',      '',          'X'),
-    ('accounts_dep.admin_set_active(text,boolean)',      '',     '',      '',          'X');
+--   object                                              office  foreman  storekeeper  service  page
+    ('accounts_dep.smena',                               'SI',   'SI',    'SIU(ok)',   'SIUD', ''),
+    ('accounts_dep.person_temp',                         '',     'SIUD',  '',          'SIUD', ''),
+    ('accounts_dep.painting_temp',                       'SIUD', 'SIUD',  'SIUD',      'SIUD', ''),
+    ('accounts_dep.fatigue',                             'SIUD', 'SIUD',  'SIUD',      'SIUD', ''),
+    ('accounts_dep.h_tabel',                             'SIUD', 'SIUD',  'SIUD',      'SIUD', ''),
+    ('accounts_dep.person',                              'S',    'S',     'S',         'SIUD', ''),
+    ('accounts_dep.vid_oper',                            'S',    'S',     'S',         'SIUD', ''),
+    ('accounts_dep.oper',                                'S',    'S',     'S',         'SIUD', ''),
+    ('accounts_dep.norm',                                'S',    'S',     'S',         'SIUD', ''),
+    ('accounts_dep.izdel',                               'S',    'S',     'S',         'S', ''),
+    ('accounts_dep.v_nom_f',                             'S',    '',      '',          'S', ''),
+    ('accounts_dep.v_nom_s',                             'S',    '',      '',          'S', ''),
+    ('accounts_dep.ver',                                 'S',    'S',     'S',         'S', ''),
+    ('accounts_dep.closed_month',                        'S',    'S',     'S',         'S', ''),
+    ('accounts_dep.cal_holiday',                         'S',    'S',     'S',         'SIUD', ''),
+    ('accounts_dep.cal_year',                            'S',    'S',     'S',         'SIUD', ''),
+    ('accounts_dep.cal_day',                             'S',    'S',     'S',         'SIUD', ''),
+    ('accounts_dep.absence_kind',                        'S',    'S',     'S',         'SIUD', ''),
+    ('accounts_dep.absence',                             'SIUD', 'S',     'S',         'SIUD', ''),
+    ('accounts_dep.change_log',                          'S',    '',      '',          'S', ''),
+    ('accounts_dep.schema_migration',                    'S',    'S',     'S',         'S', ''),
+    ('accounts_dep.schema_trigger',                      'S',    'S',     'S',         'S', ''),
+    ('cmn_gds_and_srv.gds_and_srv',                      'S',    'S',     'S',         'SIUD', ''),
+    ('cmn_classifier.item',                              'S',    'S',     'S',         'SIUD', ''),
+    ('cmn_contractor.person',                            'S',    'S',     'S',         'S', ''),
+    ('cmn_department.department',                        'S',    'S',     'S',         'S', ''),
+    ('hrms_staffpos.staffpos',                           'S',    'S',     'S',         'S', ''),
+    ('adm_role.roles',                                   'S',    'S',     'S',         'S', ''),
+    ('accounts_dep.close_month(integer,integer,text,jsonb)', 'X', '',     '',          'X', ''),
+    ('accounts_dep.open_month(integer,integer,text)',    '',     '',      '',          'X', ''),
+    ('accounts_dep.version_stamp(integer,integer)',      'X',    'X',     'X',         'X', ''),
+    ('accounts_dep.version_set_back(integer,integer,text)', '', '',     '',          'X', ''),
+    ('accounts_dep.calendar(date,date)',                 'X',    'X',     'X',         'X', ''),
+    ('accounts_dep.norm_hours(integer,integer)',         'X',    '',      '',          'X', ''),
+    ('accounts_dep.t13_cells(integer,integer)',          'X',    '',      '',          'X', ''),
+    ('accounts_dep.month_findings(integer,integer)',     'X',    '',      '',          'X', ''),
+    ('accounts_dep.month_findings_rows(integer,integer)', 'X',   '',      '',          'X', ''),
+    ('accounts_dep.month_fingerprint(integer,integer)',  'X',    '',      '',          'X', ''),
+    ('accounts_dep.admin_create_login(text,text,text[])', '',    '',      '',          'X', ''),
+    ('accounts_dep.admin_set_roles(text,text[])',        '',     '',      '',          'X', ''),
+    ('accounts_dep.admin_set_password(text,text)',       '',     '',      '',          'X', ''),
+    ('accounts_dep.admin_set_active(text,boolean)',      '',     '',      '',          'X', ''),
+    ('accounts_dep.worker_pin',                          '',     '',      '',          '',  ''),
+    ('accounts_dep.worker_page_session',                 '',     '',      '',          '',  ''),
+    ('accounts_dep.worker_pin_set(integer,text)',        'X',    '',      '',          'X', ''),
+    ('accounts_dep.worker_pin_is_set(integer)',          'X',    'X',     'X',         'X', ''),
+    ('worker_page.sign_in(text,text,boolean)',           '',     '',      '',          '',  'X'),
+    ('worker_page.touch(text)',                          '',     '',      '',          '',  'X'),
+    ('worker_page.sign_out(text)',                       '',     '',      '',          '',  'X'),
+    ('worker_page.me()',                                 '',     '',      '',          '',  'X'),
+    ('worker_page.smena',                                '',     '',      '',          '',  'S'),
+    ('worker_page.fatigue',                              '',     '',      '',          '',  'S'),
+    ('worker_page.h_tabel',                              '',     '',      '',          '',  'S'),
+    ('worker_page.absence',                              '',     '',      '',          '',  'S'),
+    ('worker_page.person',                               '',     '',      '',          '',  'S'),
+    ('worker_page.contractor_person',                    '',     '',      '',          '',  'S'),
+    ('worker_page.izdel',                                '',     '',      '',          '',  'S'),
+    ('worker_page.gds_and_srv',                          '',     '',      '',          '',  'S'),
+    ('worker_page.oper',                                 '',     '',      '',          '',  'S'),
+    ('worker_page.norm',                                 '',     '',      '',          '',  'S'),
+    ('worker_page.vid_oper',                             '',     '',      '',          '',  'S'),
+    ('worker_page.item',                                 '',     '',      '',          '',  'S'),
+    ('worker_page.v_nom_s',                              '',     '',      '',          '',  'S'),
+    ('worker_page.v_nom_f',                              '',     '',      '',          '',  'S'),
+    ('worker_page.absence_kind',                         '',     '',      '',          '',  'S'),
+    ('worker_page.closed_month',                         '',     '',      '',          '',  'S');
 -- rights:end
 
 -- The program's own tables and views (every one of accounts_dep, a new migration's too): taken
@@ -125,6 +153,14 @@ BEGIN
                AND c.relkind IN ('r', 'v', 'm', 'p') LOOP
         EXECUTE format('ALTER TABLE accounts_dep.%I OWNER TO tabel_owner', t);
     END LOOP;
+    -- The worker page's views and functions, and their schema.
+    IF to_regnamespace('worker_page') IS NOT NULL THEN
+        ALTER SCHEMA worker_page OWNER TO tabel_owner;
+        FOR t IN SELECT c.relname FROM pg_class c
+                 WHERE c.relnamespace = 'worker_page'::regnamespace AND c.relkind = 'v' LOOP
+            EXECUTE format('ALTER VIEW worker_page.%I OWNER TO tabel_owner', t);
+        END LOOP;
+    END IF;
 END
 $$;
 
@@ -133,6 +169,15 @@ GRANT USAGE ON SCHEMA accounts_dep, cmn_gds_and_srv, cmn_classifier, cmn_contrac
     TO tabel_owner;
 GRANT SELECT ON cmn_gds_and_srv.gds_and_srv, cmn_classifier.item, cmn_contractor.person
     TO tabel_owner;
+-- The worker page's role reaches its own schema only; the grants of the matrix say what in it.
+DO $$
+BEGIN
+    IF to_regnamespace('worker_page') IS NOT NULL THEN
+        REVOKE ALL ON SCHEMA worker_page FROM PUBLIC;
+        GRANT USAGE ON SCHEMA worker_page TO tabel_worker_page;
+    END IF;
+END
+$$;
 GRANT USAGE ON SCHEMA accounts_dep, cmn_gds_and_srv, cmn_classifier, cmn_contractor,
     cmn_department, hrms_staffpos, adm_role
     TO tabel_office, tabel_foreman, tabel_storekeeper, tabel_service, tabel_admin;
@@ -269,16 +314,18 @@ DECLARE
 BEGIN
     IF roles IS NULL OR EXISTS (SELECT 1 FROM unnest(roles) x
                                 WHERE x IS NULL OR x NOT IN ('office', 'foreman',
-                                                             'storekeeper', 'service')) THEN
+                                                             'storekeeper', 'service',
+                                                             'worker-page')) THEN
         PERFORM accounts_dep.admin_refuse('Неизвестная роль.');
     END IF;
-    FOREACH r IN ARRAY ARRAY['office', 'foreman', 'storekeeper', 'service'] LOOP
+    -- 'worker-page': the login of the worker page's server (tabel_worker_page).
+    FOREACH r IN ARRAY ARRAY['office', 'foreman', 'storekeeper', 'service', 'worker-page'] LOOP
         IF r = ANY (roles) THEN
-            EXECUTE format('GRANT %I TO %I', 'tabel_' || r, login);
+            EXECUTE format('GRANT %I TO %I', 'tabel_' || replace(r, '-', '_'), login);
         ELSIF EXISTS (SELECT 1 FROM pg_auth_members m
-                      WHERE m.roleid = to_regrole('tabel_' || r)
+                      WHERE m.roleid = to_regrole('tabel_' || replace(r, '-', '_'))
                         AND m.member = to_regrole(quote_ident(login))) THEN
-            EXECUTE format('REVOKE %I FROM %I', 'tabel_' || r, login);
+            EXECUTE format('REVOKE %I FROM %I', 'tabel_' || replace(r, '-', '_'), login);
         END IF;
     END LOOP;
 END
@@ -378,7 +425,8 @@ DECLARE
     f record;
 BEGIN
     FOR f IN SELECT p.oid::regprocedure AS sig, p.proname
-             FROM pg_proc p WHERE p.pronamespace = 'accounts_dep'::regnamespace LOOP
+             FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+             WHERE n.nspname IN ('accounts_dep', 'worker_page') LOOP
         EXECUTE format('ALTER FUNCTION %s OWNER TO %I', f.sig,
                        CASE WHEN f.proname LIKE 'admin\_%' THEN 'tabel_admin'
                             ELSE 'tabel_owner' END);
@@ -409,13 +457,14 @@ BEGIN
         -- The program's own objects are open to nobody else; on the shared directories only
         -- the program's roles are set (other programs keep what they were given).
         EXECUTE format('REVOKE ALL ON %s %s FROM %s tabel_office, tabel_foreman, '
-                       'tabel_storekeeper, tabel_service',
+                       'tabel_storekeeper, tabel_service, tabel_worker_page',
                        CASE WHEN m.object LIKE '%(%' THEN 'FUNCTION' ELSE '' END, m.object,
-                       CASE WHEN m.object LIKE 'accounts\_dep.%' THEN 'PUBLIC,' ELSE '' END);
-        FOR i IN 1..4 LOOP
+                       CASE WHEN m.object LIKE 'accounts\_dep.%'
+                              OR m.object LIKE 'worker\_page.%' THEN 'PUBLIC,' ELSE '' END);
+        FOR i IN 1..5 LOOP
             role_name := (ARRAY['tabel_office', 'tabel_foreman', 'tabel_storekeeper',
-                                'tabel_service'])[i];
-            letters := (ARRAY[m.office, m.foreman, m.storekeeper, m.service])[i];
+                                'tabel_service', 'tabel_worker_page'])[i];
+            letters := (ARRAY[m.office, m.foreman, m.storekeeper, m.service, m.page])[i];
             IF letters LIKE '%X%' THEN
                 EXECUTE format('GRANT EXECUTE ON FUNCTION %s TO %I', m.object, role_name);
             END IF;

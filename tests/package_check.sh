@@ -54,6 +54,8 @@ done <<'EOF_FILES'
 644 workstation usr/share/man/man1/tabel.1.gz
 644 workstation usr/share/doc/tabel/copyright
 644 workstation usr/share/doc/tabel/changelog.gz
+644 workstation usr/lib/systemd/system/tabel-serve.service
+644 workstation etc/default/tabel-serve
 755 server usr/bin/tabel-server
 644 server usr/share/tabel/schema.sql
 644 server usr/share/tabel/roles.sql
@@ -113,12 +115,26 @@ for script in preinst postinst prerm postrm; do
   [[ ! -e "$control/$script" ]] || ! grep -q enable "$control/$script" \
     || fail "$script enables something"
 done
+# The worker page: the service runs tabel serve with its settings, a conffile; not enabled.
+grep -q '^ExecStart=/usr/bin/tabel serve ' "$root/usr/lib/systemd/system/tabel-serve.service" \
+  || fail "tabel-serve.service does not run tabel serve"
+grep -qx 'EnvironmentFile=/etc/default/tabel-serve' \
+  "$root/usr/lib/systemd/system/tabel-serve.service" \
+  || fail "tabel-serve.service does not read /etc/default/tabel-serve"
+ws_control="$work/ws-control"
+dpkg-deb -e "$deb" "$ws_control"
+grep -qx /etc/default/tabel-serve "$ws_control/conffiles" \
+  || fail "/etc/default/tabel-serve is not a conffile"
+for setting in 'LISTEN=' 'PORT=' 'TLS=' 'DATABASE='; do
+  grep -q "^$setting" "$root/etc/default/tabel-serve" || fail "page settings lack $setting"
+done
 for setting in 'DATABASES=' 'KEEP=14' 'DIR=/var/backups/tabel'; do
   grep -q "^$setting" "$server_root/etc/default/tabel-backup" || fail "settings lack $setting"
 done
 
 # Nothing but each package's own files, and none in both.
-own='^\./usr/(bin/tabel|share/(applications|icons|tabel/import|man/man1/tabel\.1|doc/tabel)/?)'
+own='^\./(usr/(bin/tabel|share/(applications|icons|tabel/import|man/man1/tabel\.1|doc/tabel)/?'
+own+='|lib/systemd/system/tabel-serve\.service$)|etc/default/tabel-serve$)'
 extra=$(cd "$root" && find . -type f | grep -Ev "$own" || true)
 [[ -z "$extra" ]] || fail "unexpected files in tabel: $extra"
 own='^\./(usr/(bin/tabel-server|share/(tabel/(schema|roles)\.sql|tabel/migrations/|man/man1/tabel-server\.1|doc/tabel-server/)'

@@ -24,7 +24,8 @@ const QString OtherMonth = QStringLiteral("23514");  // check_violation
 
 // The person logins scripts/test makes, in the order of the matrix's columns; t_nobody holds
 // no role of the program and must be refused everything.
-const QStringList Logins = {"t_office", "t_foreman", "t_storekeeper", "t_service", "t_nobody"};
+const QStringList Logins = {"t_office",  "t_foreman",     "t_storekeeper",
+                            "t_service", "t_worker_page", "t_nobody"};
 const QStringList ProgramSchemas = {"accounts_dep",   "cmn_gds_and_srv", "cmn_classifier",
                                     "cmn_contractor", "cmn_department",  "hrms_staffpos",
                                     "adm_role"};
@@ -186,7 +187,7 @@ bool noneOf(const QStringList &mismatches) {
 
 struct MatrixLine {
     QString object;
-    QString letters[4];  // office, foreman, storekeeper, service
+    QString letters[5];  // office, foreman, storekeeper, service, worker page
     bool isFunction() const { return object.contains(QLatin1Char('(')); }
 };
 
@@ -204,7 +205,7 @@ QList<MatrixLine> readMatrix(QString *error) {
         return {};
     }
     static const QRegularExpression lineRe(QStringLiteral(
-        R"(^\s*\('([^']+)',\s*'([^']*)',\s*'([^']*)',\s*'([^']*)',\s*'([^']*)'\)[,;]\s*$)"));
+        R"(^\s*\('([^']+)',\s*'([^']*)',\s*'([^']*)',\s*'([^']*)',\s*'([^']*)',\s*'([^']*)'\)[,;]\s*$)"));
     QList<MatrixLine> lines;
     for (const QString &line : text.mid(begin, end - begin).split(QLatin1Char('\n'))) {
         if (!line.trimmed().startsWith(QLatin1Char('(')))
@@ -216,7 +217,7 @@ QList<MatrixLine> readMatrix(QString *error) {
         }
         MatrixLine l;
         l.object = m.captured(1);
-        for (int i = 0; i < 4; ++i) l.letters[i] = m.captured(2 + i);
+        for (int i = 0; i < 5; ++i) l.letters[i] = m.captured(2 + i);
         lines << l;
     }
     if (lines.isEmpty())
@@ -272,7 +273,7 @@ QStringList matrixMismatches(const QString &db) {
                                        message.isEmpty() ? sql : message);
         };
         for (const MatrixLine &line : matrix) {
-            const QString letters = who < 4 ? line.letters[who] : QString();
+            const QString letters = who < 5 ? line.letters[who] : QString();
             const QString &o = line.object;
             if (line.isFunction()) {
                 const QVariant args = value(s, QStringLiteral("select pronargs from pg_proc "

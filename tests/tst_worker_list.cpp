@@ -1,5 +1,6 @@
 // Workers: the list and its dialog, list mode and the choice modes, and the hours dialog that
 // mode 11 opens.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -270,6 +271,49 @@ private slots:
         QCOMPARE(recNoAfter, 2);
         QCOMPARE(stored(), after);  // the stored position is kept though no department is chosen
         QVERIFY(p.shown.isEmpty());
+    }
+
+    // The worker page's PIN in the card: a PIN that is not 4 to 8 digits is refused and nothing
+    // is written; a new one is kept as a hash only; the box resets it; a new worker's card has
+    // no PIN until he is written.
+    void pinInTheCard() {
+        workers({"Иванов И.И."});
+        const QString id = sqlValue(*dm, "select id from accounts_dep.person").toString();
+        const auto change = [&](const QString &pin, bool reset) {
+            ScriptedPrompter p;
+            ScriptedRunner runner;
+            bool shown = false;
+            runner.steps << [&](QDialog *) {
+                form5->Button2Click();
+                return int(QDialog::Rejected);
+            };
+            runner.steps << [&](QDialog *) {
+                shown = form2->pinEdit->isVisibleTo(form2.get());
+                form2->pinEdit->setText(pin);
+                form2->pinReset->setChecked(reset);
+                form2->Button1Click();
+                return int(QDialog::Accepted);
+            };
+            form5->openList();
+            return QString(shown ? "shown|" : "hidden|") + p.texts().join("");
+        };
+        const QString hashOf =
+            "select pin_hash = crypt('%1', pin_hash) from "
+            "accounts_dep.worker_pin where w_id = " +
+            id;
+        QCOMPARE(change("12ab", false), QString("shown|PIN - от 4 до 8 цифр!"));
+        QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.worker_pin").toInt(), 0);
+        QCOMPARE(change("4321", false), QString("shown|"));
+        QVERIFY(sqlValue(*dm, hashOf.arg("4321")).toBool());
+        QVERIFY(
+            !sqlValue(*dm, "select pin_hash like '%4321%' from accounts_dep.worker_pin").toBool());
+        QCOMPARE(change("", false), QString("shown|"));  // left as it was
+        QVERIFY(sqlValue(*dm, hashOf.arg("4321")).toBool());
+        QCOMPARE(change("", true), QString("shown|"));
+        QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.worker_pin").toInt(), 0);
+        form2->Tag = 1;
+        form2->showPersonnel(nullptr);
+        QVERIFY(!form2->pinEdit->isVisibleTo(form2.get()));
     }
 
     // "Добавить": the name is trimmed, blanks are refused, the department text is written.

@@ -16,7 +16,9 @@ namespace {
 
 using migrations::Failure;
 
-const QStringList Roles = {"tabel_office", "tabel_foreman", "tabel_storekeeper", "tabel_service"};
+// The matrix's columns in order; the worker page's column may be left out of a row.
+const QStringList Roles = {"tabel_office", "tabel_foreman", "tabel_storekeeper", "tabel_service",
+                           "tabel_worker_page"};
 
 // A grant: role, privilege and object ("tabel_office SELECT accounts_dep.smena"; a column grant
 // names its column: "accounts_dep.smena(ok)").
@@ -35,14 +37,14 @@ Grants expected(const QByteArray &matrix, QStringList &objects) {
     if (from < 0 || to < from)
         throw Failure{QStringLiteral("в roles.sql нет таблицы прав")};
     static const QRegularExpression row(
-        QStringLiteral(R"(\('([^']+)',\s*'([^']*)',\s*'([^']*)',\s*'([^']*)',\s*'([^']*)'\))"));
+        QStringLiteral(R"(\('([^']+)',\s*'([^']*)',\s*'([^']*)',\s*'([^']*)',\s*'([^']*)'(?:,\s*'([^']*)')?\))"));
     static const QRegularExpression column(QStringLiteral(R"(U\(([^)]*)\))"));
     auto it = row.globalMatch(text.mid(from, to - from));
     while (it.hasNext()) {
         const auto m = it.next();
         const QString object = m.captured(1);
         objects << object;
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < Roles.size(); ++i) {
             QString letters = m.captured(2 + i);
             const auto c = column.match(letters);
             if (c.hasMatch()) {
@@ -78,16 +80,18 @@ QSqlQuery read(QSqlDatabase &db, const QString &sql) {
 const char *const ActualGrants = R"(
 WITH program AS (
     SELECT oid, nspname FROM pg_namespace
-    WHERE nspname = 'accounts_dep' OR nspname LIKE 'cmn\_%'
+    WHERE nspname IN ('accounts_dep', 'worker_page') OR nspname LIKE 'cmn\_%'
        OR nspname IN ('hrms_staffpos', 'adm_role')),
 who AS (
     SELECT oid, rolname FROM pg_roles
-    WHERE rolname IN ('tabel_office', 'tabel_foreman', 'tabel_storekeeper', 'tabel_service')
+    WHERE rolname IN ('tabel_office', 'tabel_foreman', 'tabel_storekeeper', 'tabel_service',
+                      'tabel_worker_page')
     UNION ALL SELECT 0::oid, 'PUBLIC')
 SELECT w.rolname, a.privilege_type, p.nspname || '.' || c.relname
 FROM pg_class c JOIN program p ON p.oid = c.relnamespace, aclexplode(c.relacl) a
 JOIN who w ON w.oid = a.grantee
-WHERE c.relkind IN ('r', 'v', 'm', 'p') AND (a.grantee <> 0 OR p.nspname = 'accounts_dep')
+WHERE c.relkind IN ('r', 'v', 'm', 'p')
+  AND (a.grantee <> 0 OR p.nspname IN ('accounts_dep', 'worker_page'))
 UNION ALL
 SELECT w.rolname, a.privilege_type, p.nspname || '.' || c.relname || '(' || t.attname || ')'
 FROM pg_attribute t JOIN pg_class c ON c.oid = t.attrelid
@@ -98,7 +102,8 @@ UNION ALL
 SELECT w.rolname, a.privilege_type, regexp_replace(f.oid::regprocedure::text, ', ', ',', 'g')
 FROM pg_proc f, aclexplode(coalesce(f.proacl, acldefault('f', f.proowner))) a
 JOIN who w ON w.oid = a.grantee
-WHERE f.pronamespace = 'accounts_dep'::regnamespace
+WHERE f.pronamespace IN (SELECT oid FROM pg_namespace
+                        WHERE nspname IN ('accounts_dep', 'worker_page'))
   AND f.proname NOT IN ('tabel_holds', 'tabel_roles_held', 'refuse_closed_month')
 )";
 

@@ -4,7 +4,7 @@
 // program: the list read from the catalogue and the database's administration functions.
 namespace loginsql {
 
-// Direct members of tabel_person with their group roles among the four, in the program's order.
+// Direct members of tabel_person with their group roles among the program's, in its order.
 inline const char *const ListSql = R"(SELECT p.rolname AS login, p.rolcanlogin AS active,
        coalesce(p.rolvaliduntil < now(), false) AS expired,
        to_char(p.rolvaliduntil, 'DD.MM.YYYY') AS valid_until,
@@ -12,9 +12,10 @@ inline const char *const ListSql = R"(SELECT p.rolname AS login, p.rolcanlogin A
            SELECT g.rolname FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid
            WHERE m.member = p.oid
              AND g.rolname IN ('tabel_office', 'tabel_foreman', 'tabel_storekeeper',
-                               'tabel_service')
+                               'tabel_service', 'tabel_worker_page')
            ORDER BY array_position(ARRAY['tabel_office', 'tabel_foreman', 'tabel_storekeeper',
-                                         'tabel_service']::name[], g.rolname)), ',') AS roles
+                                         'tabel_service', 'tabel_worker_page']::name[],
+                                   g.rolname)), ',') AS roles
 FROM pg_roles p
 WHERE EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles t ON t.oid = m.roleid
               WHERE m.member = p.oid AND t.rolname = 'tabel_person')

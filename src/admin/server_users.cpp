@@ -28,13 +28,14 @@ const char *const Usage =
     "  tabel-server users password|disable|enable ИМЯ БАЗА [СЕРВЕР]\n"
     "Порт: --port ПОРТ, иначе PGPORT.\n"
     "РОЛИ через запятую: office (Офис), foreman (Мастер), storekeeper (Кладовщик), "
-    "service (Служба).\n"
+    "service (Служба), worker-page (Страница рабочего: только для tabel serve).\n"
     "Пароль вводится дважды без отображения; без терминала берется одна строка со "
     "стандартного ввода или переменная TABEL_NEW_PASSWORD.";
 
 // The roles' keys and the names the user knows, in the program's order.
 const std::pair<const char *, const char *> Roles[] = {
-    {"office", "Офис"}, {"foreman", "Мастер"}, {"storekeeper", "Кладовщик"}, {"service", "Служба"}};
+    {"office", "Офис"}, {"foreman", "Мастер"}, {"storekeeper", "Кладовщик"}, {"service", "Служба"},
+    {"worker-page", "Страница рабочего"}};
 
 int usage(const QString &why) {
     err() << "tabel-server users: " << why << Qt::endl << QString::fromUtf8(Usage) << Qt::endl;

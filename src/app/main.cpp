@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QGuiApplication>
 
 #include "admin/db_command.h"
 #include "app/app_setup.h"
@@ -12,6 +13,7 @@
 #include "app/program_end.h"
 #include "app/users_command.h"
 #include "core/prompter.h"
+#include "serve/serve_command.h"
 #include "spreadsheet/spreadsheet_export.h"
 #include "ui/message_box_prompter.h"
 #include "ui/screen_fit.h"
@@ -26,6 +28,12 @@ int main(int argc, char *argv[]) {
         return users_command::start(argc, argv);
     if (import_command::wanted(argc, argv))
         return import_command::start(argc, argv);
+    if (serve_command::wanted(argc, argv)) {
+        // The worker page draws its PDFs without a display.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        return serve_command::run(app.arguments().mid(2));
+    }
     if (export_command::wanted(argc, argv)) {
         // The month's papers without a window: no display is needed.
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -40,6 +40,8 @@ QString key(Role role) {
             return QStringLiteral("storekeeper");
         case Role::Service:
             return QStringLiteral("service");
+        case Role::WorkerPage:
+            return QStringLiteral("worker-page");
     }
     return {};
 }
@@ -54,6 +56,8 @@ QString title(Role role) {
             return QStringLiteral("Кладовщик");
         case Role::Service:
             return QStringLiteral("Служба");
+        case Role::WorkerPage:
+            return QStringLiteral("Страница рабочего");
     }
     return {};
 }
@@ -67,6 +71,8 @@ std::optional<Role> roleFromKey(const QString &k) {
     for (Role r : allRoles())
         if (key(r) == k)
             return r;
+    if (k == key(Role::WorkerPage))
+        return Role::WorkerPage;
     return std::nullopt;
 }
 
@@ -87,7 +93,7 @@ QVector<Login> list(QSqlDatabase &db) {
                                        .toString()
                                        .split(QLatin1Char(','), Qt::SkipEmptyParts);
         for (const QString &g : groups)
-            if (const auto r = roleFromKey(g.mid(int(qstrlen("tabel_")))))
+            if (const auto r = roleFromKey(g.mid(int(qstrlen("tabel_"))).replace('_', '-')))
                 l.roles << *r;
         out << l;
     }

@@ -16,7 +16,9 @@ class DbError;
 // A password never leaves the workstation: the server receives its SCRAM verifier.
 namespace personlogins {
 
-enum class Role { Office, Foreman, Storekeeper, Service };
+// WorkerPage: the login of the worker page's server (tabel serve), given on the command line
+// only; the users window manages the four roles of the workstations (allRoles()).
+enum class Role { Office, Foreman, Storekeeper, Service, WorkerPage };
 
 // The name the database functions take ("office") and the name the user knows ("Офис").
 QString key(Role role);

@@ -7,12 +7,17 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <mutex>
 
 #include "data/dataset.h"
 #include "data/db_error.h"
 #include "data/link_watch.h"
 
 namespace {
+
+// The statements and plan modes of every connection, by its name: connections of several
+// threads (the worker page's server) reach them at once.
+std::mutex namedMutex;
 
 QHash<QString, QStringList> &startStatements() {
     static QHash<QString, QStringList> s;
@@ -51,10 +56,12 @@ SessionEvents &events() {
 }
 
 void setStartStatements(const QSqlDatabase &db, const QStringList &statements) {
+    const std::lock_guard lock(namedMutex);
     startStatements().insert(db.connectionName(), statements);
 }
 
 QStringList startStatementsOf(const QSqlDatabase &db) {
+    const std::lock_guard lock(namedMutex);
     return startStatements().value(db.connectionName());
 }
 
@@ -66,17 +73,19 @@ QHash<QString, PlanMode> &planModes() {
 }  // namespace
 
 PlanMode planMode(const QSqlDatabase &db) {
+    const std::lock_guard lock(namedMutex);
     return planModes().value(db.connectionName(), PlanMode::Unknown);
 }
 
 void setPlanMode(const QSqlDatabase &db, PlanMode mode) {
+    const std::lock_guard lock(namedMutex);
     planModes().insert(db.connectionName(), mode);
 }
 
 void runStartStatements(QSqlDatabase &db) {
     const linkwatch::Wait wait(db, linkwatch::Kind::Read);
     QSqlQuery q(db);
-    const QStringList statements = startStatements().value(db.connectionName());
+    const QStringList statements = startStatementsOf(db);
     setPlanMode(db, statements.contains(QStringLiteral("SET plan_cache_mode = force_custom_plan"))
                         ? PlanMode::ForValues
                         : PlanMode::Unknown);
@@ -121,8 +130,11 @@ bool lost(const QSqlDatabase &db, const QString &sqlState) {
 
 void ensureConnected(QSqlDatabase &db) {
     // Only a connection that was made once and remembers how it starts is brought back.
-    if (!startStatements().contains(db.connectionName()))
-        return;
+    {
+        const std::lock_guard lock(namedMutex);
+        if (!startStatements().contains(db.connectionName()))
+            return;
+    }
     PGconn *conn = handleOfDb(db);
     if (conn && db.isOpen() && !ended().contains(db.connectionName())) {
         // Reads what the server may have sent meanwhile without waiting: a server that

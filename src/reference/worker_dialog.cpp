@@ -1,10 +1,12 @@
 #include "reference/worker_dialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QWheelEvent>
 #include <optional>
 
@@ -64,6 +66,13 @@ TForm2::TForm2(TDataModule6 *dm, QWidget *parent)
     Edit3 = ui->Edit3;
     Edit4 = ui->Edit4;
     Edit5 = ui->Edit5;
+    pinEdit = ui->pinEdit;
+    pinReset = ui->pinReset;
+    connect(pinReset, &QCheckBox::toggled, pinEdit, [this](bool reset) {
+        pinEdit->setEnabled(!reset);
+        if (reset)
+            pinEdit->clear();
+    });
     Button1 = ui->Button1;
     Button2 = ui->Button2;
 
@@ -116,6 +125,27 @@ void TForm2::showPersonnel(const DataSet *row) {
     Edit3->clear();
     Edit4->clear();
     Edit5->setText(QStringLiteral("40"));
+    // The worker page's PIN: of a worker already written, where the database has the page.
+    pinEdit->clear();
+    pinReset->setChecked(false);
+    m_pins = m_personnel && row && Tag != 1 &&
+             m_dm->lookup(QStringLiteral("select to_regprocedure("
+                                         "'accounts_dep.worker_pin_set(integer,text)') is not null "
+                                         "as pins"),
+                          QStringLiteral("pins"), {})
+                 .toBool();
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->pinLabel, pinEdit, pinReset})
+        w->setVisible(m_pins);
+    if (m_pins) {
+        const bool set =
+            m_dm->lookup(QStringLiteral("select accounts_dep.worker_pin_is_set(:id::integer) as s"),
+                         QStringLiteral("s"),
+                         {{QStringLiteral("id"), row->FieldByName(QStringLiteral("id"))}})
+                .toBool();
+        pinEdit->setPlaceholderText(set ? QStringLiteral("задан; новый - от 4 до 8 цифр")
+                                        : QStringLiteral("не задан"));
+        pinReset->setEnabled(set);
+    }
     if (!m_personnel || !row)
         return;
     Edit2->setText(row->FieldByName(QStringLiteral("tab_no")).toString().trimmed());
@@ -206,6 +236,12 @@ void TForm2::Button1Click() {
         return refuse(
             QStringLiteral("Рабочая неделя должна быть больше 0 и не больше 40 ч (до десятых)!"));
 
+    static const QRegularExpression pinShape(QStringLiteral("^[0-9]{4,8}$"));
+    const QString pin = m_pins ? pinEdit->text() : QString();
+    if (!pin.isEmpty() && !pinShape.match(pin).hasMatch())
+        return refuse(QStringLiteral("PIN - от 4 до 8 цифр!"));
+    const bool resetPin = m_pins && pinReset->isChecked();
+
     const QVariant none;
     cmd_person->setParam(QStringLiteral("tab_no"), tabNo.isEmpty() ? none : QVariant(tabNo));
     cmd_person->setParam(QStringLiteral("d_hire"), hire ? QVariant(*hire) : none);
@@ -234,6 +270,13 @@ void TForm2::Button1Click() {
                 cmd_person->ExecSQL();
             else
                 execOver(*cmd_person, Worker);
+            // The PIN with the card, in one transaction: the server keeps only its hash.
+            if (!pin.isEmpty() || resetPin)
+                m_dm->lookup(QStringLiteral("select accounts_dep.worker_pin_set(:id::integer, "
+                                            ":pin) is null as done"),
+                             QStringLiteral("done"),
+                             {{QStringLiteral("id"), id},
+                              {QStringLiteral("pin"), resetPin ? none : QVariant(pin)}});
         });
     });
     if (!holder.isNull())

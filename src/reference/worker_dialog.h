@@ -9,6 +9,7 @@
 #include <QDate>
 
 class DataSet;
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -30,10 +31,15 @@ public:
     QComboBox *LCB_department;
     QComboBox *LCB_staffpos;
     QComboBox *LCB_roles;
-    QLineEdit *Edit2;      // Табельный номер
-    QLineEdit *Edit3;      // Дата приема
-    QLineEdit *Edit4;      // Дата увольнения
-    QLineEdit *Edit5;      // Рабочая неделя, ч
+    QLineEdit *Edit2;  // Табельный номер
+    QLineEdit *Edit3;  // Дата приема
+    QLineEdit *Edit4;  // Дата увольнения
+    QLineEdit *Edit5;  // Рабочая неделя, ч
+    // The PIN of the worker's page, set or reset by the office (never shown): a new one typed,
+    // or the box that resets it. Hidden where the database has no worker page, and for a new
+    // worker until he is written.
+    QLineEdit *pinEdit;
+    QCheckBox *pinReset;
     QPushButton *Button1;  // Записать
     QPushButton *Button2;  // Отмена
 
@@ -60,6 +66,7 @@ protected:
 private:
     void fill(QComboBox *box, DataSet *ds);
     bool m_personnel = false;  // the database keeps the personnel data
+    bool m_pins = false;       // and the PINs of the worker page
     std::unique_ptr<Ui::TForm2> ui;
     TDataModule6 *m_dm;
     DataSet *m_department;

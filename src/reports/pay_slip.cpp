@@ -205,10 +205,12 @@ QVector<Slip> load(TDataModule6 &dm, int month, int year, int worker) {
     return load(dm.ADO_DB, month, year, worker);
 }
 
-QVector<Slip> load(const QSqlDatabase &db, int month, int year, int worker) {
+QVector<Slip> load(const QSqlDatabase &db, int month, int year, int worker,
+                   const std::function<QString(const QString &)> &through) {
+    const auto sent = [&through](const QString &sql) { return through ? through(sql) : sql; };
     DataSet totals(QStringLiteral("slip_totals"));
     totals.setDatabase(db);
-    totals.setSql(totalsSql(worker != 0));
+    totals.setSql(sent(totalsSql(worker != 0)));
     setMonth(totals, month, year);
     if (worker)
         totals.setParam(QStringLiteral("worker"), worker);
@@ -255,7 +257,7 @@ QVector<Slip> load(const QSqlDatabase &db, int month, int year, int worker) {
                  worker ? QStringLiteral("and f.id_p=:worker") : QString());
     DataSet lines(QStringLiteral("slip_lines"));
     lines.setDatabase(db);
-    lines.setSql(text);
+    lines.setSql(sent(text));
     setMonth(lines, month, year);
     if (worker)
         lines.setParam(QStringLiteral("worker"), worker);
@@ -343,7 +345,7 @@ struct Col {
     double x, w;
 };
 const Col Cols[] = {{0, 74}, {74, 16}, {90, 12}, {102, 14}, {116, 18}, {134, 26}, {160, 30}};
-constexpr int ColCount = 7;
+constexpr int ColCount = ColumnCount;
 
 QStringList titles() {
     return {QStringLiteral("Изделие; операция"),
@@ -354,9 +356,6 @@ QStringList titles() {
             QStringLiteral("× Цена"),
             QStringLiteral("= Сумма")};
 }
-
-// One report row per printed line of a slip: its kind and its texts.
-enum Kind { Section, Item, Note, Sum, Info, Total };
 
 QString itemText(const Line &l) {
     return l.why.isEmpty() ? l.item : l.item + QStringLiteral(" (") + l.why + QLatin1Char(')');
@@ -375,8 +374,8 @@ QStringList lineTexts(const Line &l) {
             QStringLiteral("= ") + masked(l.amount, 2)};
 }
 
-// "Таб. № 17, Сварочный участок; номенкл. группы: Столы, Шкафы": the personnel number, or the
-// worker's key where he has none.
+}  // namespace
+
 QString whoText(const Slip &s) {
     QString t =
         QStringLiteral("Таб. № %1").arg(s.tabNo.isEmpty() ? QString::number(s.worker) : s.tabNo);
@@ -387,9 +386,71 @@ QString whoText(const Slip &s) {
     return t;
 }
 
+namespace {
 const QString PieceSum = QStringLiteral("Сдельно (табель сделка)");
 const QString HourlySum = QStringLiteral("Повременно всего");
+}  // namespace
 
+QVector<Printed> printedRows(const Slip &s) {
+    QVector<Printed> out;
+    const auto add = [&out](Printed::Kind k, QStringList c) {
+        while (c.size() < ColumnCount) c << QString();
+        out.push_back({k, std::move(c)});
+    };
+    // Each part: its lines under their section titles, then its sum.
+    for (const bool piece : {true, false}) {
+        int section = 0;
+        bool any = false;
+        for (const Line &l : s.lines) {
+            if (isPieceWork(l.section) != piece)
+                continue;
+            any = true;
+            if (!l.rounding && l.section != section) {
+                section = l.section;
+                add(Printed::Section, {sectionTitle(section)});
+            }
+            add(Printed::Item, lineTexts(l));
+            if (!l.note.isEmpty())
+                add(Printed::Note, {l.note});
+        }
+        const auto &sum = piece ? s.pieceMoney : s.hourlyMoney;
+        if (!any && !sum)
+            continue;
+        add(Printed::Sum, {piece ? PieceSum : HourlySum,
+                           {},
+                           {},
+                           whole(piece ? s.pieceHours : s.hourlyHours),
+                           {},
+                           {},
+                           masked(sum.value_or(Decimal()), 2)});
+    }
+    add(Printed::Info, {QStringLiteral("Отработано по табелю: дней %1, часов %2")
+                            .arg(s.days)
+                            .arg(s.timesheetHours)});
+    add(Printed::Total,
+        {QStringLiteral("Итого начислено"), {}, {}, {}, {}, {}, masked(s.total, 2)});
+    return out;
+}
+
+QStringList columnTitles() {
+    return titles();
+}
+
+QString monthText(int month, int year) {
+    return QStringLiteral("за %1 %2 г.")
+        .arg(QStringList{QStringLiteral("январь"), QStringLiteral("февраль"),
+                         QStringLiteral("март"), QStringLiteral("апрель"), QStringLiteral("май"),
+                         QStringLiteral("июнь"), QStringLiteral("июль"), QStringLiteral("август"),
+                         QStringLiteral("сентябрь"), QStringLiteral("октябрь"),
+                         QStringLiteral("ноябрь"), QStringLiteral("декабрь")}
+                 .value(month - 1))
+        .arg(year);
+}
+
+namespace {
+using Kind = Printed::Kind;
+constexpr Kind Section = Printed::Section, Item = Printed::Item, Note = Printed::Note,
+               Sum = Printed::Sum, Info = Printed::Info, Total = Printed::Total;
 }  // namespace
 
 report::Report build(const QVector<Slip> &slips, int month, int year) {
@@ -400,66 +461,24 @@ report::Report build(const QVector<Slip> &slips, int month, int year) {
     r.layout = a4(QPageLayout::Portrait, 10);
     // The printed lines, kept by the bands as they are: a row's worker and kind are its
     // report row; its texts and the slip's header are read from here by place, not by name.
-    struct Printed {
+    struct Row {
         int slip;
         Kind kind;
         QStringList cells;
     };
-    auto printed = std::make_shared<std::vector<Printed>>();
+    auto printed = std::make_shared<std::vector<Row>>();
     auto heads = std::make_shared<std::vector<std::pair<QString, QString>>>();  // name, who
     r.rows.setFields({QStringLiteral("w"), QStringLiteral("kind")});
     int slip = -1;
-    const auto add = [&](const Slip &s, Kind k, QStringList c) {
-        r.rows.append({s.worker, int(k)});
-        while (c.size() < ColCount) c << QString();
-        printed->push_back({slip, k, std::move(c)});
-    };
     for (const Slip &s : slips) {
         ++slip;
         heads->emplace_back(s.fio, whoText(s));
-        // Each part: its lines under their section titles, then its sum.
-        for (const bool piece : {true, false}) {
-            int section = 0;
-            bool any = false;
-            for (const Line &l : s.lines) {
-                if (isPieceWork(l.section) != piece)
-                    continue;
-                any = true;
-                if (!l.rounding && l.section != section) {
-                    section = l.section;
-                    add(s, Section, {sectionTitle(section)});
-                }
-                add(s, Item, lineTexts(l));
-                if (!l.note.isEmpty())
-                    add(s, Note, {l.note});
-            }
-            const auto &sum = piece ? s.pieceMoney : s.hourlyMoney;
-            if (!any && !sum)
-                continue;
-            add(s, Sum,
-                {piece ? PieceSum : HourlySum,
-                 {},
-                 {},
-                 whole(piece ? s.pieceHours : s.hourlyHours),
-                 {},
-                 {},
-                 masked(sum.value_or(Decimal()), 2)});
+        for (Printed &p : printedRows(s)) {
+            r.rows.append({s.worker, int(p.kind)});
+            printed->push_back({slip, p.kind, std::move(p.cells)});
         }
-        add(s, Info,
-            {QStringLiteral("Отработано по табелю: дней %1, часов %2")
-                 .arg(s.days)
-                 .arg(s.timesheetHours)});
-        add(s, Total, {QStringLiteral("Итого начислено"), {}, {}, {}, {}, {}, masked(s.total, 2)});
     }
-    const QString when =
-        QStringLiteral("за %1 %2 г.")
-            .arg(QStringList{
-                QStringLiteral("январь"), QStringLiteral("февраль"), QStringLiteral("март"),
-                QStringLiteral("апрель"), QStringLiteral("май"), QStringLiteral("июнь"),
-                QStringLiteral("июль"), QStringLiteral("август"), QStringLiteral("сентябрь"),
-                QStringLiteral("октябрь"), QStringLiteral("ноябрь"), QStringLiteral("декабрь")}
-                     .value(month - 1))
-            .arg(year);
+    const QString when = monthText(month, year);
     Group worker;
     worker.newPage = true;
     worker.key = [printed](int row) { return (*printed)[row].slip; };
@@ -479,7 +498,7 @@ report::Report build(const QVector<Slip> &slips, int month, int year) {
     };
     r.groups << worker;
     r.detail = [printed](int row) {
-        const Printed &p = (*printed)[row];
+        const Row &p = (*printed)[row];
         const Kind kind = p.kind;
         const auto c = [&p](int i) -> const QString & { return p.cells[i]; };
         Band b;

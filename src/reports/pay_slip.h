@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 #include "data/decimal.h"
@@ -60,8 +61,10 @@ inline bool isPieceWork(int section) {
 // The slips of a month, of one worker (by key) or (worker 0) of every worker with records or
 // timesheet rows in the month, ordered by name and key.
 QVector<Slip> load(TDataModule6 &dm, int month, int year, int worker = 0);
-// The same read on the given connection (a standby's).
-QVector<Slip> load(const QSqlDatabase &db, int month, int year, int worker = 0);
+// The same read on the given connection (a standby's). through, when given, rewrites each
+// statement's text before it is sent (the worker page reads its own views of the tables).
+QVector<Slip> load(const QSqlDatabase &db, int month, int year, int worker = 0,
+                   const std::function<QString(const QString &)> &through = {});
 
 // The statement of the month's totals of every worker (or of the one worker bound to :worker):
 // d_date2 the month's first day, d_date1 the next month's, i_month and i_year.
@@ -69,6 +72,21 @@ QString totalsStatement(bool oneWorker);
 
 // A price as it was computed with: its own decimals, at least two and at most four ("90,036").
 QString priceText(const Decimal &price);
+
+// One printed line of a slip and its texts, in the columns of the slip (item, quantity,
+// rejects, hours, paid, "× price", "= amount"): what the paper shows, row by row.
+inline constexpr int ColumnCount = 7;
+struct Printed {
+    enum Kind { Section, Item, Note, Sum, Info, Total } kind;
+    QStringList cells;  // ColumnCount texts
+};
+QVector<Printed> printedRows(const Slip &slip);
+QStringList columnTitles();
+// "Таб. № 17, Сварочный участок; номенкл. группы: Столы, Шкафы": the personnel number, or the
+// worker's key where he has none.
+QString whoText(const Slip &slip);
+// "за ноябрь 2026 г."
+QString monthText(int month, int year);
 
 // The printed slips, one worker per page.
 report::Report build(const QVector<Slip> &slips, int month, int year);
