@@ -11,7 +11,7 @@
 #include "app/program_end.h"
 #include "app/users_command.h"
 #include "core/prompter.h"
-#include "spreadsheet/spreadsheet_export.h"
+#include "output/spreadsheet_export.h"
 #include "ui/message_box_prompter.h"
 #include "ui/screen_fit.h"
 

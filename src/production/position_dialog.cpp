@@ -17,8 +17,8 @@
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "data/transaction.h"
-#include "production/position_writer.h"
 #include "production/ui_position_dialog.h"
+#include "rules/production/position_writer.h"
 #include "ui/dataset_model.h"
 #include "ui/modal_runner.h"
 
@@ -397,8 +397,10 @@ bool TForm11::Button1Click() {
         }
         throw StaleRow(e.deleted(), true);
     }
-    if (!id)
+    if (!id) {
+        showError(duplicatePositionText());
         return false;
+    }
     PosRowId = *id;
     m_changed = journalImage(
         PosRowId, rec,
@@ -566,11 +568,8 @@ void TForm11::Button6Click() {
 void TForm11::cleanupHelpers() {
     if (PosRowId == 0)
         return;
-    m_dm->DelSmena->SQL.clear();
-    m_dm->DelSmena->SQL << QStringLiteral(
-        "DELETE FROM accounts_dep.person_temp WHERE id_smena=:id");
-    m_dm->DelSmena->setParam(QStringLiteral("id"), PosRowId);
-    m_dm->DelSmena->ExecSQL();
+    m_dm->exec(QStringLiteral("DELETE FROM accounts_dep.person_temp WHERE id_smena=:id"),
+               {{QStringLiteral("id"), PosRowId}});
 }
 
 void TForm11::clearForNew() {
