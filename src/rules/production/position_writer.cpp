@@ -1,11 +1,18 @@
 #include "rules/production/position_writer.h"
 
+#include <algorithm>
+
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "data/table_columns.h"
 #include "data/transaction.h"
 
 namespace {
+
+// The head of the journal's insert, the same for a position and for its helpers.
+const char *const InsertHead =
+    "insert into accounts_dep.SMENA(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, "
+    "time, vvod,ok, prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) values(";
 
 // The journal's columns a position writes, each with its value in a record: the one list the
 // statements' values, the duplicate check and the row as read or written are all taken from.
@@ -110,12 +117,11 @@ std::optional<int> writePosition(TDataModule6 &dm, const PositionRecord &r,
         }
         int rowId = changedId;
         if (!changedId) {
-            DataSet &ins = dm.kept(QStringLiteral(
-                "insert into accounts_dep.SMENA(w_id, i_id, o_id, cena, kol_vo, brak, "
-                "data, smena, color, time, vvod,ok, prize, id_doc, id_doc_item, "
-                "f_gds_qty_use, id_gds_use, id_cons_use) values(:w_id, :i_id, :o_id, :cena, "
-                ":kol_vo, :brak, :data, :smena, :color, :time, :vvod, 'no', 0, 0, 0, 0, 0, 0) "
-                "returning id as cur_id"));
+            DataSet &ins =
+                dm.kept(QString::fromUtf8(InsertHead) +
+                        QStringLiteral(":w_id, :i_id, :o_id, :cena, :kol_vo, :brak, :data, :smena, "
+                                       ":color, :time, :vvod, 'no', 0, 0, 0, 0, 0, 0) "
+                                       "returning id as cur_id"));
             bindValues(ins, r);
             ins.Close();
             ins.Open();
@@ -167,4 +173,51 @@ void setPositionMark(TDataModule6 &dm, const RowImage &row, const QString &mark)
         upd.setParam(QStringLiteral("id"), row.key().toInt());
         execOver(upd, row);
     });
+}
+
+void writeHelperRows(TDataModule6 &dm, const HelperRows &rows) {
+    if (rows.helpers.isEmpty())
+        return;
+    Transaction tx(dm.ADO_DB);
+    // Reference rows first, as every save: the helpers and the product are taken shared, so
+    // that a deletion of any of them waits for this save and then sees its rows, and a deletion
+    // that came first is found here.
+    QList<int> helpers;
+    for (const HelperRows::Helper &h : rows.helpers) helpers << h.worker;
+    std::sort(helpers.begin(), helpers.end());
+    helpers.erase(std::unique(helpers.begin(), helpers.end()), helpers.end());
+    for (const int w : helpers) tx.lockShared(lockscope::Worker, {w});
+    tx.lockShared(lockscope::Product, {rows.product});
+    DataSet cmd(QStringLiteral("SmenaIU"));
+    cmd.setDatabase(dm.ADO_DB);
+    cmd.setSql(QStringLiteral("select count(*) as cnt from accounts_dep.person where id=:id"));
+    for (const int w : helpers) {
+        cmd.setParam(QStringLiteral("id"), w);
+        cmd.Open();
+        const bool gone = cmd.FieldByName(QStringLiteral("cnt")).toInt() == 0;
+        cmd.Close();
+        if (gone)
+            throw Refusal(QStringLiteral("Работник удален другим пользователем."));
+    }
+    // Each helper's journal row; the helper leaves the list in the same transaction.
+    const QString insert = QString::fromUtf8(InsertHead) +
+                           QStringLiteral(
+                               ":w_id, :i_id, 7779, :cena,1,0, :data, :smena, :color, :time, "
+                               "Now(), 'no', 0, 0, 0, 0, 0, 0)");
+    const QString drop = QStringLiteral("DELETE FROM accounts_dep.person_temp WHERE id=:id");
+    for (const HelperRows::Helper &h : rows.helpers) {
+        cmd.setSql(insert);
+        cmd.setParam(QStringLiteral("w_id"), h.worker);
+        cmd.setParam(QStringLiteral("i_id"), rows.product);
+        cmd.setParam(QStringLiteral("cena"), h.amount.round(4).toString());
+        cmd.setParam(QStringLiteral("data"), rows.date);
+        cmd.setParam(QStringLiteral("smena"), rows.shift);
+        cmd.setParam(QStringLiteral("color"), rows.color);
+        cmd.setParam(QStringLiteral("time"), h.hours.round(0).toString());
+        cmd.ExecSQL();
+        cmd.setSql(drop);
+        cmd.setParam(QStringLiteral("id"), h.listId);
+        cmd.ExecSQL();
+    }
+    tx.commit();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -63,3 +64,25 @@ std::optional<int> writePosition(TDataModule6 &dm, const PositionRecord &r,
 // each in one transaction; StaleRow when it was changed or deleted meanwhile.
 void deletePosition(TDataModule6 &dm, const RowImage &row);
 void setPositionMark(TDataModule6 &dm, const RowImage &row, const QString &mark);
+
+// The auxiliary workers (helpers) of a position, each to become a journal row of their own on
+// the position's date, shift and colour, priced at the amount they earned, under the helpers'
+// operation.
+struct HelperRows {
+    struct Helper {
+        int listId = 0;  // the helper's row in the position's list (accounts_dep.person_temp)
+        int worker = 0;
+        Decimal amount;  // written as the row's price, at most four decimals
+        Decimal hours;   // written rounded to whole hours
+    };
+    int product = 0;
+    QDate date;
+    int shift = 1;
+    int color = 0;
+    QList<Helper> helpers;
+};
+
+// Writes every helper's journal row and takes the helper off the list, all or none, in one
+// transaction. The helpers and the product are taken shared first; a helper deleted meanwhile
+// is refused (Refusal) and nothing is written.
+void writeHelperRows(TDataModule6 &dm, const HelperRows &rows);
