@@ -452,7 +452,9 @@ private slots:
         QCOMPARE(other.finish(), QString());
         QVERIFY(!written.has_value());
         QCOMPARE(count("true"), 1);
-        QCOMPARE(p.texts(), QStringList{"Позиция с такими параметрами уже заведена!"});
+        // The writer tells nothing: the dialog tells the duplicate when it answers nothing (the
+        // copy above shows it).
+        QCOMPARE(p.texts(), QStringList{});
     }
 };
 

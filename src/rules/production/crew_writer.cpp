@@ -138,18 +138,12 @@ QVector<int> writeCrew(TDataModule6 &dm, const QVector<CrewLine> &given,
 
         // Every line is checked before anything is written.
         DataSet &dup = dm.kept(QStringLiteral(
-            "select count(id) as cnt from accounts_dep.SMENA where w_id=:w and o_id=:o and "
-            "i_id=:i and data=:data and smena=:smena and color=:color and "
+            "select count(id) as cnt from accounts_dep.SMENA where w_id=:w_id and o_id=:o_id and "
+            "i_id=:i_id and data=:data and smena=:smena and color=:color and "
             "id <> all(:own::integer[])"));
         dup.setParam(QStringLiteral("own"), QStringLiteral("{%1}").arg(own.join(',')));
         for (int i = 0; i < lines.size(); ++i) {
-            const PositionRecord &r = lines[i].record;
-            dup.setParam(QStringLiteral("w"), r.worker);
-            dup.setParam(QStringLiteral("o"), r.operation);
-            dup.setParam(QStringLiteral("i"), r.product);
-            dup.setParam(QStringLiteral("data"), r.date);
-            dup.setParam(QStringLiteral("smena"), r.shift);
-            dup.setParam(QStringLiteral("color"), r.color);
+            bindJournalValues(dup, lines[i].record);
             dup.Open();
             const int count = dup.FieldByName(QStringLiteral("cnt")).toInt();
             dup.Close();

@@ -35,12 +35,6 @@ ShiftCell cellOf(const RowImage &row) {
             row.value(QStringLiteral("data")).toDate()};
 }
 
-// The row's values under the names of their columns; the entry date is today's.
-void bindValues(DataSet &q, const PositionRecord &r) {
-    kJournal.bind(q, r);
-    q.setParam(QStringLiteral("vvod"), QDate::currentDate());
-}
-
 // The worker, product and operation of a row still exist; the caller holds their locks shared.
 void checkReferences(TDataModule6 &dm, const PositionRecord &r) {
     DataSet &q = dm.kept(
@@ -61,6 +55,12 @@ void checkReferences(TDataModule6 &dm, const PositionRecord &r) {
 }
 
 }  // namespace
+
+// The row's values under the names of their columns; the entry date is today's.
+void bindJournalValues(DataSet &q, const PositionRecord &r) {
+    kJournal.bind(q, r);
+    q.setParam(QStringLiteral("vvod"), QDate::currentDate());
+}
 
 QString positionLimitError(const PositionRecord &r) {
     if (r.quantity > MaxRowQuantity)
@@ -93,7 +93,7 @@ std::optional<int> writePosition(TDataModule6 &dm, const PositionRecord &r,
     DataSet &dup = dm.kept(QStringLiteral(
         "select count(id) as cnt from accounts_dep.SMENA where w_id=:w_id and o_id=:o_id "
         "and i_id=:i_id and data=:data and smena=:smena and id<>:id and color=:color"));
-    bindValues(dup, r);
+    bindJournalValues(dup, r);
     // A new row has no id yet: 0 is no row's id.
     dup.setParam(QStringLiteral("id"), changedId);
 
@@ -122,7 +122,7 @@ std::optional<int> writePosition(TDataModule6 &dm, const PositionRecord &r,
                         QStringLiteral(":w_id, :i_id, :o_id, :cena, :kol_vo, :brak, :data, :smena, "
                                        ":color, :time, :vvod, 'no', 0, 0, 0, 0, 0, 0) "
                                        "returning id as cur_id"));
-            bindValues(ins, r);
+            bindJournalValues(ins, r);
             ins.Close();
             ins.Open();
             rowId = ins.FieldByName(QStringLiteral("cur_id")).toInt();
@@ -133,7 +133,7 @@ std::optional<int> writePosition(TDataModule6 &dm, const PositionRecord &r,
                 "kol_vo=:kol_vo, brak=:brak, data=:data, smena=:smena, color=:color, "
                 "time=:time, vvod=:vvod, prize=0, id_doc=0, id_doc_item=0, f_gds_qty_use=0, "
                 "id_gds_use=0, id_cons_use=0 where id=:id"));
-            bindValues(upd, r);
+            bindJournalValues(upd, r);
             upd.setParam(QStringLiteral("id"), changedId);
             execOver(upd, changed);
         }

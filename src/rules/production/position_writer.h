@@ -34,6 +34,10 @@ inline constexpr qint64 MaxRowQuantity = 999999;
 inline constexpr qint64 MaxRowRejects = 32767;
 inline const Decimal MaxRowPay = Decimal::fromUnits(9'999'999'990'000);
 
+// Binds a journal row's values under the names of the journal's columns (:w_id, :i_id, :o_id,
+// :cena, :kol_vo, :brak, :data, :smena, :color, :time) and today's entry date (:vvod).
+void bindJournalValues(DataSet &q, const PositionRecord &r);
+
 // The message for a value out of those bounds, naming its field; empty when all are within.
 QString positionLimitError(const PositionRecord &r);
 
