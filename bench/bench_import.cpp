@@ -11,7 +11,7 @@
 
 #include "data/connection.h"
 #include "data/data_module.h"
-#include "import/importer.h"
+#include "rules/import/importer.h"
 
 using namespace importing;
 

@@ -13,8 +13,8 @@
 #include "data/connection.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
-#include "reports/banded_report.h"
-#include "reports/pay_slip.h"
+#include "output/banded_report.h"
+#include "rules/reports/pay_slip.h"
 
 int main(int argc, char *argv[]) {
     QGuiApplication app(argc, argv);

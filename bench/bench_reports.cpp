@@ -20,9 +20,9 @@
 #include "data/connection.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
-#include "reports/banded_report.h"
-#include "reports/period_reports.h"
+#include "output/banded_report.h"
 #include "reports/report_dialog.h"
+#include "rules/reports/period_reports.h"
 #include "ui/modal_runner.h"
 
 #include "bench_support.h"

@@ -15,8 +15,8 @@
 #include "data/connection.h"
 #include "data/data_module.h"
 #include "data/server_rights.h"
-#include "production/day_cells.h"
-#include "production/position_writer.h"
+#include "rules/production/day_cells.h"
+#include "rules/production/position_writer.h"
 
 namespace {
 

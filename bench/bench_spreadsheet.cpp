@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/prompter.h"
-#include "spreadsheet/spreadsheet_export.h"
+#include "output/spreadsheet_export.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "data/session.h"
-#include "production/position_writer.h"
-#include "reports/period_reports.h"
+#include "rules/production/position_writer.h"
+#include "rules/reports/period_reports.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <QXmlStreamReader>
 #include <stdexcept>
 
-#include "reports/band_layout.h"
-#include "reports/banded_report.h"
-#include "reports/report_pages.h"
+#include "output/band_layout.h"
+#include "output/banded_report.h"
+#include "output/report_pages.h"
 #include "support/pdf_text.h"
 
 class TstBandedReport : public QObject {

@@ -8,7 +8,7 @@
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "data/transaction.h"
-#include "reports/banded_report.h"
+#include "output/banded_report.h"
 #include "support/db_test.h"
 #include "support/scripted.h"
 

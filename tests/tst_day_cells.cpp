@@ -7,7 +7,7 @@
 #include "data/dataset.h"
 #include "data/db_error.h"
 #include "data/transaction.h"
-#include "production/day_cells.h"
+#include "rules/production/day_cells.h"
 #include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/race.h"

@@ -15,7 +15,7 @@
 #include "data/decimal.h"
 #include "maintenance/maintenance_entry.h"
 #include "production/position_dialog.h"
-#include "reports/pay_slip.h"
+#include "rules/reports/pay_slip.h"
 #include "support/db_test.h"
 #include "support/pay_month.h"
 #include "support/scripted.h"

@@ -4,8 +4,8 @@
 
 #include "data/data_module.h"
 #include "data/dataset.h"
-#include "reports/hours_timesheet.h"
 #include "reports/hours_timesheet_print.h"
+#include "rules/reports/hours_timesheet.h"
 #include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/pdf_text.h"

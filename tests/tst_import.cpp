@@ -18,8 +18,8 @@
 
 #include "data/data_module.h"
 #include "data/transaction.h"
-#include "import/importer.h"
 #include "reference/import_window.h"
+#include "rules/import/importer.h"
 #include "support/db_test.h"
 #include "support/race.h"
 #include "support/scripted.h"

@@ -15,10 +15,10 @@
 
 #include "data/data_module.h"
 #include "data/dataset.h"
-#include "reports/banded_report.h"
-#include "reports/pay_slip.h"
+#include "output/banded_report.h"
+#include "output/spreadsheet_export.h"
 #include "reports/pay_slip_print.h"
-#include "spreadsheet/spreadsheet_export.h"
+#include "rules/reports/pay_slip.h"
 #include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/pay_month.h"

@@ -8,8 +8,8 @@
 
 #include "data/data_module.h"
 #include "data/dataset.h"
-#include "reports/period_reports.h"
-#include "reports/period_reports_sql.h"
+#include "rules/reports/period_reports.h"
+#include "rules/reports/period_reports_sql.h"
 #include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/pdf_text.h"

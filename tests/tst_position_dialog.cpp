@@ -11,7 +11,7 @@
 #include "data/data_module.h"
 #include "data/transaction.h"
 #include "production/position_dialog.h"
-#include "production/position_writer.h"
+#include "rules/production/position_writer.h"
 #include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/race.h"
@@ -452,7 +452,9 @@ private slots:
         QCOMPARE(other.finish(), QString());
         QVERIFY(!written.has_value());
         QCOMPARE(count("true"), 1);
-        QCOMPARE(p.texts(), QStringList{"Позиция с такими параметрами уже заведена!"});
+        // The writer tells nothing: the dialog tells the duplicate when it answers nothing (the
+        // copy above shows it).
+        QCOMPARE(p.texts(), QStringList{});
     }
 };
 

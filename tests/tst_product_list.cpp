@@ -12,9 +12,9 @@
 
 #include "data/data_module.h"
 #include "data/transaction.h"
-#include "production/position_writer.h"
 #include "reference/product_dialog.h"
 #include "reference/product_list.h"
+#include "rules/production/position_writer.h"
 #include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/race.h"

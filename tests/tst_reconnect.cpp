@@ -9,7 +9,7 @@
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "production/position_dialog.h"
-#include "production/position_writer.h"
+#include "rules/production/position_writer.h"
 #include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/scripted.h"

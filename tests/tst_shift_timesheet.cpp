@@ -10,8 +10,8 @@
 
 #include "data/data_module.h"
 #include "data/dataset.h"
-#include "production/day_cells.h"
 #include "reports/hours_timesheet_print.h"
+#include "rules/production/day_cells.h"
 #include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/pdf_text.h"

@@ -8,10 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "spreadsheet/excel_progress.h"
-#include "spreadsheet/spreadsheet_export.h"
+#include "output/spreadsheet_export.h"
 #include "support/scripted.h"
 #include "support/workbook.h"
+#include "ui/excel_progress.h"
 
 class TstSpreadsheetExport : public QObject {
     Q_OBJECT

@@ -16,7 +16,7 @@
 
 #include "data/connection.h"
 #include "data/data_module.h"
-#include "reports/pay_slip.h"
+#include "rules/reports/pay_slip.h"
 #include "serve/page_server.h"
 #include "serve/worker_month.h"
 #include "support/db_test.h"

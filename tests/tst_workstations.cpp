@@ -8,10 +8,10 @@
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "data/transaction.h"
-#include "maintenance/hourly_entries.h"
-#include "production/day_cells.h"
-#include "production/operator_pay.h"
-#include "production/position_writer.h"
+#include "rules/maintenance/hourly_entries.h"
+#include "rules/production/day_cells.h"
+#include "rules/production/operator_pay.h"
+#include "rules/production/position_writer.h"
 #include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/race.h"
@@ -252,29 +252,22 @@ private slots:
         QCOMPARE(rowsOf(w), 0);
     }
 
-    // The duplicate message comes once the transaction and its locks are gone: a second
-    // workstation saving meanwhile is not kept waiting.
+    // The duplicate message comes once the transaction and its locks are gone: the writer
+    // answers nothing and tells nothing, and when it is back no lock is held, so the screen's
+    // message keeps no second workstation waiting.
     void duplicateShownWithoutLocks() {
         const int w = fixture::worker(*dm, "Дубль");
         QVERIFY(writePosition(*dm, record(w, 2)));
         const int pid = backendPid(*dm);
-        struct Probe : ScriptedPrompter {
-            TDataModule6 *observer = nullptr;
-            int pid = 0;
-            int locksHeld = -1;
-            void message(const QString &c, const QString &t, Icon i) override {
-                locksHeld = sqlValue(*observer, QString("select count(*) from pg_locks where "
-                                                        "locktype='advisory' and pid=%1")
-                                                    .arg(pid))
-                                .toInt();
-                ScriptedPrompter::message(c, t, i);
-            }
-        } p;
-        p.observer = observer.get();
-        p.pid = pid;
+        ScriptedPrompter p;
         QVERIFY(!writePosition(*dm, record(w, 2)));
-        QCOMPARE(p.texts(), QStringList{"Позиция с такими параметрами уже заведена!"});
-        QCOMPARE(p.locksHeld, 0);
+        QCOMPARE(p.texts(), QStringList{});
+        const int locksHeld = sqlValue(*observer, QString("select count(*) from pg_locks where "
+                                                          "locktype='advisory' and pid=%1")
+                                                      .arg(pid))
+                                  .toInt();
+        QCOMPARE(locksHeld, 0);
+        QCOMPARE(duplicatePositionText(), QString("Позиция с такими параметрами уже заведена!"));
     }
 
     // Two workstations paying the same operator keep lists of their own.

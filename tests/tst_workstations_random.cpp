@@ -11,9 +11,9 @@
 #include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
-#include "maintenance/hourly_entries.h"
-#include "production/day_cells.h"
-#include "production/position_writer.h"
+#include "rules/maintenance/hourly_entries.h"
+#include "rules/production/day_cells.h"
+#include "rules/production/position_writer.h"
 #include "support/db_test.h"
 #include "support/fixtures.h"
 

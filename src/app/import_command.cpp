@@ -9,7 +9,7 @@
 #include "app/app_setup.h"
 #include "data/connection.h"
 #include "data/data_module.h"
-#include "import/importer.h"
+#include "rules/import/importer.h"
 
 namespace import_command {
 

@@ -19,7 +19,7 @@
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "data/server_rights.h"
-#include "production/absences.h"
+#include "rules/production/absences.h"
 #include "ui/modal_runner.h"
 
 TForm23::TForm23(TForm1 *mainWindow, QWidget *parent)

@@ -14,7 +14,7 @@
 #include "app/users_command.h"
 #include "core/prompter.h"
 #include "serve/serve_command.h"
-#include "spreadsheet/spreadsheet_export.h"
+#include "output/spreadsheet_export.h"
 #include "ui/message_box_prompter.h"
 #include "ui/screen_fit.h"
 

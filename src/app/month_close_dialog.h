@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "production/month_closing.h"
+#include "rules/production/month_closing.h"
 
 class QComboBox;
 class QLabel;

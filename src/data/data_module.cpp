@@ -182,12 +182,14 @@ DataSet &TDataModule6::kept(const QString &statement) {
 
 QVariant TDataModule6::lookup(const QString &statement, const QString &field,
                               const QVariantMap &values) {
-    DataSet &q = values.isEmpty() ? *Control : kept(statement);
+    // A look-up whose values stand in its text gets a data set of its own for the one run, so
+    // no two callers share a statement object; one with bound values is kept.
+    DataSet own(QStringLiteral("lookup"));
+    own.setDatabase(ADO_DB);
+    DataSet &q = values.isEmpty() ? own : kept(statement);
     q.Close();
-    if (values.isEmpty()) {
-        q.SQL.clear();
-        q.SQL << statement;
-    }
+    if (values.isEmpty())
+        q.setSql(statement);
     for (auto it = values.begin(); it != values.end(); ++it) q.setParam(it.key(), it.value());
     q.Open();
     const QVariant v = q.FieldByName(field);

@@ -20,7 +20,9 @@ struct ReportSource {
 
 // The data module: the one database connection every screen works on, the shared queries
 // (reference lists, the four daily journal queries, the monthly shift timesheets), the general
-// statement objects whose text each caller replaces, and two small helpers.
+// statement objects of its facade, and small helpers. The program's own statements each have a
+// data set of their own (kept(), lookup(), exec(), or one beside the screen or rule that runs
+// it): no two screens reopen one statement object with texts of their own.
 class TDataModule6 : public QObject {
     Q_OBJECT
 public:
@@ -47,7 +49,8 @@ public:
     // the setting is off or no standby answers.
     ReportSource reportSource();
 
-    // General objects: callers set the text, run, read, close.
+    // General objects of the facade: a caller sets the text, runs, reads, closes. The program
+    // itself no longer shares them between screens (only the users command runs one).
     DataSet *Control;
     DataSet *DelSmena;
     DataSet *H_Tabel_ins;
@@ -82,7 +85,7 @@ public:
     DataSet &kept(const QString &statement);
     // Single-value look-up: runs the statement and reads one field of the first row (null when
     // there is no row). With `values` (bound to the statement's named parameters) the statement
-    // is kept; without, it runs through Control.
+    // is kept; without, it runs on a data set of its own for the one run.
     QVariant lookup(const QString &statement, const QString &field, const QVariantMap &values = {});
     // Runs a statement without rows, kept, `values` bound; returns the rows affected.
     int exec(const QString &statement, const QVariantMap &values = {});

@@ -10,8 +10,8 @@
 
 #include "core/prompter.h"
 #include "data/data_module.h"
-#include "maintenance/hourly_entries.h"
 #include "maintenance/ui_maintenance_entry.h"
+#include "rules/maintenance/hourly_entries.h"
 
 namespace {
 

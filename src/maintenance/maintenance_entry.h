@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "data/row_image.h"
-#include "production/day_cells.h"
+#include "rules/production/day_cells.h"
 
 class DataSet;
 class QCheckBox;

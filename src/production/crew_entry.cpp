@@ -18,8 +18,8 @@
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "data/shared_sql.h"
-#include "production/month_closing.h"
 #include "production/ui_crew_entry.h"
+#include "rules/production/month_closing.h"
 #include "ui/dataset_model.h"
 #include "ui/modal_runner.h"
 

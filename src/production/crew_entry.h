@@ -4,8 +4,8 @@
 #include <functional>
 #include <memory>
 
-#include "production/crew_writer.h"
 #include "production/position_context.h"
+#include "rules/production/crew_writer.h"
 
 class DataSet;
 class DataSetModel;

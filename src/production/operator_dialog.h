@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 
-#include "production/operator_pay.h"
 #include "production/position_context.h"
+#include "rules/production/operator_pay.h"
 
 class DataSet;
 class DataSetModel;

@@ -17,8 +17,8 @@
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "data/transaction.h"
-#include "production/position_writer.h"
 #include "production/ui_position_dialog.h"
+#include "rules/production/position_writer.h"
 #include "ui/dataset_model.h"
 #include "ui/modal_runner.h"
 
@@ -28,10 +28,6 @@ const char *const PersonSql =
     "select pt.id as pt_id, pt.f_time, pt.f_time*pt.f_count as f_count,  p.* from "
     "accounts_dep.person p, accounts_dep.person_temp pt where p.id=pt.id_person and "
     "pt.id_smena =:s_id";
-
-const char *const InsertHead =
-    "insert into accounts_dep.SMENA(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, "
-    "time, vvod,ok, prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) values(";
 
 QString kindText(int naimen) {
     return naimen == 0 ? QStringLiteral("Готовая продукция") : QStringLiteral("Заготовки");
@@ -397,8 +393,10 @@ bool TForm11::Button1Click() {
         }
         throw StaleRow(e.deleted(), true);
     }
-    if (!id)
+    if (!id) {
+        showError(duplicatePositionText());
         return false;
+    }
     PosRowId = *id;
     m_changed = journalImage(
         PosRowId, rec,
@@ -482,60 +480,19 @@ void TForm11::Button7Click() {
 
 bool TForm11::saveHelpers() {
     if (person->Active() && !person->IsEmpty()) {
-        // Every helper becomes a journal row, or none does.
+        HelperRows helpers;
+        helpers.product = PosProductId;
+        helpers.date = DTimeP->date();
+        helpers.shift = m_ctx.shift;
+        helpers.color = PosColor;
+        for (int r = 0; r < person->RecordCount(); ++r)
+            helpers.helpers << HelperRows::Helper{
+                person->value(r, QStringLiteral("pt_id")).toInt(),
+                person->value(r, QStringLiteral("id")).toInt(),
+                Decimal::fromVariant(person->value(r, QStringLiteral("f_count"))),
+                Decimal::fromVariant(person->value(r, QStringLiteral("f_time")))};
         try {
-            Transaction tx(m_dm->ADO_DB);
-            // Reference rows first, as every save: the helpers and the product are taken
-            // shared, so that a deletion of any of them waits for this save and then sees its
-            // rows, and a deletion that came first is found here.
-            QList<int> helpers;
-            for (int r = 0; r < person->RecordCount(); ++r)
-                helpers << person->value(r, QStringLiteral("id")).toInt();
-            std::sort(helpers.begin(), helpers.end());
-            helpers.erase(std::unique(helpers.begin(), helpers.end()), helpers.end());
-            for (const int w : helpers) tx.lockShared(lockscope::Worker, {w});
-            tx.lockShared(lockscope::Product, {PosProductId});
-            DataSet cmd(QStringLiteral("SmenaIU"));
-            cmd.setDatabase(m_dm->ADO_DB);
-            cmd.setSql(
-                QStringLiteral("select count(*) as cnt from accounts_dep.person where id=:id"));
-            for (const int w : helpers) {
-                cmd.setParam(QStringLiteral("id"), w);
-                cmd.Open();
-                const bool gone = cmd.FieldByName(QStringLiteral("cnt")).toInt() == 0;
-                cmd.Close();
-                if (gone)
-                    throw Refusal(QStringLiteral("Работник удален другим пользователем."));
-            }
-            // Each helper's journal row; the helper leaves the list in the same transaction.
-            const QString insert =
-                QString::fromUtf8(InsertHead) +
-                QStringLiteral(
-                    ":w_id, :i_id, 7779, :cena,1,0, :data, :smena, :color, :time, "
-                    "Now(), 'no', 0, 0, 0, 0, 0, 0)");
-            const QString drop =
-                QStringLiteral("DELETE FROM accounts_dep.person_temp WHERE id=:id");
-            for (int r = 0; r < person->RecordCount(); ++r) {
-                const Decimal amount =
-                    Decimal::fromVariant(person->value(r, QStringLiteral("f_count")));
-                const Decimal hours =
-                    Decimal::fromVariant(person->value(r, QStringLiteral("f_time")));
-                cmd.setSql(insert);
-                cmd.setParam(QStringLiteral("w_id"),
-                             person->value(r, QStringLiteral("id")).toInt());
-                cmd.setParam(QStringLiteral("i_id"), PosProductId);
-                cmd.setParam(QStringLiteral("cena"), amount.round(4).toString());
-                cmd.setParam(QStringLiteral("data"), DTimeP->date());
-                cmd.setParam(QStringLiteral("smena"), m_ctx.shift);
-                cmd.setParam(QStringLiteral("color"), PosColor);
-                cmd.setParam(QStringLiteral("time"), hours.round(0).toString());
-                cmd.ExecSQL();
-                cmd.setSql(drop);
-                cmd.setParam(QStringLiteral("id"),
-                             person->value(r, QStringLiteral("pt_id")).toInt());
-                cmd.ExecSQL();
-            }
-            tx.commit();
+            writeHelperRows(*m_dm, helpers);
         } catch (const Refusal &e) {
             // Rolled back: nothing written, the list stays for another try.
             showError(e.text());
@@ -566,11 +523,8 @@ void TForm11::Button6Click() {
 void TForm11::cleanupHelpers() {
     if (PosRowId == 0)
         return;
-    m_dm->DelSmena->SQL.clear();
-    m_dm->DelSmena->SQL << QStringLiteral(
-        "DELETE FROM accounts_dep.person_temp WHERE id_smena=:id");
-    m_dm->DelSmena->setParam(QStringLiteral("id"), PosRowId);
-    m_dm->DelSmena->ExecSQL();
+    m_dm->exec(QStringLiteral("DELETE FROM accounts_dep.person_temp WHERE id_smena=:id"),
+               {{QStringLiteral("id"), PosRowId}});
 }
 
 void TForm11::clearForNew() {

@@ -39,17 +39,15 @@ void TForm29::Button1Click() {
         Prompter::current().error(QStringLiteral("Ошибка"), bad);
         return;
     }
-    DataSet *cmd = m_dm->SQL_exec;
+    DataSet *cmd = &m_dm->kept(QString::fromUtf8(Tag == 1 ? InsertGroup : UpdateGroup));
     cmd->setParam(QStringLiteral("caption"), caption);
     cmd->setParam(QStringLiteral("excluded"), CheckBox1->isChecked() ? 1 : 0);
     if (Tag == 1) {
-        cmd->setSql(QString::fromUtf8(InsertGroup));
         cmd->ExecSQL();
     } else {
         // No group to change (the list was empty): nothing is sent.
         if (Group.isNull())
             return reject();
-        cmd->setSql(QString::fromUtf8(UpdateGroup));
         cmd->setParam(QStringLiteral("id"), keyValue(Group.key()));
         saveOverImage(this, m_groups, [&] { execOver(*cmd, Group); });
     }

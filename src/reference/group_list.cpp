@@ -9,8 +9,8 @@
 #include "data/data_module.h"
 #include "data/transaction.h"
 #include "reference/group_dialog.h"
-#include "reference/reference_rows.h"
 #include "reference/ui_group_list.h"
+#include "rules/reference/reference_rows.h"
 #include "ui/modal_runner.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "import/importer.h"
+#include "rules/import/importer.h"
 
 class QCheckBox;
 class QComboBox;

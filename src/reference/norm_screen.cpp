@@ -20,8 +20,8 @@
 #include "data/dataset.h"
 #include "data/row_image.h"
 #include "data/transaction.h"
-#include "reference/reference_rows.h"
 #include "reference/ui_norm_screen.h"
+#include "rules/reference/reference_rows.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "data/data_module.h"
 #include "data/transaction.h"
 #include "reference/reference_list.h"
-#include "reference/reference_rows.h"
 #include "reference/ui_operation_dialog.h"
+#include "rules/reference/reference_rows.h"
 
 TForm10::TForm10(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm10>()), m_dm(dm) {

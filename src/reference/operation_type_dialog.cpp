@@ -8,8 +8,8 @@
 #include "data/transaction.h"
 #include "data/typed_text.h"
 #include "reference/reference_list.h"
-#include "reference/reference_rows.h"
 #include "reference/ui_operation_type_dialog.h"
+#include "rules/reference/reference_rows.h"
 
 namespace {
 const char *const DuplicateType =
@@ -58,8 +58,7 @@ void TForm9::Button1Click() {
         check += QStringLiteral(" and id<>:id");
     const QVariantMap values{{QStringLiteral("vid"), upper},
                              {QStringLiteral("id"), change ? keyValue(Type.key()) : 0}};
-    DataSet *cmd = m_dm->SQL_exec;
-    cmd->setSql(QString::fromUtf8(change ? UpdateType : InsertType));
+    DataSet *cmd = &m_dm->kept(QString::fromUtf8(change ? UpdateType : InsertType));
     cmd->setParam(QStringLiteral("vid"), name);
     cmd->setParam(QStringLiteral("id"), values.value(QStringLiteral("id")));
 

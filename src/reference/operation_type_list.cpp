@@ -8,8 +8,8 @@
 #include "data/data_module.h"
 #include "data/transaction.h"
 #include "reference/operation_type_dialog.h"
-#include "reference/reference_rows.h"
 #include "reference/ui_operation_type_list.h"
+#include "rules/reference/reference_rows.h"
 #include "ui/modal_runner.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "data/transaction.h"
 #include "data/typed_text.h"
 #include "reference/reference_list.h"
-#include "reference/reference_rows.h"
 #include "reference/ui_product_dialog.h"
+#include "rules/reference/reference_rows.h"
 
 namespace {
 const char *const GroupsSql =
@@ -123,8 +123,7 @@ void TForm7::Button1Click() {
     QString check = QString::fromUtf8(DuplicateMark);
     if (change)
         check += QStringLiteral(" and id<>:id");
-    DataSet *cmd = m_dm->SQL_exec;
-    cmd->setSql(QString::fromUtf8(change ? UpdateProduct : InsertProduct));
+    DataSet *cmd = &m_dm->kept(QString::fromUtf8(change ? UpdateProduct : InsertProduct));
     cmd->setParam(QStringLiteral("marka"), mark);
     cmd->setParam(QStringLiteral("massa"), massa->toString());
     cmd->setParam(QStringLiteral("group"), group);

@@ -11,10 +11,10 @@
 #include "data/data_module.h"
 #include "data/decimal.h"
 #include "data/transaction.h"
-#include "production/day_cells.h"
 #include "reference/product_dialog.h"
-#include "reference/reference_rows.h"
 #include "reference/ui_product_list.h"
+#include "rules/production/day_cells.h"
+#include "rules/reference/reference_rows.h"
 #include "ui/modal_runner.h"
 
 // What the questions of a product's deletion are about: its piece-work records from the year
@@ -276,11 +276,16 @@ void TForm3::deleteProductRows(int product, const RowImage &image, const Product
             }
         }
 
-        DataSet *cmd = m_dm->DelSmena;
-        cmd->setParam(QStringLiteral("id_ii"), product);
+        // Each deletion a statement of its own, the product's id bound.
+        const auto deletion = [&](const QString &text) -> DataSet & {
+            DataSet &cmd = m_dm->kept(text);
+            cmd.setParam(QStringLiteral("id_ii"), product);
+            return cmd;
+        };
         if (deleteProduct) {
-            cmd->setSql(QStringLiteral("delete from cmn_gds_and_srv.gds_and_srv  where id=:id_ii"));
-            execOver(*cmd, image);
+            execOver(deletion(QStringLiteral(
+                         "delete from cmn_gds_and_srv.gds_and_srv  where id=:id_ii")),
+                     image);
         } else if (!image.reread(m_dm->ADO_DB)) {
             throw StaleRow(true);
         }
@@ -295,12 +300,12 @@ void TForm3::deleteProductRows(int product, const RowImage &image, const Product
                         true);
 
         if (deleteOperations) {
-            cmd->setSql(QStringLiteral("delete from accounts_dep.oper o where o.i_id =:id_ii"));
-            cmd->ExecSQL();
+            deletion(QStringLiteral("delete from accounts_dep.oper o where o.i_id =:id_ii"))
+                .ExecSQL();
         }
         if (deleteRecords) {
-            cmd->setSql(QStringLiteral("delete from accounts_dep.smena s where s.i_id =:id_ii"));
-            cmd->ExecSQL();
+            deletion(QStringLiteral("delete from accounts_dep.smena s where s.i_id =:id_ii"))
+                .ExecSQL();
             // The timesheet cells of the deleted records' days are brought up to date.
             for (int r = 0; r < cells.RecordCount(); ++r)
                 daycells::recompute(*m_dm,

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "reference/reference_list.h"
-#include "reference/reference_rows.h"
+#include "rules/reference/reference_rows.h"
 
 class QLineEdit;
 class QPushButton;

@@ -2,8 +2,8 @@
 
 #include "data/data_module.h"
 #include "data/dataset.h"
-#include "reports/hours_timesheet.h"
 #include "reports/report_preview.h"
+#include "rules/reports/hours_timesheet.h"
 
 void printHoursTimesheet(TDataModule6 &dm, int month, int year, QWidget *parent) {
     DataSet H_Tabel(QStringLiteral("H_Tabel"));

@@ -12,9 +12,9 @@
 
 #include "core/prompter.h"
 #include "data/data_module.h"
-#include "reports/pay_slip.h"
+#include "output/spreadsheet_export.h"
 #include "reports/report_preview.h"
-#include "spreadsheet/spreadsheet_export.h"
+#include "rules/reports/pay_slip.h"
 #include "ui/wait_cursor.h"
 
 namespace payslip {

@@ -5,7 +5,7 @@
 #include <QPrinter>
 #include <memory>
 
-#include "reports/report_pages.h"
+#include "output/report_pages.h"
 
 class QAction;
 class QLabel;

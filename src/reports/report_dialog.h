@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "core/access_role.h"
-#include "reports/banded_report.h"
-#include "reports/period_reports.h"
+#include "output/banded_report.h"
+#include "rules/reports/period_reports.h"
 
 class DataSet;
 class ExcelApp;

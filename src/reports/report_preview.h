@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "reports/banded_report.h"
+#include "output/banded_report.h"
 
 class QPrintDialog;
 class QPrinter;

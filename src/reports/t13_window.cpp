@@ -5,10 +5,10 @@
 
 #include "core/prompter.h"
 #include "data/data_module.h"
+#include "output/spreadsheet_export.h"
 #include "reports/report_preview.h"
-#include "reports/t13.h"
 #include "reports/ui_t13_window.h"
-#include "spreadsheet/spreadsheet_export.h"
+#include "rules/reports/t13.h"
 #include "ui/busy_controls.h"
 #include "ui/modal_runner.h"
 #include "ui/month_year.h"

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "reports/report_values.h"
+#include "output/report_values.h"
 
 namespace workerpage::html {
 

@@ -8,7 +8,7 @@
 
 #include "data/dataset.h"
 #include "data/decimal.h"
-#include "reports/pay_slip.h"
+#include "rules/reports/pay_slip.h"
 
 // One worker's month as his page shows it: his days and hours from the hours timesheet with the
 // absence codes, every journal row of his with its mark, his hourly work and his pay slip. Read

@@ -12,7 +12,7 @@
 #include "core/prompter.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
-#include "production/month_closing.h"
+#include "rules/production/month_closing.h"
 #include "ui/column_fit.h"
 #include "ui/dataset_model.h"
 #include "ui/modal_runner.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "timesheets/figure_source.h"
+#include "rules/timesheets/figure_source.h"
 
 class DataSet;
 class DataSetModel;

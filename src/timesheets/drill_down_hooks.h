@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "timesheets/figure_source.h"
+#include "rules/timesheets/figure_source.h"
 
 class TForm19;
 class TForm27;

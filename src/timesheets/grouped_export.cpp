@@ -1,8 +1,8 @@
 #include "timesheets/grouped_export.h"
 
 #include "data/dataset.h"
-#include "spreadsheet/excel_progress.h"
-#include "spreadsheet/spreadsheet_export.h"
+#include "output/spreadsheet_export.h"
+#include "ui/excel_progress.h"
 
 int writeGroupedRows(ExcelApp &xl, const DataSet &q, ExcelProgress &progress,
                      const std::function<void(int, int)> &writeRow,

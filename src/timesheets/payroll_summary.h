@@ -5,7 +5,7 @@
 #include <QHash>
 #include <memory>
 
-#include "production/absences.h"
+#include "rules/production/absences.h"
 
 class DataSet;
 class GroupedGridModel;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "production/absences.h"
+#include "rules/production/absences.h"
 
 class DataSet;
 class FrozenColumns;

@@ -1,7 +1,7 @@
 #include "support/pay_month.h"
 
 #include "data/data_module.h"
-#include "production/day_cells.h"
+#include "rules/production/day_cells.h"
 #include "support/fixtures.h"
 #include "support/test_db.h"
 

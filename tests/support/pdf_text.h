@@ -17,7 +17,7 @@
 #include <tuple>
 #include <utility>
 
-#include "reports/banded_report.h"
+#include "output/banded_report.h"
 #include "reports/preview_dialog.h"
 
 // The text of a PDF as pdftotext lays it out: one entry per printed line with its runs of
