@@ -1,8 +1,10 @@
 #include "ui/grid_cell_delegate.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
+#include <cmath>
 
 namespace {
 
@@ -42,12 +44,12 @@ void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     QStyle *style = widget ? widget->style() : QApplication::style();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect room = opt.rect.adjusted(margin, 0, -margin, 0);
-    QSize size;
+    qreal natural = 0;
     const QStaticText *text = nullptr;
     if (!opt.text.isEmpty()) {
         text = &laidOut(opt.text, opt.font);
-        size = text->size().toSize();
-        if (size.width() > room.width()) {
+        natural = text->size().width();
+        if (natural > room.width()) {
             QStyledItemDelegate::paint(painter, option, index);  // elided as the style does
             return;
         }
@@ -64,8 +66,19 @@ void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->setPen(
         opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     painter->setClipRect(opt.rect, Qt::IntersectClip);
-    const QRect at = QStyle::alignedRect(opt.direction, opt.displayAlignment,
-                                         QSize(size.width(), opt.fontMetrics.height()), room);
-    painter->drawStaticText(at.topLeft(), *text);
+    // Placed as the styled delegate places its one line: the line's box aligned in the room,
+    // the text in the line by its natural width, in the 64ths of a pixel text is laid out in.
+    const QFontMetricsF metrics(opt.font);
+    const int lineHeight = int(std::ceil(metrics.ascent() + metrics.descent()));
+    const QRect line = QStyle::alignedRect(opt.direction, opt.displayAlignment,
+                                           QSize(room.width(), lineHeight), room);
+    const Qt::Alignment h = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
+    qreal dx = 0;
+    if (h & Qt::AlignRight)
+        dx = room.width() - natural;
+    else if (h & Qt::AlignHCenter)
+        dx = (room.width() - natural) / 2;
+    dx = std::round(dx * 64) / 64;
+    painter->drawStaticText(QPointF(line.left() + dx, line.top()), *text);
     painter->restore();
 }
