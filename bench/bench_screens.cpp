@@ -454,21 +454,26 @@ int main(int argc, char *argv[]) {
     QStringList reportTimes;
     {
         Screens screens(&dm);
-        for (const Action &a : actions) {
-            times.push_back(time(screens, a, runs));
-            // What the window shows after its last run, against its set-based read.
-            if (a.read) {
-                a.read(screens, true);
-                checks << a.check(screens);
-            } else {
-                checks << QString();
-            }
-        }
+        for (const Action &a : actions) times.push_back(time(screens, a, runs));
         peakKb = vmHwmKb();
         // BENCH_REPORTS=0 leaves the reports out (a profiler's run of the screens alone).
         if (qEnvironmentVariable("BENCH_REPORTS") != QLatin1String("0")) {
             reportTimes = openWorkerReports(&dm, first);
             reportsPeakKb = vmHwmKb();
+        }
+        // What each window shows after its action, against its set-based read: after the peaks
+        // are taken, the read's rows kept only while compared.
+        for (size_t n = 0; n < actions.size(); ++n) {
+            const Action &a = actions[n];
+            if (!a.read) {
+                checks << QString();
+                continue;
+            }
+            a.program(screens, runs);
+            QCoreApplication::processEvents();
+            a.read(screens, true);
+            checks << a.check(screens);
+            for (auto &[key, read] : screens.reads) read->clear();
         }
     }
     const auto printPeaks = [&] {

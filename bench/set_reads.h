@@ -69,6 +69,7 @@ public:
         }
     }
     const QList<QVariantMap> &rows() const { return m_rows; }
+    void clear() { m_rows.clear(); }
 
 private:
     QString m_sql;
