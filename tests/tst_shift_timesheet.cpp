@@ -22,6 +22,8 @@
 #include "timesheets/shift_tabs_sql.h"
 #include "timesheets/shift_timesheet.h"
 #include "timesheets/timesheet_grid.h"
+#include "ui/column_fit.h"
+#include "ui/frozen_columns.h"
 
 namespace {
 // November 2026 has 30 days and starts on a Sunday.
@@ -267,6 +269,29 @@ private slots:
         f->Button5->click();
         QCOMPARE(fios(2), QString("Жуков Ж.Ж.,Фомин Ф.Ф."));
         QCOMPARE(fios(1), QString("Егоров Е.Е.,Жуков Ж.Ж."));
+    }
+
+    // With the window open, the tab in view is fitted to its rows at once; a tab out of view
+    // is fitted when the user turns to it, its frozen names with it, nothing shown cut.
+    void tabOutOfViewFittedWhenShown() {
+        const int a = fixture::worker(*dm, "Константинопольский-Задунайский К.К.");
+        row(a, 2, Nov3, 30, 12345, 1.5);
+        hTabelRow(a, 2, 11, 2026, "d3=30");
+        f->PageControl1->setCurrentIndex(0);
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        f->prepare(Nov2);
+        QTableView *g = f->grid(2);
+        QVERIFY(!g->isVisible());
+        f->PageControl1->setCurrentIndex(1);
+        QVERIFY(g->isVisible());
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            if (!g->isColumnHidden(c))
+                QVERIFY2(g->columnWidth(c) >= neededColumnWidth(g, c),
+                         qPrintable(QString::number(c)));
+        QCOMPARE(f->frozenColumns(2)->leadingView()->columnWidth(0), g->columnWidth(0));
+        f->PageControl1->setCurrentIndex(0);
+        f->hide();
     }
 
     // Opening takes the working date's month and year; the year list runs from 2007 and
