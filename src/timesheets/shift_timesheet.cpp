@@ -210,7 +210,13 @@ QVariant TForm19::dayCellStyle(const DataSet &ds, int row, int day, int role) co
     if (role != Qt::ForegroundRole && role != Qt::FontRole && role != Qt::BackgroundRole)
         return {};
     const DayMark mark = m_marks[day - 1];
-    const int v = ds.value(row, dayField(day)).toInt();
+    // The day fields' places, found by name once per open rather than once per cell.
+    DayFields &at = m_dayFields[&ds];
+    if (at.generation != ds.fieldsGeneration()) {
+        for (int d = 1; d <= 31; ++d) at.field[d - 1] = ds.fieldIndex(dayField(d));
+        at.generation = ds.fieldsGeneration();
+    }
+    const int v = ds.valueAt(row, at.field[day - 1]).toInt();
     switch (role) {
         case Qt::ForegroundRole: {
             const QColor window = QGuiApplication::palette().color(QPalette::Base);

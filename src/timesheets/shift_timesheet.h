@@ -106,4 +106,9 @@ private:
     bool m_loading = false;
     QHash<int, absences::MonthHours> m_hours;
     mutable std::pair<QFont, QFont> m_boldFont;  // the grid's font and the same in bold
+    struct DayFields {
+        quint64 generation = ~quint64(0);
+        std::array<int, 31> field{};
+    };
+    mutable QHash<const DataSet *, DayFields> m_dayFields;  // day fields' places per tab
 };

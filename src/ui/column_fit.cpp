@@ -67,6 +67,8 @@ int valuesWidth(const QTableView *view, int column) {
     const QFontMetrics plain(viewFont);
     TextWidths inPlain(viewFont);
     QHash<QString, TextWidths> others;
+    QFont lastFont;
+    TextWidths *lastWidths = nullptr;
     int widestText = -1;
     QModelIndex widest;
     for (int r = 0; r < model->rowCount(); ++r) {
@@ -79,12 +81,18 @@ int valuesWidth(const QTableView *view, int column) {
         const QVariant font = index.data(Qt::FontRole);
         int w;
         if (font.isValid()) {
+            // Cells of a column mostly share one other font (bold day cells): its widths are
+            // found again without spelling out the font's key for every cell.
             const QFont f = font.value<QFont>();
-            const QString key = f.key();
-            auto it = others.find(key);
-            if (it == others.end())
-                it = others.insert(key, TextWidths(f));
-            w = it->width(text);
+            if (!lastWidths || f != lastFont) {
+                const QString key = f.key();
+                auto it = others.find(key);
+                if (it == others.end())
+                    it = others.insert(key, TextWidths(f));
+                lastFont = f;
+                lastWidths = &*it;
+            }
+            w = lastWidths->width(text);
         } else {
             w = inPlain.width(text);
         }
