@@ -67,6 +67,7 @@ public:
             for (int c = 0; c < m_names.size(); ++c) row.insert(m_names[c], m_query->value(c));
             m_rows << row;
         }
+        m_query->finish();  // the result let go: the program's memory is measured after
     }
     const QList<QVariantMap> &rows() const { return m_rows; }
     void clear() { m_rows.clear(); }
