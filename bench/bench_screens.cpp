@@ -1,19 +1,22 @@
-// The screens' actions timed through the windows' own handlers (the windows shown), next to
-// their floor: the statements the action reads, alone, on the same connection
-// in the same run (each prepared once, run with the action's values, every row read). For each
-// action also the round trips to the server, counted by a proxy on the loopback, and the time
-// over a link that holds each packet half a millisecond each way (a round trip of about 1 ms).
-// The painting of the windows that follows each action is timed apart: it costs the same
-// whatever the shop's size (only the rows in view are drawn). Then, with the windows still open,
-// the worker reports of the month and of the year through the report dialog's own buttons up to
-// the preview's first page. Prints one table for the database it is given, then the program's
-// peak memory after the screens, and after the screens and the reports.
+// The screens' actions timed through the windows' own handlers (the windows shown), as the user
+// waits for them: from the action to the window painted with its rows (column fitting, frozen
+// columns and totals included). Next to each, two floors measured on the same connection in the
+// same run: the specified statements the action reads, alone (each prepared once, run with the
+// action's values, every row read), and a set-based read: one statement (or the fewest) that
+// returns exactly the rows and figures the window shows, checked equal to what it shows. For
+// each action also the round trips to the server, counted by a proxy on the loopback, and the
+// time over a link that holds each packet half a millisecond each way (a round trip of about
+// 1 ms). Then, with the windows still open, the worker reports of the month and of the year
+// through the report dialog's own buttons up to the preview's first page. Prints one table for
+// the database it is given, then the program's peak memory after the screens, and after the
+// screens and the reports.
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -38,6 +41,8 @@
 #include "ui/modal_runner.h"
 
 #include "first_page_runner.h"
+#include "set_read_statements.h"
+#include "set_reads.h"
 
 namespace {
 
@@ -92,6 +97,14 @@ struct Screens {
     TForm27 piece;
     TForm30 payroll;
     Floor floor;
+    // The set-based reads of this connection, by action.
+    std::map<QString, std::unique_ptr<bench::SetRead>> reads;
+    bench::SetRead &read(const QString &key, const QString &sql) {
+        auto &r = reads[key];
+        if (!r)
+            r = std::make_unique<bench::SetRead>(sql);
+        return *r;
+    }
 };
 
 struct Action {
@@ -100,36 +113,48 @@ struct Action {
     // program ran them the same time.
     std::function<void(Screens &, int i)> program;
     std::function<void(Screens &, int i)> floor;
+    // The set-based read of what the window shows after the action (rows kept when asked),
+    // and the comparison of the kept rows with what the window shows; none for actions that
+    // show nothing new.
+    std::function<void(Screens &, bool keep)> read;
+    std::function<QString(Screens &)> check;
 };
 
 struct Timing {
-    double program = 0, floor = 0, paint = 0;
+    double program = 0, floor = 0, paint = 0, read = 0;
 };
 
-// Medians of runs of the action and its floor, alternated; the first run of each warms.
+// Medians of runs of the action (to its paint) and its floors, alternated; the first run of each
+// warms.
 Timing time(Screens &s, const Action &a, int runs) {
-    std::vector<double> p, f, paint;
+    std::vector<double> p, f, paint, r;
     for (int i = 0; i <= runs; ++i) {
         QElapsedTimer t;
         t.start();
         a.program(s, i);
-        const double pm = t.nsecsElapsed() / 1e6;
-        t.restart();
+        const qint64 handled = t.nsecsElapsed();
         QCoreApplication::processEvents();  // laid out and painted
-        const double paintMs = t.nsecsElapsed() / 1e6;
+        const double pm = t.nsecsElapsed() / 1e6;
+        const double paintMs = (t.nsecsElapsed() - handled) / 1e6;
         t.restart();
         a.floor(s, i);
         const double fm = t.nsecsElapsed() / 1e6;
+        t.restart();
+        if (a.read)
+            a.read(s, false);
+        const double rm = t.nsecsElapsed() / 1e6;
         if (i > 0) {
             p.push_back(pm);
             f.push_back(fm);
             paint.push_back(paintMs);
+            r.push_back(rm);
         }
     }
-    std::sort(p.begin(), p.end());
-    std::sort(f.begin(), f.end());
-    std::sort(paint.begin(), paint.end());
-    return {p[p.size() / 2], f[f.size() / 2], paint[paint.size() / 2]};
+    const auto median = [](std::vector<double> &v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    return {median(p), median(f), median(paint), median(r)};
 }
 
 // The worker reports of the month and of the year opened through the report dialog's buttons,
@@ -216,29 +241,141 @@ int main(int argc, char *argv[]) {
                        },
                        [&](Screens &s, int) {
                            s.floor.run({s.dm->Smena1, s.dm->Smena2, s.dm->Smena3, s.dm->Smena4});
+                       },
+                       [&](Screens &s, bool keep) {
+                           s.read(QStringLiteral("journal"), bench::reads::journalDay())
+                               .run(s.dm->ADO_DB,
+                                    bench::valuesOf({s.dm->Smena1},
+                                                    {QStringLiteral("data"), QStringLiteral("ok")}),
+                                    keep);
+                       },
+                       [&](Screens &s) {
+                           // The four shifts' rows, each shift's rows by their keys.
+                           QList<QStringList> shown, read;
+                           for (int shift = 1; shift <= 4; ++shift) {
+                               DataSet *q = s.dm->smenaQuery(shift);
+                               QStringList ids;
+                               for (int r = 0; r < q->RecordCount(); ++r)
+                                   ids << q->value(r, QStringLiteral("id")).toString();
+                               QStringList readIds;
+                               for (const QVariantMap &row :
+                                    s.reads[QStringLiteral("journal")]->rows())
+                                   if (row.value(QStringLiteral("smena")).toInt() == shift)
+                                       readIds << row.value(QStringLiteral("id")).toString();
+                               ids.sort();
+                               readIds.sort();
+                               for (const QString &id : ids)
+                                   shown << QStringList{QString::number(shift), id};
+                               for (const QString &id : readIds)
+                                   read << QStringList{QString::number(shift), id};
+                           }
+                           return bench::compared(shown, read);
                        }});
-    actions.push_back({QStringLiteral("timesheet by shifts, month opened"),
-                       [&](Screens &s, int) { s.shifts.prepare(working); },
-                       [&](Screens &s, int) {
-                           s.floor.run({s.dm->H_Tabel_1, s.dm->H_Tabel_2, s.dm->H_Tabel_3});
-                       }});
-    for (const int kind : {TForm31::Maintenance, TForm31::AverageRate})
-        actions.push_back({QStringLiteral("group timesheet, kind %1").arg(kind),
-                           [&, kind](Screens &s, int) { s.group.prepare(kind, working); },
-                           [&](Screens &s, int) {
-                               s.floor.run({s.group.q_year, s.group.CurrentQuery31});
-                           }});
+    const QStringList shiftFields = bench::reads::withDays(
+        {QStringLiteral("fio")}, {QStringLiteral("summ"), QStringLiteral("norm"),
+                                  QStringLiteral("worked"), QStringLiteral("dev")});
+    actions.push_back(
+        {QStringLiteral("timesheet by shifts, month opened"),
+         [&](Screens &s, int) { s.shifts.prepare(working); },
+         [&](Screens &s, int) {
+             s.floor.run({s.dm->H_Tabel_1, s.dm->H_Tabel_2, s.dm->H_Tabel_3});
+         },
+         [&](Screens &s, bool keep) {
+             const DataSet *q = s.dm->H_Tabel_1;
+             s.read(QStringLiteral("shifts"), bench::reads::shiftTabs())
+                 .run(s.dm->ADO_DB,
+                      bench::valuesOf({q},
+                                      {QStringLiteral("mnth"), QStringLiteral("yea"),
+                                       QStringLiteral("date1"), QStringLiteral("date2")},
+                                      {{QStringLiteral("ny"), q->param(QStringLiteral("yea"))},
+                                       {QStringLiteral("ny2"), q->param(QStringLiteral("yea"))},
+                                       {QStringLiteral("nm"), q->param(QStringLiteral("mnth"))},
+                                       {QStringLiteral("nm2"), q->param(QStringLiteral("mnth"))}}),
+                      keep);
+         },
+         [&](Screens &s) {
+             QList<QStringList> shown, read;
+             for (int shift = 1; shift <= 3; ++shift) {
+                 const QString tab = QString::number(shift);
+                 shown += bench::shownRows(s.shifts.grid(shift), tab);
+                 read += bench::readRows(s.shifts.grid(shift),
+                                         s.reads[QStringLiteral("shifts")]->rows(), shiftFields,
+                                         QStringLiteral("tab"), tab);
+             }
+             return bench::compared(shown, read);
+         }});
+    const QStringList groupFields = bench::reads::withDays(
+        {QStringLiteral("s_nom"), QStringLiteral("fio"), QStringLiteral("s_night")},
+        {QStringLiteral("f_price"), QStringLiteral("i_time"), QStringLiteral("average_price")});
+    for (const int kind : {TForm31::Maintenance, TForm31::AverageRate}) {
+        const QString key = QStringLiteral("group %1").arg(kind);
+        actions.push_back(
+            {QStringLiteral("group timesheet, kind %1").arg(kind),
+             [&, kind](Screens &s, int) { s.group.prepare(kind, working); },
+             [&](Screens &s, int) {
+                 s.floor.run({s.group.q_year, s.group.CurrentQuery31});
+             },
+             [&, kind, key](Screens &s, bool keep) {
+                 s.read(key, bench::reads::groupMonth(kind))
+                     .run(s.dm->ADO_DB,
+                          bench::valuesOf({s.group.CurrentQuery31},
+                                          {QStringLiteral("i_month"), QStringLiteral("i_year"),
+                                           QStringLiteral("d_date1"), QStringLiteral("d_date2")}),
+                          keep);
+             },
+             [&, key](Screens &s) {
+                 return bench::compared(
+                     bench::shownRows(s.group.DBGridEh1),
+                     bench::readRows(s.group.DBGridEh1, s.reads[key]->rows(), groupFields));
+             }});
+    }
+    const QStringList pieceFields = bench::reads::withDays(
+        {QStringLiteral("fio"), QStringLiteral("s_night")},
+        {QStringLiteral("f_price"), QStringLiteral("i_time"), QStringLiteral("average_price")});
     for (const auto mode :
-         {TForm27::PieceWork, TForm27::Maintenance, TForm27::AverageRate, TForm27::General})
-        actions.push_back({QStringLiteral("piece-work timesheet, mode %1").arg(int(mode)),
-                           [&, mode](Screens &s, int) {
-                               s.piece.today = [&] { return working; };
-                               s.piece.prepare(mode);
-                           },
-                           [&](Screens &s, int) {
-                               s.floor.run({s.piece.q_year, s.piece.CurrentQuery27, s.piece.price,
-                                            s.piece.price7, s.piece.price8, s.piece.all_price});
-                           }});
+         {TForm27::PieceWork, TForm27::Maintenance, TForm27::AverageRate, TForm27::General}) {
+        const QString key = QStringLiteral("piece %1").arg(int(mode));
+        actions.push_back(
+            {QStringLiteral("piece-work timesheet, mode %1").arg(int(mode)),
+             [&, mode](Screens &s, int) {
+                 s.piece.today = [&] { return working; };
+                 s.piece.prepare(mode);
+             },
+             [&](Screens &s, int) {
+                 s.floor.run({s.piece.q_year, s.piece.CurrentQuery27, s.piece.price, s.piece.price7,
+                              s.piece.price8, s.piece.all_price});
+             },
+             [&, key](Screens &s, bool keep) {
+                 const DataSet *q = s.piece.CurrentQuery27;
+                 QStringList names;
+                 for (int i = 1; i <= 4; ++i) names << QStringLiteral("d_date%1").arg(i);
+                 s.read(key, bench::reads::pieceWork(q->sqlText()))
+                     .run(s.dm->ADO_DB,
+                          bench::valuesOf({q}, names + QStringList{QStringLiteral("i_month"),
+                                                                   QStringLiteral("i_year")}),
+                          keep);
+             },
+             [&, key](Screens &s) {
+                 const auto &rows = s.reads[key]->rows();
+                 QList<QStringList> shown = bench::shownRows(s.piece.DBGrid);
+                 QList<QStringList> read;
+                 for (const QVariantMap &row : rows)
+                     if (!row.value(QStringLiteral("fio")).isNull())
+                         read += bench::readRows(s.piece.DBGrid, {row}, pieceFields);
+                 // The month's totals under the grid.
+                 QStringList totals, readTotals;
+                 for (QLabel *l :
+                      {s.piece.DBText1, s.piece.DBText2, s.piece.DBText3, s.piece.DBText4})
+                     totals << bench::sameText(l->text());
+                 for (const char *f : {"p8", "p7", "p", "pa"}) {
+                     const QVariant v = rows.value(0).value(QString::fromLatin1(f));
+                     readTotals << bench::sameText(v.isNull() ? QString() : v.toString());
+                 }
+                 shown << totals;
+                 read << readTotals;
+                 return bench::compared(shown, read);
+             }});
+    }
     actions.push_back({QStringLiteral("payroll summary, month opened"),
                        [&](Screens &s, int) { s.payroll.prepare(working); },
                        [&](Screens &s, int) {
@@ -312,6 +449,7 @@ int main(int argc, char *argv[]) {
 
     // The program's own connection first: times and peak memory with its windows alone.
     std::vector<Timing> times;
+    QStringList checks;
     long peakKb = 0, reportsPeakKb = 0;
     QStringList reportTimes;
     {
@@ -323,6 +461,20 @@ int main(int argc, char *argv[]) {
             reportTimes = openWorkerReports(&dm, first);
             reportsPeakKb = vmHwmKb();
         }
+        // What each window shows after its action, against its set-based read: after the peaks
+        // are taken, the read's rows kept only while compared.
+        for (size_t n = 0; n < actions.size(); ++n) {
+            const Action &a = actions[n];
+            if (!a.read) {
+                checks << QString();
+                continue;
+            }
+            a.program(screens, runs);
+            QCoreApplication::processEvents();
+            a.read(screens, true);
+            checks << a.check(screens);
+            for (auto &[key, read] : screens.reads) read->clear();
+        }
     }
     const auto printPeaks = [&] {
         out << "peak memory (VmHWM) after the screens: " << peakKb / 1024 << " MB\n";
@@ -331,23 +483,36 @@ int main(int argc, char *argv[]) {
                 << reportTimes.join(QStringLiteral("; ")) << "): " << reportsPeakKb / 1024
                 << " MB\n";
     };
+    const auto ratio = [](double a, double b) {
+        return b > 0 ? QStringLiteral("%1x").arg(a / b, 5, 'f', 1) : QStringLiteral("     -");
+    };
+    const auto ms = [](double v, bool shown = true) {
+        return shown ? QStringLiteral("%1 ms").arg(v, 9, 'f', 1)
+                     : QStringLiteral("%1").arg(QStringLiteral("-"), 12);
+    };
     if (linkRuns <= 0) {
         for (size_t n = 0; n < actions.size(); ++n)
-            out << actions[n].name << ": " << times[n].program << " ms, floor " << times[n].floor
-                << " ms, painted in " << times[n].paint << " ms\n";
+            out << actions[n].name << ": " << times[n].program << " ms to the paint (painting "
+                << times[n].paint << " ms), floor " << times[n].floor << " ms, set-based read "
+                << times[n].read << " ms, " << checks[n] << "\n";
         printPeaks();
         return 0;
     }
     Screens linked(&linkDm);
-    out << QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6 | %7 | %8\n")
+    out << QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 | %11 | %12 | %13\n")
                .arg(QStringLiteral("action"), -40)
                .arg(QStringLiteral("program"), 12)
                .arg(QStringLiteral("floor"), 12)
                .arg(QStringLiteral("ratio"), 6)
-               .arg(QStringLiteral("trips"), 9)
+               .arg(QStringLiteral("set read"), 12)
+               .arg(QStringLiteral("ratio"), 6)
+               .arg(QStringLiteral("trips p/f/r"), 11)
                .arg(QStringLiteral("1 ms link"), 12)
                .arg(QStringLiteral("its floor"), 12)
-               .arg(QStringLiteral("painting"), 12);
+               .arg(QStringLiteral("its read"), 12)
+               .arg(QStringLiteral("ratio"), 6)
+               .arg(QStringLiteral("painting"), 12)
+               .arg(QStringLiteral("shown against the read"));
     for (size_t n = 0; n < actions.size(); ++n) {
         const Action &a = actions[n];
         const Timing t = times[n];
@@ -356,6 +521,8 @@ int main(int argc, char *argv[]) {
         a.program(linked, 0);
         QCoreApplication::processEvents();
         a.floor(linked, 0);
+        if (a.read)
+            a.read(linked, false);
         long before = proxy.turns();
         a.program(linked, 1);
         QCoreApplication::processEvents();
@@ -363,18 +530,33 @@ int main(int argc, char *argv[]) {
         before = proxy.turns();
         a.floor(linked, 1);
         const long floorTrips = proxy.turns() - before;
+        before = proxy.turns();
+        if (a.read)
+            a.read(linked, false);
+        const long readTrips = proxy.turns() - before;
         proxy.setDelayUs(500);
         const Timing overLink = time(linked, a, linkRuns);
         proxy.setDelayUs(0);
-        out << QStringLiteral("%1 | %2 ms | %3 ms | %4x | %5 | %6 ms | %7 ms | %8 ms\n")
+        const bool hasRead = bool(a.read);
+        out << QStringLiteral(
+                   "%1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 | %11 | %12 | %13\n")
                    .arg(a.name, -40)
-                   .arg(t.program, 9, 'f', 1)
-                   .arg(t.floor, 9, 'f', 1)
-                   .arg(t.floor > 0 ? t.program / t.floor : 0, 5, 'f', 1)
-                   .arg(QStringLiteral("%1/%2").arg(trips).arg(floorTrips), 9)
-                   .arg(overLink.program, 9, 'f', 1)
-                   .arg(overLink.floor, 9, 'f', 1)
-                   .arg(t.paint, 9, 'f', 1);
+                   .arg(ms(t.program))
+                   .arg(ms(t.floor))
+                   .arg(ratio(t.program, t.floor))
+                   .arg(ms(t.read, hasRead))
+                   .arg(ratio(t.program, hasRead ? t.read : 0))
+                   .arg(QStringLiteral("%1/%2/%3")
+                            .arg(trips)
+                            .arg(floorTrips)
+                            .arg(hasRead ? QString::number(readTrips) : QStringLiteral("-")),
+                        11)
+                   .arg(ms(overLink.program))
+                   .arg(ms(overLink.floor))
+                   .arg(ms(overLink.read, hasRead))
+                   .arg(ratio(overLink.program, hasRead ? overLink.read : 0))
+                   .arg(ms(t.paint))
+                   .arg(checks[n]);
         out.flush();
     }
     printPeaks();

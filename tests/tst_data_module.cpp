@@ -157,6 +157,38 @@ private slots:
         QCOMPARE(ds.RecNo(), 3);
     }
 
+    // A data set opened on another's rows shows those rows alone: its filter, cursor and
+    // raw numbers stay within them, the source closing leaves them shown, a report takes
+    // only them, and opened again it runs its own statement.
+    void openOnRowsOfAnother() {
+        DataSet all("all"), part("part");
+        for (DataSet *d : {&all, &part}) d->setDatabase(dm->ADO_DB);
+        all.setSql(
+            "select * from (values (1, 'Иванов', 1), (2, 'Ильин', 2), (3, 'Игнатов', 1), "
+            "(4, 'Петров', 1)) v(id, fio, tab) order by id");
+        part.setSql("select 9 as id, 'Сидоров' as fio, 2 as tab");
+        all.Open();
+        QSignalSpy changed(&part, &DataSet::rowsChanged);
+        part.OpenOn(all, {0, 2, 3});
+        all.Close();
+        QVERIFY(part.Active());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(part.RecordCount(), 3);
+        QCOMPARE(part.fieldNames(), QStringList({"id", "fio", "tab"}));
+        part.Last();
+        QCOMPARE(part.FieldByName("FIO").toString(), QString("Петров"));
+        part.setFilterStartsWith("fio", "И");  // Ильин is not among its rows
+        QCOMPARE(part.RecordCount(), 2);
+        QCOMPARE(part.value(1, "id").toInt(), 3);
+        const report::Rows printed = report::Rows::fromDataSet(part);
+        QCOMPARE(printed.count(), 2);
+        part.clearFilter();
+        QCOMPARE(part.RecordCount(), 3);
+        part.Reopen();
+        QCOMPARE(part.RecordCount(), 1);
+        QCOMPARE(part.FieldByName("fio").toString(), QString("Сидоров"));
+    }
+
     // A remembered row number past the end of a shortened list lands on the last row.
     void reopenKeepsRecordNumber() {
         sessionExec(*dm, "create temp table tmp_rows(id int)");

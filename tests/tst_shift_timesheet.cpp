@@ -10,15 +10,20 @@
 
 #include "data/data_module.h"
 #include "data/dataset.h"
+#include "data/shared_sql.h"
 #include "reports/hours_timesheet_print.h"
 #include "rules/production/day_cells.h"
 #include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/pdf_text.h"
+#include "support/same_rows.h"
 #include "support/scripted.h"
 #include "support/workbook.h"
+#include "timesheets/shift_tabs_sql.h"
 #include "timesheets/shift_timesheet.h"
 #include "timesheets/timesheet_grid.h"
+#include "ui/column_fit.h"
+#include "ui/frozen_columns.h"
 
 namespace {
 // November 2026 has 30 days and starts on a Sunday.
@@ -208,6 +213,85 @@ private slots:
         row(b, 2, QDate(2026, 12, 1), 1);
         f->Button5->click();
         QCOMPARE(fios(1), QString("Григорьев,Дмитриев"));
+    }
+
+    // The three tabs are read at once: each tab shows the rows and figures of its own
+    // statement, on a month with money in fractions, a row without hours, a worker on several
+    // tabs, one without journal records in the month, overtime and hourly rows, and the months
+    // around; its own statement opens it again on Обновить.
+    void tabsReadAtOnce() {
+        const int a = fixture::worker(*dm, "Жуков Ж.Ж."), b = fixture::worker(*dm, "Егоров Е.Е."),
+                  c = fixture::worker(*dm, "Фомин Ф.Ф."), d = fixture::worker(*dm, "Уваров У.У.");
+        row(a, 1, Nov2, 8, 3, 12.345);
+        row(a, 2, Nov3, 5, 7, 0.1);
+        row(a, 3, Nov4, 4, 2, 10.0);
+        row(b, 1, Nov3, 7, 11, 1.0 / 3);
+        row(b, 4, Nov4, 3, 1, 2.5);
+        row(c, 2, QDate(2026, 10, 31), 6);  // another month only
+        row(d, 1, QDate(2026, 12, 1), 6);   // the next month only
+        hTabelRow(a, 1, 11, 2026, "d2=8");
+        hTabelRow(a, 2, 11, 2026, "d3=5");
+        hTabelRow(a, 3, 11, 2026, "d4=4");
+        hTabelRow(b, 1, 11, 2026, "d3=0");  // no hours: 0 an hour
+        hTabelRow(b, 4, 11, 2026, "d4=3");
+        hTabelRow(b, 0, 11, 2026, "d5=4", 7777);
+        hTabelRow(c, 2, 11, 2026, "d1=6");  // no journal records in the month
+        hTabelRow(d, 3, 11, 2026, "d30=6");
+        hTabelRow(a, 1, 10, 2026, "d31=2");
+        const QHash<QString, QVariant> params{
+            {"mnth", 11}, {"yea", 2026}, {"date1", Nov1}, {"date2", QDate(2026, 12, 1)}};
+        const QStringList tabs = statementRows(*dm, sql::shiftTabs(), params);
+        f->prepare(Nov2);
+        for (int shift = 1; shift <= 3; ++shift) {
+            const QStringList own = statementRows(*dm, sql::hTabelN(shift), params);
+            QStringList read, shown;
+            for (const QString &line : tabs)
+                if (line.contains(QString("|smena=%1|").arg(shift)))
+                    read << line;
+            compareRows(read, own, {"fio"});
+            DataSet *q = f->gridModel(shift)->dataSet();
+            const QStringList fields = q->fieldNames();
+            for (int r = 0; r < q->RecordCount(); ++r) {
+                QStringList cells;
+                for (int i = 0; i < fields.size(); ++i) {
+                    const QVariant v = q->valueAt(r, i);
+                    cells << fields[i] + '=' + (v.isNull() ? QString("null") : v.toString());
+                }
+                shown << cells.join('|');
+            }
+            compareRows(shown, own, {"fio"});
+        }
+        QCOMPARE(fios(1), QString("Егоров Е.Е.,Жуков Ж.Ж."));
+        QCOMPARE(fios(2), QString("Жуков Ж.Ж."));
+        QCOMPARE(fios(3), QString("Жуков Ж.Ж."));
+        // Обновить runs each tab's own statement.
+        row(c, 2, Nov3, 1);
+        f->Button5->click();
+        QCOMPARE(fios(2), QString("Жуков Ж.Ж.,Фомин Ф.Ф."));
+        QCOMPARE(fios(1), QString("Егоров Е.Е.,Жуков Ж.Ж."));
+    }
+
+    // With the window open, the tab in view is fitted to its rows at once; a tab out of view
+    // is fitted when the user turns to it, its frozen names with it, nothing shown cut.
+    void tabOutOfViewFittedWhenShown() {
+        const int a = fixture::worker(*dm, "Константинопольский-Задунайский К.К.");
+        row(a, 2, Nov3, 30, 12345, 1.5);
+        hTabelRow(a, 2, 11, 2026, "d3=30");
+        f->PageControl1->setCurrentIndex(0);
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        f->prepare(Nov2);
+        QTableView *g = f->grid(2);
+        QVERIFY(!g->isVisible());
+        f->PageControl1->setCurrentIndex(1);
+        QVERIFY(g->isVisible());
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            if (!g->isColumnHidden(c))
+                QVERIFY2(g->columnWidth(c) >= neededColumnWidth(g, c),
+                         qPrintable(QString::number(c)));
+        QCOMPARE(f->frozenColumns(2)->leadingView()->columnWidth(0), g->columnWidth(0));
+        f->PageControl1->setCurrentIndex(0);
+        f->hide();
     }
 
     // Opening takes the working date's month and year; the year list runs from 2007 and

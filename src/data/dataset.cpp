@@ -175,6 +175,8 @@ void DataSet::Open() {
     ++m_fieldsGeneration;
     m_fractional.clear();
     m_rows.reset();
+    m_onBase = false;
+    m_base.clear();
     const QSqlRecord rec = q.record();
     const int n = rec.count();
     for (int i = 0; i < n; ++i) {
@@ -202,6 +204,20 @@ void DataSet::Open() {
     emit opened();
 }
 
+void DataSet::OpenOn(const DataSet &source, const QVector<int> &rows) {
+    Close();
+    m_fields = source.m_fields;
+    m_fieldAt = source.m_fieldAt;
+    m_fractional = source.m_fractional;
+    ++m_fieldsGeneration;
+    m_rows = source.m_rows;
+    m_base = rows;
+    m_onBase = true;
+    m_active = true;
+    applyFilter();
+    emit opened();
+}
+
 // The result read: a kept statement lets its result go, a plain one goes altogether.
 void DataSet::finishRun() {
     if (m_preparedSql.isEmpty())
@@ -215,6 +231,8 @@ void DataSet::Close() {
         return;
     m_active = false;
     m_rows.reset();
+    m_onBase = false;
+    m_base.clear();
     m_visible.clear();
     m_cursor = -1;
     emit rowsChanged();
@@ -319,11 +337,18 @@ void DataSet::setFilterContains(const QString &field, const QString &text) {
 
 void DataSet::applyFilter() {
     m_visible.clear();
-    const int rows = rawRowCount();
-    m_visible.reserve(rows);
-    for (int r = 0; r < rows; ++r)
-        if (!m_filter || m_filter(*this, r))
-            m_visible.push_back(r);
+    if (m_onBase) {
+        m_visible.reserve(m_base.size());
+        for (const int r : m_base)
+            if (!m_filter || m_filter(*this, r))
+                m_visible.push_back(r);
+    } else {
+        const int rows = rawRowCount();
+        m_visible.reserve(rows);
+        for (int r = 0; r < rows; ++r)
+            if (!m_filter || m_filter(*this, r))
+                m_visible.push_back(r);
+    }
     m_cursor = m_visible.isEmpty() ? -1 : 0;
     emit rowsChanged();
     emit cursorMoved(RecNo());

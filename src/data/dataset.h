@@ -49,6 +49,11 @@ public:
     void setPlannedOnce(bool once) { m_plannedOnce = once; }
 
     void Open();
+    // Opens on rows another data set has read instead of running the statement: the rows of
+    // source's last open numbered in rows (raw numbers), with source's fields. One read so fills
+    // several data sets whose statements differ only by a key (a month's shift tabs). Opened
+    // again (Reopen), the data set runs its own statement.
+    void OpenOn(const DataSet &source, const QVector<int> &rows);
     void Close();
     bool Active() const { return m_active; }
     // Runs a statement that returns no rows; returns the number of rows affected.
@@ -127,6 +132,8 @@ private:
     QVector<bool> m_fractional;
     std::shared_ptr<RowStore> m_rows;
     QVector<int> m_visible;
+    QVector<int> m_base;  // the rows of a shared store this data set shows (OpenOn)
+    bool m_onBase = false;
     RowFilter m_filter;
     int m_cursor = -1;
     bool m_active = false;

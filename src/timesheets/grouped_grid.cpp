@@ -7,6 +7,7 @@
 
 #include "data/dataset.h"
 #include "ui/column_fit.h"
+#include "ui/grid_cell_delegate.h"
 
 namespace {
 
@@ -196,6 +197,8 @@ QVariant GroupedGridModel::headerData(int section, Qt::Orientation o, int role) 
 
 void attachGroupedGrid(QTableView *view, GroupedGridModel *model) {
     view->setModel(model);
+    if (!dynamic_cast<GridCellDelegate *>(view->itemDelegate()))
+        view->setItemDelegate(new GridCellDelegate(view));
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -19,6 +19,7 @@
 #include "output/spreadsheet_export.h"
 #include "rules/production/day_cells.h"
 #include "rules/production/month_closing.h"
+#include "timesheets/shift_tabs_sql.h"
 #include "timesheets/timesheet_grid.h"
 #include "timesheets/timesheet_sql.h"
 #include "timesheets/ui_shift_timesheet.h"
@@ -77,6 +78,9 @@ TForm19::TForm19(TDataModule6 *dm, QWidget *parent)
     H_Tabel = new DataSet(QStringLiteral("H_Tabel"), this);
     H_Tabel->setDatabase(dm->ADO_DB);
     H_Tabel->setSql(QString::fromUtf8(sql::HoursTimesheet));
+    m_tabs = new DataSet(QStringLiteral("shift_tabs"), this);
+    m_tabs->setDatabase(dm->ADO_DB);
+    m_tabs->setSql(sql::shiftTabs());
 
     m_marks.fill(DayMark::Workday);
     for (int shift = 1; shift <= 3; ++shift) setupGrid(shift);
@@ -203,12 +207,20 @@ int TForm19::year() const {
 // bold on light green; a day past the month's end shows nothing. A selected cell keeps the
 // grid's selection colours.
 QVariant TForm19::dayCellStyle(const DataSet &ds, int row, int day, int role) const {
+    if (role != Qt::ForegroundRole && role != Qt::FontRole && role != Qt::BackgroundRole)
+        return {};
     const DayMark mark = m_marks[day - 1];
-    const int v = ds.value(row, dayField(day)).toInt();
-    const QColor window = QGuiApplication::palette().color(QPalette::Base);
-    const QColor windowText = QGuiApplication::palette().color(QPalette::Text);
+    // The day fields' places, found by name once per open rather than once per cell.
+    DayFields &at = m_dayFields[&ds];
+    if (at.generation != ds.fieldsGeneration()) {
+        for (int d = 1; d <= 31; ++d) at.field[d - 1] = ds.fieldIndex(dayField(d));
+        at.generation = ds.fieldsGeneration();
+    }
+    const int v = ds.valueAt(row, at.field[day - 1]).toInt();
     switch (role) {
         case Qt::ForegroundRole: {
+            const QColor window = QGuiApplication::palette().color(QPalette::Base);
+            const QColor windowText = QGuiApplication::palette().color(QPalette::Text);
             QColor c = mark == DayMark::Weekend   ? QColor(Qt::red)
                        : mark == DayMark::PastEnd ? window
                                                   : QColor();
@@ -221,9 +233,13 @@ QVariant TForm19::dayCellStyle(const DataSet &ds, int row, int day, int role) co
         case Qt::FontRole: {
             if (v < 8)
                 return {};
-            QFont f = grid(1)->font();
-            f.setBold(true);
-            return f;
+            // The grid's font in bold, made once per font rather than once per cell.
+            if (!m_boldFont.second.bold() || m_boldFont.first != grid(1)->font()) {
+                QFont f = grid(1)->font();
+                f.setBold(true);
+                m_boldFont = {grid(1)->font(), f};
+            }
+            return m_boldFont.second;
         }
         case Qt::BackgroundRole:
             return v > 8 ? QVariant(QBrush(timesheet::lightGreen())) : QVariant();
@@ -260,14 +276,26 @@ void TForm19::load() {
     if (y <= 0)
         return;
     const auto b = monthyear::bounds(m, y);
-    for (DataSet *q : {m_dm->H_Tabel_1, m_dm->H_Tabel_2, m_dm->H_Tabel_3}) {
+    const std::array<DataSet *, 3> shifts{m_dm->H_Tabel_1, m_dm->H_Tabel_2, m_dm->H_Tabel_3};
+    for (DataSet *q : std::initializer_list<DataSet *>{shifts[0], shifts[1], shifts[2], m_tabs}) {
         q->Close();
         q->setParam(QStringLiteral("mnth"), m);
         q->setParam(QStringLiteral("yea"), y);
         q->setParam(QStringLiteral("date1"), b.start);
         q->setParam(QStringLiteral("date2"), b.end);
-        q->Open();
     }
+    // The three tabs read at once and shared out by shift; each tab opened again on its own
+    // (Обновить) runs its own statement.
+    m_tabs->Open();
+    std::array<QVector<int>, 3> rows;
+    const int shiftField = m_tabs->fieldIndex(QStringLiteral("smena"));
+    for (int r = 0; r < m_tabs->rawRowCount(); ++r) {
+        const int shift = m_tabs->valueAt(r, shiftField).toInt();
+        if (shift >= 1 && shift <= 3)
+            rows[shift - 1] << r;
+    }
+    for (int shift = 1; shift <= 3; ++shift) shifts[shift - 1]->OpenOn(*m_tabs, rows[shift - 1]);
+    m_tabs->Close();
     m_hours = absences::available(*m_dm) ? absences::monthHours(m_dm->ADO_DB, m, y)
                                          : QHash<int, absences::MonthHours>();
     setWindowTitle(monthclosing::captionWithState(windowTitle(), *m_dm, b.start));

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QFont>
 #include <QHash>
 #include <array>
 #include <functional>
@@ -96,10 +97,18 @@ private:
 
     std::unique_ptr<Ui::TForm19> ui;
     TDataModule6 *m_dm;
+    // The three shift tabs of the month in one read, shared out to H_Tabel_1 to H_Tabel_3.
+    DataSet *m_tabs = nullptr;
     std::array<TimesheetGridModel *, 3> m_models{};
     std::array<FrozenColumns *, 3> m_frozen{};
     std::array<DayMark, 31> m_marks{};
     std::unique_ptr<ExcelApp> m_excel;  // kept for every export of the run
     bool m_loading = false;
     QHash<int, absences::MonthHours> m_hours;
+    mutable std::pair<QFont, QFont> m_boldFont;  // the grid's font and the same in bold
+    struct DayFields {
+        quint64 generation = ~quint64(0);
+        std::array<int, 31> field{};
+    };
+    mutable QHash<const DataSet *, DayFields> m_dayFields;  // day fields' places per tab
 };

@@ -67,6 +67,8 @@ int valuesWidth(const QTableView *view, int column) {
     const QFontMetrics plain(viewFont);
     TextWidths inPlain(viewFont);
     QHash<QString, TextWidths> others;
+    QFont lastFont;
+    TextWidths *lastWidths = nullptr;
     int widestText = -1;
     QModelIndex widest;
     for (int r = 0; r < model->rowCount(); ++r) {
@@ -79,12 +81,18 @@ int valuesWidth(const QTableView *view, int column) {
         const QVariant font = index.data(Qt::FontRole);
         int w;
         if (font.isValid()) {
+            // Cells of a column mostly share one other font (bold day cells): its widths are
+            // found again without spelling out the font's key for every cell.
             const QFont f = font.value<QFont>();
-            const QString key = f.key();
-            auto it = others.find(key);
-            if (it == others.end())
-                it = others.insert(key, TextWidths(f));
-            w = it->width(text);
+            if (!lastWidths || f != lastFont) {
+                const QString key = f.key();
+                auto it = others.find(key);
+                if (it == others.end())
+                    it = others.insert(key, TextWidths(f));
+                lastFont = f;
+                lastWidths = &*it;
+            }
+            w = lastWidths->width(text);
         } else {
             w = inPlain.width(text);
         }
@@ -216,6 +224,25 @@ public:
         m_inputs = in;
         m_current = m_model == m_view->model();
     }
+    // A grid on a tab not in view, in a window shown, is fitted when its tab comes into view:
+    // the tab the user looks at is painted without waiting for the others' rows to be measured.
+    void defer(const QVector<int> &widths, const QVector<int> &stretching) {
+        m_deferred = {widths, stretching};
+        m_hasDeferred = true;
+        if (!m_filtering) {
+            m_view->installEventFilter(this);
+            m_filtering = true;
+        }
+    }
+    void undefer() { m_hasDeferred = false; }
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (o == m_view && e->type() == QEvent::Show && m_hasDeferred) {
+            m_hasDeferred = false;
+            const auto deferred = m_deferred;
+            fitColumns(m_view, deferred.first, deferred.second);
+        }
+        return false;
+    }
 
 private:
     QTableView *m_view;
@@ -223,6 +250,8 @@ private:
     QList<QMetaObject::Connection> m_conns;
     Inputs m_inputs;
     bool m_current = false;
+    std::pair<QVector<int>, QVector<int>> m_deferred;
+    bool m_hasDeferred = false, m_filtering = false;
 };
 
 }  // namespace
@@ -256,6 +285,13 @@ void fitColumns(QTableView *view, const QVector<int> &widths, const QVector<int>
     QAbstractItemModel *model = view->model();
     if (!model)
         return;
+    if (FitState *state = FitState::of(view)) {
+        if (!view->isVisible() && view->window()->isVisible()) {
+            state->defer(widths, stretching);
+            return;
+        }
+        state->undefer();
+    }
     QHeaderView *header = view->horizontalHeader();
     // A narrow column (a day of the month) may be narrower than the style's usual minimum.
     header->setMinimumSectionSize(8);

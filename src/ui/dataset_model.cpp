@@ -3,6 +3,7 @@
 #include "data/db_error.h"
 #include "data/decimal.h"
 #include "ui/column_fit.h"
+#include "ui/grid_cell_delegate.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -137,13 +138,13 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) cons
 namespace {
 
 // Cells with a colour of their own keep it on the selected row as well.
-class ColouredCellDelegate : public QStyledItemDelegate {
+class ColouredCellDelegate : public GridCellDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using GridCellDelegate::GridCellDelegate;
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
+        GridCellDelegate::initStyleOption(option, index);
         const QVariant fg = index.data(Qt::ForegroundRole);
         if (fg.canConvert<QColor>())
             option->palette.setColor(QPalette::HighlightedText, fg.value<QColor>());
