@@ -4,29 +4,18 @@
 #include <QDir>
 
 #include "app/app_setup.h"
-#include "app/export_command.h"
+#include "app/commands.h"
 #include "app/forms.h"
-#include "app/import_command.h"
 #include "app/login_dialog.h"
 #include "app/program_end.h"
-#include "app/users_command.h"
 #include "core/prompter.h"
 #include "spreadsheet/spreadsheet_export.h"
 #include "ui/message_box_prompter.h"
 #include "ui/screen_fit.h"
 
 int main(int argc, char *argv[]) {
-    if (users_command::wanted(argc, argv))
-        return users_command::start(argc, argv);
-    if (import_command::wanted(argc, argv))
-        return import_command::start(argc, argv);
-    if (export_command::wanted(argc, argv)) {
-        // The month's papers without a window: no display is needed.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QApplication app(argc, argv);
-        setUpApplication(app);
-        return export_command::run(app.arguments().mid(2));
-    }
+    if (const std::optional<int> code = commands::run(argc, argv))
+        return *code;
     QApplication app(argc, argv);
     setUpApplication(app);
     MessageBoxPrompter prompter;

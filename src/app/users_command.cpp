@@ -3,7 +3,6 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QTextStream>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -102,10 +101,6 @@ void printList(const QVector<personlogins::Login> &logins) {
 }
 
 }  // namespace
-
-bool wanted(int argc, char *argv[]) {
-    return argc > 1 && std::strcmp(argv[1], "users") == 0;
-}
 
 int start(int argc, char *argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

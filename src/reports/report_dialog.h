@@ -6,7 +6,7 @@
 
 #include "core/access_role.h"
 #include "reports/banded_report.h"
-#include "reports/period_reports.h"
+#include "reports/report_registry.h"
 
 class DataSet;
 class ExcelApp;
@@ -64,7 +64,7 @@ public:
     void Button6Click();  // Excel
 
 private:
-    void runReport(period_reports::Kind kind, DataSet *query);
+    void runReport(reports::ReportKind kind, DataSet *query);
     void applyKindFilter(DataSet *query) const;
 
     std::unique_ptr<Ui::TForm18> ui;
