@@ -90,6 +90,8 @@ INSERT INTO tabel_rights VALUES
     ('accounts_dep.absence_kind',                        'S',    'S',     'S',         'SIUD'),
     ('accounts_dep.absence',                             'SIUD', 'S',     'S',         'SIUD'),
     ('accounts_dep.change_log',                          'S',    '',      '',          'S'),
+    ('accounts_dep.accrual_kind',                        'S',    '',      '',          'SU'),
+    ('accounts_dep.accrual_export',                      'SI',   '',      '',          'SI'),
     ('cmn_gds_and_srv.gds_and_srv',                      'S',    'S',     'S',         'SIUD'),
     ('cmn_classifier.item',                              'S',    'S',     'S',         'SIUD'),
     ('cmn_contractor.person',                            'S',    'S',     'S',         'S'),
@@ -121,7 +123,7 @@ BEGIN
     FOREACH t IN ARRAY ARRAY['smena', 'h_tabel', 'fatigue', 'person', 'vid_oper', 'oper', 'norm',
                              'person_temp', 'painting_temp', 'ver', 'closed_month', 'change_log',
                              'izdel', 'v_nom_f', 'v_nom_s', 'cal_holiday', 'cal_year', 'cal_day',
-                             'absence_kind', 'absence'] LOOP
+                             'absence_kind', 'absence', 'accrual_kind', 'accrual_export'] LOOP
         IF to_regclass('accounts_dep.' || t) IS NOT NULL THEN
             EXECUTE format('ALTER TABLE accounts_dep.%I OWNER TO tabel_owner', t);
         END IF;

@@ -507,3 +507,6 @@ COMMIT;
 
 -- The production calendar's holidays, decrees and transferred days.
 \ir migrate_calendar_data.sql
+
+-- Accrual kinds and the record of the files handed to the accounting payroll.
+\ir migrate_accruals.sql

@@ -42,6 +42,7 @@ done <<'EOF_FILES'
 644 usr/share/tabel/schema.sql
 644 usr/share/tabel/migrate_live.sql
 644 usr/share/tabel/migrate_calendar_data.sql
+644 usr/share/tabel/migrate_accruals.sql
 644 usr/share/tabel/roles.sql
 644 usr/share/tabel/import/workers.csv
 644 usr/share/tabel/import/products.csv

@@ -694,6 +694,7 @@ private slots:
             QCOMPARE(psqlFile(release, source("db/migrate_history.sql")), QString());
             QCOMPARE(psqlFile(release, source("db/migrate_timesheet_law.sql")), QString());
             QCOMPARE(psqlFile(release, source("db/migrate_calendar_data.sql")), QString());
+            QCOMPARE(psqlFile(release, source("db/migrate_accruals.sql")), QString());
             QCOMPARE(psqlFile(release, source("db/roles.sql")), QString());
         }
         QCOMPARE(fingerprint(release), before);

@@ -29,6 +29,7 @@
 #include "reports/report_registry.h"
 #include "reports/t13.h"
 #include "spreadsheet/spreadsheet_export.h"
+#include "timesheets/accrual_file.h"
 #include "timesheets/payroll_summary.h"
 #include "timesheets/piece_work_timesheet.h"
 #include "timesheets/shift_timesheet.h"
@@ -57,11 +58,13 @@ public:
 
 const char *const Usage =
     "Использование: tabel export --month ММ.ГГГГ\n"
-    "    --what payslips|piece-work|payroll|shifts|hours|reports|t13\n"
+    "    --what payslips|piece-work|payroll|shifts|hours|reports|t13|accruals\n"
     "    --out ПАПКА [--host СЕРВЕР] [--port ПОРТ] [--user ПОЛЬЗОВАТЕЛЬ] [--standby] [--pdfa]\n"
-    "    [БАЗА [СЕРВЕР]]\n"
+    "    [--encoding utf-8|windows-1251] [БАЗА [СЕРВЕР]]\n"
     "hours - табель по времени (PDF), reports - четыре отчета месяца (PDF), как из просмотра.\n"
     "t13 - табель по форме Т-13 всех подразделений (PDF и книга Excel).\n"
+    "accruals - начисления для бухгалтерии (книга Excel и CSV); открытый месяц - черновик.\n"
+    "--encoding: кодировка CSV (без ключа - выбранная на этом рабочем месте последней).\n"
     "Подключение: значения командной строки, остальное из PGHOST, PGPORT, PGDATABASE, PGUSER,\n"
     "PGSERVICE (файл служб); пароль из PGPASSWORD или ~/.pgpass. Серверов (и портов) может\n"
     "быть несколько через запятую: основной и резервные.\n"
@@ -200,6 +203,7 @@ struct Run {
     Made &made;
     QDate month;
     QString monthText, dir, note;
+    accruals::Encoding encoding = accruals::Encoding::Utf8;
 
     int m() const { return month.month(); }
     int y() const { return month.year(); }
@@ -309,6 +313,21 @@ bool shifts(Run &run) {
                     [&f] { f.Button2Click(); });
 }
 
+// The month handed to the accounting payroll: its workbook and CSV file, recorded in the
+// history of exports.
+bool accrualFiles(Run &run) {
+    const QString base =
+        QStringLiteral("accruals-") + run.month.toString(QStringLiteral("MM-yyyy"));
+    for (const char *ext : {"xlsx", "csv"})
+        for (const QString &suffix : {QString(), QStringLiteral("-draft")})
+            run.made.file(
+                QDir(run.dir).filePath(base + suffix + QLatin1Char('.') + QLatin1String(ext)));
+    const QStringList files =
+        accruals::exportMonth(run.dm, run.m(), run.y(), run.dir, run.encoding);
+    for (const QString &f : files) out() << "записано: " << f << Qt::endl;
+    return true;
+}
+
 // What --what names: one entry per set of papers, written by its function. The printed reports
 // of a set come from the registry of reports.
 struct Paper {
@@ -316,8 +335,9 @@ struct Paper {
     bool (*write)(Run &run);
 };
 const Paper Papers[] = {
-    {"payslips", paySlips}, {"piece-work", pieceWork},  {"payroll", payroll}, {"shifts", shifts},
-    {"hours", hours},       {"reports", periodReports}, {"t13", t13Form},
+    {"payslips", paySlips}, {"piece-work", pieceWork},  {"payroll", payroll},
+    {"shifts", shifts},     {"hours", hours},           {"reports", periodReports},
+    {"t13", t13Form},       {"accruals", accrualFiles},
 };
 
 const Paper *paperNamed(const QString &what) {
@@ -331,12 +351,13 @@ const Paper *paperNamed(const QString &what) {
 struct Arguments {
     QDate month;
     QString monthText, what, dir;
+    accruals::Encoding encoding = accruals::Encoding::Utf8;
     bool fromStandby = false, archival = false;
     connection::Settings settings;
 };
 
 // The keys that take a value, and the flags.
-const char *const ValueKeys[] = {"month", "what", "out", "host", "port", "user"};
+const char *const ValueKeys[] = {"month", "what", "out", "host", "port", "user", "encoding"};
 const char *const Flags[] = {"standby", "pdfa"};
 
 // A key of the command line without its value: the next argument is missing or is a key
@@ -406,6 +427,17 @@ std::variant<Arguments, int> readArguments(const QStringList &args) {
         return usage(QStringLiteral("что выгружать: ") + a.what);
     if (a.dir.isEmpty())
         return usage(QStringLiteral("не задана папка --out"));
+    a.encoding = accruals::rememberedEncoding();
+    if (given.contains(QStringLiteral("encoding"))) {
+        const QString enc = given.value(QStringLiteral("encoding")).toLower();
+        if (enc == QLatin1String("utf-8") || enc == QLatin1String("utf8"))
+            a.encoding = accruals::Encoding::Utf8;
+        else if (enc == QLatin1String("windows-1251") || enc == QLatin1String("cp1251"))
+            a.encoding = accruals::Encoding::Windows1251;
+        else
+            return usage(QStringLiteral("кодировка utf-8 или windows-1251: ") +
+                         given.value(QStringLiteral("encoding")));
+    }
     const QStringList rest = parser.positionalArguments();
     if (rest.size() > 2)
         return usage(QStringLiteral("лишние аргументы: ") + rest.mid(2).join(QLatin1Char(' ')));
@@ -520,7 +552,7 @@ int run(const QStringList &args) {
         made.undo();
         return fail(QStringLiteral("не удалось создать папку ") + a.dir);
     }
-    Run run{dm, prompter, made, a.month, a.monthText, a.dir, note};
+    Run run{dm, prompter, made, a.month, a.monthText, a.dir, note, a.encoding};
     bool ok = true;
     try {
         ok = paperNamed(a.what)->write(run);
