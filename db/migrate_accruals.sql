@@ -31,9 +31,10 @@ CREATE TABLE IF NOT EXISTS accounts_dep.accrual_kind (
     kind            varchar(20) PRIMARY KEY,
     code            varchar(20) NOT NULL CHECK (btrim(code) <> ''),
     caption         varchar(254) NOT NULL CHECK (btrim(caption) <> ''),
-    ord             integer NOT NULL DEFAULT 0
+    ord             integer NOT NULL DEFAULT 0,
+    -- Checked when the save ends, so that two kinds may swap their codes in one save.
+    CONSTRAINT accrual_kind_code_key UNIQUE (code) DEFERRABLE INITIALLY IMMEDIATE
 );
-CREATE UNIQUE INDEX IF NOT EXISTS accrual_kind_code_idx ON accounts_dep.accrual_kind (code);
 
 INSERT INTO accounts_dep.accrual_kind (kind, code, caption, ord) VALUES
     ('piece',         '101', 'Сдельная оплата', 1),
@@ -45,7 +46,7 @@ INSERT INTO accounts_dep.accrual_kind (kind, code, caption, ord) VALUES
     ('helper',        '107', 'Оплата подсобных рабочих', 7),
     ('operator',      '108', 'Оплата операторов', 8),
     ('holiday',       '109', 'Работа в праздничные дни', 9)
-ON CONFLICT DO NOTHING;
+ON CONFLICT (kind) DO NOTHING;
 
 -- One file of accruals written: the month, whether it was a draft of an open month, the
 -- file's format and checksum, its rows and total. Who and when are the server's: the session's

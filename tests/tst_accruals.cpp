@@ -1,19 +1,28 @@
 // The month handed to the accounting payroll: the accruals file of a small month worked out
 // by hand, read back from the workbook and the CSV file; the refusals; closed and open months.
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
 #include <QStringDecoder>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "data/data_module.h"
 #include "data/db_error.h"
+#include "reference/accrual_kind_list.h"
 #include "support/accrual_read.h"
 #include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/pay_month.h"
+#include "support/scripted.h"
 #include "timesheets/accrual_file.h"
+#include "timesheets/accrual_window.h"
 
 namespace {
 
@@ -57,6 +66,8 @@ class TstAccruals : public DbTest {
 private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());
+        QCoreApplication::setOrganizationName(QStringLiteral("tabel-test-accruals"));
+        QSettings().clear();
         openDatabase();
         shop = paymonth::build(*dm);
         // A third worker with the kinds the small month lacks: a Sunday's piece work, night
@@ -251,6 +262,121 @@ private slots:
                          "select count(*) from accounts_dep.change_log where table_name = "
                          "'accounts_dep.accrual_export' and db_user = 't_all'")
                     .toInt() >= 4);
+        sqlExec(*dm, "delete from accounts_dep.closed_month where year = 2026 and month = 11");
+    }
+
+    // The list "Виды начислений": the service saves codes and names together (two kinds may
+    // swap their codes); an empty value, one code for two kinds, or a kind changed on another
+    // workstation refuses the whole save; other roles only read it.
+    void accrualKindList() {
+        ScriptedPrompter prompter;
+        AccrualKindList list(dm);
+        list.load(true);
+        QCOMPARE(list.KindGrid->rowCount(), 9);
+        QCOMPARE(list.KindGrid->item(0, 1)->text(), QStringLiteral("101"));
+        const auto set = [&](int row, int col, const QString &v) {
+            list.KindGrid->item(row, col)->setText(v);
+        };
+        const auto codes = [&] {
+            return sqlValue(*dm,
+                            "select string_agg(code || '=' || caption, ',' order by ord) "
+                            "from accounts_dep.accrual_kind where ord <= 2")
+                .toString();
+        };
+        const QString before = codes();
+        // Refused, nothing written, what was typed stays in the grid.
+        const struct {
+            int row, col;
+            QString value, said;
+        } bad[] = {{0, 1, "  ", "Укажите код начисления"},
+                   {1, 2, "", "Укажите наименование"},
+                   {0, 1, "103", "Код 103 у нескольких начислений"},
+                   {0, 1, QString(21, QChar('7')), "длиннее 20 знаков"}};
+        for (const auto &b : bad) {
+            list.load(true);
+            set(1, 2, "Сдельная в выходные");  // a good change beside the bad one
+            set(b.row, b.col, b.value);
+            prompter.clear();
+            list.SaveButton->click();
+            QVERIFY2(prompter.texts().join("").contains(b.said),
+                     qPrintable(prompter.texts().join("|") + prompter.shown.value(0).details));
+            QCOMPARE(codes(), before);
+            QCOMPARE(list.KindGrid->item(b.row, b.col)->text(), b.value);
+        }
+        // Changed on another workstation meanwhile.
+        list.load(true);
+        sqlExec(*dm,
+                "update accounts_dep.accrual_kind set caption = 'Сдельно' where kind = "
+                "'piece'");
+        set(0, 1, "201");
+        prompter.clear();
+        list.SaveButton->click();
+        QVERIFY(prompter.texts().join("").contains("изменено на другом рабочем месте"));
+        // A swap of two codes in one save.
+        list.load(true);
+        set(0, 1, "102");
+        set(1, 1, "101");
+        prompter.clear();
+        list.SaveButton->click();
+        QCOMPARE(prompter.texts(), QStringList());
+        QCOMPARE(codes(), QStringLiteral("102=Сдельно,101=Сдельная оплата в выходные и "
+                                         "праздничные дни"));
+        sqlExec(*dm,
+                "update accounts_dep.accrual_kind set code = case kind when 'piece' then "
+                "'101' else '102' end, caption = case kind when 'piece' then 'Сдельная "
+                "оплата' else caption end where kind in ('piece', 'piece_day_off')");
+        QCOMPARE(codes(), before);
+        // Read-only for the other roles.
+        list.load(false);
+        QVERIFY(!list.SaveButton->isVisible() && !list.SaveButton->isEnabled());
+        QVERIFY(!(list.KindGrid->item(0, 1)->flags() & Qt::ItemIsEditable));
+        // The office's login may read the kinds, not change them: the server refuses.
+        auto office = db->connect(QStringLiteral("t_office"));
+        QCOMPARE(accruals::kinds(*office).size(), 9);
+        bool refused = false;
+        try {
+            accruals::saveKinds(*office, {{accruals::kinds(*office).first(), "1", "x"}});
+        } catch (const std::exception &) {
+            refused = true;
+        }
+        QVERIFY(refused);
+        QCOMPARE(codes(), before);
+    }
+
+    // The window "Передача в бухгалтерию": the month before today's, its state, the encoding
+    // and the folder remembered, the files written and named in the message.
+    void transferWindow() {
+        ScriptedPrompter prompter;
+        AccrualTransfer w(dm);
+        w.prepare(QDate(2026, 12, 15));
+        QCOMPARE(w.MonthBox->currentIndex(), 10);
+        QCOMPARE(w.YearBox->currentText(), QStringLiteral("2026"));
+        QCOMPARE(w.StateLabel->text(),
+                 QStringLiteral("Месяц 11.2026 не закрыт: файлы будут черновиком."));
+        w.FolderEdit->setText(dir.filePath("no-such-folder"));
+        QVERIFY(w.transfer().isEmpty());
+        QCOMPARE(prompter.texts(), QStringList{"Укажите существующую папку."});
+
+        const QString folder = dir.filePath("window");
+        QDir().mkpath(folder);
+        w.FolderEdit->setText(folder);
+        w.EncodingBox->setCurrentIndex(1);
+        prompter.clear();
+        const QStringList files = w.transfer();
+        QCOMPARE(files.size(), 2);
+        QVERIFY(prompter.texts().value(0).startsWith("Записано:"));
+        QCOMPARE(accrualread::csvLines(readAll(files[1]), "windows-1251").first().first(),
+                 QStringLiteral("ЧЕРНОВИК. Начисления за 11.2026 (месяц не закрыт)"));
+
+        AccrualTransfer again(dm);
+        again.prepare(QDate(2026, 12, 1));
+        QCOMPARE(again.EncodingBox->currentText(), QStringLiteral("Windows-1251"));
+        QCOMPARE(again.FolderEdit->text(), folder);
+        sqlExec(*dm,
+                "insert into accounts_dep.closed_month(year, month, closed_by) "
+                "values (2026, 11, 'Офис')");
+        again.showState();
+        QCOMPARE(again.StateLabel->text(), QStringLiteral("Месяц 11.2026 закрыт."));
         sqlExec(*dm, "delete from accounts_dep.closed_month where year = 2026 and month = 11");
     }
 };

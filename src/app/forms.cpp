@@ -27,6 +27,7 @@
 #include "production/operator_dialog.h"
 #include "production/position_dialog.h"
 #include "production/value_input_dialog.h"
+#include "reference/accrual_kind_list.h"
 #include "reference/group_dialog.h"
 #include "reference/group_list.h"
 #include "reference/import_window.h"
@@ -44,6 +45,7 @@
 #include "reports/hours_timesheet_print.h"
 #include "reports/report_dialog.h"
 #include "reports/t13_window.h"
+#include "timesheets/accrual_window.h"
 #include "timesheets/drill_down.h"
 #include "timesheets/group_timesheet.h"
 #include "timesheets/payroll_summary.h"
@@ -54,6 +56,8 @@ Forms::Forms() = default;
 
 Forms::~Forms() {
     // Windows go before the data module whose connection they use.
+    accrualTransfer.reset();
+    accrualKinds.reset();
     T13.reset();
     Absences.reset();
     Form139.reset();
@@ -253,6 +257,9 @@ void createScreens(Forms &f) {
     // The person logins, from "Справочники" where the server holds the rights.
     f.Form138 = std::make_unique<TForm138>(dm);
     f.importWindow = std::make_unique<ImportWindow>(dm);
+    // The accrual kinds and the month handed to the accounting payroll.
+    f.accrualKinds = std::make_unique<AccrualKindList>(dm);
+    f.accrualTransfer = std::make_unique<AccrualTransfer>(dm);
     wireFigures(f);
     for (const screens::Entry &e : screens::Screens)
         f.Form1->openers.insert(e.key, [&f, open = e.open] { open(f); });

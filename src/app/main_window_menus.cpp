@@ -20,6 +20,7 @@
 #include "data/change_tracking.h"
 #include "data/data_module.h"
 #include "data/server_rights.h"
+#include "timesheets/accrual_file.h"
 #include "ui/date_edit.h"
 
 void TForm1::buildMenus() {
@@ -172,7 +173,7 @@ bool TForm1::menuEnabled(QMenu *menu) {
 void TForm1::applyRole(AccessRole role, bool absencesKept) {
     const changetracking::Availability kept = changetracking::available(m_dm->ADO_DB);
     const screens::Available available{serverrights::enabled(m_dm->ADO_DB), kept.closing,
-                                       kept.history, absencesKept};
+                                       kept.history, absencesKept, accruals::available(*m_dm)};
     for (const screens::Entry &e : screens::Screens) {
         QAction *a = m_items.value(e.key);
         if (!a)

@@ -18,6 +18,7 @@
 #include "production/absence_window.h"
 #include "production/crew_entry.h"
 #include "production/operator_dialog.h"
+#include "reference/accrual_kind_list.h"
 #include "reference/group_list.h"
 #include "reference/import_window.h"
 #include "reference/operation_type_list.h"
@@ -28,6 +29,7 @@
 #include "reports/change_log.h"
 #include "reports/report_dialog.h"
 #include "reports/t13_window.h"
+#include "timesheets/accrual_window.h"
 #include "timesheets/group_timesheet.h"
 #include "timesheets/payroll_summary.h"
 #include "timesheets/piece_work_timesheet.h"
@@ -58,6 +60,8 @@ bool available(const Entry &e, const Available &a) {
             return a.history;
         case Needs::Absences:
             return a.absences;
+        case Needs::Accruals:
+            return a.accruals;
     }
     return false;
 }
@@ -111,6 +115,10 @@ void openUsers(Forms &f) {
 void openImport(Forms &f) {
     f.importWindow->open();
 }
+// The service changes the codes; the list is read-only for anyone else who reaches it.
+void openAccrualKinds(Forms &f) {
+    f.accrualKinds->open(currentRole() == AccessRole::Service);
+}
 void openPieceWork(Forms &f) {
     f.Form27->open(TForm27::PieceWork);
 }
@@ -146,6 +154,9 @@ void openAbsences(Forms &f) {
 }
 void openT13(Forms &f) {
     f.T13->open(journalDate(f));
+}
+void openAccruals(Forms &f) {
+    f.accrualTransfer->open(f.Form1->today());
 }
 void openReports(Forms &f) {
     f.Form18->openFromMenu(f.Form1->today());

@@ -33,6 +33,7 @@ enum class Needs {
     Closing,       // closed months
     History,       // the history of changes
     Absences,      // absences and the production calendar's timesheet
+    Accruals,      // the accrual kinds and the record of the files for the accounting payroll
 };
 
 // A set of roles.
@@ -65,6 +66,7 @@ void openGroups(Forms &);
 void openCalendar(Forms &);
 void openUsers(Forms &);
 void openImport(Forms &);
+void openAccrualKinds(Forms &);
 void openPieceWork(Forms &);
 void openShifts(Forms &);
 void openMaintenanceByWorker(Forms &);
@@ -77,6 +79,7 @@ void openMonthClosing(Forms &);
 void openMonthOpening(Forms &);
 void openAbsences(Forms &);
 void openT13(Forms &);
+void openAccruals(Forms &);
 void openReports(Forms &);
 void openChangeLog(Forms &);
 void openRowHistory(Forms &);
@@ -107,6 +110,10 @@ inline constexpr Entry Screens[] = {
     // The shop's own lists brought in: the service's, as every write of the reference lists.
     {.key = Opener::N31, .name = "N31", .place = Place::Reference, .text = "Импорт из таблицы…",
      .roles = ServiceOnly, .onlyWhenAllowed = true, .open = openImport},
+    // The shop's accrual codes of the file for the accounting payroll.
+    {.key = Opener::NAccrualKinds, .name = "NAccrualKinds", .place = Place::Reference,
+     .text = "Виды начислений", .roles = ServiceOnly, .needs = Needs::Accruals,
+     .open = openAccrualKinds},
     {.key = Opener::N9, .name = "N9", .place = Place::Timesheets, .text = "Табель сделка",
      .roles = ServiceOnly, .open = openPieceWork},
     {.key = Opener::N13, .name = "N13", .place = Place::Timesheets, .text = "Табель по сменам",
@@ -133,6 +140,11 @@ inline constexpr Entry Screens[] = {
      .open = openAbsences},
     {.key = Opener::NT13, .name = "NT13", .place = Place::Timesheets, .text = "Табель Т-13",
      .roles = OfficeAndService, .needs = Needs::Absences, .open = openT13},
+    // The month handed to the accounting payroll: the office's and the service's, as the
+    // closing of the month.
+    {.key = Opener::NAccruals, .name = "NAccruals", .place = Place::Timesheets,
+     .text = "Передача в бухгалтерию…", .roles = OfficeAndService, .needs = Needs::Accruals,
+     .lineBefore = true, .open = openAccruals},
     // The reports dialog applies the role to its own buttons.
     {.key = Opener::N10, .name = "N10", .place = Place::Reports, .text = "Сводные отчеты",
      .open = openReports},
@@ -173,7 +185,7 @@ static_assert(wellFormed(), "one entry per opener key, in the keys' order");
 
 // What the database keeps, as the main window needs it to show its items.
 struct Available {
-    bool serverRights = false, closing = false, history = false, absences = false;
+    bool serverRights = false, closing = false, history = false, absences = false, accruals = false;
 };
 // Whether the database keeps what the entry needs.
 bool available(const Entry &e, const Available &a);

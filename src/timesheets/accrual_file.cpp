@@ -257,43 +257,55 @@ QVector<Kind> kinds(TDataModule6 &dm) {
     return out;
 }
 
-void saveKind(TDataModule6 &dm, const Kind &read, const QString &code, const QString &caption) {
-    const QString c = code.trimmed(), t = caption.trimmed();
-    if (c.isEmpty())
-        throw Refusal(QStringLiteral("Укажите код начисления."));
-    if (t.isEmpty())
-        throw Refusal(QStringLiteral("Укажите наименование начисления."));
-    if (c.size() > 20)
-        throw Refusal(QStringLiteral("Код начисления длиннее 20 знаков."));
-    if (t.size() > 254)
-        throw Refusal(QStringLiteral("Наименование начисления длиннее 254 знаков."));
+void saveKinds(TDataModule6 &dm, const QVector<KindChange> &changes) {
+    for (const KindChange &c : changes) {
+        const QString code = c.code.trimmed(), caption = c.caption.trimmed();
+        const QString of = QStringLiteral(" (%1)").arg(c.read.caption);
+        if (code.isEmpty())
+            throw Refusal(QStringLiteral("Укажите код начисления") + of + QLatin1Char('.'));
+        if (caption.isEmpty())
+            throw Refusal(QStringLiteral("Укажите наименование начисления (код %1).").arg(code));
+        if (code.size() > 20)
+            throw Refusal(QStringLiteral("Код начисления длиннее 20 знаков") + of +
+                          QLatin1Char('.'));
+        if (caption.size() > 254)
+            throw Refusal(
+                QStringLiteral("Наименование начисления длиннее 254 знаков (код %1).").arg(code));
+    }
     atomically(dm.ADO_DB, [&](Transaction &tx) {
-        // Two workstations giving two kinds one code: the second is told, not the index.
-        tx.lock(QStringLiteral("accrual_kind.code"), {});
-        DataSet taken(QStringLiteral("accrual_code_taken"));
-        taken.setDatabase(dm.ADO_DB);
-        taken.setSql(
-            QStringLiteral("select caption from accounts_dep.accrual_kind "
-                           "where code = :code and kind <> :kind"));
-        taken.setParam(QStringLiteral("code"), c);
-        taken.setParam(QStringLiteral("kind"), read.kind);
-        taken.Open();
-        if (!taken.IsEmpty())
-            throw Refusal(QStringLiteral("Код %1 уже у начисления «%2».")
-                              .arg(c, text(taken.FieldByName(QStringLiteral("caption")))));
-        DataSet upd(QStringLiteral("accrual_kind_save"));
-        upd.setDatabase(dm.ADO_DB);
-        upd.setSql(
-            QStringLiteral("update accounts_dep.accrual_kind set code = :code, caption = :caption "
-                           "where kind = :kind and code = :was_code and caption = :was_caption"));
-        upd.setParam(QStringLiteral("code"), c);
-        upd.setParam(QStringLiteral("caption"), t);
-        upd.setParam(QStringLiteral("kind"), read.kind);
-        upd.setParam(QStringLiteral("was_code"), read.code);
-        upd.setParam(QStringLiteral("was_caption"), read.caption);
-        if (upd.ExecSQL() == 0)
-            throw Refusal(QStringLiteral(
-                "Начисление изменено на другом рабочем месте. Откройте список заново."));
+        // Two workstations saving the list: one after the other.
+        tx.lock(QStringLiteral("accrual_kind"), {});
+        DataSet deferred(QStringLiteral("accrual_kind_deferred"));
+        deferred.setDatabase(dm.ADO_DB);
+        deferred.setSql(
+            QStringLiteral("set constraints accounts_dep.accrual_kind_code_key deferred"));
+        deferred.ExecSQL();
+        for (const KindChange &c : changes) {
+            DataSet upd(QStringLiteral("accrual_kind_save"));
+            upd.setDatabase(dm.ADO_DB);
+            upd.setSql(QStringLiteral(
+                "update accounts_dep.accrual_kind set code = :code, caption = :caption "
+                "where kind = :kind and code = :was_code and caption = :was_caption"));
+            upd.setParam(QStringLiteral("code"), c.code.trimmed());
+            upd.setParam(QStringLiteral("caption"), c.caption.trimmed());
+            upd.setParam(QStringLiteral("kind"), c.read.kind);
+            upd.setParam(QStringLiteral("was_code"), c.read.code);
+            upd.setParam(QStringLiteral("was_caption"), c.read.caption);
+            if (upd.ExecSQL() == 0)
+                throw Refusal(QStringLiteral("Начисление «%1» изменено на другом рабочем месте. "
+                                             "Откройте список заново.")
+                                  .arg(c.read.caption));
+        }
+        DataSet twice(QStringLiteral("accrual_code_twice"));
+        twice.setDatabase(dm.ADO_DB);
+        twice.setSql(QStringLiteral(
+            "select code, string_agg(caption, ', ' order by ord, kind) as captions "
+            "from accounts_dep.accrual_kind group by code having count(*) > 1 order by code"));
+        twice.Open();
+        if (!twice.IsEmpty())
+            throw Refusal(QStringLiteral("Код %1 у нескольких начислений: %2.")
+                              .arg(text(twice.FieldByName(QStringLiteral("code"))),
+                                   text(twice.FieldByName(QStringLiteral("captions")))));
     });
 }
 

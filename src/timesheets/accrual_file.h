@@ -27,9 +27,15 @@ struct Kind {
 bool available(TDataModule6 &dm);
 // The accrual kinds in their order.
 QVector<Kind> kinds(TDataModule6 &dm);
-// Saves the shop's code and name of a kind over what was read (code and caption as read):
-// Refusal when a value is empty, the code is another kind's, or the row changed meanwhile.
-void saveKind(TDataModule6 &dm, const Kind &read, const QString &code, const QString &caption);
+// The shop's new code and name of a kind, over the kind as it was read.
+struct KindChange {
+    Kind read;
+    QString code, caption;
+};
+// Saves the changes in one action: Refusal, and nothing written, when a code or a name is empty
+// or too long, when two kinds would have one code, or when a kind was changed on another
+// workstation since it was read.
+void saveKinds(TDataModule6 &dm, const QVector<KindChange> &changes);
 
 // One line of the file.
 struct Line {
