@@ -203,19 +203,36 @@ private slots:
         QCOMPARE(exportsRecorded(*dm), before);
     }
 
-    // The server refuses a foreman's login: no file, no record.
-    void foremanRefusedByServer() {
-        const QString before = exportsRecorded(*dm);
-        auto foreman = db->connect(QStringLiteral("t_foreman"));
+    // The office's login exports; the server refuses the foreman's and the storekeeper's:
+    // no file, no record.
+    void rolesOnTheServer_data() {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("office") << "t_office" << true;
+        QTest::newRow("foreman") << "t_foreman" << false;
+        QTest::newRow("storekeeper") << "t_storekeeper" << false;
+    }
+    void rolesOnTheServer() {
+        QFETCH(QString, login);
+        QFETCH(bool, allowed);
+        const int before =
+            sqlValue(*dm, "select count(*) from accounts_dep.accrual_export").toInt();
+        auto session = db->connect(login);
         bool refused = false;
         try {
-            exportInto("foreman", *foreman);
+            exportInto(login, *session);
         } catch (const std::exception &) {
             refused = true;
         }
-        QVERIFY(refused);
-        QVERIFY(QDir(dir.filePath("foreman")).isEmpty());
-        QCOMPARE(exportsRecorded(*dm), before);
+        QCOMPARE(refused, !allowed);
+        QCOMPARE(QDir(dir.filePath(login)).entryList(QDir::Files).size(), allowed ? 2 : 0);
+        QCOMPARE(sqlValue(*dm, QString("select count(*) from accounts_dep.accrual_export where "
+                                       "exported_by = '%1'")
+                                   .arg(login))
+                     .toInt(),
+                 allowed ? 2 : 0);
+        QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.accrual_export").toInt(),
+                 before + (allowed ? 2 : 0));
     }
 
     // An open month is a draft in its name and first line; a closed one gives the same bytes

@@ -312,6 +312,10 @@ void saveKinds(TDataModule6 &dm, const QVector<KindChange> &changes) {
 Month load(TDataModule6 &dm, int month, int year) {
     if (month < 1 || month > 12 || year < 1900 || year > 9999)
         throw Refusal(QStringLiteral("Неверный месяц: %1.").arg(monthText(month, year)));
+    if (!available(dm))
+        throw Refusal(
+            QStringLiteral("В базе данных нет списка «Виды начислений»: нужен сценарий "
+                           "migrate_accruals.sql."));
     Month m;
     m.month = month;
     m.year = year;
