@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "data/change_history.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "reference/accrual_kind_list.h"
@@ -279,6 +280,18 @@ private slots:
                          "select count(*) from accounts_dep.change_log where table_name = "
                          "'accounts_dep.accrual_export' and db_user = 't_all'")
                     .toInt() >= 4);
+        // As the change log shows it: the month, who, the file's checksum.
+        const QVariant id = sqlValue(*dm, QString("select max(id) from accounts_dep."
+                                                  "accrual_export where sha256 = '%1'")
+                                              .arg(xlsxSum));
+        const QList<history::Change> changes =
+            history::rowHistory(*dm, history::table::AccrualExports, id);
+        QCOMPARE(changes.size(), 1);
+        const history::Names names = history::loadNames(*dm);
+        QCOMPARE(history::subject(changes[0], names), QStringLiteral("Начисления за 11.2026"));
+        QVERIFY(history::who(changes[0]).contains("t_all"));
+        const QString said = history::describe(changes[0], names);
+        QVERIFY2(said.contains("Черновик: нет") && said.contains(xlsxSum), qPrintable(said));
         sqlExec(*dm, "delete from accounts_dep.closed_month where year = 2026 and month = 11");
     }
 
