@@ -15,12 +15,16 @@
 
 #include "data/change_history.h"
 #include "data/data_module.h"
+#include "data/dataset.h"
 #include "data/db_error.h"
+#include "data/transaction.h"
+#include "production/day_cells.h"
 #include "reference/accrual_kind_list.h"
 #include "support/accrual_read.h"
 #include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/pay_month.h"
+#include "support/race.h"
 #include "support/scripted.h"
 #include "timesheets/accrual_file.h"
 #include "timesheets/accrual_window.h"
@@ -408,6 +412,40 @@ private slots:
         again.showState();
         QCOMPARE(again.StateLabel->text(), QStringLiteral("Месяц 11.2026 закрыт."));
         sqlExec(*dm, "delete from accounts_dep.closed_month where year = 2026 and month = 11");
+    }
+
+    // Another workstation saving a journal row of the month: the export waits for the save and
+    // its file holds the row, still equal to the summary.
+    void waitsForASaveOfTheMonth() {
+        const QString folder = dir.filePath("race");
+        QDir().mkpath(folder);
+        QStringList files;
+        {
+            Transaction tx(dm->ADO_DB);
+            daycells::lockMonth(tx, QDate(2026, 11, 20));
+            DataSet ins("race_row");
+            ins.setDatabase(dm->ADO_DB);
+            ins.setSql(
+                "insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, "
+                "data, smena, \"time\") select :w::integer, i_id, id, 2.5, 4, 0, "
+                "'2026-11-20', 1, 3 from accounts_dep.oper where id = (select min(id) "
+                "from accounts_dep.oper where id >= 10000)");
+            ins.setParam("w", shop.belov);
+            QCOMPARE(ins.ExecSQL(), 1);
+            race::Workstation other(db->connectionString(), [&](TDataModule6 &d) {
+                files = accruals::exportMonth(d, 11, 2026, folder, accruals::Encoding::Utf8);
+            });
+            QVERIFY(race::waitsOnLock(*dm, other.pid()));
+            tx.commit();
+            QCOMPARE(other.finish(), QString());
+        }
+        QCOMPARE(files.size(), 2);
+        const auto csv = accrualread::csvLines(readAll(files[1]));
+        QCOMPARE(accrualread::byNumber(csv).value("0002"), Decimal::parse("31.00").value());
+        QCOMPARE(accrualread::differences(accrualread::byNumber(csv),
+                                          accrualread::payrollByNumber(*dm, 11, 2026)),
+                 QStringList());
+        sqlExec(*dm, "delete from accounts_dep.smena where data = '2026-11-20'");
     }
 };
 

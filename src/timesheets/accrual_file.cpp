@@ -477,8 +477,9 @@ QStringList exportMonth(TDataModule6 &dm, int month, int year, const QString &di
     try {
         atomically(dm.ADO_DB, [&](Transaction &tx) {
             written.clear();
-            // Nobody closes or opens the month while its file is written.
-            daycells::lockMonth(tx, QDate(year, month, 1));
+            // The month held as a rebuild holds it: nobody closes or opens it, and no record
+            // of it is saved, between the lines read and their check against the summary.
+            daycells::lockMonth(tx, QDate(year, month, 1), true);
             const Month m = load(dm, month, year);
             const struct {
                 QString format;
