@@ -385,8 +385,8 @@ private slots:
         w.prepare(QDate(2026, 12, 15));
         QCOMPARE(w.MonthBox->currentIndex(), 10);
         QCOMPARE(w.YearBox->currentText(), QStringLiteral("2026"));
-        QCOMPARE(w.StateLabel->text(),
-                 QStringLiteral("Месяц 11.2026 не закрыт: файлы будут черновиком."));
+        QVERIFY(w.StateLabel->text().startsWith(
+            QStringLiteral("Месяц 11.2026 не закрыт: файлы будут черновиком.")));
         w.FolderEdit->setText(dir.filePath("no-such-folder"));
         QVERIFY(w.transfer().isEmpty());
         QCOMPARE(prompter.texts(), QStringList{"Укажите существующую папку."});
@@ -410,7 +410,11 @@ private slots:
                 "insert into accounts_dep.closed_month(year, month, closed_by) "
                 "values (2026, 11, 'Офис')");
         again.showState();
-        QCOMPARE(again.StateLabel->text(), QStringLiteral("Месяц 11.2026 закрыт."));
+        const QStringList state = again.StateLabel->text().split('\n');
+        QCOMPARE(state.value(0), QStringLiteral("Месяц 11.2026 закрыт."));
+        QVERIFY2(state.value(1).startsWith("Последняя передача: ") &&
+                     state.value(1).endsWith(", t_all (черновик)."),
+                 qPrintable(state.value(1)));
         sqlExec(*dm, "delete from accounts_dep.closed_month where year = 2026 and month = 11");
     }
 

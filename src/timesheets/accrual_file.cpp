@@ -527,6 +527,25 @@ QStringList exportMonth(TDataModule6 &dm, int month, int year, const QString &di
     return written;
 }
 
+QString lastExport(TDataModule6 &dm, int month, int year) {
+    DataSet q(QStringLiteral("accrual_last_export"));
+    q.setDatabase(dm.ADO_DB);
+    q.setSql(QStringLiteral(
+        "select to_char(exported_at, 'DD.MM.YYYY HH24:MI') as at, exported_by, draft "
+        "from accounts_dep.accrual_export where year = :y::integer and month = :m::integer "
+        "order by id desc limit 1"));
+    q.setParam(QStringLiteral("y"), year);
+    q.setParam(QStringLiteral("m"), month);
+    q.Open();
+    if (q.IsEmpty())
+        return QString();
+    return QStringLiteral("Последняя передача: %1, %2%3")
+        .arg(text(q.FieldByName(QStringLiteral("at"))),
+             text(q.FieldByName(QStringLiteral("exported_by"))),
+             q.FieldByName(QStringLiteral("draft")).toBool() ? QStringLiteral(" (черновик)")
+                                                             : QString());
+}
+
 Encoding rememberedEncoding() {
     return QSettings().value(QStringLiteral("accruals/encoding")).toString() ==
                    QLatin1String("Windows-1251")

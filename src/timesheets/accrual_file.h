@@ -79,6 +79,10 @@ QString baseName(const Month &m);
 // file and no record. Answers the paths written.
 QStringList exportMonth(TDataModule6 &dm, int month, int year, const QString &dir, Encoding e);
 
+// The last export of the month as a line for the window: "Последняя передача: 14.12.2026 09:30,
+// ivanova (черновик)"; empty when the month was never exported.
+QString lastExport(TDataModule6 &dm, int month, int year);
+
 // The encoding chosen last on this workstation (UTF-8 until one is chosen), and remembering it.
 Encoding rememberedEncoding();
 void rememberEncoding(Encoding e);

@@ -124,11 +124,15 @@ void AccrualTransfer::open(const QDate &today) {
 
 void AccrualTransfer::showState() {
     const QDate first(monthyear::chosenYear(YearBox), monthyear::chosenMonth(MonthBox), 1);
-    StateLabel->setText(
+    QString state =
         monthclosing::isClosed(*m_dm, first)
             ? QStringLiteral("Месяц %1 закрыт.").arg(first.toString(QStringLiteral("MM.yyyy")))
             : QStringLiteral("Месяц %1 не закрыт: файлы будут черновиком.")
-                  .arg(first.toString(QStringLiteral("MM.yyyy"))));
+                  .arg(first.toString(QStringLiteral("MM.yyyy")));
+    const QString last = accruals::lastExport(*m_dm, first.month(), first.year());
+    if (!last.isEmpty())
+        state += QLatin1Char('\n') + last + QLatin1Char('.');
+    StateLabel->setText(state);
 }
 
 QStringList AccrualTransfer::transfer() {
@@ -150,6 +154,7 @@ QStringList AccrualTransfer::transfer() {
                                         monthyear::chosenYear(YearBox), folder, e);
         QStringList names;
         for (const QString &f : written) names << QDir::toNativeSeparators(f);
+        showState();
         Prompter::current().info(Caption, QStringLiteral("Записано:\n") + names.join('\n'));
     });
     return written;
