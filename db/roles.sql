@@ -94,6 +94,8 @@ INSERT INTO tabel_rights VALUES
     ('accounts_dep.absence_kind',                        'S',    'S',     'S',         'SIUD', ''),
     ('accounts_dep.absence',                             'SIUD', 'S',     'S',         'SIUD', ''),
     ('accounts_dep.change_log',                          'S',    '',      '',          'S', ''),
+    ('accounts_dep.accrual_kind',                        'S',    '',      '',          'SU', ''),
+    ('accounts_dep.accrual_export',                      'SI',   '',      '',          'SI', ''),
     ('accounts_dep.schema_migration',                    'S',    'S',     'S',         'S', ''),
     ('accounts_dep.schema_trigger',                      'S',    'S',     'S',         'S', ''),
     ('cmn_gds_and_srv.gds_and_srv',                      'S',    'S',     'S',         'SIUD', ''),

@@ -16,3 +16,10 @@ target_compile_definitions(tst_export_command PRIVATE TABEL_BINARY="$<TARGET_FIL
 add_tabel_test(tst_absences)
 add_tabel_test(tst_t13_demo)
 target_compile_definitions(tst_t13_demo PRIVATE TABEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+# The month's accruals handed to the accounting payroll.
+add_tabel_test(tst_accruals)
+# The demo shop's months handed to the accounting payroll, also through tabel export.
+add_tabel_test(tst_accruals_demo)
+add_dependencies(tst_accruals_demo tabel)
+target_compile_definitions(tst_accruals_demo PRIVATE TABEL_BINARY="$<TARGET_FILE:tabel>"
+  TABEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

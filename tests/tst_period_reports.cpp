@@ -102,7 +102,7 @@ class TstPeriodReports : public DbTest {
 
     // Runs the report's statement over a period, optionally keeping one product kind.
     QStringList print(Kind kind, const QDate &from, const QDate &to, int naimen = -1) {
-        std::unique_ptr<DataSet> q(period_reports::makeQuery(kind, *dm, nullptr));
+        std::unique_ptr<DataSet> q(period_reports::makeQuery(kind, dm->ADO_DB, nullptr));
         period_reports::setPeriod(*q, kind, from, to);
         if (naimen >= 0)
             q->setFilter([naimen](const DataSet &ds, int row) {
@@ -217,7 +217,8 @@ private slots:
     void workerDetailReport() {
         sqlExec(*dm, "update accounts_dep.smena set prize = 10 where kol_vo = 10 and brak = 1");
         {
-            std::unique_ptr<DataSet> q(period_reports::makeQuery(Kind::WorkerDetail, *dm, nullptr));
+            std::unique_ptr<DataSet> q(
+                period_reports::makeQuery(Kind::WorkerDetail, dm->ADO_DB, nullptr));
             period_reports::setPeriod(*q, Kind::WorkerDetail, start, end);
             q->Open();
             QVERIFY(q->Locate("marka", "КР-1"));
@@ -281,7 +282,8 @@ private slots:
             fixture::journalRow(*dm, r);
         }
         const QDate from(2024, 5, 1), to(2024, 6, 1);
-        std::unique_ptr<DataSet> q(period_reports::makeQuery(Kind::ProductDetail, *dm, nullptr));
+        std::unique_ptr<DataSet> q(
+            period_reports::makeQuery(Kind::ProductDetail, dm->ADO_DB, nullptr));
         period_reports::setPeriod(*q, Kind::ProductDetail, from, to);
         q->Open();
         const report::Report r =

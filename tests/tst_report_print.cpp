@@ -61,7 +61,7 @@ class TstReportPrint : public DbTest {
                           : which == "products"      ? Kind::Products
                           : which == "worker detail" ? Kind::WorkerDetail
                                                      : Kind::ProductDetail;
-        std::unique_ptr<DataSet> q(period_reports::makeQuery(kind, *dm, nullptr));
+        std::unique_ptr<DataSet> q(period_reports::makeQuery(kind, dm->ADO_DB, nullptr));
         period_reports::setPeriod(*q, kind, From, To);
         q->Open();
         return period_reports::prepare(kind, report::Rows::fromDataSet(*q), From, To);

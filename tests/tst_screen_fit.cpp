@@ -230,8 +230,8 @@ private slots:
             if (!QTest::qWaitForWindowExposed(f))
                 return int(QDialog::Rejected);
             f->activateWindow();
-            for (const Opener key : AllOpeners) {
-                const auto it = f->openers.constFind(key);
+            for (const screens::Entry &e : screens::Screens) {
+                const auto it = f->openers.constFind(e.key);
                 if (it != f->openers.constEnd())
                     open(*it);
             }

@@ -1,17 +1,20 @@
 #include "app/export_command.h"
 
+#include <QApplication>
+#include <QCommandLineParser>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
 #include <QTextStream>
-#include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include "admin/rights_warning.h"
 #include "admin/terminal.h"
+#include "app/app_setup.h"
 #include "app/connection_dialog.h"
 #include "core/access_role.h"
 #include "core/prompter.h"
@@ -28,6 +31,8 @@
 #include "rules/reports/pay_slip.h"
 #include "rules/reports/period_reports.h"
 #include "rules/reports/t13.h"
+#include "rules/reports/report_registry.h"
+#include "rules/timesheets/accrual_file.h"
 #include "timesheets/payroll_summary.h"
 #include "timesheets/piece_work_timesheet.h"
 #include "timesheets/shift_timesheet.h"
@@ -56,11 +61,13 @@ public:
 
 const char *const Usage =
     "Использование: tabel export --month ММ.ГГГГ\n"
-    "    --what payslips|piece-work|payroll|shifts|hours|reports|t13\n"
+    "    --what payslips|piece-work|payroll|shifts|hours|reports|t13|accruals\n"
     "    --out ПАПКА [--host СЕРВЕР] [--port ПОРТ] [--user ПОЛЬЗОВАТЕЛЬ] [--standby] [--pdfa]\n"
-    "    [БАЗА [СЕРВЕР]]\n"
+    "    [--encoding utf-8|windows-1251] [БАЗА [СЕРВЕР]]\n"
     "hours - табель по времени (PDF), reports - четыре отчета месяца (PDF), как из просмотра.\n"
     "t13 - табель по форме Т-13 всех подразделений (PDF и книга Excel).\n"
+    "accruals - начисления для бухгалтерии (книга Excel и CSV); открытый месяц - черновик.\n"
+    "--encoding: кодировка CSV (без ключа - выбранная на этом рабочем месте последней).\n"
     "Подключение: значения командной строки, остальное из PGHOST, PGPORT, PGDATABASE, PGUSER,\n"
     "PGSERVICE (файл служб); пароль из PGPASSWORD или ~/.pgpass. Серверов (и портов) может\n"
     "быть несколько через запятую: основной и резервные.\n"
@@ -192,92 +199,262 @@ private:
     QStringList m_folders, m_files;
 };
 
-}  // namespace
+// One run of the command: where it writes and what it has said.
+struct Run {
+    TDataModule6 &dm;
+    TerminalPrompter &prompter;
+    Made &made;
+    QDate month;
+    QString monthText, dir, note;
+    accruals::Encoding encoding = accruals::Encoding::Utf8;
 
-bool wanted(int argc, char *argv[]) {
-    return argc > 1 && std::strcmp(argv[1], "export") == 0;
+    int m() const { return month.month(); }
+    int y() const { return month.year(); }
+    // The file of a paper in the folder: "payslips-11-2026.pdf".
+    QString path(const QString &name, const char *ext) const {
+        const QString file =
+            QDir(dir).filePath(name + QLatin1Char('-') + month.toString(QStringLiteral("MM-yyyy")) +
+                               QLatin1Char('.') + QLatin1String(ext));
+        made.file(file);
+        return file;
+    }
+};
+
+// A printed report as the PDF its preview saves.
+bool pdf(const QString &file, const report::Report &r) {
+    if (!report::renderPdf(r, file)) {
+        err() << "tabel export: не удалось записать " << file << Qt::endl;
+        return false;
+    }
+    out() << "записано: " << file << Qt::endl;
+    return true;
 }
 
-int run(const QStringList &args) {
-    if (args.contains(QLatin1String("--help"))) {
-        out() << QString::fromUtf8(Usage) << Qt::endl;
-        return 0;
+// The reports of the registry that the set writes, each as its PDF.
+bool registeredReports(Run &run, reports::ExportSet set) {
+    const reports::Period period = reports::Period::month(run.month);
+    for (const reports::ReportEntry &e : reports::all()) {
+        if (e.exportSet != set)
+            continue;
+        int rows = 0;
+        const report::Report r = reports::make(e.kind, run.dm.ADO_DB, period, &rows);
+        if (set == reports::ExportSet::Hours)
+            out() << "табель по времени: работников " << rows << Qt::endl;
+        else
+            out() << e.name() << ": строк " << rows << Qt::endl;
+        if (!pdf(run.path(QString::fromLatin1(e.file), "pdf"), r))
+            return false;
     }
-    const QStringList keys{QStringLiteral("--month"), QStringLiteral("--what"),
-                           QStringLiteral("--out"),   QStringLiteral("--host"),
-                           QStringLiteral("--port"),  QStringLiteral("--user")};
-    const QString standbyFlag = QStringLiteral("--standby"), archiveFlag = QStringLiteral("--pdfa");
+    return true;
+}
+
+// A workbook written through the spreadsheet operations: opened, filled, shown (saved).
+template <typename Fill>
+void filledWorkbook(Fill fill) {
+    ExcelApp xl;
+    if (OpenWorkbook(xl, QString()) == -1)
+        return;
+    ShowExcel(xl, false);
+    if (fill(xl))
+        ShowExcel(xl, true);
+}
+
+bool paySlips(Run &run) {
+    out() << "расчетные листки за " << run.monthText << "..." << Qt::endl;
+    const QVector<payslip::Slip> slips = payslip::load(run.dm, run.m(), run.y());
+    out() << "работников: " << slips.size() << Qt::endl;
+    report::Report printed = payslip::build(slips, run.m(), run.y());
+    report::noteSource(printed, run.note);
+    return pdf(run.path(QStringLiteral("payslips"), "pdf"), printed) &&
+           workbook(run.path(QStringLiteral("payslips"), "xlsx"), run.prompter, [&] {
+               filledWorkbook(
+                   [&](ExcelApp &xl) { return payslip::write(xl, slips, run.m(), run.y()); });
+           });
+}
+
+bool hours(Run &run) {
+    return registeredReports(run, reports::ExportSet::Hours);
+}
+
+bool periodReports(Run &run) {
+    return registeredReports(run, reports::ExportSet::Reports);
+}
+
+bool t13Form(Run &run) {
+    const t13::Sheet sheet = t13::load(run.dm.ADO_DB, run.m(), run.y(), QString());
+    out() << "табель Т-13: работников " << sheet.workers.size() << Qt::endl;
+    report::Report printed = t13::build(sheet);
+    report::noteSource(printed, run.note);
+    return pdf(run.path(QStringLiteral("t13"), "pdf"), printed) &&
+           workbook(run.path(QStringLiteral("t13"), "xlsx"), run.prompter,
+                    [&] { filledWorkbook([&](ExcelApp &xl) { return t13::write(xl, sheet); }); });
+}
+
+bool pieceWork(Run &run) {
+    TForm27 f(&run.dm);
+    const QDate month = run.month;
+    f.today = [month] { return month; };
+    f.prepare(TForm27::PieceWork);
+    out() << "табель сделка: строк " << f.CurrentQuery27->RecordCount() << Qt::endl;
+    return workbook(run.path(QStringLiteral("piece-work"), "xlsx"), run.prompter,
+                    [&f] { f.Button2Click(); });
+}
+
+bool payroll(Run &run) {
+    TForm30 f(&run.dm);
+    f.prepare(run.month);
+    out() << "общий табель ЗП: строк " << f.H_Tabel->RecordCount() << Qt::endl;
+    return workbook(run.path(QStringLiteral("payroll"), "xlsx"), run.prompter,
+                    [&f] { f.Button2Click(); });
+}
+
+bool shifts(Run &run) {
+    TForm19 f(&run.dm);
+    f.prepare(run.month);
+    out() << "табель по сменам..." << Qt::endl;
+    return workbook(run.path(QStringLiteral("shifts"), "xlsx"), run.prompter,
+                    [&f] { f.Button2Click(); });
+}
+
+// The month handed to the accounting payroll: its workbook and CSV file, recorded in the
+// history of exports.
+bool accrualFiles(Run &run) {
+    const QString base =
+        QStringLiteral("accruals-") + run.month.toString(QStringLiteral("MM-yyyy"));
+    for (const char *ext : {"xlsx", "csv"})
+        for (const QString &suffix : {QString(), QStringLiteral("-draft")})
+            run.made.file(
+                QDir(run.dir).filePath(base + suffix + QLatin1Char('.') + QLatin1String(ext)));
+    const QStringList files =
+        accruals::exportMonth(run.dm, run.m(), run.y(), run.dir, run.encoding);
+    for (const QString &f : files) out() << "записано: " << f << Qt::endl;
+    return true;
+}
+
+// What --what names: one entry per set of papers, written by its function. The printed reports
+// of a set come from the registry of reports.
+struct Paper {
+    const char *what;
+    bool (*write)(Run &run);
+};
+const Paper Papers[] = {
+    {"payslips", paySlips}, {"piece-work", pieceWork},  {"payroll", payroll},
+    {"shifts", shifts},     {"hours", hours},           {"reports", periodReports},
+    {"t13", t13Form},       {"accruals", accrualFiles},
+};
+
+const Paper *paperNamed(const QString &what) {
+    for (const Paper &p : Papers)
+        if (QLatin1String(p.what) == what)
+            return &p;
+    return nullptr;
+}
+
+// The command line as given: the month, what, where to, and the connection's values.
+struct Arguments {
+    QDate month;
+    QString monthText, what, dir;
+    accruals::Encoding encoding = accruals::Encoding::Utf8;
     bool fromStandby = false, archival = false;
-    QMap<QString, QString> given;
-    QStringList rest;
-    for (int i = 0; i < args.size(); ++i) {
-        QString a = args[i];
-        if (a == standbyFlag) {
-            if (fromStandby)
-                return usage(QStringLiteral("ключ задан дважды: ") + a);
-            fromStandby = true;
-            continue;
-        }
-        if (a == archiveFlag) {
-            if (archival)
-                return usage(QStringLiteral("ключ задан дважды: ") + a);
-            archival = true;
-            continue;
-        }
-        if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
-            // "--key value" or "--key=value".
-            const qsizetype eq = a.indexOf(QLatin1Char('='));
-            std::optional<QString> value;
-            if (eq > 0) {
-                value = a.mid(eq + 1);
-                a.truncate(eq);
-            }
-            if (!keys.contains(a))
-                return usage(QStringLiteral("неизвестный ключ ") + a);
-            if (!value) {
-                if (i + 1 >= args.size() || args[i + 1].startsWith(QLatin1String("--")))
-                    return usage(QStringLiteral("нет значения у ") + a);
-                value = args[++i];
-            }
-            if (value->isEmpty())
-                return usage(QStringLiteral("пустое значение у ") + a);
-            if (given.contains(a))
-                return usage(QStringLiteral("ключ задан дважды: ") + a);
-            given.insert(a, *value);
-        } else {
-            rest << a;
+    connection::Settings settings;
+};
+
+// The keys that take a value, and the flags.
+const char *const ValueKeys[] = {"month", "what", "out", "host", "port", "user", "encoding"};
+const char *const Flags[] = {"standby", "pdfa"};
+
+// A key of the command line without its value: the next argument is missing or is a key
+// itself ("--user --host srv" names no user). Its name ("--user"), or empty.
+QString keyWithoutValue(const QStringList &args) {
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        for (const char *k : ValueKeys) {
+            const QString key = QStringLiteral("--") + QLatin1String(k);
+            if (args[i] == key &&
+                (i + 1 >= args.size() || args[i + 1].startsWith(QLatin1String("--"))))
+                return key;
         }
     }
-    const QString monthText = given.value(QStringLiteral("--month"));
-    const QString what = given.value(QStringLiteral("--what"));
-    const QString dir = given.value(QStringLiteral("--out"));
-    const QDate month =
-        QDate::fromString(QStringLiteral("01.") + monthText, QStringLiteral("dd.MM.yyyy"));
-    if (!month.isValid())
-        return usage(QStringLiteral("месяц задается как ММ.ГГГГ: ") + monthText);
-    const QStringList kinds{QStringLiteral("payslips"), QStringLiteral("piece-work"),
-                            QStringLiteral("payroll"),  QStringLiteral("shifts"),
-                            QStringLiteral("hours"),    QStringLiteral("reports"),
-                            QStringLiteral("t13")};
-    if (!kinds.contains(what))
-        return usage(QStringLiteral("что выгружать: ") + what);
-    if (dir.isEmpty())
+    return QString();
+}
+
+// The key of the command line that is none of this command's, as it was typed ("-h", "--x").
+QString typedKey(const QStringList &args, const QString &name) {
+    for (const QString &a : args)
+        if (a == QStringLiteral("--") + name || a.startsWith(QStringLiteral("--") + name + u'='))
+            return QStringLiteral("--") + name;
+    return QStringLiteral("-") + name;
+}
+
+// The arguments read, or the exit code of a refusal already said.
+std::variant<Arguments, int> readArguments(const QStringList &args) {
+    const QString missing = keyWithoutValue(args);
+    if (!missing.isEmpty())
+        return usage(QStringLiteral("нет значения у ") + missing);
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    for (const char *k : ValueKeys)
+        parser.addOption(QCommandLineOption(QLatin1String(k), QString(), QStringLiteral("v")));
+    for (const char *k : Flags) parser.addOption(QCommandLineOption(QLatin1String(k)));
+    if (!parser.parse(QStringList{QStringLiteral("tabel-export")} + args)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        return usage(unknown.isEmpty()
+                         ? parser.errorText()
+                         : QStringLiteral("неизвестный ключ ") + typedKey(args, unknown.first()));
+    }
+    // Each key once, each value given.
+    for (const QString &name : parser.optionNames())
+        if (parser.optionNames().count(name) > 1)
+            return usage(QStringLiteral("ключ задан дважды: --") + name);
+    QMap<QString, QString> given;
+    for (const char *k : ValueKeys) {
+        const QString name = QLatin1String(k);
+        if (!parser.isSet(name))
+            continue;
+        const QString value = parser.value(name);
+        if (value.isEmpty())
+            return usage(QStringLiteral("пустое значение у --") + name);
+        given.insert(name, value);
+    }
+
+    Arguments a;
+    a.fromStandby = parser.isSet(QStringLiteral("standby"));
+    a.archival = parser.isSet(QStringLiteral("pdfa"));
+    a.monthText = given.value(QStringLiteral("month"));
+    a.what = given.value(QStringLiteral("what"));
+    a.dir = given.value(QStringLiteral("out"));
+    a.month = QDate::fromString(QStringLiteral("01.") + a.monthText, QStringLiteral("dd.MM.yyyy"));
+    if (!a.month.isValid())
+        return usage(QStringLiteral("месяц задается как ММ.ГГГГ: ") + a.monthText);
+    if (!paperNamed(a.what))
+        return usage(QStringLiteral("что выгружать: ") + a.what);
+    if (a.dir.isEmpty())
         return usage(QStringLiteral("не задана папка --out"));
+    a.encoding = accruals::rememberedEncoding();
+    if (given.contains(QStringLiteral("encoding"))) {
+        const QString enc = given.value(QStringLiteral("encoding")).toLower();
+        if (enc == QLatin1String("utf-8") || enc == QLatin1String("utf8"))
+            a.encoding = accruals::Encoding::Utf8;
+        else if (enc == QLatin1String("windows-1251") || enc == QLatin1String("cp1251"))
+            a.encoding = accruals::Encoding::Windows1251;
+        else
+            return usage(QStringLiteral("кодировка utf-8 или windows-1251: ") +
+                         given.value(QStringLiteral("encoding")));
+    }
+    const QStringList rest = parser.positionalArguments();
     if (rest.size() > 2)
         return usage(QStringLiteral("лишние аргументы: ") + rest.mid(2).join(QLatin1Char(' ')));
     if (rest.contains(QString()))
         return usage(QStringLiteral("пустое имя базы или сервера"));
-    if (rest.size() == 2 && given.contains(QStringLiteral("--host")))
+    if (rest.size() == 2 && given.contains(QStringLiteral("host")))
         return usage(QStringLiteral("сервер задан дважды: --host и СЕРВЕР"));
-    if (archival)
-        report::setArchivalPdf(true);
 
     // The values of the command line; what they leave empty is libpq's to find.
-    connection::Settings settings;
+    connection::Settings &settings = a.settings;
     settings.database = rest.value(0);
-    settings.server = rest.size() == 2 ? rest[1] : given.value(QStringLiteral("--host"));
-    settings.user = given.value(QStringLiteral("--user"));
-    settings.port = given.value(QStringLiteral("--port"));
+    settings.server = rest.size() == 2 ? rest[1] : given.value(QStringLiteral("host"));
+    settings.user = given.value(QStringLiteral("user"));
+    settings.port = given.value(QStringLiteral("port"));
     // Servers and ports as lists: one port for all servers or one per server.
     const QString servers =
         settings.server.isEmpty() ? qEnvironmentVariable("PGHOST") : settings.server;
@@ -287,26 +464,24 @@ int run(const QStringList &args) {
         return usage(port ? QStringLiteral("порт задается числом от 1 до 65535: ") + settings.port
                           : listError);
     }
-
     // The encryption at least the workstation's, as its window remembers it.
     settings = withRememberedEncryption(settings);
+    return a;
+}
 
-    TerminalPrompter prompter;
-    Prompter::install(&prompter);
-    struct Uninstall {
-        ~Uninstall() { Prompter::install(nullptr); }
-    } uninstall;
-    TDataModule6 dm;
+// Connects as the arguments say and checks the right to the month's papers; the exit code of a
+// failure already said, or nothing.
+std::optional<int> connect(TDataModule6 &dm, const Arguments &a) {
     // The papers only read: with --standby the whole run reads on a standby among the servers
     // when one answers, otherwise on the primary.
-    const QString cs = connection::connectionStringFor(settings);
+    const QString cs = connection::connectionStringFor(a.settings);
     try {
-        dm.connectTo(fromStandby ? connection::forReading(cs) : cs);
+        dm.connectTo(a.fromStandby ? connection::forReading(cs) : cs);
     } catch (const std::exception &e) {
         // Why, in the program's words; libpq's own text as the detail.
         const auto *db = dynamic_cast<const DbError *>(&e);
         const QString server = db ? db->message() : QString::fromStdString(e.what());
-        return fail(QStringLiteral("нет подключения ") + target(settings) + QStringLiteral(". ") +
+        return fail(QStringLiteral("нет подключения ") + target(a.settings) + QStringLiteral(". ") +
                     servermessages::connectText(server) + QStringLiteral("\nподробнее: ") +
                     servermessages::detail(server));
     }
@@ -322,9 +497,42 @@ int run(const QStringList &args) {
     }
     if (!refused.isEmpty())
         return fail(refused);
+    return std::nullopt;
+}
+
+}  // namespace
+
+int start(int argc, char *argv[]) {
+    // The month's papers without a window: no display is needed.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    setUpApplication(app);
+    return run(app.arguments().mid(2));
+}
+
+int run(const QStringList &args) {
+    if (args.contains(QLatin1String("--help"))) {
+        out() << QString::fromUtf8(Usage) << Qt::endl;
+        return 0;
+    }
+    const auto read = readArguments(args);
+    if (const int *code = std::get_if<int>(&read))
+        return *code;
+    const Arguments &a = std::get<Arguments>(read);
+    if (a.archival)
+        report::setArchivalPdf(true);
+
+    TerminalPrompter prompter;
+    Prompter::install(&prompter);
+    struct Uninstall {
+        ~Uninstall() { Prompter::install(nullptr); }
+    } uninstall;
+    TDataModule6 dm;
+    if (const auto failed = connect(dm, a))
+        return *failed;
     // Where the data comes from, said once on the terminal and at the foot of the printed slips.
     QString note;
-    if (fromStandby) {
+    if (a.fromStandby) {
         try {
             note = standby::note(standby::of(dm.ADO_DB));
         } catch (const std::exception &e) {
@@ -336,8 +544,8 @@ int run(const QStringList &args) {
     }
     // A month with nothing recorded gives papers with nothing on them: none are written.
     try {
-        if (!monthRecorded(dm, month)) {
-            err() << "tabel export: За " << month.toString(QStringLiteral("MM.yyyy"))
+        if (!monthRecorded(dm, a.month)) {
+            err() << "tabel export: За " << a.month.toString(QStringLiteral("MM.yyyy"))
                   << " нет записей: ничего не записано." << Qt::endl;
             return 3;
         }
@@ -345,112 +553,15 @@ int run(const QStringList &args) {
         return fail(QString::fromStdString(e.what()));
     }
     // The folder comes only now, when there is something to write into it.
-    Made made(dir);
-    if (!QDir().mkpath(dir)) {
+    Made made(a.dir);
+    if (!QDir().mkpath(a.dir)) {
         made.undo();
-        return fail(QStringLiteral("не удалось создать папку ") + dir);
+        return fail(QStringLiteral("не удалось создать папку ") + a.dir);
     }
-    const int m = month.month(), y = month.year();
-    const QString tag = month.toString(QStringLiteral("MM-yyyy"));
-    const auto path = [&dir, &tag, &made](const QString &name, const char *ext) {
-        const QString file = QDir(dir).filePath(name + QLatin1Char('-') + tag + QLatin1Char('.') +
-                                                QLatin1String(ext));
-        made.file(file);
-        return file;
-    };
-    // A printed report as the PDF its preview saves.
-    const auto pdf = [](const QString &file, const report::Report &r) {
-        if (!report::renderPdf(r, file)) {
-            err() << "tabel export: не удалось записать " << file << Qt::endl;
-            return false;
-        }
-        out() << "записано: " << file << Qt::endl;
-        return true;
-    };
+    Run run{dm, prompter, made, a.month, a.monthText, a.dir, note, a.encoding};
     bool ok = true;
     try {
-        if (what == QLatin1String("payslips")) {
-            out() << "расчетные листки за " << monthText << "..." << Qt::endl;
-            const QVector<payslip::Slip> slips = payslip::load(dm, m, y);
-            out() << "работников: " << slips.size() << Qt::endl;
-            const QString pdf = path(QStringLiteral("payslips"), "pdf");
-            report::Report printed = payslip::build(slips, m, y);
-            report::noteSource(printed, note);
-            ok = report::renderPdf(printed, pdf);
-            if (ok)
-                out() << "записано: " << pdf << Qt::endl;
-            else
-                err() << "tabel export: не удалось записать " << pdf << Qt::endl;
-            ok = ok && workbook(path(QStringLiteral("payslips"), "xlsx"), prompter, [&] {
-                     ExcelApp xl;
-                     if (OpenWorkbook(xl, QString()) == -1)
-                         return;
-                     ShowExcel(xl, false);
-                     if (payslip::write(xl, slips, m, y))
-                         ShowExcel(xl, true);
-                 });
-        } else if (what == QLatin1String("hours")) {
-            DataSet q(QStringLiteral("H_Tabel"));
-            q.setDatabase(dm.ADO_DB);
-            q.setSql(QString::fromUtf8(hours_timesheet::Sql));
-            q.setParam(QStringLiteral("mnth"), m);
-            q.setParam(QStringLiteral("yea"), y);
-            q.Open();
-            out() << "табель по времени: работников " << q.RecordCount() << Qt::endl;
-            ok = pdf(path(QStringLiteral("hours"), "pdf"),
-                     hours_timesheet::prepare(report::Rows::fromDataSet(q), m, y));
-        } else if (what == QLatin1String("t13")) {
-            const t13::Sheet sheet = t13::load(dm.ADO_DB, m, y, QString());
-            out() << "табель Т-13: работников " << sheet.workers.size() << Qt::endl;
-            report::Report printed = t13::build(sheet);
-            report::noteSource(printed, note);
-            ok = pdf(path(QStringLiteral("t13"), "pdf"), printed) &&
-                 workbook(path(QStringLiteral("t13"), "xlsx"), prompter, [&] {
-                     ExcelApp xl;
-                     if (OpenWorkbook(xl, QString()) == -1)
-                         return;
-                     ShowExcel(xl, false);
-                     if (t13::write(xl, sheet))
-                         ShowExcel(xl, true);
-                 });
-        } else if (what == QLatin1String("reports")) {
-            using period_reports::Kind;
-            const std::pair<Kind, const char *> reports[] = {
-                {Kind::Workers, "workers"},
-                {Kind::Products, "products"},
-                {Kind::WorkerDetail, "worker-detail"},
-                {Kind::ProductDetail, "product-detail"}};
-            for (const auto &[kind, name] : reports) {
-                std::unique_ptr<DataSet> q(period_reports::makeQuery(kind, dm, nullptr));
-                period_reports::setPeriod(*q, kind, month, month.addMonths(1));
-                q->Open();
-                out() << period_reports::name(kind) << ": строк " << q->RecordCount() << Qt::endl;
-                ok = pdf(path(QString::fromLatin1(name), "pdf"),
-                         period_reports::prepare(kind, report::Rows::fromDataSet(*q), month,
-                                                 month.addMonths(1)));
-                if (!ok)
-                    break;
-            }
-        } else if (what == QLatin1String("piece-work")) {
-            TForm27 f(&dm);
-            f.today = [month] { return month; };
-            f.prepare(TForm27::PieceWork);
-            out() << "табель сделка: строк " << f.CurrentQuery27->RecordCount() << Qt::endl;
-            ok = workbook(path(QStringLiteral("piece-work"), "xlsx"), prompter,
-                          [&f] { f.Button2Click(); });
-        } else if (what == QLatin1String("payroll")) {
-            TForm30 f(&dm);
-            f.prepare(month);
-            out() << "общий табель ЗП: строк " << f.H_Tabel->RecordCount() << Qt::endl;
-            ok = workbook(path(QStringLiteral("payroll"), "xlsx"), prompter,
-                          [&f] { f.Button2Click(); });
-        } else {
-            TForm19 f(&dm);
-            f.prepare(month);
-            out() << "табель по сменам..." << Qt::endl;
-            ok = workbook(path(QStringLiteral("shifts"), "xlsx"), prompter,
-                          [&f] { f.Button2Click(); });
-        }
+        ok = paperNamed(a.what)->write(run);
     } catch (const std::exception &e) {
         err() << "tabel export: " << e.what() << Qt::endl;
         ok = false;

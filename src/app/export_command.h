@@ -13,8 +13,8 @@
 // the primary, and says which.
 namespace export_command {
 
-// The first argument (after the program's name) that starts this mode.
-bool wanted(int argc, char *argv[]);
+// The whole program in this mode, without a window or display: answers the exit code.
+int start(int argc, char *argv[]);
 // Runs the mode; args without the program's name and "export". Answers the exit code: 0 done
 // (or the usage asked for with --help), 1 failed (no connection, no right, an error while
 // writing: nothing the run made is left), 2 wrong arguments, 3 nothing recorded in the month

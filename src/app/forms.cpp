@@ -10,6 +10,7 @@
 #include "app/live_screens.h"
 #include "app/main_window.h"
 #include "app/month_close_dialog.h"
+#include "app/screen_registry.h"
 #include "app/users_window.h"
 #include "core/access_role.h"
 #include "core/prompter.h"
@@ -26,6 +27,7 @@
 #include "production/operator_dialog.h"
 #include "production/position_dialog.h"
 #include "production/value_input_dialog.h"
+#include "reference/accrual_kind_list.h"
 #include "reference/group_dialog.h"
 #include "reference/group_list.h"
 #include "reference/import_window.h"
@@ -43,6 +45,7 @@
 #include "reports/hours_timesheet_print.h"
 #include "reports/report_dialog.h"
 #include "reports/t13_window.h"
+#include "timesheets/accrual_window.h"
 #include "timesheets/drill_down.h"
 #include "timesheets/group_timesheet.h"
 #include "timesheets/payroll_summary.h"
@@ -53,6 +56,8 @@ Forms::Forms() = default;
 
 Forms::~Forms() {
     // Windows go before the data module whose connection they use.
+    accrualTransfer.reset();
+    accrualKinds.reset();
     T13.reset();
     Absences.reset();
     Form139.reset();
@@ -131,17 +136,9 @@ void wirePositionDialog(Forms &f) {
 }
 
 // Crew entry chooses its operation as the position dialog does and attaches helpers to a saved
-// line's row through the position dialog's helper stage; the main window opens it for a new
-// crew ("Групповой ввод") and for the crew of the journal's row.
+// line's row through the position dialog's helper stage.
 void wireCrewEntry(Forms &f) {
     f.Form139->choosers.operation = f.Form11->choosers.operation;
-    const auto context = [&f] {
-        TForm1 *m = f.Form1.get();
-        return JournalContext{m->CurrentQuery, m->DateT->date(), m->CurrentShift,
-                              m->CBox1->isChecked()};
-    };
-    f.Form1->openers.insert(Opener::Button9, [&f, context] { f.Form139->openNew(context()); });
-    f.Form1->openers.insert(Opener::N30, [&f, context] { f.Form139->openCrewOf(context()); });
     f.Form139->openHelpers = [&f](int rowId) {
         DataSet *journal = f.Form1->CurrentQuery;
         journal->Reopen();
@@ -154,8 +151,7 @@ void wireCrewEntry(Forms &f) {
     };
 }
 
-// The maintenance entry dialog chooses from the worker and group lists; its day list is opened by
-// the main window's "Ср.сд./хоз. работы" on the journal date.
+// The maintenance entry dialog chooses from the worker and group lists.
 void wireMaintenance(Forms &f) {
     HourlyChoosers &c = f.Form24->choosers;
     c.worker = [&f]() -> std::optional<ChosenItem> {
@@ -170,11 +166,9 @@ void wireMaintenance(Forms &f) {
             return std::nullopt;
         return ChosenItem{keyText(row->id).toLongLong(), row->name};
     };
-    f.Form1->openers.insert(Opener::Button5, [&f] { f.Form25->openOn(f.Form1->DateT->date()); });
 }
 
-// The operator dialog chooses its operator from the worker list; "Покраска" opens it for the
-// painting operator, "Бригада" for the auxiliary worker of a brigade.
+// The operator dialog chooses its operator from the worker list.
 void wireOperatorDialog(Forms &f) {
     f.Form33->chooseOperator = [&f]() -> std::optional<ChosenWorker> {
         const auto row = f.Form5->choose(33);
@@ -182,17 +176,10 @@ void wireOperatorDialog(Forms &f) {
             return std::nullopt;
         return ChosenWorker{row->id.toInt(), row->name, 0};
     };
-    const auto opener = [&f](OperatorMode mode) {
-        return [&f, mode] {
-            f.Form33->open(mode, OperatorContext{f.Form1->DateT->date(), f.Form1->CurrentShift});
-        };
-    };
-    f.Form1->openers.insert(Opener::Button6, opener(OperatorMode::Painting));
-    f.Form1->openers.insert(Opener::Button7, opener(OperatorMode::Auxiliary));
 }
 
-// Closing and opening months from "Табель", the change log from "Отчеты", and the history of a
-// journal row (its menu) or of an hourly entry (the maintenance list's menu).
+// Closing and opening months, the change log and the history of a row; the maintenance list's
+// menu opens the history of an hourly entry.
 void wireChangeTracking(Forms &f) {
     TDataModule6 *dm = f.DataModule6.get();
     f.Form135 = std::make_unique<TForm135>(dm);
@@ -200,54 +187,31 @@ void wireChangeTracking(Forms &f) {
     f.Form137 = std::make_unique<TForm137>(dm);
     // The records behind a finding of the month's checklist, in the list of a figure's records.
     f.Form137->openRecords = [&f](const drill::Source &s) { f.DrillDown->open(s, QString()); };
-    const auto months = [&f](TForm137::Mode mode) {
-        return [&f, mode] {
-            f.Form137->open(mode, f.Form1->today(), roleName(currentRole()));
-            f.Form1->showMonthState();
-        };
-    };
-    f.Form1->openers.insert(Opener::N24, months(TForm137::Close));
-    f.Form1->openers.insert(Opener::N25, months(TForm137::Open));
-    f.Form1->openers.insert(Opener::N26, [&f] { f.Form136->open(f.Form1->today()); });
-    f.Form1->openers.insert(Opener::N27, [&f] {
-        DataSet *q = f.DataModule6->smenaQuery(f.Form1->CurrentShift);
-        if (q->IsEmpty())
-            return;
-        f.Form135->open(history::table::Journal, q->FieldByName(QStringLiteral("id")));
-    });
     f.Form25->openHistory = [&f](const QVariant &id) {
         f.Form135->open(history::table::Hourly, id);
     };
 }
 
-// Creates the windows after the login dialog, in their order, and connects each to the
-// buttons and menu items that open it.
+// Creates the windows after the login dialog, in their order, and connects each button and
+// menu item of the main window to its opener in the screen registry.
 void createScreens(Forms &f) {
     TDataModule6 *dm = f.DataModule6.get();
     f.Form2 = std::make_unique<TForm2>(dm);
     f.Form5 = std::make_unique<TForm5>(dm, f.Form2.get());
-    f.Form1->openers.insert(Opener::N1, [&f] { f.Form5->openList(); });
     f.Form26 = std::make_unique<TForm26>(dm);
     f.Form29 = std::make_unique<TForm29>(dm, f.Form26->item);
     f.Form26->setDialog(f.Form29.get());
-    f.Form1->openers.insert(Opener::N8, [&f] { f.Form26->openList(); });
     // The production calendar of the journal date's year; the service changes it.
     f.Calendar = std::make_unique<ProductionCalendar>(dm);
-    f.Form1->openers.insert(Opener::N33, [&f] {
-        f.Calendar->open(f.Form1->DateT->date(), currentRole() == AccessRole::Service);
-    });
     f.Form7 = std::make_unique<TForm7>(dm);
     f.Form3 = std::make_unique<TForm3>(dm, f.Form7.get());
-    f.Form1->openers.insert(Opener::N3, [&f] { f.Form3->openList(); });
     f.Form9 = std::make_unique<TForm9>(dm);
     f.Form8 = std::make_unique<TForm8>(dm, f.Form9.get());
-    f.Form1->openers.insert(Opener::N6, [&f] { f.Form8->openList(); });
     f.Form132 = std::make_unique<TForm132>();
     f.Form5->setValueInput(f.Form132.get());
     f.Form10 = std::make_unique<TForm10>(dm);
     f.Form22 = std::make_unique<TForm22>(dm);
     f.Form4 = std::make_unique<TForm4>(dm, f.Form10.get(), f.Form22.get());
-    f.Form1->openers.insert(Opener::N4, [&f] { f.Form4->openList(); });
     // The operation dialog picks its product and operation type from their lists.
     f.Form10->chooseProduct = [&f]() -> std::optional<TForm10::Product> {
         const auto row = f.Form3->choose(1);
@@ -267,26 +231,17 @@ void createScreens(Forms &f) {
     wireCrewEntry(f);
     // Summary reports of a period, from the menu "Отчеты".
     f.Form18 = std::make_unique<TForm18>(dm);
-    f.Form1->openers.insert(Opener::N10, [&f] { f.Form18->openFromMenu(f.Form1->today()); });
     // The timesheet by shifts opens on the journal date's month and prints the month's hours
     // timesheet; the piece-work timesheet serves four items of the menu "Табель".
     f.Form19 = std::make_unique<TForm19>(dm);
     f.Form19->printTimesheet = [&f](int month, int year) {
         printHoursTimesheet(*f.DataModule6, month, year, f.Form19.get());
     };
-    f.Form1->openers.insert(Opener::N13, [&f] { f.Form19->open(f.Form1->DateT->date()); });
     f.Form27 = std::make_unique<TForm27>(dm);
-    f.Form1->openers.insert(Opener::N9, [&f] { f.Form27->open(TForm27::PieceWork); });
-    f.Form1->openers.insert(Opener::N20, [&f] { f.Form27->open(TForm27::Maintenance); });
-    f.Form1->openers.insert(Opener::N18, [&f] { f.Form27->open(TForm27::AverageRate); });
-    f.Form1->openers.insert(Opener::N17, [&f] { f.Form27->open(TForm27::General); });
     // Timesheets by nomenclature group (maintenance works, average piece rate) and the payroll
     // summary, from the menu "Табель".
     f.Form31 = std::make_unique<TForm31>(dm);
-    f.Form1->openers.insert(Opener::N22, [&f] { f.Form31->openKind(7777); });
-    f.Form1->openers.insert(Opener::N19, [&f] { f.Form31->openKind(7778); });
     f.Form30 = std::make_unique<TForm30>(dm);
-    f.Form1->openers.insert(Opener::N23, [&f] { f.Form30->open(); });
     f.Form24 = std::make_unique<TForm24>(dm);
     f.Form25 = std::make_unique<TForm25>(dm, f.Form24.get());
     wireMaintenance(f);
@@ -298,17 +253,16 @@ void createScreens(Forms &f) {
     // by shifts enters the absence of its worker on that day.
     f.Absences = std::make_unique<TAbsences>(dm);
     f.T13 = std::make_unique<TT13>(dm);
-    f.Form1->openers.insert(Opener::NAbsences, [&f] { f.Absences->open(f.Form1->DateT->date()); });
-    f.Form1->openers.insert(Opener::NT13, [&f] { f.T13->open(f.Form1->DateT->date()); });
     f.Form19->openAbsence = [&f](int worker, const QDate &day) { f.Absences->open(day, worker); };
     // The person logins, from "Справочники" where the server holds the rights.
     f.Form138 = std::make_unique<TForm138>(dm);
-    f.Form1->openers.insert(Opener::N28, [&f] { f.Form138->open(); });
-    f.Form1->openers.insert(Opener::ConnectionSettings,
-                            [&f] { editConnectionSettings(*f.DataModule6); });
     f.importWindow = std::make_unique<ImportWindow>(dm);
-    f.Form1->openers.insert(Opener::N31, [&f] { f.importWindow->open(); });
+    // The accrual kinds and the month handed to the accounting payroll.
+    f.accrualKinds = std::make_unique<AccrualKindList>(dm);
+    f.accrualTransfer = std::make_unique<AccrualTransfer>(dm);
     wireFigures(f);
+    for (const screens::Entry &e : screens::Screens)
+        f.Form1->openers.insert(e.key, [&f, open = e.open] { open(f); });
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ class TDrillDown;
 class TAbsences;
 class TT13;
 class ProductionCalendar;
+class AccrualKindList;
+class AccrualTransfer;
 
 // The windows of the program, each created once at start and reused until the end.
 struct Forms {
@@ -73,9 +75,11 @@ struct Forms {
     std::unique_ptr<ImportWindow> importWindow;  // reference lists from the shop's files
     std::unique_ptr<TForm139> Form139;           // crew entry
     std::unique_ptr<TDrillDown> DrillDown;
-    std::unique_ptr<TAbsences> Absences;           // absences of workers
-    std::unique_ptr<TT13> T13;                     // the unified timesheet form
-    std::unique_ptr<ProductionCalendar> Calendar;  // production calendar
+    std::unique_ptr<TAbsences> Absences;               // absences of workers
+    std::unique_ptr<TT13> T13;                         // the unified timesheet form
+    std::unique_ptr<ProductionCalendar> Calendar;      // production calendar
+    std::unique_ptr<AccrualKindList> accrualKinds;     // the shop's accrual codes
+    std::unique_ptr<AccrualTransfer> accrualTransfer;  // the month for the accounting payroll
 
     Forms();
     ~Forms();

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
-#include <cstring>
 
 #include "admin/terminal.h"
 #include "app/app_setup.h"
@@ -40,10 +39,6 @@ int refused(const QString &why) {
 }
 
 }  // namespace
-
-bool wanted(int argc, char *argv[]) {
-    return argc > 1 && std::strcmp(argv[1], "import") == 0;
-}
 
 int start(int argc, char *argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

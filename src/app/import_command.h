@@ -8,8 +8,6 @@
 // connects is libpq's (PGUSER, ~/.pgpass, the service file); writing needs the service role.
 namespace import_command {
 
-// The first argument (after the program's name) that starts this mode.
-bool wanted(int argc, char *argv[]);
 // The whole program in this mode, without a window or display: answers the exit code.
 int start(int argc, char *argv[]);
 // Runs the mode; args without the program's name and "import". Answers the exit code: 0 done,

@@ -119,22 +119,16 @@ void TForm23::Button1Click() {
                      f->RadioButton2, f->RadioButton3, f->RadioButton4, f->CBox1, f->Button8,
                      f->DBGrid2, f->DateT})
                 c->setEnabled(false);
-            f->enableMenu(f->N2, false);
-            f->enableMenu(f->N11, false);
             break;
         case AccessRole::Foreman:
             f->Button2->setEnabled(false);
             f->Button3->setEnabled(false);
-            f->enableMenu(f->N2, false);
-            f->enableMenu(f->N11, false);
             break;
         case AccessRole::Storekeeper:
             f->Button1->setEnabled(false);
             f->Button9->setEnabled(false);
             f->Button2->setEnabled(false);
             f->Button3->setEnabled(false);
-            f->enableMenu(f->N2, false);
-            f->enableMenu(f->N11, false);
             break;
         case AccessRole::Service:
             break;
@@ -146,9 +140,7 @@ void TForm23::Button1Click() {
     }
     // The reports dialog applies the role when it opens.
     setCurrentRole(role);
-    f->applyChangeTracking(role);
-    f->applyTimesheetLaw(role, absences::available(*dm));
-    f->applyServerRights(role);
+    f->applyRole(role, absences::available(*dm));
     // The history names the role and the workstation of every change made from here on.
     changetracking::identify(dm->ADO_DB, roleName(role), QSysInfo::machineHostName());
     setOk();

@@ -2,45 +2,20 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QGuiApplication>
 
-#include "admin/db_command.h"
 #include "app/app_setup.h"
-#include "app/export_command.h"
+#include "app/commands.h"
 #include "app/forms.h"
-#include "app/import_command.h"
 #include "app/login_dialog.h"
 #include "app/program_end.h"
-#include "app/users_command.h"
 #include "core/prompter.h"
-#include "serve/serve_command.h"
 #include "output/spreadsheet_export.h"
 #include "ui/message_box_prompter.h"
 #include "ui/screen_fit.h"
 
 int main(int argc, char *argv[]) {
-    if (argc > 1 && qstrcmp(argv[1], "db") == 0) {
-        // The administrator's database commands: no window, no display.
-        QCoreApplication app(argc, argv);
-        return db_command::run(app.arguments().mid(2));
-    }
-    if (users_command::wanted(argc, argv))
-        return users_command::start(argc, argv);
-    if (import_command::wanted(argc, argv))
-        return import_command::start(argc, argv);
-    if (serve_command::wanted(argc, argv)) {
-        // The worker page draws its PDFs without a display.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QGuiApplication app(argc, argv);
-        return serve_command::run(app.arguments().mid(2));
-    }
-    if (export_command::wanted(argc, argv)) {
-        // The month's papers without a window: no display is needed.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QApplication app(argc, argv);
-        setUpApplication(app);
-        return export_command::run(app.arguments().mid(2));
-    }
+    if (const std::optional<int> code = commands::run(argc, argv))
+        return *code;
     QApplication app(argc, argv);
     setUpApplication(app);
     MessageBoxPrompter prompter;

@@ -3,6 +3,7 @@
 #include <QMap>
 
 #include "app/openers.h"
+#include "app/screen_registry.h"
 
 #include <QDialog>
 #include <QHash>
@@ -86,16 +87,11 @@ public:
 
     DataSetModel *dataSource(int shift) const { return m_sources[std::clamp(shift, 1, 4) - 1]; }
     void enableMenu(QMenu *menu, bool on);
-    // Closing and opening months, the history and the change log, as the role and the database
-    // allow: closing for the office and service roles, opening for the service role only; none of
-    // them where the database keeps neither closed months nor history. The office role reaches
-    // "Закрыть месяц…" in "Табель" with the timesheets themselves left off.
-    void applyChangeTracking(AccessRole role);
-    // "Неявки" and "Табель Т-13" where the database keeps absences, for the office and service
-    // roles; the office reaches them in "Табель" with the timesheets themselves left off.
-    void applyTimesheetLaw(AccessRole role, bool available);
-    // "Пользователи…" only where the database server holds the rights (person logins).
-    void applyServerRights(AccessRole role);
+    // The menu items as the screen registry gives them to the role and as the database keeps
+    // what they need (absences are kept or not, as the caller has read): an item a role may not
+    // use is disabled (or hidden, where the registry says so), an item whose records the
+    // database does not keep is hidden; a menu opens where one of its items may be used.
+    void applyRole(AccessRole role, bool absencesKept);
     // Сервис → Проверка базы данных…: the differences, or that there are none.
     void checkDatabase();
     // The caption names a closed month of the journal date.
@@ -152,6 +148,7 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     TDataModule6 *m_dm;
+    QHash<Opener, QAction *> m_items;  // the menu items of the screen registry
     std::array<DataSetModel *, 4> m_sources{};
     bool m_copy = false;  // "Копия" runs "Изменить" in copy mode
     QDate m_journalDate;  // the date the journal queries were last opened with

@@ -10,16 +10,19 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 
 #include "admin/db_check.h"
 #include "admin/migrations.h"
 #include "app/main_window.h"
+#include "app/screen_registry.h"
 #include "app/ui_main_window.h"
 #include "core/prompter.h"
 #include "data/change_tracking.h"
 #include "data/data_module.h"
 #include "data/server_rights.h"
+#include "rules/timesheets/accrual_file.h"
 #include "ui/date_edit.h"
 
 void TForm1::buildMenus() {
@@ -32,64 +35,88 @@ void TForm1::buildMenus() {
         m->menuAction()->setObjectName(QString::fromLatin1(name) + QStringLiteral("Action"));
         return m;
     };
-    const auto item = [this](QMenu *m, Opener key, const QString &text) {
-        QAction *a = m->addAction(text);
-        a->setObjectName(openerName(key));
-        connect(a, &QAction::triggered, this, [this, key] { runOpener(key); });
-        return a;
-    };
     N2 = menu(MainMenu1, "N2", QStringLiteral("Справочники"));
-    N1 = item(N2, Opener::N1, QStringLiteral("Рабочие"));
-    N3 = item(N2, Opener::N3, QStringLiteral("Изделия"));
-    N4 = item(N2, Opener::N4, QStringLiteral("Цены"));
-    N6 = item(N2, Opener::N6, QStringLiteral("Операции"));
-    N8 = item(N2, Opener::N8, QStringLiteral("Ном. группы"));
-    N33 = item(N2, Opener::N33, QStringLiteral("Производственный календарь"));
-    N2->addSeparator();
-    N28 = item(N2, Opener::N28, QStringLiteral("Пользователи…"));
-    N28->setVisible(false);
-    // The shop's own lists brought in: the service's, as every write of the reference lists.
-    N31 = item(N2, Opener::N31, QStringLiteral("Импорт из таблицы…"));
-    N31->setVisible(false);
-    MainMenu1->addMenu(N2);
-
     N11 = menu(MainMenu1, "N11", QStringLiteral("Табель"));
-    N9 = item(N11, Opener::N9, QStringLiteral("Табель сделка"));
-    N13 = item(N11, Opener::N13, QStringLiteral("Табель по сменам"));
     N14 = menu(N11, "N14", QStringLiteral("Табель хоз. работ"));
-    N20 = item(N14, Opener::N20, QStringLiteral("По людям"));
-    N22 = item(N14, Opener::N22, QStringLiteral("По номенклатуре"));
-    N11->addMenu(N14);
     N15 = menu(N11, "N15", QStringLiteral("Табель ср. сдельная"));
-    N18 = item(N15, Opener::N18, QStringLiteral("По людям"));
-    N19 = item(N15, Opener::N19, QStringLiteral("По номенклатуре"));
-    N11->addMenu(N15);
-    N17 = item(N11, Opener::N17, QStringLiteral("Общий табель"));
-    N23 = item(N11, Opener::N23, QStringLiteral("Общий табель ЗП"));
-    N11->addSeparator();
-    N24 = item(N11, Opener::N24, QStringLiteral("Закрыть месяц…"));
-    N25 = item(N11, Opener::N25, QStringLiteral("Открыть месяц…"));
-    N11->addSeparator();
-    NAbsences = item(N11, Opener::NAbsences, QStringLiteral("Неявки"));
-    NT13 = item(N11, Opener::NT13, QStringLiteral("Табель Т-13"));
-    MainMenu1->addMenu(N11);
-
     N7 = menu(MainMenu1, "N7", QStringLiteral("Отчеты"));
-    N10 = item(N7, Opener::N10, QStringLiteral("Сводные отчеты"));
-    N26 = item(N7, Opener::N26, QStringLiteral("Журнал изменений"));
-    MainMenu1->addMenu(N7);
-
-    // The workstation's own settings, for every role: where the database is and how the link
-    // is made, applied at the next connection.
     MenuService = menu(MainMenu1, "MenuService", QStringLiteral("Сервис"));
-    ConnectionSettings =
-        item(MenuService, Opener::ConnectionSettings, QStringLiteral("Подключение…"));
+    PopupMenu2 = new QMenu(this);  // the journal row's own menu
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    for (QMenu *m : {N2, N11, N7, MenuService}) MainMenu1->addMenu(m);
+    // The items of the screen registry, each in its menu in the registry's order; a submenu
+    // comes where its first item does.
+    const auto menuOf = [this](screens::Place place) -> QMenu * {
+        switch (place) {
+            case screens::Place::Reference:
+                return N2;
+            case screens::Place::Timesheets:
+                return N11;
+            case screens::Place::TimesheetsMaintenance:
+                return N14;
+            case screens::Place::TimesheetsAverage:
+                return N15;
+            case screens::Place::Reports:
+                return N7;
+            case screens::Place::Service:
+                return MenuService;
+            case screens::Place::RowMenu:
+                return PopupMenu2;
+            case screens::Place::Journal:
+                return nullptr;
+        }
+        return nullptr;
+    };
+    for (const screens::Entry &e : screens::Screens) {
+        QMenu *m = menuOf(e.place);
+        if (!m)
+            continue;
+        if (m == N14 || m == N15) {
+            if (m->actions().isEmpty())
+                N11->addMenu(m);
+        }
+        if (e.lineBefore)
+            m->addSeparator();
+        QAction *a = m->addAction(QString::fromUtf8(e.text));
+        a->setObjectName(QString::fromLatin1(e.name));
+        const Opener key = e.key;
+        connect(a, &QAction::triggered, this, [this, key] { runOpener(key); });
+        // Items that only the server's rights or the role show stay hidden until the login.
+        if (e.needs == screens::Needs::ServerRights ||
+            (e.onlyWhenAllowed && e.needs == screens::Needs::Nothing))
+            a->setVisible(false);
+        m_items.insert(key, a);
+    }
+    const auto item = [this](Opener key) { return m_items.value(key); };
+    N1 = item(Opener::N1);
+    N3 = item(Opener::N3);
+    N4 = item(Opener::N4);
+    N6 = item(Opener::N6);
+    N8 = item(Opener::N8);
+    N33 = item(Opener::N33);
+    N28 = item(Opener::N28);
+    N31 = item(Opener::N31);
+    N9 = item(Opener::N9);
+    N13 = item(Opener::N13);
+    N20 = item(Opener::N20);
+    N22 = item(Opener::N22);
+    N18 = item(Opener::N18);
+    N19 = item(Opener::N19);
+    N17 = item(Opener::N17);
+    N23 = item(Opener::N23);
+    N24 = item(Opener::N24);
+    N25 = item(Opener::N25);
+    NAbsences = item(Opener::NAbsences);
+    NT13 = item(Opener::NT13);
+    N10 = item(Opener::N10);
+    N26 = item(Opener::N26);
+    N27 = item(Opener::N27);
+    ConnectionSettings = item(Opener::ConnectionSettings);
     // The database compared with what this build expects: the service's.
     DbCheck = MenuService->addAction(QStringLiteral("Проверка базы данных…"));
     DbCheck->setObjectName(QStringLiteral("DbCheck"));
     DbCheck->setVisible(false);
     connect(DbCheck, &QAction::triggered, this, [this] { guarded([this] { checkDatabase(); }); });
-    MainMenu1->addMenu(MenuService);
 
     N5 = MainMenu1->addAction(QStringLiteral("Выход"));
     N5->setObjectName(QStringLiteral("N5"));
@@ -128,9 +155,6 @@ void TForm1::buildMenus() {
             guarded([this] { N30Click(); });
     });
     // The journal row's own menu: its history of changes (also Ctrl+H on the journal).
-    PopupMenu2 = new QMenu(this);
-    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    N27 = item(PopupMenu2, Opener::N27, QStringLiteral("История"));
     N27->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     N27->setShortcutContext(Qt::WindowShortcut);
     addAction(N27);
@@ -153,49 +177,30 @@ bool TForm1::menuEnabled(QMenu *menu) {
     return menu->menuAction()->isEnabled();
 }
 
-void TForm1::applyChangeTracking(AccessRole role) {
-    const changetracking::Availability a = changetracking::available(m_dm->ADO_DB);
-    const bool office = role == AccessRole::Office, service = role == AccessRole::Service;
-    N31->setVisible(service);
-    N31->setEnabled(service);
-    N24->setVisible(a.closing);
-    N25->setVisible(a.closing);
-    N24->setEnabled(a.closing && (office || service));
-    N25->setEnabled(a.closing && service);
-    // The history (every worker's rates, hours and amounts) is the office's and the service's.
-    N26->setVisible(a.history);
-    N26->setEnabled(a.history && readsHistory(role));
-    N27->setVisible(a.history && readsHistory(role));
-    N27->setEnabled(a.history && readsHistory(role));
-    if (office && a.closing) {
-        // "Табель" opens for the closing alone: its timesheets stay off for the office.
-        enableMenu(N11, true);
-        for (QAction *t : {N9, N13, N17, N23}) t->setEnabled(false);
-        enableMenu(N14, false);
-        enableMenu(N15, false);
+void TForm1::applyRole(AccessRole role, bool absencesKept) {
+    const changetracking::Availability kept = changetracking::available(m_dm->ADO_DB);
+    const screens::Available available{serverrights::enabled(m_dm->ADO_DB), kept.closing,
+                                       kept.history, absencesKept, accruals::available(*m_dm)};
+    for (const screens::Entry &e : screens::Screens) {
+        QAction *a = m_items.value(e.key);
+        if (!a)
+            continue;
+        const bool shown = screens::available(e, available);
+        const bool allowed = (e.roles & screens::roleBit(role)) != 0;
+        a->setVisible(shown && (allowed || !e.onlyWhenAllowed));
+        a->setEnabled(shown && allowed);
     }
-}
-
-void TForm1::applyTimesheetLaw(AccessRole role, bool available) {
-    const bool office = role == AccessRole::Office, service = role == AccessRole::Service;
-    NAbsences->setVisible(available);
-    NT13->setVisible(available);
-    NAbsences->setEnabled(available && (office || service));
-    NT13->setEnabled(available && (office || service));
-    if (office && available) {
-        // "Табель" opens for the absences and the unified timesheet: its timesheets stay off
-        // for the office.
-        enableMenu(N11, true);
-        for (QAction *t : {N9, N13, N17, N23}) t->setEnabled(false);
-        enableMenu(N14, false);
-        enableMenu(N15, false);
-    }
-}
-
-void TForm1::applyServerRights(AccessRole role) {
-    N28->setVisible(serverrights::enabled(m_dm->ADO_DB));
     DbCheck->setVisible(role == AccessRole::Service);
     DbCheck->setEnabled(role == AccessRole::Service);
+    // A menu opens where one of its items may be used: the office reaches "Табель" for the
+    // closing, the absences and the unified timesheet with the timesheets themselves left off.
+    for (QMenu *m : {N14, N15, N2, N11}) {
+        const QList<QAction *> items = m->actions();
+        enableMenu(m, std::any_of(items.begin(), items.end(), [](QAction *a) {
+                       return !a->isSeparator() && a->isVisible() &&
+                              (a->menu() ? menuEnabled(a->menu()) : a->isEnabled());
+                   }));
+    }
 }
 
 void TForm1::checkDatabase() {

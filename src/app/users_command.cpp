@@ -1,8 +1,8 @@
 #include "app/users_command.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QTextStream>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -81,10 +81,6 @@ void printList(const QVector<personlogins::Login> &logins) {
 
 }  // namespace
 
-bool wanted(int argc, char *argv[]) {
-    return argc > 1 && std::strcmp(argv[1], "users") == 0;
-}
-
 int start(int argc, char *argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -98,25 +94,32 @@ int run(const QStringList &args) {
                                QStringLiteral("disable"), QStringLiteral("enable")};
     if (args.isEmpty())
         return usage(QStringLiteral("не задано действие"));
-    const QString command = args.first();
+    // "--roles РОЛИ" and "--port ПОРТ" wherever they stand; the rest is the action, the name and
+    // the database (and server).
+    for (const QString &key : {QStringLiteral("--roles"), QStringLiteral("--port")})
+        if (args.last() == key)
+            return usage(QStringLiteral("нет значения у ") + key);
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    const QCommandLineOption rolesKey(QStringLiteral("roles"), QString(), QStringLiteral("r"));
+    const QCommandLineOption portKey(QStringLiteral("port"), QString(), QStringLiteral("p"));
+    parser.addOption(rolesKey);
+    parser.addOption(portKey);
+    if (!parser.parse(QStringList{QStringLiteral("tabel-users")} + args)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        return usage(unknown.isEmpty() ? parser.errorText()
+                                       : QStringLiteral("неизвестный ключ --") + unknown.first());
+    }
+    QStringList rest = parser.positionalArguments();
+    const QString command = rest.isEmpty() ? QString() : rest.takeFirst();
     if (!commands.contains(command))
         return usage(QStringLiteral("неизвестное действие ") + command);
     const bool needsRoles = command == QLatin1String("add") || command == QLatin1String("roles");
-
     std::optional<QString> rolesText, port;
-    QStringList rest;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (a == QLatin1String("--roles") || a == QLatin1String("--port")) {
-            if (i + 1 >= args.size())
-                return usage(QStringLiteral("нет значения у ") + a);
-            (a == QLatin1String("--roles") ? rolesText : port) = args[++i];
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return usage(QStringLiteral("неизвестный ключ ") + a);
-        } else {
-            rest << a;
-        }
-    }
+    if (parser.isSet(rolesKey))
+        rolesText = parser.values(rolesKey).constLast();
+    if (parser.isSet(portKey))
+        port = parser.values(portKey).constLast();
     if (needsRoles && !rolesText)
         return usage(QStringLiteral("не заданы роли --roles"));
     if (!needsRoles && rolesText)

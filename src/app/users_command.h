@@ -7,8 +7,6 @@
 // that connects is libpq's (PGUSER, ~/.pgpass, the service file); changes need the service role.
 namespace users_command {
 
-// The first argument (after the program's name) that starts this mode.
-bool wanted(int argc, char *argv[]);
 // The whole program in this mode, without a window or display: answers the exit code.
 int start(int argc, char *argv[]);
 // Runs the mode; args without the program's name and "users". Answers the exit code: 0 done,

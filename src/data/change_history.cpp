@@ -76,6 +76,14 @@ QList<Column> columnsOf(const QString &t) {
                 {"source", "Основание", As::Text}};
     if (t == table::CalendarYears)
         return {{"year", "Год", As::Number}, {"source", "Основание", As::Text}};
+    if (t == table::AccrualKinds)
+        return {{"code", "Код начисления", As::Text}, {"caption", "Наименование", As::Text}};
+    if (t == table::AccrualExports)
+        return {{"draft", "Черновик", As::YesNo},
+                {"format", "Формат", As::Text},
+                {"rows", "Строк", As::Number},
+                {"total", "Сумма", As::Number},
+                {"sha256", "Контрольная сумма SHA-256", As::Text}};
     if (t == table::OperationTypes)
         return {{"vid", "Операция", As::Text}};
     if (t == table::Products)
@@ -138,6 +146,8 @@ QString valueText(const QJsonValue &v, As as, const Names &n) {
                        : QStringLiteral("не подтверждена");
         }
         case As::YesNo:
+            if (v.isBool())
+                return v.toBool() ? QStringLiteral("да") : QStringLiteral("нет");
             return keyOf(v) != 0 ? QStringLiteral("да") : QStringLiteral("нет");
         case As::Kind:
             switch (keyOf(v)) {
@@ -239,7 +249,9 @@ QList<QPair<QString, QString>> kinds() {
             {table::Absences, QStringLiteral("Неявки")},
             {table::CalendarDays, QStringLiteral("Календарь")},
             {table::CalendarYears, QStringLiteral("Основания календаря")},
-            {table::Version, QStringLiteral("Версия программы")}};
+            {table::Version, QStringLiteral("Версия программы")},
+            {table::AccrualKinds, QStringLiteral("Виды начислений")},
+            {table::AccrualExports, QStringLiteral("Передача в бухгалтерию")}};
 }
 
 QString kindCaption(const QString &t) {
@@ -353,6 +365,12 @@ QString subject(const Change &c, const Names &n) {
         return v("year", As::Number);
     if (c.table == table::Version)
         return QStringLiteral("Версия программы");
+    if (c.table == table::AccrualKinds)
+        return v("caption", As::Text);
+    if (c.table == table::AccrualExports)
+        return QStringLiteral("Начисления за %1.%2")
+            .arg(r.value(QLatin1String("month")).toInt(), 2, 10, QLatin1Char('0'))
+            .arg(r.value(QLatin1String("year")).toInt());
     return c.key;
 }
 

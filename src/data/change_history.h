@@ -30,6 +30,8 @@ inline const QString Absences = QStringLiteral("accounts_dep.absence");
 inline const QString CalendarDays = QStringLiteral("accounts_dep.cal_day");
 inline const QString CalendarYears = QStringLiteral("accounts_dep.cal_year");
 inline const QString Version = QStringLiteral("accounts_dep.ver");
+inline const QString AccrualKinds = QStringLiteral("accounts_dep.accrual_kind");
+inline const QString AccrualExports = QStringLiteral("accounts_dep.accrual_export");
 }  // namespace table
 
 // The kinds in the order the change log offers them: table and caption.

@@ -4,16 +4,10 @@
 #include "data/dataset.h"
 #include "reports/report_preview.h"
 #include "rules/reports/hours_timesheet.h"
+#include "rules/reports/report_registry.h"
 
 void printHoursTimesheet(TDataModule6 &dm, int month, int year, QWidget *parent) {
-    DataSet H_Tabel(QStringLiteral("H_Tabel"));
-    H_Tabel.setDatabase(dm.ADO_DB);
-    H_Tabel.setSql(QString::fromUtf8(hours_timesheet::Sql));
-    H_Tabel.setParam(QStringLiteral("mnth"), month);
-    H_Tabel.setParam(QStringLiteral("yea"), year);
-    H_Tabel.Open();
-    const report::Report r =
-        hours_timesheet::prepare(report::Rows::fromDataSet(H_Tabel), month, year);
+    const report::Report r = reports::make(reports::ReportKind::HoursTimesheet, dm.ADO_DB,
+                                           reports::Period::month(QDate(year, month, 1)));
     previewReport(r, parent);
-    H_Tabel.Close();
 }

@@ -14,13 +14,16 @@
 #include "output/spreadsheet_export.h"
 #include "reports/report_preview.h"
 #include "rules/reports/period_reports_sql.h"
+#include "rules/reports/report_registry.h"
+#include "output/report_values.h"
+#include "output/spreadsheet_export.h"
 #include "ui/busy_controls.h"
 #include "ui/excel_progress.h"
 #include "ui/modal_runner.h"
 #include "ui/wait_cursor.h"
 #include "ui_report_dialog.h"
 
-using period_reports::Kind;
+using reports::ReportKind;
 
 namespace {
 
@@ -55,10 +58,11 @@ TForm18::TForm18(TDataModule6 *dm, QWidget *parent)
     m_kind->addButton(ui->RadioGroup1Item1, 1);
     m_kind->addButton(ui->RadioGroup1Item2, 2);
 
-    t_Report16 = period_reports::makeQuery(Kind::Workers, *dm, this);
-    t_Report17 = period_reports::makeQuery(Kind::Products, *dm, this);
-    w_Report = period_reports::makeQuery(Kind::WorkerDetail, *dm, this);
-    i_Report = period_reports::makeQuery(Kind::ProductDetail, *dm, this);
+    // Each button's report from the registry of reports, with its statement kept here.
+    t_Report16 = reports::entry(ReportKind::Workers).statement(dm->ADO_DB, this);
+    t_Report17 = reports::entry(ReportKind::Products).statement(dm->ADO_DB, this);
+    w_Report = reports::entry(ReportKind::WorkerDetail).statement(dm->ADO_DB, this);
+    i_Report = reports::entry(ReportKind::ProductDetail).statement(dm->ADO_DB, this);
     XLS_Rep = new DataSet(QStringLiteral("XLS_Rep"), this);
     XLS_Rep->setDatabase(dm->ADO_DB);
     XLS_Rep->setSql(QString::fromUtf8(period_sql::ProductSummary));
@@ -119,7 +123,8 @@ void TForm18::applyKindFilter(DataSet *query) const {
     });
 }
 
-void TForm18::runReport(Kind kind, DataSet *query) {
+void TForm18::runReport(ReportKind kind, DataSet *query) {
+    const reports::ReportEntry &entry = reports::entry(kind);
     // One report or export at a time: the buttons stay disabled until this one is done.
     const BusyControls busy{Button1, Button2, Button3, Button4, Button6};
     const QDate start = DTPicker1->date();
@@ -129,7 +134,7 @@ void TForm18::runReport(Kind kind, DataSet *query) {
     // workstation asks for it, so that the foremen's saves on the primary never wait for it.
     const ReportSource source = m_dm->reportSource();
     query->setDatabase(source.db);
-    period_reports::setPeriod(*query, kind, start, end);
+    entry.bind(*query, reports::Period{start, end});
     applyKindFilter(query);
     // The rows of the report shown last go before the next are read, not after.
     m_report = report::Report();
@@ -138,22 +143,22 @@ void TForm18::runReport(Kind kind, DataSet *query) {
         query->Open();
     }
     CloseAfter closer{query};
-    m_report = period_reports::prepare(kind, report::Rows::fromDataSet(*query), start, end);
+    m_report = entry.build(report::Rows::fromDataSet(*query), reports::Period{start, end});
     report::noteSource(m_report, source.note());
     previewReport(m_report, this);
 }
 
 void TForm18::Button4Click() {
-    runReport(Kind::Workers, t_Report16);
+    runReport(ReportKind::Workers, t_Report16);
 }
 void TForm18::Button2Click() {
-    runReport(Kind::Products, t_Report17);
+    runReport(ReportKind::Products, t_Report17);
 }
 void TForm18::Button1Click() {
-    runReport(Kind::WorkerDetail, w_Report);
+    runReport(ReportKind::WorkerDetail, w_Report);
 }
 void TForm18::Button3Click() {
-    runReport(Kind::ProductDetail, i_Report);
+    runReport(ReportKind::ProductDetail, i_Report);
 }
 
 void TForm18::Button6Click() {

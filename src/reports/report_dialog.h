@@ -7,6 +7,7 @@
 #include "core/access_role.h"
 #include "output/banded_report.h"
 #include "rules/reports/period_reports.h"
+#include "rules/reports/report_registry.h"
 
 class DataSet;
 class ExcelApp;
@@ -64,7 +65,7 @@ public:
     void Button6Click();  // Excel
 
 private:
-    void runReport(period_reports::Kind kind, DataSet *query);
+    void runReport(reports::ReportKind kind, DataSet *query);
     void applyKindFilter(DataSet *query) const;
 
     std::unique_ptr<Ui::TForm18> ui;

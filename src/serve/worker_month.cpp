@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "data/dataset.h"
+#include "rules/timesheets/payroll_sql.h"
 #include "timesheets/timesheet_sql.h"
 
 namespace workerpage {
@@ -198,7 +199,7 @@ Month read(const QSqlDatabase &db, int worker, int month, int year, bool closed)
             m.behindDays << d;
     // His rows of the payroll summary, by the summary's own statement.
     {
-        DataSet &p = statement(db, throughViews(QString::fromUtf8(sql::PayrollMonth)));
+        DataSet &p = statement(db, throughViews(QString::fromUtf8(payroll::MonthSql)));
         p.setParam(QStringLiteral("data1"), first);
         p.setParam(QStringLiteral("data2"), first.addMonths(1));
         p.setParam(QStringLiteral("data3"), first);

@@ -20,6 +20,7 @@
 #include "timesheets/grouped_export.h"
 #include "timesheets/grouped_grid.h"
 #include "ui/excel_progress.h"
+#include "rules/timesheets/payroll_sql.h"
 #include "ui/modal_runner.h"
 #include "ui/month_year.h"
 #include "ui/wait_cursor.h"
@@ -63,7 +64,7 @@ TForm30::TForm30(TDataModule6 *dm, QWidget *parent)
 
     H_Tabel = new DataSet(QStringLiteral("H_Tabel"), this);
     H_Tabel->setDatabase(dm->ADO_DB);
-    H_Tabel->setSql(QString::fromUtf8(sql::PayrollMonth));
+    H_Tabel->setSql(QString::fromUtf8(payroll::MonthSql));
     q_year = new DataSet(QStringLiteral("q_year"), this);
     q_year->setDatabase(dm->ADO_DB);
     q_year->setSql(QString::fromLatin1(YearSql));

@@ -9,7 +9,7 @@ namespace period_reports {
 
 using namespace report;
 
-DataSet *makeQuery(Kind kind, TDataModule6 &dm, QObject *parent) {
+DataSet *makeQuery(Kind kind, const QSqlDatabase &db, QObject *parent) {
     const char *sql = nullptr;
     QString name = QStringLiteral("t_Report");
     switch (kind) {
@@ -29,7 +29,7 @@ DataSet *makeQuery(Kind kind, TDataModule6 &dm, QObject *parent) {
             break;
     }
     auto *ds = new DataSet(name, parent);
-    ds->setDatabase(dm.ADO_DB);
+    ds->setDatabase(db);
     ds->setSql(QString::fromUtf8(sql));
     return ds;
 }

@@ -7,7 +7,7 @@
 
 class DataSet;
 class QObject;
-class TDataModule6;
+class QSqlDatabase;
 
 // The four printed reports of a period, two by worker and two by product. Each is a query with
 // its period parameters and a report laid out over the query's rows.
@@ -21,7 +21,7 @@ enum class Kind {
 };
 
 // The query of the report on the program's connection (t_Report, w_Report, i_Report).
-DataSet *makeQuery(Kind kind, TDataModule6 &dm, QObject *parent);
+DataSet *makeQuery(Kind kind, const QSqlDatabase &db, QObject *parent);
 // Puts the period into every pair of period parameters: odd-numbered the start, even the end.
 void setPeriod(DataSet &query, Kind kind, const QDate &start, const QDate &end);
 
