@@ -10,8 +10,8 @@
 //   tabel.connection  links to the server lost and made again
 //   tabel.reports     printing and PDF writing
 // A line names the statement, never its values, the server's text (which may repeat a value)
-// or a password. Where the lines go: the file named by TABEL_LOG_FILE, else Qt's default
-// (the systemd journal when the program runs without a terminal, standard error otherwise).
+// or a password. Where the lines go: the file named by TABEL_LOG_FILE, else Qt's default,
+// standard error (kept in the systemd journal for a program the desktop's session started).
 Q_DECLARE_LOGGING_CATEGORY(lcSql)
 Q_DECLARE_LOGGING_CATEGORY(lcRights)
 Q_DECLARE_LOGGING_CATEGORY(lcConnection)
