@@ -143,7 +143,7 @@ int main(int argc, char *argv[]) {
         for (const auto &[kind, name] :
              {std::pair{Kind::Workers, QStringLiteral("\"Отчет по рабочим\"")},
               std::pair{Kind::WorkerDetail, QStringLiteral("\"Детальный отчет по рабочим\"")}}) {
-            std::unique_ptr<DataSet> q(period_reports::makeQuery(kind, dm, nullptr));
+            std::unique_ptr<DataSet> q(period_reports::makeQuery(kind, dm.ADO_DB, nullptr));
             const QString sql = q->sqlText();
             line(name + QStringLiteral(", ") + label,
                  medianMs(runs,
@@ -218,7 +218,8 @@ int main(int argc, char *argv[]) {
 
     // Just-in-time compilation on the expensive statements, for the program's connection.
     {
-        std::unique_ptr<DataSet> q(period_reports::makeQuery(Kind::WorkerDetail, dm, nullptr));
+        std::unique_ptr<DataSet> q(
+            period_reports::makeQuery(Kind::WorkerDetail, dm.ADO_DB, nullptr));
         const QString sql = q->sqlText();
         const QVariantMap p = period(next.addYears(-1), next, 11);
         QSqlQuery(db).exec(QStringLiteral("set jit = on"));

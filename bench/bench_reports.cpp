@@ -84,7 +84,7 @@ int main(int argc, char *argv[]) {
         for (const Action &a : actions) {
             if (!(a.name + QStringLiteral(", ") + label).contains(only))
                 continue;
-            std::unique_ptr<DataSet> q(period_reports::makeQuery(a.kind, dm, nullptr));
+            std::unique_ptr<DataSet> q(period_reports::makeQuery(a.kind, dm.ADO_DB, nullptr));
             const QString sql = q->sqlText();
             const double program = medianMs(runs, [&] { (dialog.*a.click)(); });
             const double floor = medianMs(runs, [&] { fetchAll(db, sql, period(from, next, 11)); });

@@ -34,7 +34,7 @@ void reportLoop(const QString &cs, bool fromStandby, const QDate &year, std::ato
     dm.reportsFromStandby = fromStandby;
     const ReportSource source = dm.reportSource();
     where = source.status.standby ? QStringLiteral("standby") : QStringLiteral("primary");
-    DataSet *q = period_reports::makeQuery(period_reports::Kind::Workers, dm, &dm);
+    DataSet *q = period_reports::makeQuery(period_reports::Kind::Workers, dm.ADO_DB, &dm);
     q->setDatabase(source.db);
     period_reports::setPeriod(*q, period_reports::Kind::Workers, year, year.addYears(1));
     while (!stop) {

@@ -22,14 +22,25 @@
 #include "app/login_dialog.h"
 #include "app/main_window.h"
 #include "data/data_module.h"
+#include "maintenance/maintenance_list.h"
 #include "production/operation_choice.h"
 #include "production/operator_dialog.h"
 #include "production/position_dialog.h"
+#include "reference/group_list.h"
+#include "reference/operation_type_list.h"
 #include "reference/price_list.h"
+#include "reference/product_list.h"
+#include "reference/production_calendar.h"
+#include "reference/worker_list.h"
+#include "reports/report_dialog.h"
 #include "rules/production/day_cells.h"
 #include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/scripted.h"
+#include "timesheets/group_timesheet.h"
+#include "timesheets/payroll_summary.h"
+#include "timesheets/piece_work_timesheet.h"
+#include "timesheets/shift_timesheet.h"
 #include "ui/column_fit.h"
 #include "ui/dataset_model.h"
 #include "ui/date_edit.h"
@@ -275,31 +286,31 @@ private slots:
     // Every button and menu item opens its screen (the first window shown modally).
     void everyItemOpensItsScreen_data() {
         QTest::addColumn<QString>("item");
-        QTest::addColumn<QString>("screen");
-        const QList<QPair<const char *, const char *>> items{
-            {"N1", "TForm5"},       {"N3", "TForm3"},      {"N4", "TForm4"},
-            {"N6", "TForm8"},       {"N8", "TForm26"},     {"N9", "TForm27"},
-            {"N13", "TForm19"},     {"N17", "TForm27"},    {"N18", "TForm27"},
-            {"N19", "TForm31"},     {"N20", "TForm27"},    {"N22", "TForm31"},
-            {"N23", "TForm30"},     {"N10", "TForm18"},    {"Button5", "TForm25"},
-            {"Button6", "TForm33"}, {"Button7", "TForm33"}};
+        QTest::addColumn<QDialog *>("screen");
+        Forms &w = *forms;
+        const QList<QPair<const char *, QDialog *>> items{
+            {"N1", w.Form5.get()},       {"N3", w.Form3.get()},       {"N4", w.Form4.get()},
+            {"N6", w.Form8.get()},       {"N8", w.Form26.get()},      {"N9", w.Form27.get()},
+            {"N13", w.Form19.get()},     {"N17", w.Form27.get()},     {"N18", w.Form27.get()},
+            {"N19", w.Form31.get()},     {"N20", w.Form27.get()},     {"N22", w.Form31.get()},
+            {"N23", w.Form30.get()},     {"N10", w.Form18.get()},     {"Button5", w.Form25.get()},
+            {"Button6", w.Form33.get()}, {"Button7", w.Form33.get()}, {"N33", w.Calendar.get()}};
         for (const auto &[item, screen] : items) QTest::newRow(item) << item << screen;
-        QTest::newRow("N33") << "N33"
-                             << "ProductionCalendar";
     }
     void everyItemOpensItsScreen() {
         QFETCH(QString, item);
-        QFETCH(QString, screen);
+        QFETCH(QDialog *, screen);
         ScriptedPrompter p;
         ScriptedRunner runner;
-        QString shown;
+        QDialog *shown = nullptr;
         runner.steps << [&](QDialog *d) {
-            shown = QString::fromLatin1(d->metaObject()->className());
+            shown = d;
             return int(QDialog::Rejected);
         };
         const std::optional<Opener> key = openerNamed(item);
         QVERIFY(key && f->openers.contains(*key));
         f->openers.value (*key)();
+        QVERIFY(screen);
         QCOMPARE(shown, screen);
     }
 

@@ -6,8 +6,11 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "data/logging.h"
+
 bool setUpApplication(QApplication &app) {
     Q_INIT_RESOURCE(tabel);
+    tabellog::install();
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QGuiApplication::setDesktopFileName(QStringLiteral("tabel"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tabel.svg")));

@@ -1,5 +1,7 @@
 #include "data/change_tracking.h"
 
+#include "data/logging.h"
+
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -51,13 +53,13 @@ Availability detect(QSqlDatabase &db) {
     a.closingFunctions = q.value(2).toBool();
     a.monthFingerprint = q.value(3).toBool();
     if (!a.closing)
-        qInfo(
-            "Closed months are not in this database (tabel db upgrade): "
-            "months can be neither closed nor opened.");
+        qCInfo(lcSql,
+               "Closed months are not in this database (tabel db upgrade): "
+               "months can be neither closed nor opened.");
     if (!a.history)
-        qInfo(
-            "The history of changes is not in this database (tabel db upgrade): "
-            "no history is shown.");
+        qCInfo(lcSql,
+               "The history of changes is not in this database (tabel db upgrade): "
+               "no history is shown.");
     known().insert(db.connectionName(), a);
     return a;
 }

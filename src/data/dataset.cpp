@@ -57,10 +57,12 @@ void DataSet::setParam(const QString &name, const QVariant &value) {
     m_params.insert(name, value);
 }
 
-[[noreturn]] static void fail(const QSqlDatabase &db, const QSqlQuery &q, const QString &sql) {
-    if (session::lost(db, q.lastError().nativeErrorCode()))
-        throw ConnectionLost(sql, errorText(q.lastError()), q.lastError().nativeErrorCode());
-    throwDbError(errorText(q.lastError()), sql, q.lastError().nativeErrorCode());
+[[noreturn]] static void fail(const QSqlDatabase &db, const QSqlQuery &q, const QString &sql,
+                              const QString &name) {
+    const QString state = q.lastError().nativeErrorCode();
+    if (session::lost(db, state))
+        throw ConnectionLost(sql, errorText(q.lastError()), state);
+    throwDbError(errorText(q.lastError()), sql, state, name);
 }
 
 DataSet::~DataSet() {
@@ -109,12 +111,12 @@ QSqlQuery &DataSet::run(const QString &sql) {
         if (!keep) {
             // A statement without parameters is not kept: its result is read and let go.
             if (!q->exec(sql))
-                fail(m_db, *q, sql);
+                fail(m_db, *q, sql, m_name);
             m_prepared = std::move(q);
             return *m_prepared;
         }
         if (!q->prepare(sql))
-            fail(m_db, *q, sql);
+            fail(m_db, *q, sql, m_name);
         m_prepared = std::move(q);
         m_preparedSql = sql;
         std::lock_guard<std::mutex> lock(holdersMutex);
@@ -132,7 +134,7 @@ QSqlQuery &DataSet::run(const QString &sql) {
             dropPrepared();
         if (lost)
             throw ConnectionLost(sql, errorText(e), e.nativeErrorCode());
-        throwDbError(errorText(e), sql, e.nativeErrorCode());
+        throwDbError(errorText(e), sql, e.nativeErrorCode(), m_name);
     }
     return *m_prepared;
 }
@@ -151,7 +153,7 @@ void DataSet::choosePlanning() {
                             : QStringLiteral("SET plan_cache_mode = force_custom_plan");
     QSqlQuery q(m_db);
     if (!q.exec(sql))
-        fail(m_db, q, sql);
+        fail(m_db, q, sql, QStringLiteral("plan_cache_mode"));
     session::setPlanMode(m_db, wanted);
 }
 

@@ -6,6 +6,10 @@
 
 #include "data/server_messages.h"
 
+namespace tabellog {
+void statementFailed(const QString &name, const QString &statement, const QString &sqlState);
+}
+
 // A statement the server refused: the server's message, the statement that was sent and the
 // server's SQLSTATE code (empty when the server gave none).
 class DbError : public std::runtime_error {
@@ -44,7 +48,8 @@ private:
     QString m_serverText;
 };
 
-// The connection to the server is gone; the next action connects again by itself. The message
+// The connection to the server is gone (logged as it is found); the next action connects again
+// by itself. The message
 // names the server's reason where it sent one (the session idle too long inside a save, the
 // administrator, a restart); serverText and serverState are what libpq and the server said.
 class ConnectionLost : public DbError {
@@ -55,6 +60,7 @@ public:
                   QStringLiteral("08006")),
           m_serverState(serverState) {
         setServerText(serverText);
+        tabellog::statementFailed({}, statement, QStringLiteral("08006"));
     }
     static QString text() { return QStringLiteral("Нет связи с сервером базы данных."); }
     QString serverState() const { return m_serverState; }
@@ -124,9 +130,10 @@ public:
 // Throws what a refused statement means: MonthClosed for a change to a closed month, NoRights
 // for what the login's role may not do, a Refusal for the checks of closing and administration
 // (their own words), DbError for anything else. Every statement the data layer runs reports its
-// failure through here.
+// failure through here, and the failure is logged under the statement's name (data/logging.h).
 [[noreturn]] inline void throwDbError(const QString &message, const QString &statement,
-                                      const QString &sqlState) {
+                                      const QString &sqlState, const QString &name = {}) {
+    tabellog::statementFailed(name, statement, sqlState);
     if (sqlState == MonthClosed::sqlState())
         throw MonthClosed(MonthClosed::cleaned(message));
     if (sqlState == NoRights::sqlState())

@@ -1,5 +1,7 @@
 #include "output/report_pages.h"
 
+#include "data/logging.h"
+
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QPagedPaintDevice>
@@ -607,8 +609,8 @@ bool renderPdf(const Report &report, const QString &file) {
         QStringList codes;
         for (const char32_t c : missing.toUcs4())
             codes << QStringLiteral("U+%1").arg(quint32(c), 4, 16, QLatin1Char('0')).toUpper();
-        qWarning("%s: no installed font has %s; written by Qt's PDF device", qPrintable(file),
-                 qPrintable(codes.join(QStringLiteral(", "))));
+        qCWarning(lcReports, "%s: no installed font has %s; written by Qt's PDF device",
+                  qPrintable(file), qPrintable(codes.join(QStringLiteral(", "))));
     }
     return paintedPdf(report, file);
 }
