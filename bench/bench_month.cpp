@@ -125,14 +125,14 @@ int main(int argc, char *argv[]) {
     QSqlQuery(db).exec(QStringLiteral("vacuum analyze accounts_dep.h_tabel"));
 
     // Group timesheets: the window loading the month against its statement alone.
-    for (const int kind : {TForm31::Maintenance, TForm31::AverageRate}) {
-        TForm31 f(&dm);
+    for (const int kind : {GroupTimesheet::Maintenance, GroupTimesheet::AverageRate}) {
+        GroupTimesheet f(&dm);
         QVariantMap p{{QStringLiteral("i_year"), y}, {QStringLiteral("i_month"), m}};
         for (int i = 1; i <= 8; ++i)
             p.insert(QStringLiteral("d_date%1").arg(i), i % 2 ? next : first);
         line(QStringLiteral("group timesheet, kind %1 (month)").arg(kind),
              medianMs(runs, [&] { f.prepare(kind, first.addDays(14)); }),
-             medianMs(runs, [&] { fetchAll(db, TForm31::statement(kind), p); }));
+             medianMs(runs, [&] { fetchAll(db, GroupTimesheet::statement(kind), p); }));
     }
 
     // Worker reports: statement and the report prepared against the statement alone (the
@@ -179,10 +179,10 @@ int main(int argc, char *argv[]) {
     // Piece-work timesheet: the window opening each mode against the mode's query and the month
     // totals alone.
     {
-        TForm27 f(&dm);
+        PieceWorkTimesheet f(&dm);
         f.today = [&] { return first.addDays(14); };
-        for (const auto mode :
-             {TForm27::PieceWork, TForm27::Maintenance, TForm27::AverageRate, TForm27::General}) {
+        for (const auto mode : {PieceWorkTimesheet::PieceWork, PieceWorkTimesheet::Maintenance,
+                                PieceWorkTimesheet::AverageRate, PieceWorkTimesheet::General}) {
             const double program = medianMs(runs, [&] { f.prepare(mode); });
             DataSet *q = f.CurrentQuery27;
             line(QStringLiteral("piece-work timesheet, mode %1").arg(int(mode)), program,
@@ -197,23 +197,23 @@ int main(int argc, char *argv[]) {
 
     // Exports with the window shown against the same export with the window hidden.
     {
-        TForm19 f(&dm);
+        ShiftTimesheet f(&dm);
         f.today = [&] { return first.addDays(14); };
         f.prepare(first.addDays(14));
         f.show();
-        const double shown = medianMs(runs, [&] { f.Button2Click(); });
+        const double shown = medianMs(runs, [&] { f.onExcel(); });
         f.hide();
         line(QStringLiteral("export, timesheet by shifts (shown / hidden)"), shown,
-             medianMs(runs, [&] { f.Button2Click(); }));
+             medianMs(runs, [&] { f.onExcel(); }));
     }
     {
-        TForm30 f(&dm);
+        PayrollSummary f(&dm);
         f.prepare(first.addDays(14));
         f.show();
-        const double shown = medianMs(runs, [&] { f.Button2Click(); });
+        const double shown = medianMs(runs, [&] { f.onExcel(); });
         f.hide();
         line(QStringLiteral("export, payroll summary (shown / hidden)"), shown,
-             medianMs(runs, [&] { f.Button2Click(); }));
+             medianMs(runs, [&] { f.onExcel(); }));
     }
 
     // Just-in-time compilation on the expensive statements, for the program's connection.

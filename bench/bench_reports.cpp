@@ -60,20 +60,20 @@ int main(int argc, char *argv[]) {
 
     FirstPageRunner runner;
     ModalRunner::install(&runner);
-    TForm18 dialog(&dm);
+    ReportDialog dialog(&dm);
     using period_reports::Kind;
     struct Action {
         Kind kind;
         QString name;
-        void (TForm18::*click)();
+        void (ReportDialog::*click)();
     };
     const std::vector<Action> actions{
-        {Kind::Workers, QStringLiteral("\"Отчет по рабочим\""), &TForm18::Button4Click},
+        {Kind::Workers, QStringLiteral("\"Отчет по рабочим\""), &ReportDialog::onWorkersReport},
         {Kind::WorkerDetail, QStringLiteral("\"Детальный отчет по рабочим\""),
-         &TForm18::Button1Click},
-        {Kind::Products, QStringLiteral("\"Отчет по продукции\""), &TForm18::Button2Click},
+         &ReportDialog::onWorkerDetailReport},
+        {Kind::Products, QStringLiteral("\"Отчет по продукции\""), &ReportDialog::onProductsReport},
         {Kind::ProductDetail, QStringLiteral("\"Детальный отчет по продукции\""),
-         &TForm18::Button3Click},
+         &ReportDialog::onProductDetailReport},
     };
     QTemporaryDir dir;
     QStringList whole;

@@ -91,11 +91,11 @@ struct Screens {
         }
     }
     TDataModule6 *dm;
-    TForm1 journal;
-    TForm19 shifts;
-    TForm31 group;
-    TForm27 piece;
-    TForm30 payroll;
+    MainWindow journal;
+    ShiftTimesheet shifts;
+    GroupTimesheet group;
+    PieceWorkTimesheet piece;
+    PayrollSummary payroll;
     Floor floor;
     // The set-based reads of this connection, by action.
     std::map<QString, std::unique_ptr<bench::SetRead>> reads;
@@ -162,7 +162,7 @@ Timing time(Screens &s, const Action &a, int runs) {
 QStringList openWorkerReports(TDataModule6 *dm, const QDate &first) {
     bench::FirstPageRunner runner;
     ModalRunner::install(&runner);
-    TForm18 dialog(dm);
+    ReportDialog dialog(dm);
     QStringList times;
     const QDate next = first.addMonths(1);
     for (const auto &[from, label] : {std::pair{first, QStringLiteral("month")},
@@ -170,8 +170,8 @@ QStringList openWorkerReports(TDataModule6 *dm, const QDate &first) {
         dialog.DTPicker1->setDate(from);
         dialog.DTPicker2->setDate(next);
         for (const auto &[click, name] :
-             {std::pair{&TForm18::Button4Click, QStringLiteral("\"Отчет по рабочим\"")},
-              std::pair{&TForm18::Button1Click,
+             {std::pair{&ReportDialog::onWorkersReport, QStringLiteral("\"Отчет по рабочим\"")},
+              std::pair{&ReportDialog::onWorkerDetailReport,
                         QStringLiteral("\"Детальный отчет по рабочим\"")}}) {
             QElapsedTimer t;
             t.start();
@@ -237,7 +237,7 @@ int main(int argc, char *argv[]) {
     actions.push_back({QStringLiteral("journal date switch"),
                        [&](Screens &s, int i) {
                            s.journal.DateT->setDate(day(i));
-                           s.journal.DateTCloseUp(false);
+                           s.journal.onDateChosen(false);
                        },
                        [&](Screens &s, int) {
                            s.floor.run({s.dm->Smena1, s.dm->Smena2, s.dm->Smena3, s.dm->Smena4});
@@ -307,7 +307,7 @@ int main(int argc, char *argv[]) {
     const QStringList groupFields = bench::reads::withDays(
         {QStringLiteral("s_nom"), QStringLiteral("fio"), QStringLiteral("s_night")},
         {QStringLiteral("f_price"), QStringLiteral("i_time"), QStringLiteral("average_price")});
-    for (const int kind : {TForm31::Maintenance, TForm31::AverageRate}) {
+    for (const int kind : {GroupTimesheet::Maintenance, GroupTimesheet::AverageRate}) {
         const QString key = QStringLiteral("group %1").arg(kind);
         actions.push_back(
             {QStringLiteral("group timesheet, kind %1").arg(kind),
@@ -332,8 +332,8 @@ int main(int argc, char *argv[]) {
     const QStringList pieceFields = bench::reads::withDays(
         {QStringLiteral("fio"), QStringLiteral("s_night")},
         {QStringLiteral("f_price"), QStringLiteral("i_time"), QStringLiteral("average_price")});
-    for (const auto mode :
-         {TForm27::PieceWork, TForm27::Maintenance, TForm27::AverageRate, TForm27::General}) {
+    for (const auto mode : {PieceWorkTimesheet::PieceWork, PieceWorkTimesheet::Maintenance,
+                            PieceWorkTimesheet::AverageRate, PieceWorkTimesheet::General}) {
         const QString key = QStringLiteral("piece %1").arg(int(mode));
         actions.push_back(
             {QStringLiteral("piece-work timesheet, mode %1").arg(int(mode)),

@@ -57,7 +57,7 @@ inline QString shiftTabs() {
 
 // The group timesheet of a kind: its month statement is one set-based read already.
 inline QString groupMonth(int kind) {
-    return TForm31::statement(kind);
+    return GroupTimesheet::statement(kind);
 }
 
 // The piece-work timesheet of a mode: its rows and the month's four totals under the grid.

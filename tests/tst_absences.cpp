@@ -136,13 +136,13 @@ private slots:
         sqlExec(*dm, "insert into accounts_dep.closed_month(year, month) values (2031, 2)");
         const int before = count("true");
 
-        TAbsences w(dm);
+        AbsenceWindow w(dm);
         w.prepare(from, worker);
         w.DateEdit1->setDate(from);
         w.DateEdit2->setDate(to);
         w.chooseCode(code);
         ScriptedPrompter p;
-        w.Button1Click();
+        w.onAdd();
         QCOMPARE(p.texts(), QStringList{message});
         QCOMPARE(count("true"), before);
 
@@ -204,14 +204,14 @@ private slots:
     void screenWritesAndHistory() {
         const int logged =
             sqlValue(*dm, "select coalesce(max(id), 0) from accounts_dep.change_log").toInt();
-        TAbsences w(dm);
+        AbsenceWindow w(dm);
         w.prepare(mar(11), vasiliev);
         QCOMPARE(w.chosenWorker(), vasiliev);
         w.DateEdit1->setDate(mar(11));
         w.DateEdit2->setDate(mar(13));
         w.chooseCode("ДО");
         ScriptedPrompter p;
-        w.Button1Click();
+        w.onAdd();
         QCOMPARE(p.texts(), QStringList());
         QCOMPARE(count(QString("w_id=%1 and code='ДО'").arg(vasiliev)), 3);
         // With TABEL_SHOTS set to a folder: a picture of the screen there.
@@ -224,10 +224,10 @@ private slots:
         QVERIFY(w.list->Locate("w_id", vasiliev));
         w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(w.list->RecNo() - 1, 0));
         w.chooseCode("ОВ");
-        w.Button2Click();
+        w.onChangeCode();
         QCOMPARE(count(QString("w_id=%1 and code='ОВ'").arg(vasiliev)), 1);
         p.answers << true;
-        w.Button3Click();
+        w.onDelete();
         QCOMPARE(count(QString("w_id=%1").arg(vasiliev)), 2);
         QCOMPARE(sqlValue(*dm, QString("select string_agg(action, '' order by id) from "
                                        "accounts_dep.change_log where table_name = "
@@ -257,7 +257,7 @@ private slots:
         w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(w.list->RecNo() - 1, 0));
         p.clear();
         p.answers << true;
-        guarded([&] { w.Button3Click(); });
+        guarded([&] { w.onDelete(); });
         QVERIFY2(p.texts().join("|").contains("Месяц 03.2031 закрыт"),
                  qPrintable(p.texts().join("|")));
         QCOMPARE(count(QString("w_id=%1").arg(vasiliev)), 2);
@@ -365,7 +365,7 @@ private slots:
     // The timesheet by shifts shows the worker's norm, hours and difference after "Итого", and
     // F4 on a day cell opens the absence of the row's worker on that day.
     void shiftTimesheetNormAndKey() {
-        TForm19 f(dm);
+        ShiftTimesheet f(dm);
         int worker = 0;
         QDate day;
         f.openAbsence = [&](int w, const QDate &d) {
@@ -375,11 +375,12 @@ private slots:
         f.prepare(mar(1));
         TimesheetGridModel *m = f.gridModel(1);
         QCOMPARE(m->rowCount(), 1);
-        QCOMPARE(m->headerData(TForm19::NormColumn, Qt::Horizontal, Qt::DisplayRole).toString(),
-                 QString("Норма"));
-        QCOMPARE(m->index(0, TForm19::NormColumn).data().toString(), QString("119"));
-        QCOMPARE(m->index(0, TForm19::NormColumn + 1).data().toString(), QString("32"));
-        QCOMPARE(m->index(0, TForm19::NormColumn + 2).data().toString(), QString("-87"));
+        QCOMPARE(
+            m->headerData(ShiftTimesheet::NormColumn, Qt::Horizontal, Qt::DisplayRole).toString(),
+            QString("Норма"));
+        QCOMPARE(m->index(0, ShiftTimesheet::NormColumn).data().toString(), QString("119"));
+        QCOMPARE(m->index(0, ShiftTimesheet::NormColumn + 1).data().toString(), QString("32"));
+        QCOMPARE(m->index(0, ShiftTimesheet::NormColumn + 2).data().toString(), QString("-87"));
         if (const QString shots = qEnvironmentVariable("TABEL_SHOTS"); !shots.isEmpty()) {
             f.show();
             QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -399,7 +400,7 @@ private slots:
     // "Табель Т-13": the month and department chosen, "Печать" shows the form in the preview,
     // "Excel" writes its workbook.
     void t13Window() {
-        TT13 w(dm);
+        T13Window w(dm);
         w.prepare(mar(20));
         QCOMPARE(w.month(), 3);
         QCOMPARE(w.year(), 2031);
@@ -412,14 +413,14 @@ private slots:
             printed = pdftext::previewText(d);
             return int(QDialog::Rejected);
         };
-        w.Button1Click();
+        w.onPreview();
         QVERIFY2(printed.contains("за Март 2031 г.") && printed.contains("Подразделение: Цех") &&
                      printed.contains("ОТ 5, НН 1"),
                  qPrintable(printed));
         QTemporaryDir dir;
         const QString file = dir.filePath("t13.xlsx");
         spreadsheet::setSaveTarget(file);
-        w.Button2Click();
+        w.onExcel();
         spreadsheet::setSaveTarget(QString());
         const SheetContent sheet = readSheet(file);
         QVERIFY(sheet.ok);
@@ -432,7 +433,7 @@ private slots:
     // The payroll summary's line under the grid names the norm, the hours and the difference
     // of the worker under the cursor.
     void payrollSummaryLine() {
-        TForm30 f(dm);
+        PayrollSummary f(dm);
         f.prepare(mar(1));
         GroupedGridModel *m = f.model();
         int row = -1;
@@ -464,16 +465,16 @@ private slots:
         {
             Forms forms;
             QVERIFY(startProgram({db->name(), db->host()}, forms));
-            TForm1 *f = forms.Form1.get();
+            MainWindow *f = forms.Form1.get();
             QString seen;
             runner.steps << [&](QDialog *) {
-                const bool menu = TForm1::menuEnabled(f->N11);
+                const bool menu = MainWindow::menuEnabled(f->N11);
                 for (QAction *a : {f->NAbsences, f->NT13, f->N9})
                     seen += menu && a->isVisible() && a->isEnabled() ? '1' : '0';
                 return int(QDialog::Accepted);
             };
             forms.Form23->Edit1->setText(word);
-            forms.Form23->Button1Click();
+            forms.Form23->onLogIn();
             QCOMPARE(seen, enabled);
         }
         DataModule6 = dm;

@@ -18,15 +18,15 @@
 #include "data/dataset.h"
 #include "data/db_error.h"
 #include "data/transaction.h"
-#include "rules/production/day_cells.h"
 #include "reference/accrual_kind_list.h"
+#include "rules/production/day_cells.h"
+#include "rules/timesheets/accrual_file.h"
 #include "support/accrual_read.h"
 #include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/pay_month.h"
 #include "support/race.h"
 #include "support/scripted.h"
-#include "rules/timesheets/accrual_file.h"
 #include "timesheets/accrual_window.h"
 
 namespace {

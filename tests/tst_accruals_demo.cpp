@@ -9,9 +9,9 @@
 
 #include "data/data_module.h"
 #include "data/dataset.h"
+#include "rules/timesheets/accrual_file.h"
 #include "support/accrual_read.h"
 #include "support/db_test.h"
-#include "rules/timesheets/accrual_file.h"
 
 namespace {
 

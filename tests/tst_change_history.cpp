@@ -169,7 +169,7 @@ private slots:
         setPositionMark(*dm, journalImage(id, r, "no"), "ok");
         QCOMPARE(last(*dm, history::table::Journal, QString::number(id)).role,
                  QStringLiteral("Мастер"));
-        TForm135 view(dm);
+        HistoryView view(dm);
         view.load(history::table::Journal, id);
         QCOMPARE(view.model()->rowCount(), 3);
         QCOMPARE(view.model()->item(0, 2)->text(),
@@ -217,7 +217,7 @@ private slots:
         const int other = fixture::worker(*dm, "Кузнецов К.К.");
         writePosition(*dm, PositionRecord{other, product, op, Decimal(5), 3, 0, 4, Day, 2, 0});
         monthclosing::closeMonth(*dm, 10, 2026, "Офис");
-        TForm136 log(dm);
+        ChangeLogWindow log(dm);
         const QDate today = QDate::currentDate();
         log.prepare(today);
         const auto rows = [&] { return log.model()->rowCount(); };
@@ -227,32 +227,32 @@ private slots:
                  QStringLiteral("Месяц 10.2026 закрыт без замечаний"));
         QCOMPARE(log.model()->item(0, 2)->text(), QStringLiteral("Закрытие месяцев"));
         log.ComboBox2->setCurrentIndex(log.ComboBox2->findText("Кузнецов К.К."));
-        log.Button1Click();
+        log.onShowChanges();
         // The worker himself and his journal row.
         QCOMPARE(rows(), 2);
         QCOMPARE(log.model()->item(0, 3)->text(),
                  QStringLiteral("Кузнецов К.К., 05.11.2026, смена 2"));
         log.ComboBox2->setCurrentIndex(0);
         log.ComboBox1->setCurrentIndex(log.ComboBox1->findData(history::table::Workers));
-        log.Button1Click();
+        log.onShowChanges();
         for (int r = 0; r < rows(); ++r)
             QCOMPARE(log.model()->item(r, 2)->text(), QStringLiteral("Рабочие"));
         log.ComboBox1->setCurrentIndex(0);
         log.ComboBox3->setCurrentIndex(log.ComboBox3->findText("Шкаф Ш-2"));
-        log.Button1Click();
+        log.onShowChanges();
         QVERIFY(rows() >= 5);  // the product, its operation and its journal rows
         log.DateEdit1->setDate(today.addDays(1));
         log.DateEdit2->setDate(today.addDays(2));
-        log.Button1Click();
+        log.onShowChanges();
         QCOMPARE(rows(), 0);
         QCOMPARE(log.Label3->text(), QStringLiteral("Изменений: 0"));
 
         log.DateEdit1->setDate(today);
         log.ComboBox3->setCurrentIndex(0);
         log.ComboBox2->setCurrentIndex(log.ComboBox2->findText("Кузнецов К.К."));
-        log.Button1Click();
+        log.onShowChanges();
         FakeSpreadsheetProgram soffice;
-        log.Button2Click();
+        log.onExcel();
         const SheetContent sheet = readSheet(soffice.waitForFile());
         QCOMPARE(sheet.cells.value("A1").value, QStringLiteral("Когда"));
         QCOMPARE(sheet.cells.value("E1").value, QStringLiteral("Изменения"));

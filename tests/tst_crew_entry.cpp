@@ -38,8 +38,8 @@ const QStringList Names{"Абрамов А.А.",  "Белов Б.Б.",  "Вол�
 
 class TstCrewEntry : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TForm139> crew;
-    std::unique_ptr<TForm11> single;
+    std::unique_ptr<CrewEntryDialog> crew;
+    std::unique_ptr<PositionDialog> single;
     int product = 0, op = 0, paintProduct = 0, paintOp = 0;
     QVector<int> workers;
     int helper = 0;
@@ -57,7 +57,8 @@ class TstCrewEntry : public DbTest {
     std::optional<PositionOperation> chosen(const JournalContext &c, bool paint = false) {
         const Decimal base = dec("12.345");
         return PositionOperation{paint ? paintProduct : product, paint ? paintOp : op,
-                                 TForm4::factoredPrice(base, PriceContext{c.dayOff, c.shift}), base,
+                                 PriceList::factoredPrice(base, PriceContext{c.dayOff, c.shift}),
+                                 base,
                                  paint ? "Шкаф; Покраска порошковая; Готовая продукция"
                                        : "Стол; Сварка; Готовая продукция"};
     }
@@ -84,7 +85,7 @@ class TstCrewEntry : public DbTest {
     }
     void newCrew(const JournalContext &c) {
         crew->prepareNew(c);
-        crew->Button1Click();
+        crew->onChooseOperation();
     }
     int count(const QString &where) {
         return sqlValue(*dm, "select count(*) from accounts_dep.smena where " + where).toInt();
@@ -101,10 +102,10 @@ private slots:
         paintOp = fixture::operation(*dm, "Шкаф", 2, &paintProduct);
         for (const QString &n : Names) workers << fixture::worker(*dm, n);
         helper = fixture::worker(*dm, "Подсобный П.П.");
-        crew = std::make_unique<TForm139>(dm);
+        crew = std::make_unique<CrewEntryDialog>(dm);
         crew->choosers.operation = [this](const JournalContext &c, int) { return chosen(c); };
         crew->openHelpers = [this](int) { ++helpersOpened; };
-        single = std::make_unique<TForm11>(dm);
+        single = std::make_unique<PositionDialog>(dm);
         single->choosers.operation = [this](const JournalContext &c, int) { return chosen(c); };
     }
     void init() {
@@ -124,7 +125,7 @@ private slots:
         for (int i = 0; i < 8; ++i)
             line(Names[i].left(2), qty[i], i == 2 ? "3" : "", i == 5 ? "10" : "");
         QCOMPARE(crew->lineCount(), 9);  // the next line waits
-        QVERIFY(crew->Button5Click());
+        QVERIFY(crew->onSave());
         QVERIFY(p.shown.isEmpty());
         QCOMPARE(count("true"), 8);
         QVERIFY(crew->saved());
@@ -133,23 +134,23 @@ private slots:
         // The same figures through the position dialog, on another day off of the same shift.
         for (int i = 0; i < 8; ++i) {
             single->prepareAdd(ctx(OtherDay));
-            single->FormActivate();
+            single->onActivate();
             single->PosWorkerId = workers[i];
             single->Edit1->setText(Names[i]);
-            single->Button4Click();
+            single->onChooseOperation();
             single->Edit3->setText(qty[i]);
             single->Edit4->setText(i == 2 ? "3" : "0");
             single->Edit6->setText(i >= 5 ? "10" : "8");  // kept from the line above
             single->recalcPrices();
-            QCOMPARE(crew->cellText(i, TForm139::ColAmount),
+            QCOMPARE(crew->cellText(i, CrewEntryDialog::ColAmount),
                      sqlValue(*dm, QString("select round((kol_vo-brak)*cena::numeric, 2) from "
                                            "accounts_dep.smena where w_id=%1 and data='%2'")
                                        .arg(workers[i])
                                        .arg(Day.toString("dd.MM.yyyy")))
                          .toString()
                          .replace('.', QLocale().decimalPoint()));
-            QCOMPARE(crew->cellText(i, TForm139::ColWorker), Names[i]);
-            QVERIFY(single->Button1Click());
+            QCOMPARE(crew->cellText(i, CrewEntryDialog::ColWorker), Names[i]);
+            QVERIFY(single->onSave());
             single->reject();
         }
         const QString cols =
@@ -169,7 +170,7 @@ private slots:
                      .toInt(),
                  8);
         // 30 pieces less 3 rejects at 29,628 pay 799,96; the eight lines 5777,47, as saved.
-        QCOMPARE(crew->cellText(2, TForm139::ColAmount), num("799.96"));
+        QCOMPARE(crew->cellText(2, CrewEntryDialog::ColAmount), num("799.96"));
         QCOMPARE(crew->Label7->text(), "Строк: 8   Сумма: " + num("5777.47"));
         QCOMPARE(sqlValue(*dm,
                           "select sum(round((kol_vo-brak)*cena::numeric, 2)) from "
@@ -179,7 +180,7 @@ private slots:
         // Saved lines are looked at, not typed over; helpers go to a saved line's row.
         QVERIFY(!crew->Button5->isEnabled());
         QVERIFY(crew->Button4->isEnabled());
-        crew->Button4Click();
+        crew->onHelpers();
         QCOMPARE(helpersOpened, 1);
     }
 
@@ -191,7 +192,7 @@ private slots:
         newCrew(ctx());
         for (int i = 0; i < 6; ++i) line(Names[i].left(2), "10");
         p.clear();
-        QVERIFY(!crew->Button5Click());
+        QVERIFY(!crew->onSave());
         QCOMPARE(
             p.texts(),
             QStringList{"Строка 5, Дмитриев Д.Д.: Позиция с такими параметрами уже заведена!"});
@@ -201,7 +202,7 @@ private slots:
         // Removed by Delete on its line: the rest is written.
         key(Qt::Key_Delete);
         QCOMPARE(crew->lineCount(), 6);
-        QVERIFY(crew->Button5Click());
+        QVERIFY(crew->onSave());
         QCOMPARE(count("true"), 6);
     }
 
@@ -246,11 +247,12 @@ private slots:
         line("Во", qty, rejects);
         // The hours typed after a click into their cell and left by a click: checked at the save
         // (Enter checks them at once).
-        crew->DBGrid1->setCurrentIndex(crew->DBGrid1->model()->index(2, TForm139::ColHours));
+        crew->DBGrid1->setCurrentIndex(crew->DBGrid1->model()->index(2, CrewEntryDialog::ColHours));
         type(hours);
-        crew->DBGrid1->setCurrentIndex(crew->DBGrid1->model()->index(3, TForm139::ColWorker));
+        crew->DBGrid1->setCurrentIndex(
+            crew->DBGrid1->model()->index(3, CrewEntryDialog::ColWorker));
         line("Гу", "10");
-        QVERIFY(!crew->Button5Click());
+        QVERIFY(!crew->onSave());
         QCOMPARE(p.texts(), QStringList{"Строка 3, Волков В.В.: " + message});
         QCOMPARE(p.shown[0].caption, QStringLiteral("Ошибка"));
         QCOMPARE(crew->DBGrid1->currentIndex().row(), 2);
@@ -267,7 +269,7 @@ private slots:
         line("Аб", "10");
         line("Бе", "11");
         monthclosing::closeMonth(*dm, Day.month(), Day.year(), "Офис");
-        QVERIFY(!crew->Button5Click());
+        QVERIFY(!crew->onSave());
         QCOMPARE(p.texts(), QStringList{"Месяц 11.2026 закрыт. Изменения запрещены."});
         QCOMPARE(count("true"), 0);
         QVERIFY(!crew->saved());
@@ -316,25 +318,26 @@ private slots:
         fixture::journalRow(*dm,
                             {workers[5], product, op, Day.addDays(-4), Shift, 7, 5, 0, "no", 10});
         newCrew(ctx());
-        QCOMPARE(crew->cellText(0, TForm139::ColRejects), QStringLiteral("0"));
-        QCOMPARE(crew->cellText(0, TForm139::ColHours), QStringLiteral("12"));  // usual in shift 3
+        QCOMPARE(crew->cellText(0, CrewEntryDialog::ColRejects), QStringLiteral("0"));
+        QCOMPARE(crew->cellText(0, CrewEntryDialog::ColHours),
+                 QStringLiteral("12"));  // usual in shift 3
         type("д");
-        QCOMPARE(crew->cellText(0, TForm139::ColWorker), QStringLiteral("д"));
+        QCOMPARE(crew->cellText(0, CrewEntryDialog::ColWorker), QStringLiteral("д"));
         QCOMPARE(crew->Workers->RecordCount(), 1);
         QCOMPARE(crew->Workers->FieldByName("fio").toString(), Names[4]);
         type("7");  // a digit takes him and starts the quantity
-        QCOMPARE(crew->cellText(0, TForm139::ColWorker), Names[4]);
-        QCOMPARE(crew->cellText(0, TForm139::ColQuantity), QStringLiteral("7"));
+        QCOMPARE(crew->cellText(0, CrewEntryDialog::ColWorker), Names[4]);
+        QCOMPARE(crew->cellText(0, CrewEntryDialog::ColQuantity), QStringLiteral("7"));
         type("5");
         key(Qt::Key_Return);
-        QCOMPARE(crew->DBGrid1->currentIndex().column(), int(TForm139::ColRejects));
+        QCOMPARE(crew->DBGrid1->currentIndex().column(), int(CrewEntryDialog::ColRejects));
         type("2");
         key(Qt::Key_Return);
         type("10");
         key(Qt::Key_Return);
         QCOMPARE(crew->DBGrid1->currentIndex(), crew->DBGrid1->model()->index(1, 0));
-        QCOMPARE(crew->cellText(1, TForm139::ColHours), QStringLiteral("10"));  // from above
-        QCOMPARE(crew->cellText(0, TForm139::ColAmount), num("2162.84"));       // 73 × 29,628
+        QCOMPARE(crew->cellText(1, CrewEntryDialog::ColHours), QStringLiteral("10"));  // from above
+        QCOMPARE(crew->cellText(0, CrewEntryDialog::ColAmount), num("2162.84"));  // 73 × 29,628
         // Up and Down among the workers found, Backspace takes a letter back.
         type("ж");
         QCOMPARE(crew->Workers->RecordCount(), 1);
@@ -342,7 +345,7 @@ private slots:
         QCOMPARE(crew->Workers->RecordCount(), 9);
         type("е");  // Егоров
         key(Qt::Key_Return);
-        QCOMPARE(crew->cellText(1, TForm139::ColWorker), Names[5]);
+        QCOMPARE(crew->cellText(1, CrewEntryDialog::ColWorker), Names[5]);
         // Down leaves the line at once, its rejects and hours kept.
         type("3");
         key(Qt::Key_Down);
@@ -352,7 +355,7 @@ private slots:
         type("дм");
         key(Qt::Key_Return);
         QCOMPARE(p.texts(), QStringList{"Работник Дмитриев Д.Д. уже есть в бригаде (строка 1)!"});
-        QCOMPARE(crew->cellText(2, TForm139::ColWorker), QStringLiteral("дм"));
+        QCOMPARE(crew->cellText(2, CrewEntryDialog::ColWorker), QStringLiteral("дм"));
         // Up moves to the line above in the same column; Delete removes a line.
         key(Qt::Key_Backspace);
         key(Qt::Key_Backspace);
@@ -360,13 +363,13 @@ private slots:
         QCOMPARE(crew->DBGrid1->currentIndex().row(), 1);
         key(Qt::Key_Delete);
         QCOMPARE(crew->lineCount(), 2);
-        QCOMPARE(crew->cellText(0, TForm139::ColWorker), Names[4]);
+        QCOMPARE(crew->cellText(0, CrewEntryDialog::ColWorker), Names[4]);
         // Letters do nothing in a number cell.
         crew->DBGrid1->setCurrentIndex(crew->DBGrid1->model()->index(0, 1));
         type("ab");
-        QCOMPARE(crew->cellText(0, TForm139::ColQuantity), QStringLiteral("75"));
+        QCOMPARE(crew->cellText(0, CrewEntryDialog::ColQuantity), QStringLiteral("75"));
         p.answers << true;
-        crew->Button7Click();
+        crew->onExit();
     }
 
     // What a foreman meets while typing: letters that find nobody are told at once (and at
@@ -377,7 +380,7 @@ private slots:
         newCrew(ctx());
         const auto colour = [this](int row) {
             return crew->DBGrid1->model()
-                ->index(row, TForm139::ColWorker)
+                ->index(row, CrewEntryDialog::ColWorker)
                 .data(Qt::ForegroundRole)
                 .value<QColor>();
         };
@@ -389,12 +392,12 @@ private slots:
         QCOMPARE(p.texts().size(), 1);  // once, not at every letter
         key(Qt::Key_Return);
         QCOMPARE(p.texts().last(), "Нет работника, ФИО которого начинается с «Бюр»!");
-        QCOMPARE(crew->cellText(0, TForm139::ColWorker), QStringLiteral("Бюр"));
+        QCOMPARE(crew->cellText(0, CrewEntryDialog::ColWorker), QStringLiteral("Бюр"));
         type("5");  // a digit takes nobody either
         QCOMPARE(p.texts().size(), 3);
-        QCOMPARE(crew->cellText(0, TForm139::ColQuantity), QString());
+        QCOMPARE(crew->cellText(0, CrewEntryDialog::ColQuantity), QString());
         p.clear();
-        QVERIFY(!crew->Button5Click());
+        QVERIFY(!crew->onSave());
         QCOMPARE(p.texts(),
                  QStringList{"Строка 1: Нет работника, ФИО которого начинается с «Бюр»!"});
         QCOMPARE(count("true"), 0);
@@ -402,7 +405,7 @@ private slots:
         key(Qt::Key_Backspace);
         QCOMPARE(colour(0), QColor(0, 0, 255));
         key(Qt::Key_Return);
-        QCOMPARE(crew->cellText(0, TForm139::ColWorker), Names[1]);
+        QCOMPARE(crew->cellText(0, CrewEntryDialog::ColWorker), Names[1]);
 
         // Quantity 11, rejects 2, hours 25: told on Enter, the cell kept for the next digits.
         p.clear();
@@ -414,29 +417,30 @@ private slots:
         key(Qt::Key_Return);
         QCOMPARE(p.texts(), QStringList{"Время не может превышать 24 ч!"});
         QCOMPARE(crew->DBGrid1->currentIndex(),
-                 crew->DBGrid1->model()->index(0, TForm139::ColHours));
+                 crew->DBGrid1->model()->index(0, CrewEntryDialog::ColHours));
         QCOMPARE(crew->lineCount(), 1);
         type("9");
-        QCOMPARE(crew->cellText(0, TForm139::ColHours), QStringLiteral("9"));
+        QCOMPARE(crew->cellText(0, CrewEntryDialog::ColHours), QStringLiteral("9"));
         key(Qt::Key_Return);
         QCOMPARE(crew->lineCount(), 2);
-        QCOMPARE(crew->cellText(1, TForm139::ColHours), QStringLiteral("9"));
+        QCOMPARE(crew->cellText(1, CrewEntryDialog::ColHours), QStringLiteral("9"));
         // 9 pieces paid at 29,628: the pay its row will have, to the kopeck.
-        QCOMPARE(crew->cellText(0, TForm139::ColAmount), num("266.65"));
+        QCOMPARE(crew->cellText(0, CrewEntryDialog::ColAmount), num("266.65"));
         // Hours past a day left by the mouse are not carried either: the next line takes the
         // shift's usual hours.
         type("Во");
         key(Qt::Key_Return);
         type("4");
-        crew->DBGrid1->setCurrentIndex(crew->DBGrid1->model()->index(1, TForm139::ColHours));
+        crew->DBGrid1->setCurrentIndex(crew->DBGrid1->model()->index(1, CrewEntryDialog::ColHours));
         type("0");
-        QCOMPARE(crew->cellText(1, TForm139::ColHours), QStringLiteral("90"));
-        crew->DBGrid1->setCurrentIndex(crew->DBGrid1->model()->index(1, TForm139::ColQuantity));
+        QCOMPARE(crew->cellText(1, CrewEntryDialog::ColHours), QStringLiteral("90"));
+        crew->DBGrid1->setCurrentIndex(
+            crew->DBGrid1->model()->index(1, CrewEntryDialog::ColQuantity));
         key(Qt::Key_Down);
         QCOMPARE(crew->lineCount(), 3);
-        QCOMPARE(crew->cellText(2, TForm139::ColHours), QStringLiteral("8"));
+        QCOMPARE(crew->cellText(2, CrewEntryDialog::ColHours), QStringLiteral("8"));
         p.answers << true;
-        crew->Button7Click();
+        crew->onExit();
     }
 
     // "Как в прошлый раз": the workers of the last crew on the product and operation, in the
@@ -452,14 +456,14 @@ private slots:
         fixture::journalRow(*dm, {workers[6], product, op, before, 1, 6, 5, 0, "no", 10});
         fixture::journalRow(*dm, {workers[3], paintProduct, paintOp, before, 1, 8, 5, 0, "no", 10});
         newCrew(ctx());
-        crew->Button2Click();
+        crew->onLastCrew();
         QCOMPARE(crew->lineCount(), 3);
         const int order[] = {2, 0, 6}, hours[] = {10, 8, 6};
         for (int i = 0; i < 3; ++i) {
-            QCOMPARE(crew->cellText(i, TForm139::ColWorker), Names[order[i]]);
-            QCOMPARE(crew->cellText(i, TForm139::ColQuantity), QString());
-            QCOMPARE(crew->cellText(i, TForm139::ColRejects), QStringLiteral("0"));
-            QCOMPARE(crew->cellText(i, TForm139::ColHours), QString::number(hours[i]));
+            QCOMPARE(crew->cellText(i, CrewEntryDialog::ColWorker), Names[order[i]]);
+            QCOMPARE(crew->cellText(i, CrewEntryDialog::ColQuantity), QString());
+            QCOMPARE(crew->cellText(i, CrewEntryDialog::ColRejects), QStringLiteral("0"));
+            QCOMPARE(crew->cellText(i, CrewEntryDialog::ColHours), QString::number(hours[i]));
         }
         QCOMPARE(crew->DBGrid1->currentIndex(), crew->DBGrid1->model()->index(0, 1));
         // Quantity and Down, line by line.
@@ -468,7 +472,7 @@ private slots:
         type("12");
         key(Qt::Key_Down);
         type("13");
-        QVERIFY(crew->Button5Click());
+        QVERIFY(crew->onSave());
         QCOMPARE(count(QString("data='%1' and smena=3 and o_id=%2")
                            .arg(Day.toString("dd.MM.yyyy"))
                            .arg(op)),
@@ -480,16 +484,16 @@ private slots:
         crew->choosers.operation = [this](const JournalContext &c, int) { return chosen(c); };
         sqlExec(*dm, QString("delete from accounts_dep.smena where o_id=%1").arg(paintOp));
         p.clear();
-        crew->Button2Click();
+        crew->onLastCrew();
         QCOMPARE(p.texts(), QStringList{"Бригада на этой операции ещё не заводилась."});
         QCOMPARE(crew->lineCount(), 1);
         // A painting operation asks for its colour before anything is written.
         line("Аб", "5");
         p.clear();
-        QVERIFY(!crew->Button5Click());
+        QVERIFY(!crew->onSave());
         QCOMPARE(p.texts(), QStringList{"Все поля должны быть заполнены!"});
         crew->Edit2->setText("7035");
-        QVERIFY(crew->Button5Click());
+        QVERIFY(crew->onSave());
         QCOMPARE(count("color=7035"), 1);
     }
 
@@ -501,7 +505,7 @@ private slots:
         line("Аб", "10");
         line("Бе", "11");
         line("Во", "12");
-        QVERIFY(crew->Button5Click());
+        QVERIFY(crew->onSave());
         const int first = crew->lineRowId(0), third = crew->lineRowId(2);
         sqlExec(*dm, QString("update accounts_dep.smena set ok='ok' where id=%1").arg(first));
         // Another crew of the same day on another colour is not this one.
@@ -511,8 +515,8 @@ private slots:
         QVERIFY(crew->prepareCrewOf(c));
         QCOMPARE(crew->windowTitle(), QStringLiteral("Изменение бригады (139)"));
         QCOMPARE(crew->lineCount(), 3);
-        QCOMPARE(crew->cellText(1, TForm139::ColWorker), Names[1]);
-        QCOMPARE(crew->cellText(1, TForm139::ColQuantity), QStringLiteral("11"));
+        QCOMPARE(crew->cellText(1, CrewEntryDialog::ColWorker), Names[1]);
+        QCOMPARE(crew->cellText(1, CrewEntryDialog::ColQuantity), QStringLiteral("11"));
         QCOMPARE(crew->Edit1->text(), QStringLiteral("Стол; Сварка; Готовая продукция"));
         // Line 1: quantity 20; line 3 deleted; a new line for Гусев.
         QCOMPARE(crew->DBGrid1->currentIndex(), crew->DBGrid1->model()->index(0, 1));
@@ -524,7 +528,7 @@ private slots:
         crew->DBGrid1->setCurrentIndex(crew->DBGrid1->model()->index(1, 3));
         key(Qt::Key_Down);
         line("Гу", "9");
-        QVERIFY(crew->Button5Click());
+        QVERIFY(crew->onSave());
         QCOMPARE(count(QString("id=%1 and kol_vo=20 and ok='ok'").arg(first)), 1);
         QCOMPARE(count(QString("id=%1").arg(third)), 0);
         QVERIFY(fixture::shiftCell(*dm, workers[2], Shift, Day).isNull());
@@ -545,7 +549,7 @@ private slots:
         ScriptedPrompter p;
         newCrew(ctx());
         line("Аб", "12", "2", "5");
-        QVERIFY(crew->Button5Click());
+        QVERIFY(crew->onSave());
         JournalContext c = ctx();
         QVERIFY(c.journal->Locate("id", crew->lineRowId(0)));
         single->choosers.helper = [this]() -> std::optional<ChosenWorker> {
@@ -555,10 +559,10 @@ private slots:
         QVERIFY(!single->Button1->isEnabled());
         QVERIFY(single->CheckBox1->isEnabled());
         single->CheckBox1->setChecked(true);
-        single->CheckBox1Click();
-        single->Button5Click();
+        single->onHelpersWanted();
+        single->onAddHelper();
         QCOMPARE(single->AuxRate.toString(2), QStringLiteral("41.48"));  // 29,628 × 0,7 × 10 / 5
-        single->Button6Click();
+        single->onSaveHelpers();
         QCOMPARE(count(QString("w_id=%1 and o_id=7779 and cena=124.44 and time=3 and smena=3")
                            .arg(helper)),
                  1);

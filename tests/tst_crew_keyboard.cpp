@@ -105,9 +105,9 @@ private slots:
         qputenv("PGUSER", "t_foreman");
         QVERIFY(startProgram({db->name(), db->host()}, forms));
         qputenv("PGUSER", user);
-        TForm1 *f = forms.Form1.get();
-        TForm139 *crew = forms.Form139.get();
-        TForm4 *prices = forms.Form4.get();
+        MainWindow *f = forms.Form1.get();
+        CrewEntryDialog *crew = forms.Form139.get();
+        PriceList *prices = forms.Form4.get();
         TDataModule6 &dm = *forms.DataModule6;
 
         // The welders of the demo shop, the welding of "Стол СТ-120".
@@ -189,7 +189,7 @@ private slots:
             for (const QDate &day : {first, second}) {
                 // The journal of the day (not counted: the crew's keys start at F7).
                 f->DateT->setDate(day);
-                f->DateTCloseUp();
+                f->onDateChosen();
                 showActive(f);
                 presses = 0;
                 press(Qt::Key_F7);
@@ -207,7 +207,7 @@ private slots:
         };
         runner.steps << enterCrew(false) << choosePrice << enterCrew(true) << choosePrice;
         forms.Form23->Edit1->setText(TABEL_ROLE_FOREMAN);
-        forms.Form23->Button1Click();
+        forms.Form23->onLogIn();
         QVERIFY2(prompter.shown.isEmpty(), qPrintable(prompter.texts().join('\n')));
         QVERIFY(runner.steps.isEmpty());
 

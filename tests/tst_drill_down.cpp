@@ -32,7 +32,7 @@ using drill::Asked;
 
 class TstDrillDown : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TDrillDown> dd;
+    std::unique_ptr<DrillDownWindow> dd;
     paymonth::Shop shop;
     int checked = 0;
 
@@ -90,11 +90,11 @@ private slots:
     void initTestCase() {
         openDatabase();
         shop = paymonth::build(*dm);
-        dd = std::make_unique<TDrillDown>(dm);
+        dd = std::make_unique<DrillDownWindow>(dm);
     }
 
     void shiftTimesheet() {
-        TForm19 f(dm);
+        ShiftTimesheet f(dm);
         f.prepare(QDate(2026, 11, 20));
         const int before = checked;
         for (int shift = 1; shift <= 3; ++shift) everyCell(f, f.gridModel(shift), shift);
@@ -149,9 +149,9 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, figure);
         QFETCH(int, rows);
-        TForm27 f(dm);
+        PieceWorkTimesheet f(dm);
         f.today = [] { return QDate(2026, 11, 20); };
-        f.prepare(TForm27::Mode(mode));
+        f.prepare(PieceWorkTimesheet::Mode(mode));
         TimesheetGridModel *m = f.model();
         check(drill::figureAt(f, cell(m, m->columnOf(field), fio)), figure);
         QCOMPARE(dd->journal->RecordCount() * dd->journal->Active() +
@@ -162,7 +162,7 @@ private slots:
     }
 
     void groupTimesheets() {
-        TForm31 f(dm);
+        GroupTimesheet f(dm);
         for (int kind : {7777, 7778}) {
             f.prepare(kind, QDate(2026, 11, 20));
             everyCell(f, f.model());
@@ -181,7 +181,7 @@ private slots:
     }
 
     void payrollSummary() {
-        TForm30 f(dm);
+        PayrollSummary f(dm);
         f.prepare(QDate(2026, 11, 20));
         everyCell(f, f.model());
         GroupedGridModel *m = f.model();
@@ -201,9 +201,9 @@ private slots:
 
     // A journal row changed behind the timesheet's back: the list tells the figures apart.
     void staleFigureTold() {
-        TForm27 f(dm);
+        PieceWorkTimesheet f(dm);
         f.today = [] { return QDate(2026, 11, 20); };
-        f.prepare(TForm27::PieceWork);
+        f.prepare(PieceWorkTimesheet::PieceWork);
         TimesheetGridModel *m = f.model();
         const auto a = drill::figureAt(f, cell(m, m->columnOf("d2"), "Белов Б. Б."));
         QCOMPARE(a->shown, QString("8"));
@@ -219,16 +219,16 @@ private slots:
     void changeFromList() {
         ScriptedPrompter prompter;
         ScriptedRunner runner;
-        TForm11 pos(dm);
-        TForm24 entry(dm);
+        PositionDialog pos(dm);
+        MaintenanceEntryDialog entry(dm);
         dd->changeJournalRow = [&pos](DataSet *rows, bool readOnly) {
             const JournalContext ctx{rows, rows->FieldByName("data").toDate(),
                                      rows->FieldByName("smena").toInt(), false};
             readOnly ? pos.openView(ctx) : pos.openChange(ctx, false);
         };
-        TForm27 f(dm);
+        PieceWorkTimesheet f(dm);
         f.today = [] { return QDate(2026, 11, 20); };
-        f.prepare(TForm27::PieceWork);
+        f.prepare(PieceWorkTimesheet::PieceWork);
         drill::attach(&f, [this](const drill::Source &s, const QString &shown) {
             return dd->open(s, shown);
         });
@@ -238,8 +238,8 @@ private slots:
 
         setCurrentRole(AccessRole::Office);
         runner.steps << [&](QDialog *d) -> int {
-            auto *list = qobject_cast<TDrillDown *>(d);
-            list->DBGrid1DblClick();
+            auto *list = qobject_cast<DrillDownWindow *>(d);
+            list->onJournalRow();
             return int(QDialog::Rejected);
         };
         emit f.DBGrid->activated(money);
@@ -249,16 +249,16 @@ private slots:
         runner.ran.clear();
         QString figureAfter;
         runner.steps << [&](QDialog *d) -> int {
-            auto *list = qobject_cast<TDrillDown *>(d);
+            auto *list = qobject_cast<DrillDownWindow *>(d);
             list->DBGrid1->setCurrentIndex(list->DBGrid1->model()->index(0, 0));
             emit list->DBGrid1->activated(list->DBGrid1->currentIndex());
             figureAfter = list->figure();
             return int(QDialog::Rejected);
         };
         runner.steps << [&](QDialog *d) -> int {
-            auto *p = qobject_cast<TForm11 *>(d);
+            auto *p = qobject_cast<PositionDialog *>(d);
             p->Edit3->setText("10");
-            return p->Button1Click() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+            return p->onSave() ? int(QDialog::Accepted) : int(QDialog::Rejected);
         };
         emit f.DBGrid->activated(money);
         QCOMPARE(runner.ran.size(), 2);
@@ -275,9 +275,9 @@ private slots:
         const QString shots = qEnvironmentVariable("TABEL_SHOTS");
         if (shots.isEmpty())
             return;
-        TForm27 f(dm);
+        PieceWorkTimesheet f(dm);
         f.today = [] { return QDate(2026, 11, 20); };
-        f.prepare(TForm27::General);
+        f.prepare(PieceWorkTimesheet::General);
         TimesheetGridModel *m = f.model();
         const auto a = drill::figureAt(f, cell(m, m->columnOf("f_price"), "Астахов А. А."));
         dd->prepare(a->source, a->shown);

@@ -17,8 +17,8 @@
 
 class TstGroupList : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TForm26> form26;
-    std::unique_ptr<TForm29> form29;
+    std::unique_ptr<GroupList> form26;
+    std::unique_ptr<GroupDialog> form29;
 
     // Groups besides the fixed one: names, and which are not used.
     void groups(const QStringList &names, const QStringList &excluded = {}) {
@@ -57,8 +57,8 @@ class TstGroupList : public DbTest {
 private slots:
     void initTestCase() {
         openDatabase();
-        form26 = std::make_unique<TForm26>(dm);
-        form29 = std::make_unique<TForm29>(dm, form26->item);
+        form26 = std::make_unique<GroupList>(dm);
+        form29 = std::make_unique<GroupDialog>(dm, form26->item);
         form26->setDialog(form29.get());
     }
 
@@ -208,7 +208,7 @@ private slots:
         QStringList listed;
         runner.steps << [&](QDialog *) {
             form26->item->Locate("id", id);
-            form26->Button3Click();
+            form26->onChange();
             return int(QDialog::Rejected);
         };
         int result = -1;
@@ -241,7 +241,7 @@ private slots:
         ScriptedRunner runner;
         QStringList listed;
         runner.steps << [&](QDialog *) {
-            form26->Button1Click();
+            form26->onDelete();
             listed = shown();
             return 0;
         };
@@ -263,9 +263,9 @@ private slots:
         QStringList seen;
         runner.steps << [&](QDialog *) {
             form26->item->Locate("s_caption", "Старое");
-            form26->Button3Click();  // change the group not used: its box is ticked
-            form26->Button2Click();  // add: the box is still ticked
-            form26->Button2Click();  // add an empty name, box cleared
+            form26->onChange();  // change the group not used: its box is ticked
+            form26->onAdd();     // add: the box is still ticked
+            form26->onAdd();     // add an empty name, box cleared
             seen << QString::number(form26->item->RecNo());
             return int(QDialog::Rejected);
         };
@@ -273,19 +273,19 @@ private slots:
             seen << d->windowTitle() + "|" + form29->Edit1->text() + "|" +
                         (form29->CheckBox1->isChecked() ? "1" : "0");
             form29->Edit1->setText("  Старое ' имя ");
-            form29->Button1Click();
+            form29->onSave();
             return int(QDialog::Accepted);
         };
         runner.steps << [&](QDialog *) {
             seen << form29->Edit1->text() + "|" + (form29->CheckBox1->isChecked() ? "1" : "0");
             form29->Edit1->setText(" Новая ");
-            form29->Button1Click();
+            form29->onSave();
             return int(QDialog::Accepted);
         };
         runner.steps << [&](QDialog *) {
             form29->Edit1->setText("   ");
             form29->CheckBox1->setChecked(false);
-            form29->Button1Click();
+            form29->onSave();
             return int(QDialog::Accepted);
         };
         form26->openList();
@@ -298,7 +298,7 @@ private slots:
         form29->Tag = 2;
         form29->Group = RowImage();
         form29->Edit1->setText("Никакая");
-        form29->Button1Click();
+        form29->onSave();
         QCOMPARE(
             sqlValue(*dm, "select count(*) from cmn_classifier.item where s_caption = 'Никакая'")
                 .toInt(),
@@ -311,7 +311,7 @@ private slots:
         ScriptedRunner runner;
         QSignalSpy finished(form26.get(), &QDialog::finished);
         runner.steps << [&](QDialog *) {
-            form26->Button3Click();
+            form26->onChange();
             return int(QDialog::Rejected);
         };
         QVERIFY(!form26->choose(24));

@@ -35,7 +35,7 @@ private slots:
         ScriptedRunner runner;
         runner.steps << [](QDialog *) { return int(QDialog::Accepted); };
         forms->Form23->Edit1->setText(TABEL_SERVICE_CODE2);
-        forms->Form23->Button1Click();
+        forms->Form23->onLogIn();
     }
 
     void groupTimesheets_data() {
@@ -43,17 +43,17 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("caption");
         QTest::newRow("maintenance by nomenclature")
-            << QStringList{"Табель", "Табель хоз. работ", "По номенклатуре"} << TForm31::Maintenance
-            << "Табель по ном. гр. хоз. работы (31)";
+            << QStringList{"Табель", "Табель хоз. работ", "По номенклатуре"}
+            << GroupTimesheet::Maintenance << "Табель по ном. гр. хоз. работы (31)";
         QTest::newRow("average rate by nomenclature")
             << QStringList{"Табель", "Табель ср. сдельная", "По номенклатуре"}
-            << TForm31::AverageRate << "Табель по ном. гр. ср. сдельная (31)";
+            << GroupTimesheet::AverageRate << "Табель по ном. гр. ср. сдельная (31)";
     }
     void groupTimesheets() {
         QFETCH(QStringList, path);
         QFETCH(int, kind);
         QFETCH(QString, caption);
-        TForm31 *f = forms->Form31.get();
+        GroupTimesheet *f = forms->Form31.get();
         QVERIFY(f);
         ScriptedRunner runner;
         const QDate today = QDate::currentDate();
@@ -74,7 +74,7 @@ private slots:
     }
 
     void payrollSummary() {
-        TForm30 *f = forms->Form30.get();
+        PayrollSummary *f = forms->Form30.get();
         QVERIFY(f);
         ScriptedRunner runner;
         runner.steps << [&](QDialog *d) {

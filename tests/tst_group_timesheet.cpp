@@ -94,7 +94,7 @@ order by s_nom, fio)");
 
 class TstGroupTimesheet : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TForm31> f;
+    std::unique_ptr<GroupTimesheet> f;
     int alpha = 0, beta = 0;
 
     GroupedGridModel *m() const { return f->model(); }
@@ -155,7 +155,7 @@ private slots:
         sheet(*dm, 7778, beta, pe, 2023, 12, 0, {{4, 8}});
         // A timesheet row whose entries are gone: no hours, no money, no money per hour.
         sheet(*dm, 7777, alpha, si, 2023, 12, 0, {});
-        f = std::make_unique<TForm31>(dm);
+        f = std::make_unique<GroupTimesheet>(dm);
     }
 
     // December: each group with its workers' day and night rows and a footer summing the
@@ -246,7 +246,7 @@ private slots:
         entry(*dm, 7778, beta, ko, {2023, 12, 8}, 1, "50");
         sheet(*dm, 7778, beta, ko, 2023, 12, 0, {{8, 1}});
         QCOMPARE(m()->rowCount(), 3);
-        f->Button5Click();
+        f->onRefresh();
         QCOMPARE(layout(),
                  (QStringList{"H:Бета", "Козлов К.К./дн.", "Петров П.П./дн.", "F:ИТОГО:770.00"}));
         sqlExec(*dm, QString("delete from accounts_dep.fatigue where id_p=%1").arg(ko));
@@ -260,7 +260,7 @@ private slots:
         ScriptedPrompter p;
         FakeSpreadsheetProgram calc;
         f->prepare(7777, {2023, 12, 15});
-        f->Button2Click();
+        f->onExcel();
         const SheetContent s = readSheet(calc.waitForFile());
         QVERIFY(s.ok);
         QVERIFY(p.shown.isEmpty());
@@ -297,7 +297,7 @@ private slots:
         ScriptedPrompter p;
         FakeSpreadsheetProgram calc;
         f->prepare(7778, {2024, 3, 10});
-        f->Button2Click();
+        f->onExcel();
         const SheetContent s = readSheet(calc.waitForFile());
         QVERIFY(s.ok);
         QCOMPARE(s.value("A1"), QString("Март 2024"));
@@ -310,7 +310,7 @@ private slots:
         // Without a spreadsheet program: the two messages and nothing else.
         FakeSpreadsheetProgram none{QString()};
         p.clear();
-        f->Button2Click();
+        f->onExcel();
         QCOMPARE(p.texts(), (QStringList{"Невозможно открыть Microsoft Excel.",
                                          "Ошибка открытия файла Microsoft Excel."}));
         f->closeAll();
@@ -339,7 +339,7 @@ private slots:
                     params.insert(QString("d_date%1").arg(i), i % 2 ? start.addMonths(1) : start);
                 const QStringList expected = statementRows(*dm, firstMonthStatement(kind), params);
                 QVERIFY(start.month() == 11 || expected.size() >= 2);
-                compareRows(statementRows(*dm, TForm31::statement(kind), params), expected,
+                compareRows(statementRows(*dm, GroupTimesheet::statement(kind), params), expected,
                             {"s_nom", "fio"});
                 if (QTest::currentTestFailed())
                     return;

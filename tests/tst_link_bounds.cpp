@@ -684,7 +684,7 @@ private slots:
                 .toInt();
 
         ScriptedPrompter p;
-        TForm11 dlg(&remote);
+        PositionDialog dlg(&remote);
         dlg.choosers.worker = [this] {
             return std::optional<ChosenWorker>({worker, QStringLiteral("Иванов И.И.")});
         };
@@ -698,8 +698,8 @@ private slots:
         journal->setParam(QStringLiteral("ok"), QStringLiteral("ta"));
         journal->Open();
         dlg.prepareAdd({journal, DroppedDay, 2, false});
-        dlg.Button3Click();
-        dlg.Button4Click();
+        dlg.onChooseWorker();
+        dlg.onChooseOperation();
         dlg.Edit3->setText(QStringLiteral("7"));
         dlg.Edit6->setText(QStringLiteral("3"));
         QCOMPARE(p.texts(), QStringList());

@@ -38,7 +38,7 @@ const int Within = 1000;       // a change reaches the other screen within a sec
 class TstLiveScreens : public DbTest {
     Q_OBJECT
     std::unique_ptr<TDataModule6> other;  // the second workstation
-    TForm1 *f = nullptr;
+    MainWindow *f = nullptr;
     LiveUpdates *live = nullptr;
     int product = 0, op = 0;
 
@@ -57,7 +57,7 @@ class TstLiveScreens : public DbTest {
     }
     void showJournal(QDate date) {
         f->DateT->setDate(date);
-        f->DateTCloseUp();
+        f->onDateChosen();
     }
 
 private slots:
@@ -72,7 +72,7 @@ private slots:
         ScriptedRunner runner;
         runner.steps << [](QDialog *) { return int(QDialog::Accepted); };
         forms->Form23->Edit1->setText(TABEL_SERVICE_CODE2);
-        forms->Form23->Button1Click();
+        forms->Form23->onLogIn();
         f->resize(1000, 300);
         f->show();
         showJournal(Day);
@@ -133,7 +133,7 @@ private slots:
             return QDialog::Rejected;
         };
         dm->Smena1->Locate("id", mine);
-        f->Button2Click();
+        f->onChange();
         QCOMPARE(runner.ran.size(), 1);
         QCOMPARE(during, before);
         QVERIFY(before.contains("Диалогов"));
@@ -190,7 +190,7 @@ private slots:
 
     // The timesheet by shifts of the month shows a day cell written elsewhere.
     void shiftTimesheetFollows() {
-        TForm19 *t = forms->Form19.get();
+        ShiftTimesheet *t = forms->Form19.get();
         t->prepare(Day);
         t->show();
         const int rows = t->DBGrid2->model()->rowCount();
@@ -211,9 +211,9 @@ private slots:
     // The maintenance works list of the day shown follows entries added elsewhere; another
     // day's entries leave it as it is.
     void maintenanceListFollows() {
-        TForm25 *list = forms->Form25.get();
+        MaintenanceList *list = forms->Form25.get();
         list->DTPcker1->setDate(Day);
-        list->FormActivate();
+        list->onActivate();
         list->show();
         QCOMPARE(list->fatigue->RecordCount(), 0);
         const int w = fixture::worker(*other, "Хозяйственный");
@@ -258,7 +258,7 @@ private slots:
         sqlExec(*other, "notify tabel_live, 'end'");
         QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 1, Within);
         QCOMPARE(heard.first().at(0).value<LiveChange>().table, LiveChange::Other);
-        f->Button8Click();
+        f->onRefresh();
         QCOMPARE(dm->Smena1->RecordCount(), 1);
 
         for (int run = 0; run < 2; ++run) {

@@ -26,7 +26,7 @@ namespace {
 // What the role leaves enabled, in a fixed order: Добавить, Изменить, Удалить, shift buttons,
 // Выходной, Обновить, grid, date picker, Справочники, the timesheets of Табель, and the
 // always-enabled rest.
-QString enabledMap(TForm1 *f) {
+QString enabledMap(MainWindow *f) {
     const auto b = [](bool on) { return on ? QLatin1Char('1') : QLatin1Char('0'); };
     QString s;
     s += b(f->Button1->isEnabled());
@@ -37,10 +37,10 @@ QString enabledMap(TForm1 *f) {
     s += b(f->Button8->isEnabled());
     s += b(f->DBGrid2->isEnabled());
     s += b(f->DateT->isEnabled());
-    s += b(TForm1::menuEnabled(f->N2));
-    s += b(TForm1::menuEnabled(f->N11) && f->N9->isEnabled());
+    s += b(MainWindow::menuEnabled(f->N2));
+    s += b(MainWindow::menuEnabled(f->N11) && f->N9->isEnabled());
     s += b(f->Button5->isEnabled() && f->Button6->isEnabled() && f->Button7->isEnabled() &&
-           f->Button4->isEnabled() && TForm1::menuEnabled(f->N7));
+           f->Button4->isEnabled() && MainWindow::menuEnabled(f->N7));
     return s;
 }
 
@@ -75,7 +75,7 @@ private slots:
         ScriptedRunner runner;
         Forms forms;
         QVERIFY(startProgram({db->name(), db->host()}, forms));
-        TForm1 *f = forms.Form1.get();
+        MainWindow *f = forms.Form1.get();
         QString seenWhileShown;
         bool crewAsAdding = false;
         runner.steps << [&](QDialog *d) {
@@ -85,7 +85,7 @@ private slots:
             return d == f ? int(QDialog::Accepted) : -1;
         };
         forms.Form23->Edit1->setText(word);
-        forms.Form23->Button1Click();
+        forms.Form23->onLogIn();
         QVERIFY(p.shown.isEmpty());
         QCOMPARE(runner.ran, QList<QDialog *>{f});
         QCOMPARE(seenWhileShown, enabled);
@@ -116,16 +116,16 @@ private slots:
         const bool started = startProgram({db->name(), db->host()}, forms);
         qputenv("PGUSER", user);
         QVERIFY(started);
-        TForm1 *f = forms.Form1.get();
+        MainWindow *f = forms.Form1.get();
         for (const char *w : {TABEL_ROLE_OFFICE, TABEL_SERVICE_CODE1}) {
             p.clear();
             forms.Form23->Edit1->setText(w);
-            forms.Form23->Button1Click();
+            forms.Form23->onLogIn();
             QCOMPARE(p.texts().size(), 1);
             QVERIFY2(p.texts()[0].startsWith("Пользователю базы данных «t_foreman» не дана роль «"),
                      qPrintable(p.texts()[0]));
             QVERIFY(runner.ran.isEmpty());
-            QVERIFY(!TForm1::menuEnabled(f->N11));
+            QVERIFY(!MainWindow::menuEnabled(f->N11));
             QCOMPARE(currentRole(), AccessRole::None);
         }
         p.clear();
@@ -144,7 +144,7 @@ private slots:
             return int(QDialog::Accepted);
         };
         forms.Form23->Edit1->setText(TABEL_ROLE_FOREMAN);
-        forms.Form23->Button1Click();
+        forms.Form23->onLogIn();
         QVERIFY(p.shown.isEmpty());
         QCOMPARE(runner.ran.size(), 1);
         QCOMPARE(currentRole(), AccessRole::Foreman);
@@ -167,7 +167,7 @@ private slots:
         QVERIFY(started);
         runner.steps << [&](QDialog *) { return int(QDialog::Accepted); };
         forms.Form23->Edit1->setText(TABEL_ROLE_STOREKEEPER);
-        forms.Form23->Button1Click();
+        forms.Form23->onLogIn();
         QVERIFY(p.shown.isEmpty());
         QCOMPARE(currentRole(), AccessRole::Storekeeper);
         QCOMPARE(sessionValue(*forms.DataModule6, "select current_user").toString(),
@@ -180,18 +180,18 @@ private slots:
         ScriptedRunner runner;
         Forms forms;
         QVERIFY(startProgram({db->name(), db->host()}, forms));
-        TForm1 *f = forms.Form1.get();
+        MainWindow *f = forms.Form1.get();
         for (const QString &w :
              {QString(TABEL_ROLE_FOREMAN)
                   .replace(0, 1, QString(TABEL_ROLE_FOREMAN).left(1).toUpper()),
               QString(), QStringLiteral("x'; drop table accounts_dep.smena; --")}) {
             p.clear();
             forms.Form23->Edit1->setText(w);
-            forms.Form23->Button1Click();
+            forms.Form23->onLogIn();
             QCOMPARE(p.texts(), QStringList{"Введены неверные данные."});
             QCOMPARE(p.shown[0].caption, QStringLiteral("Ошибка"));
             QVERIFY(runner.ran.isEmpty());
-            QVERIFY(!TForm1::menuEnabled(f->N11));
+            QVERIFY(!MainWindow::menuEnabled(f->N11));
             QCOMPARE(f->RoleWord, w.trimmed());
         }
         forms.Form23->Edit1->setText(TABEL_SERVICE_CODE2);
@@ -200,7 +200,7 @@ private slots:
             seen = enabledMap(f);
             return int(QDialog::Accepted);
         };
-        forms.Form23->Button1Click();
+        forms.Form23->onLogIn();
         QCOMPARE(seen, QStringLiteral("11111111111"));
         QCOMPARE(
             sqlValue(*forms.DataModule6, "select count(*) from accounts_dep.smena").toInt() >= 0,
@@ -231,7 +231,7 @@ private slots:
         ScriptedPrompter p;
         Forms forms;
         QVERIFY(startProgram({db->name(), db->host()}, forms));
-        TForm1 *f = forms.Form1.get();
+        MainWindow *f = forms.Form1.get();
         TDataModule6 &dm = *forms.DataModule6;
         const QDate day = QDate::currentDate();  // the office role sees today only
         int product = 0;
@@ -242,7 +242,7 @@ private slots:
             ScriptedRunner runner;
             runner.steps << [](QDialog *) { return int(QDialog::Accepted); };
             forms.Form23->Edit1->setText(word);
-            forms.Form23->Button1Click();
+            forms.Form23->onLogIn();
         }
         QList<int> modes;
         f->openPosition = [&](int mode) { modes << mode; };
@@ -264,7 +264,7 @@ private slots:
         for (const auto &[key, mods] : keys) {
             sqlExec(dm, QString("update accounts_dep.smena set ok='no' where id=%1").arg(id));
             f->RadioButton1->setChecked(true);
-            f->DateTCloseUp();
+            f->onDateChosen();
             QVERIFY(dm.Smena1->Locate("id", id));
             const int before = dm.Smena1->RecordCount();
             modes.clear();
@@ -303,7 +303,7 @@ private slots:
     void dialogLooks() {
         Forms forms;
         QVERIFY(startProgram({db->name(), db->host()}, forms));
-        TForm23 *l = forms.Form23.get();
+        LoginDialog *l = forms.Form23.get();
         QCOMPARE(l->Edit1->echoMode(), QLineEdit::Password);
         l->Edit1->setText("5829");
         QCOMPARE(l->Edit1->displayText(), QStringLiteral("****"));

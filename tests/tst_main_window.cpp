@@ -52,7 +52,7 @@ const QDate Friday(2026, 12, 11);
 
 class TstMainWindow : public DbTest {
     Q_OBJECT
-    TForm1 *f = nullptr;
+    MainWindow *f = nullptr;
     int product = 0, op = 0, helperOp = 7779;
 
     int row(int worker, int shift, QDate date, int hours, const QString &ok = "no", int o = 0) {
@@ -64,9 +64,9 @@ class TstMainWindow : public DbTest {
         ScriptedRunner runner;
         runner.steps << [](QDialog *) { return int(QDialog::Accepted); };
         forms->Form23->Edit1->setText(word);
-        forms->Form23->Button1Click();
+        forms->Form23->onLogIn();
         f->today = [today] { return today; };
-        f->FormActivate();
+        f->onActivate();
     }
     QColor okColour(int row) {
         auto *m = static_cast<DataSetModel *>(f->DBGrid2->model());
@@ -91,15 +91,15 @@ private slots:
         QVERIFY(f->CBox1->isChecked());
         QVERIFY(f->CBox1->styleSheet().contains("rgb(255, 0, 0)"));
         f->DateT->setDate(Wednesday);
-        f->DateTCloseUp();
+        f->onDateChosen();
         QVERIFY(!f->CBox1->isChecked());
         QVERIFY(f->CBox1->styleSheet().isEmpty());
         f->DateT->setDate(Sunday);
-        f->DateTCloseUp();
+        f->onDateChosen();
         QVERIFY(f->CBox1->isChecked());
         // Activation on a weekday never clears a ticked box.
         f->today = [] { return Wednesday; };
-        f->FormActivate();
+        f->onActivate();
         QVERIFY(f->CBox1->isChecked());
         QCOMPARE(dm->Smena3->param("data").toDate(), Wednesday);
     }
@@ -118,13 +118,13 @@ private slots:
         ScriptedRunner runner;
         QString price;
         runner.steps << [&](QDialog *) {
-            forms->Form11->Button4Click();
+            forms->Form11->onChooseOperation();
             price = forms->Form11->PosPrice.toString(2);
             return int(QDialog::Rejected);
         };
         runner.steps << [&](QDialog *d) {
             dm->Oper->Locate("id", op);
-            forms->Form4->DBGrid1DblClick();
+            forms->Form4->onRowOpened();
             return d->result();
         };
         f->RadioButton1->setChecked(true);
@@ -137,7 +137,7 @@ private slots:
                                              {QDate(2028, 1, 8), true}};  // a Saturday
         for (const auto &[day, off] : days) {
             f->DateT->setDate(day);
-            f->DateTCloseUp();
+            f->onDateChosen();
             QVERIFY2(f->CBox1->isChecked() == off, qPrintable(day.toString()));
         }
         // By hand the box still turns either way.
@@ -155,7 +155,7 @@ private slots:
         row(w, 2, Wednesday, 6);
         row(w, 2, Wednesday, 2);
         f->DateT->setDate(Wednesday);
-        f->DateTCloseUp();
+        f->onDateChosen();
         QCOMPARE(f->DBGrid2->model()->rowCount(), 1);
         f->RadioButton2->setChecked(true);
         QCOMPARE(f->CurrentShift, 2);
@@ -185,18 +185,18 @@ private slots:
         const int w = fixture::worker(*dm, "Подтверждаемый");
         const int id = row(w, 1, d, 4, "да");
         f->DateT->setDate(d);
-        f->DateTCloseUp();
+        f->onDateChosen();
         QCOMPARE(okColour(0), QColor(0, 128, 0));
-        f->DBGrid2DblClick();
+        f->onConfirm();
         QCOMPARE(okOfRow(id), QStringLiteral("no"));
         QCOMPARE(okColour(0), QColor(255, 0, 0));
-        f->DBGrid2DblClick();
+        f->onConfirm();
         QCOMPARE(okOfRow(id), QStringLiteral("ok"));
         QCOMPARE(okColour(0), QColor(0, 128, 0));
         // The foreman's double click changes nothing.
         const QString saved = f->RoleWord;
         f->RoleWord = TABEL_ROLE_FOREMAN;
-        f->DBGrid2DblClick();
+        f->onConfirm();
         QCOMPARE(okOfRow(id), QStringLiteral("ok"));
         f->RoleWord = saved;
     }
@@ -213,19 +213,19 @@ private slots:
         QList<int> modes;
         f->openPosition = [&](int mode) { modes << mode; };
         f->DateT->setDate(d);
-        f->DateTCloseUp();
+        f->onDateChosen();
         QCOMPARE(dm->Smena1->RecordCount(), 4);
         for (int rec = 1; rec <= 3; ++rec) {
             dm->Smena1->setRecNo(rec);
             QVERIFY(dm->Smena1->FieldByName("o_id").toInt() >= 7779);
-            f->Button2Click();
-            f->N21Click();
+            f->onChange();
+            f->onCopy();
             QVERIFY2(modes.isEmpty(), qPrintable(dm->Smena1->FieldByName("fio").toString()));
         }
         dm->Smena1->setRecNo(4);
-        f->Button2Click();
-        f->N21Click();
-        f->Button1Click();
+        f->onChange();
+        f->onCopy();
+        f->onAdd();
         QCOMPARE(modes, (QList<int>{1, 2, 0}));
         QCOMPARE(dm->Smena1->RecNo(), 4);
         f->openPosition = nullptr;
@@ -243,11 +243,11 @@ private slots:
         daycells::upsert(*dm, ShiftCell{w, 1, other});
         f->RadioButton1->setChecked(true);
         f->DateT->setDate(d);
-        f->DateTCloseUp();
+        f->onDateChosen();
         QCOMPARE(dm->Smena1->RecordCount(), 2);
 
         p.answers << false;  // No changes nothing
-        f->Button3Click();
+        f->onDelete();
         QCOMPARE(p.shown.size(), 1);
         QCOMPARE(p.shown[0].caption, QStringLiteral("Удаление"));
         QCOMPARE(p.shown[0].text, QStringLiteral("Удалить позицию из списка?"));
@@ -256,11 +256,11 @@ private slots:
         dm->Smena1->setRecNo(1);
         const int firstHours = dm->Smena1->FieldByName("time").toInt();
         p.answers << true;
-        f->Button3Click();
+        f->onDelete();
         QCOMPARE(dm->Smena1->RecordCount(), 1);
         QCOMPARE(fixture::shiftCell(*dm, w, 1, d).toInt(), 8 - firstHours);
         p.answers << true;
-        f->Button3Click();
+        f->onDelete();
         QCOMPARE(dm->Smena1->RecordCount(), 0);
         QVERIFY(fixture::shiftCell(*dm, w, 1, d).isNull());
         QCOMPARE(fixture::shiftCell(*dm, w, 1, other).toInt(), 7);
@@ -272,12 +272,12 @@ private slots:
         int opened = 0;
         f->openPosition = [&](int) { ++opened; };
         f->DateT->setDate(QDate(2001, 1, 1));
-        f->DateTCloseUp();
+        f->onDateChosen();
         QCOMPARE(dm->Smena1->RecordCount(), 0);
-        f->Button3Click();
-        f->Button2Click();
-        f->N21Click();
-        f->DBGrid2DblClick();
+        f->onDelete();
+        f->onChange();
+        f->onCopy();
+        f->onConfirm();
         QVERIFY(p.shown.isEmpty());
         QCOMPARE(opened, 0);
         f->openPosition = nullptr;
@@ -330,7 +330,7 @@ private slots:
         row(fixture::worker(*dm, "Субботний"), 1, Saturday, 8);
         f->RadioButton1->setChecked(true);
         f->DateT->setDate(Friday);
-        f->DateTCloseUp();
+        f->onDateChosen();
         QVERIFY(!f->CBox1->isChecked());
         QCOMPARE(dm->Smena1->RecordCount(), 0);
         QSignalSpy runs(dm->Smena4, &DataSet::opened);
@@ -390,7 +390,7 @@ private slots:
         f->show();
         f->RadioButton1->setChecked(true);
         f->DateT->setDate(Friday);
-        f->DateTCloseUp();
+        f->onDateChosen();
         QTableView *g = f->DBGrid2;
         auto *m = static_cast<DataSetModel *>(g->model());
         QCOMPARE(m->index(0, m->columnOf("vid")).data().toString(),
@@ -425,7 +425,7 @@ private slots:
         QApplication::setActiveWindow(f);
         QVERIFY(QTest::qWaitForWindowActive(f));
         f->DateT->setDate(Friday);
-        f->DateTCloseUp();
+        f->onDateChosen();
         f->DateT->setFocus();
         QTest::keyClick(f->DateT, Qt::Key_Up);
         QCOMPARE(QApplication::focusWidget(), f->DateT);
@@ -458,24 +458,24 @@ private slots:
                                                    f->RadioButton3, f->RadioButton4};
         for (int shift = 1; shift <= 4; ++shift) {
             row(painter, shift, d, 8);
-            f->DateTCloseUp();
+            f->onDateChosen();
             radios[shift - 1]->setChecked(true);
             // An earlier action left another shift's query current.
             f->CurrentQuery = dm->smenaQuery(shift == 1 ? 2 : 1);
             const int before = f->DBGrid2->model()->rowCount();
-            TForm33 *dialog = forms->Form33.get();
+            OperatorDialog *dialog = forms->Form33.get();
             dialog->chooseOperator = [&] {
                 return std::optional<ChosenWorker>(ChosenWorker{operatorId, "Оператор смены"});
             };
             ScriptedRunner runner;
             runner.steps << [&](QDialog *) {
-                dialog->Button3Click();
-                dialog->Button5Click();
-                dialog->Button1Click();
+                dialog->onChooseOperator();
+                dialog->onAdd();
+                dialog->onSave();
                 return dialog->result();
             };
             runner.steps << [&](QDialog *) {
-                forms->Form134->Button1Click();
+                forms->Form134->onChoose();
                 return forms->Form134->result();
             };
             (shift % 2 ? f->Button6 : f->Button7)->click();
@@ -518,21 +518,21 @@ private slots:
     void refresh() {
         const QDate d(2026, 10, 20);
         f->DateT->setDate(d);
-        f->DateTCloseUp();
+        f->onDateChosen();
         QCOMPARE(dm->Smena1->RecordCount(), 0);
         row(fixture::worker(*dm, "Другой"), 1, d, 2);
-        f->Button8Click();
+        f->onRefresh();
         QCOMPARE(dm->Smena1->RecordCount(), 1);
         // A row whose mark is null is never shown.
         sqlExec(*dm, "update accounts_dep.smena set ok=null where data='20.10.2026'");
-        f->Button8Click();
+        f->onRefresh();
         QCOMPARE(dm->Smena1->RecordCount(), 0);
     }
 
     // The version guard refuses a database that missed a migration of this build, naming the
     // command that brings it up to date.
     void databaseBehindTheBuildRefused() {
-        QSignalSpy behind(f, &TForm1::schemaBehind);
+        QSignalSpy behind(f, &MainWindow::schemaBehind);
         f->CheckVersion();
         QCOMPARE(behind.size(), 0);
         const int need = migrations::programLevel();
@@ -581,7 +581,7 @@ private slots:
         QVERIFY(line);
         QVERIFY(!line->isVisibleTo(f));
         dm->connectTo(db->connectionString("sys"));
-        f->FormActivate();
+        f->onActivate();
         QVERIFY(line->isVisibleTo(f));
         QCOMPARE(line->text(), QString("Права не защищены сервером: вход под суперпользователем "
                                        "sys (войдите личным пользователем, tabel users add)."));

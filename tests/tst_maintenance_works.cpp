@@ -30,8 +30,8 @@ const QDate Wednesday(2026, 3, 11), Saturday(2026, 3, 14), Sunday(2026, 3, 15);
 
 class TstMaintenanceWorks : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TForm24> form24;
-    std::unique_ptr<TForm25> form25;
+    std::unique_ptr<MaintenanceEntryDialog> form24;
+    std::unique_ptr<MaintenanceList> form25;
     int ivanov = 0, petrov = 0;
     qint64 chairs = 0, tables = 0;
     std::optional<ChosenItem> nextWorker, nextGroup;
@@ -44,7 +44,7 @@ class TstMaintenanceWorks : public DbTest {
             form25->DTPcker1->setDate(d);
         }
         form25->CBox1->setChecked(dayOff);
-        form25->FormActivate();
+        form25->onActivate();
     }
     // One entry through the dialog, as a user makes it; answers whether it was written.
     bool enter(int worker, qint64 group, int kind, const QString &hours, bool night = false) {
@@ -56,19 +56,19 @@ class TstMaintenanceWorks : public DbTest {
             form24->setResult(-1);  // as when it is shown: not closed yet
             if (worker) {
                 nextWorker = ChosenItem{worker, worker == ivanov ? "Иванов И.И." : "Петров П.П."};
-                form24->Button3Click();
+                form24->onChooseWorker();
             }
             if (group) {
                 nextGroup = ChosenItem{group, group == chairs ? "Стулья" : "Столы"};
-                form24->Button4Click();
+                form24->onChooseGroup();
             }
             form24->setKind(kind);
             form24->Edit6->setText(hours);
             form24->CBox1->setChecked(night);
-            written = form24->Button1Click();
+            written = form24->onSave();
             return form24->result();
         };
-        form25->Button5Click();
+        form25->onAdd();
         return written;
     }
     QVariant cell(int worker, int kind, qint64 group, int night, const QDate &d) {
@@ -127,8 +127,8 @@ private slots:
                      "insert into cmn_classifier.item(s_caption) values ('Столы') returning id")
                 .toLongLong();
         sqlExec(*dm, "update accounts_dep.norm set price=100 where o_id=7777");
-        form24 = std::make_unique<TForm24>(dm);
-        form25 = std::make_unique<TForm25>(dm, form24.get());
+        form24 = std::make_unique<MaintenanceEntryDialog>(dm);
+        form25 = std::make_unique<MaintenanceList>(dm, form24.get());
         form24->choosers.worker = [this] {
             auto w = nextWorker;
             nextWorker.reset();
@@ -184,7 +184,7 @@ private slots:
             seen << QString::number(form24->kind()) << form24->DBEdit1->text();
             return int(QDialog::Rejected);
         };
-        form25->Button5Click();
+        form25->onAdd();
         QCOMPARE(seen, (QStringList{"", "", "0", "0", "1", "7777", "хоз. работы", "100", "300",
                                     "7778", "320"}));
         QVERIFY(!form24->type_work->Active());
@@ -298,10 +298,10 @@ private slots:
                  << QString::number(form24->CBox1->isChecked())
                  << QString::number(form24->CBox1->isEnabled());
             form24->Edit6->setText("1");
-            form24->Button1Click();
+            form24->onSave();
             return form24->result();
         };
-        form25->Button6Click();
+        form25->onChange();
         QCOMPARE(seen, (QStringList{"Иванов И.И.", "Стулья", "5", "0", "0", "7777", "1", "0"}));
         QCOMPARE(
             rows("fatigue", QString("id=%1 and cnt=1 and price=240 and i_holiday=1 and i_night=1 "
@@ -316,13 +316,13 @@ private slots:
         form25->fatigue->setRecNo(2);
         runner.steps << [&](QDialog *) {
             nextWorker = ChosenItem{petrov, "Петров П.П."};
-            form24->Button3Click();
+            form24->onChooseWorker();
             nextGroup = ChosenItem{tables, "Столы"};
-            form24->Button4Click();
-            form24->Button1Click();
+            form24->onChooseGroup();
+            form24->onSave();
             return form24->result();
         };
-        form25->Button6Click();
+        form25->onChange();
         QCOMPARE(rows("fatigue", QString("id=%1 and id_p=%2 and id_nom=%3 and price=120")
                                      .arg(id)
                                      .arg(petrov)
@@ -337,10 +337,10 @@ private slots:
         QCOMPARE(form25->fatigue->FieldByName("fio").toString(), QStringLiteral("Иванов И.И."));
         runner.steps << [&](QDialog *) {
             form24->setKind(KindAverageRate);
-            form24->Button1Click();
+            form24->onSave();
             return form24->result();
         };
-        form25->Button6Click();
+        form25->onChange();
         QVERIFY(cell(ivanov, 7777, chairs, 1, Wednesday).isNull());
         QCOMPARE(cell(ivanov, 7778, chairs, 1, Wednesday).toInt(), 3);
     }
@@ -358,14 +358,14 @@ private slots:
         runner.steps << [&](QDialog *) {
             form24->setResult(-1);
             nextWorker = ChosenItem{ivanov, "Иванов И.И."};
-            form24->Button3Click();
+            form24->onChooseWorker();
             nextGroup = ChosenItem{chairs, "Стулья"};
-            form24->Button4Click();
+            form24->onChooseGroup();
             form24->Edit6->setText("3");
             form24->Button1->click();
             return form24->result();
         };
-        form25->Button5Click();
+        form25->onAdd();
         sqlExec(*dm, "drop trigger refuse on accounts_dep.h_tabel");
         QCOMPARE(p.shown.size(), 1);
         // The server's English goes under the program's sentence, never alone.
@@ -391,7 +391,7 @@ private slots:
 
         // No: nothing happens.
         form25->fatigue->setRecNo(1);
-        form25->Button7Click();
+        form25->onDelete();
         QCOMPARE(p.shown.size(), 1);
         QCOMPARE(p.shown[0].caption, QStringLiteral("Удаление"));
         QCOMPARE(p.shown[0].text, QStringLiteral("Удалить позицию из списка?"));
@@ -400,12 +400,12 @@ private slots:
 
         p.answers << true << true;
         form25->fatigue->setRecNo(1);
-        form25->Button7Click();
+        form25->onDelete();
         QCOMPARE(rows("fatigue"), 3);
         QCOMPARE(cell(ivanov, 7777, chairs, 0, Wednesday).toInt(), 5);
         QCOMPARE(form25->fatigue->RecNo(), 1);
         QCOMPARE(form25->fatigue->FieldByName("cnt").toInt(), 5);
-        form25->Button7Click();
+        form25->onDelete();
         QVERIFY(cell(ivanov, 7777, chairs, 0, Wednesday).isNull());
         QCOMPARE(cell(ivanov, 7777, chairs, 0, other).toInt(), 6);
         QCOMPARE(cell(ivanov, 7777, tables, 0, Wednesday).toInt(), 2);
@@ -414,8 +414,8 @@ private slots:
         // An empty list asks nothing.
         showDay(Sunday);
         p.clear();
-        form25->Button7Click();
-        form25->Button6Click();
+        form25->onDelete();
+        form25->onChange();
         QVERIFY(p.shown.isEmpty());
     }
 
@@ -438,7 +438,7 @@ private slots:
 
         ScriptedRunner runner;
         runner.steps << [&](QDialog *d) {
-            form25->FormActivate();
+            form25->onActivate();
             return d == form25.get() ? int(QDialog::Rejected) : -1;
         };
         form25->cur_smena = 7;
@@ -492,7 +492,7 @@ private slots:
         const int april = entry(ivanov, 7778, QDate(2026, 4, 1));
         showDay(march);
         form25->fatigue->setRecNo(2);
-        form25->Button1Click();
+        form25->onAverageRates();
         QCOMPARE(priceOf(day), QStringLiteral("13.00"));
         QCOMPARE(priceOf(night), QStringLiteral("15.60"));
         QCOMPARE(priceOf(holiday), QStringLiteral("31.20"));
@@ -526,7 +526,7 @@ private slots:
         const int dec = entry(petrov, 7778, QDate(2026, 12, 10));
         const int decBefore = entry(petrov, 7778, QDate(2025, 12, 10));
         showDay(QDate(2026, 12, 31));
-        form25->Button1Click();
+        form25->onAverageRates();
         QCOMPARE(priceOf(dec), QStringLiteral("20.00"));
         QCOMPARE(priceOf(decBefore), QStringLiteral("1.00"));
     }

@@ -124,7 +124,7 @@ private slots:
     // The records behind a journal or entry finding are the ones the list of a figure shows.
     void recordsOfAFinding() {
         setCurrentRole(AccessRole::Service);
-        TDrillDown dd(dm);
+        DrillDownWindow dd(dm);
         drill::Source s;
         s.from = Unfinished;
         s.to = Unfinished.addMonths(1);
@@ -148,10 +148,10 @@ private slots:
     void closeWithFindings() {
         ScriptedPrompter p;
         ScriptedRunner runner;
-        TForm137 f(dm);
+        MonthCloseDialog f(dm);
         QList<drill::Source> opened;
         f.openRecords = [&opened](const drill::Source &s) { opened << s; };
-        f.prepare(TForm137::Close, QDate(2026, 8, 15), "Офис");
+        f.prepare(MonthCloseDialog::Close, QDate(2026, 8, 15), "Офис");
         QCOMPARE(f.ComboBox1->currentIndex(), 6);  // July
         QCOMPARE(f.DBGrid1->rowCount(), Codes.size());
         QCOMPARE(f.DBGrid1->item(0, 0)->text(), QString("Неподтвержденные позиции журнала"));
@@ -164,17 +164,17 @@ private slots:
             sqlExec(*dm,
                     "insert into accounts_dep.closed_month(year, month, closed_by, findings) "
                     "values (2026, 5, 't_office', '{\"unconfirmed\": 2}')");
-            f.prepare(TForm137::Close, QDate(2026, 8, 15), "Офис");
+            f.prepare(MonthCloseDialog::Close, QDate(2026, 8, 15), "Офис");
             f.show();
             QTest::qWait(200);
             QVERIFY(f.grab().save(shots + "/close_checklist.png"));
             f.hide();
             emptyTables({"closed_month"});
-            f.prepare(TForm137::Close, QDate(2026, 8, 15), "Офис");
+            f.prepare(MonthCloseDialog::Close, QDate(2026, 8, 15), "Офис");
         }
         // The records of the first finding.
         f.DBGrid1->setCurrentCell(0, 0);
-        f.Button3Click();
+        f.onShowRecords();
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().finding, QString("unconfirmed"));
         QVERIFY(opened.first().journal && !opened.first().hourly);
@@ -188,7 +188,7 @@ private slots:
                     differences << rows->model()->index(r, c).data().toString();
             return int(QDialog::Rejected);
         };
-        f.Button3Click();
+        f.onShowRecords();
         QCOMPARE(runner.ran.size(), 1);
         QCOMPARE(differences, (QStringList{"Иванов И.И.", "смена 1", "2", "9", "8"}));
         // The operators' open lists carry no date: their list names no month.
@@ -198,12 +198,12 @@ private slots:
             heading = d->findChild<QLabel *>("Label1")->text();
             return int(QDialog::Rejected);
         };
-        f.Button3Click();
+        f.onShowRecords();
         QCOMPARE(heading, QString("Незакрытые рабочие списки операторов: все, что открыты сейчас "
                                   "(у списков нет даты)"));
 
         p.answers << false;
-        f.Button1Click();
+        f.onCloseOrOpen();
         QCOMPARE(p.shown.size(), 1);
         QCOMPARE(p.shown.first().icon, Prompter::Icon::Warning);
         QVERIFY(
@@ -215,19 +215,19 @@ private slots:
         sqlExec(*dm, "update accounts_dep.smena set ok='ok' where ok='no'");
         p.clear();
         p.answers << true;
-        f.Button1Click();
+        f.onCloseOrOpen();
         QCOMPARE(p.texts().last(), QString("Записи месяца 07.2026 изменились после проверки. "
                                            "Проверьте месяц снова."));
         QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.closed_month").toInt(), 0);
         QCOMPARE(f.DBGrid1->item(0, 1)->text(), QString("0"));  // read again
 
         // "Перестроить" mends the timesheet.
-        f.Button4Click();
+        f.onRebuild();
         QCOMPARE(counts(f.checklist()).value("timesheet"), 0);
 
         p.clear();
         p.answers << true;
-        f.Button1Click();
+        f.onCloseOrOpen();
         QCOMPARE(p.texts().last(), QString("Месяц 07.2026 закрыт."));
         QCOMPARE(sqlValue(*dm,
                           "select findings::text from accounts_dep.closed_month where "
@@ -235,7 +235,7 @@ private slots:
                      .toString(),
                  QString("{\"no_hours\": 1, \"open_lists\": 1, \"zero_price\": 1, \"bad_entries\": "
                          "1, \"hours_no_pay\": 1, \"pay_no_hours\": 1, \"unmarked_days\": 1}"));
-        f.prepare(TForm137::Close, QDate(2026, 8, 15), "Офис");
+        f.prepare(MonthCloseDialog::Close, QDate(2026, 8, 15), "Офис");
         QCOMPARE(f.Label1->text(), QString("Закрытые месяцы:"));
         QCOMPARE(f.DBGrid2->item(0, 0)->text(), QString("07.2026"));
         QCOMPARE(f.DBGrid2->item(0, 2)->text(), TestDb::defaultLogin());
@@ -246,11 +246,11 @@ private slots:
     void closeCleanMonth() {
         ScriptedPrompter p;
         emptyTables({"painting_temp"});
-        TForm137 f(dm);
-        f.prepare(TForm137::Close, QDate(2026, 7, 15), "Офис");
+        MonthCloseDialog f(dm);
+        f.prepare(MonthCloseDialog::Close, QDate(2026, 7, 15), "Офис");
         QCOMPARE(f.Label2->text(), QString("Замечаний нет: месяц 06.2026 можно закрыть."));
         p.answers << true;
-        f.Button1Click();
+        f.onCloseOrOpen();
         QCOMPARE(p.texts(), (QStringList{"Закрыть месяц 06.2026? Записи месяца нельзя будет "
                                          "изменить.",
                                          "Месяц 06.2026 закрыт."}));
@@ -266,9 +266,9 @@ private slots:
         ScriptedPrompter p;
         ScriptedRunner runner;
         setCurrentRole(AccessRole::Service);
-        TForm11 pos(dm);
-        TForm24 entryDialog(dm);
-        TDrillDown dd(dm);
+        PositionDialog pos(dm);
+        MaintenanceEntryDialog entryDialog(dm);
+        DrillDownWindow dd(dm);
         QList<bool> readOnly;
         dd.changeJournalRow = [&](DataSet *rows, bool ro) {
             readOnly << ro;
@@ -290,20 +290,20 @@ private slots:
         QVERIFY(dd.DBGrid1->toolTip().contains("просмотр"));
         bool saveRefused = false;
         runner.steps << [&](QDialog *d) {
-            auto *f = qobject_cast<TForm11 *>(d);
-            f->FormActivate();
+            auto *f = qobject_cast<PositionDialog *>(d);
+            f->onActivate();
             saveRefused = !f->Button1->isEnabled() && !f->Edit3->isEnabled() &&
-                          f->Button2->isEnabled() && !f->Button1Click();
+                          f->Button2->isEnabled() && !f->onSave();
             return int(QDialog::Rejected);
         };
-        dd.DBGrid1DblClick();
+        dd.onJournalRow();
         QVERIFY(saveRefused);
         QVERIFY(pos.windowTitle().endsWith("месяц 06.2026 закрыт"));
-        dd.DBGrid2DblClick();
+        dd.onHourlyEntry();
         QCOMPARE(readOnly, (QList<bool>{true, true}));
         QVERIFY(entryDialog.readOnly());
         QVERIFY(!entryDialog.Button1->isEnabled());
-        QVERIFY(!entryDialog.Button1Click());
+        QVERIFY(!entryDialog.onSave());
         QVERIFY(!dd.changed());
         QVERIFY(p.shown.isEmpty());
         setCurrentRole(AccessRole::None);
@@ -312,22 +312,22 @@ private slots:
     // Opening asks for a reason; it is kept in the history of the closing's removal.
     void openWithReason() {
         ScriptedPrompter p;
-        TForm137 f(dm);
-        f.prepare(TForm137::Open, QDate(2026, 8, 15), "Служба");
+        MonthCloseDialog f(dm);
+        f.prepare(MonthCloseDialog::Open, QDate(2026, 8, 15), "Служба");
         QVERIFY(f.Edit1->isVisibleTo(&f));
         QCOMPARE(f.ComboBox1->currentIndex(), 6);  // the last closed month, July
         p.answers << true;
-        f.Button1Click();
+        f.onCloseOrOpen();
         QCOMPARE(p.texts(), QStringList{"Укажите причину открытия месяца."});
         QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.closed_month").toInt(), 2);
         // A reason pasted with a NUL in it is refused before any statement.
         p.clear();
         f.Edit1->setText(QString("Перерасчет") + QChar(0) + "премии");
-        f.Button1Click();
+        f.onCloseOrOpen();
         QCOMPARE(p.texts(), QStringList{"Поле «Причина открытия» содержит недопустимые символы."});
         QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.closed_month").toInt(), 2);
         f.Edit1->setText("  Перерасчет премии  ");
-        f.Button1Click();
+        f.onCloseOrOpen();
         QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.closed_month").toInt(), 1);
         QCOMPARE(sqlValue(*dm,
                           "select reason || ' ' || row_key from accounts_dep.change_log where "
@@ -382,8 +382,8 @@ private slots:
                     .toString()};
         };
         ScriptedPrompter p;
-        TForm137 f(dm);
-        f.prepare(TForm137::Close, QDate(2026, 4, 15), "Офис");
+        MonthCloseDialog f(dm);
+        f.prepare(MonthCloseDialog::Close, QDate(2026, 4, 15), "Офис");
         QCOMPARE(f.ComboBox1->currentIndex(), 2);  // March
         const auto seen = counts(f.checklist());
 
@@ -393,7 +393,7 @@ private slots:
         QCOMPARE(counts(monthclosing::findings(*other, 3, 2026)), seen);
 
         p.answers << true;
-        f.Button1Click();
+        f.onCloseOrOpen();
         QCOMPARE(p.texts().last(), QString("Записи месяца 03.2026 изменились после проверки. "
                                            "Проверьте месяц снова."));
         QCOMPARE(
@@ -402,7 +402,7 @@ private slots:
 
         p.clear();
         p.answers << true;
-        f.Button1Click();
+        f.onCloseOrOpen();
         QCOMPARE(p.texts().last(), QString("Месяц 03.2026 закрыт."));
         sqlExec(*dm, "delete from accounts_dep.closed_month where month=3 and year=2026");
     }

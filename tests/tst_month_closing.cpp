@@ -289,12 +289,12 @@ private slots:
         ScriptedPrompter p;
         emptyTables({"closed_month"});
         monthclosing::closeMonth(*dm, 10, 2026, "Офис");
-        TForm27 f(dm);
+        PieceWorkTimesheet f(dm);
         f.today = [] { return QDate(2026, 10, 15); };
-        f.prepare(TForm27::PieceWork);
+        f.prepare(PieceWorkTimesheet::PieceWork);
         QCOMPARE(f.windowTitle(), QStringLiteral("Табель сделка (27) — месяц 10.2026 закрыт"));
         f.today = [] { return QDate(2026, 11, 15); };
-        f.prepare(TForm27::PieceWork);
+        f.prepare(PieceWorkTimesheet::PieceWork);
         QCOMPARE(f.windowTitle(), QStringLiteral("Табель сделка (27)"));
         monthclosing::openMonth(*dm, 10, 2026, "Исправление");
         QCOMPARE(monthclosing::captionWithState("Табель (19) — месяц 10.2026 закрыт", *dm,
@@ -309,13 +309,13 @@ private slots:
         ScriptedRunner runner;
         Forms forms;
         QVERIFY(startProgram({db->name(), db->host()}, forms));
-        TForm1 *f = forms.Form1.get();
+        MainWindow *f = forms.Form1.get();
         emptyTables({"closed_month"});
         fixture::journalRow(*dm, {worker, product, op, Closed});
         sqlExec(*dm, "insert into accounts_dep.closed_month(year, month) values (2026, 10)");
         f->today = [] { return Closed; };
         f->RoleWord = TABEL_SERVICE_CODE1;
-        f->FormActivate();
+        f->onActivate();
         QCOMPARE(f->windowTitle(), QStringLiteral("Табель — месяц 10.2026 закрыт"));
         for (QPushButton *b : {f->Button1, f->Button2, f->Button3, f->Button6, f->Button7}) {
             p.clear();
@@ -327,7 +327,7 @@ private slots:
         QCOMPARE(p.texts(), QStringList{ClosedText});
         QVERIFY(runner.ran.isEmpty());
         f->DateT->setDate(Open);
-        f->DateTCloseUp();
+        f->onDateChosen();
         QCOMPARE(f->windowTitle(), QStringLiteral("Табель"));
         emptyTables({"closed_month"});
     }
@@ -349,22 +349,22 @@ private slots:
         ScriptedRunner runner;
         Forms forms;
         QVERIFY(startProgram({db->name(), db->host()}, forms));
-        TForm1 *f = forms.Form1.get();
+        MainWindow *f = forms.Form1.get();
         QString seen;
         runner.steps << [&](QDialog *) {
             const auto on = [&](QAction *a) {
                 return a->isVisible() && a->isEnabled() &&
-                               TForm1::menuEnabled(a == f->N26 ? f->N7 : f->N11)
+                               MainWindow::menuEnabled(a == f->N26 ? f->N7 : f->N11)
                            ? '1'
                            : '0';
             };
             seen = QString() + on(f->N24) + on(f->N25) + on(f->N26) +
                    (f->N27->isVisible() && f->N27->isEnabled() ? '1' : '0') +
-                   (TForm1::menuEnabled(f->N11) && f->N9->isEnabled() ? '1' : '0');
+                   (MainWindow::menuEnabled(f->N11) && f->N9->isEnabled() ? '1' : '0');
             return int(QDialog::Accepted);
         };
         forms.Form23->Edit1->setText(word);
-        forms.Form23->Button1Click();
+        forms.Form23->onLogIn();
         QCOMPARE(seen, enabled);
     }
 
@@ -391,7 +391,7 @@ private slots:
             QVERIFY(!changetracking::available(old.ADO_DB).history);
             QVERIFY(!monthclosing::isClosed(old, Closed));
             QVERIFY(writePosition(old, position(Closed, 77)).has_value());
-            TForm1 *f = forms.Form1.get();
+            MainWindow *f = forms.Form1.get();
             bool shown = true;
             runner.steps << [&](QDialog *) {
                 shown = f->N24->isVisible() || f->N25->isVisible() || f->N26->isVisible() ||
@@ -399,7 +399,7 @@ private slots:
                 return int(QDialog::Accepted);
             };
             forms.Form23->Edit1->setText(TABEL_SERVICE_CODE1);
-            forms.Form23->Button1Click();
+            forms.Form23->onLogIn();
             QVERIFY(!shown);
             QVERIFY(p.shown.isEmpty());
         }

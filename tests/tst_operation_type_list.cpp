@@ -17,8 +17,8 @@
 
 class TstOperationTypeList : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TForm9> form9;
-    std::unique_ptr<TForm8> form8;
+    std::unique_ptr<OperationTypeDialog> form9;
+    std::unique_ptr<OperationTypeList> form8;
 
     QStringList stored() {
         QStringList out;
@@ -33,8 +33,8 @@ class TstOperationTypeList : public DbTest {
 private slots:
     void initTestCase() {
         openDatabase();
-        form9 = std::make_unique<TForm9>(dm);
-        form8 = std::make_unique<TForm8>(dm, form9.get());
+        form9 = std::make_unique<OperationTypeDialog>(dm);
+        form8 = std::make_unique<OperationTypeList>(dm, form9.get());
     }
 
     // No search box in list mode; in choice mode an empty one over the whole list.
@@ -64,7 +64,7 @@ private slots:
         ScriptedRunner runner;
         runner.steps << [&](QDialog *) {
             form8->Edit1->setText("Покраска ж");
-            form8->Button2Click();
+            form8->onChange();
             return int(QDialog::Accepted);
         };
         const auto row = form8->choose(1);
@@ -107,13 +107,13 @@ private slots:
         QString title;
         runner.steps << [&](QDialog *) {
             form8->dataSet()->Locate("vid", "Резка");
-            add ? form8->Button1Click() : form8->Button2Click();
+            add ? form8->onAdd() : form8->onChange();
             return int(QDialog::Rejected);
         };
         runner.steps << [&](QDialog *d) {
             title = d->windowTitle() + "|" + form9->Edit1->text();
             form9->Edit1->setText(typed);
-            form9->Button1Click();
+            form9->onSave();
             return form9->result();
         };
         form8->openList();
@@ -136,12 +136,12 @@ private slots:
         runner.steps << [&](QDialog *) {
             for (int id : {7777, 7778}) {
                 form8->dataSet()->Locate("id", id);
-                form8->Button2Click();
-                form8->Button3Click();
+                form8->onChange();
+                form8->onDelete();
             }
             form8->dataSet()->Locate("vid", "Резка");
             const int row = form8->dataSet()->RecNo();
-            form8->Button3Click();
+            form8->onDelete();
             after = form8->dataSet()->FieldByName("vid").toString() + "|" +
                     QString::number(form8->dataSet()->RecNo() - row);
             return int(QDialog::Rejected);
@@ -210,7 +210,7 @@ private slots:
         QStringList listed;
         runner.steps << [&](QDialog *) {
             form8->dataSet()->Locate("id", type);
-            form8->Button2Click();
+            form8->onChange();
             for (int r = 0; r < form8->model()->rowCount(); ++r)
                 listed << form8->model()->index(r, 0).data().toString();
             return int(QDialog::Rejected);

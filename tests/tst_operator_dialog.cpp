@@ -26,8 +26,8 @@ const QDate Day(2026, 10, 14);
 
 class TstOperatorDialog : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TForm134> form134;
-    std::unique_ptr<TForm33> form33;
+    std::unique_ptr<OperationChoice> form134;
+    std::unique_ptr<OperatorDialog> form33;
     int powder = 0, liquid = 0, assembly = 0, product = 0;
     int painter = 0, dyer = 0, fitter = 0, idle = 0, operatorId = 0, other = 0;
     std::optional<ChosenWorker> nextOperator;
@@ -49,16 +49,16 @@ class TstOperatorDialog : public DbTest {
                                .join('|');
             if (!form134->painting->Locate("p_fio", worker))
                 return int(QDialog::Rejected);
-            form134->Button1Click();
+            form134->onChoose();
             return form134->result();
         };
-        form33->Button5Click();
+        form33->onAdd();
     }
     void start(OperatorMode mode, int shift = 2) {
         form33->prepare(mode, OperatorContext{Day, shift});
-        form33->FormActivate();
+        form33->onActivate();
         nextOperator = ChosenWorker{operatorId, "Операторов О.О. "};
-        form33->Button3Click();
+        form33->onChooseOperator();
     }
     int count(const QString &table, const QString &where = "true") {
         return sqlValue(*dm, "select count(*) from accounts_dep." + table + " where " + where)
@@ -96,8 +96,8 @@ private slots:
         fixture::journalRow(*dm, {painter, product, powder, Day, 1, 8, 99, 0, "no", 10.0});
         fixture::journalRow(*dm,
                             {painter, product, powder, Day.addDays(1), 2, 8, 99, 0, "no", 10.0});
-        form134 = std::make_unique<TForm134>(dm);
-        form33 = std::make_unique<TForm33>(dm, form134.get());
+        form134 = std::make_unique<OperationChoice>(dm);
+        form33 = std::make_unique<OperatorDialog>(dm, form134.get());
         form33->chooseOperator = [this] {
             auto w = nextOperator;
             nextOperator.reset();
@@ -136,14 +136,14 @@ private slots:
     // Nothing can be added before an operator is chosen.
     void addNeedsAnOperator() {
         form33->prepare(OperatorMode::Painting, {Day, 2});
-        form33->FormActivate();
+        form33->onActivate();
         QVERIFY(!form33->Button5->isEnabled());
         QVERIFY(!form33->Button7->isEnabled());
         ScriptedRunner runner;
-        form33->Button5Click();
+        form33->onAdd();
         QVERIFY(runner.ran.isEmpty());
         nextOperator = ChosenWorker{operatorId, "Операторов О.О. "};
-        form33->Button3Click();
+        form33->onChooseOperator();
         QCOMPARE(form33->Edit1->text(), QStringLiteral("Операторов О.О."));
         QCOMPARE(form33->OperatorId, operatorId);
         QVERIFY(form33->Button5->isEnabled());
@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(form33->Label5->text(), QStringLiteral("90"));
         QCOMPARE(form33->Label7->text(), QStringLiteral("720"));
 
-        form33->Button1Click();
+        form33->onSave();
         QVERIFY(p.shown.isEmpty());
         QCOMPARE(form33->result(), int(QDialog::Accepted));
         QCOMPARE(count("smena",
@@ -216,7 +216,7 @@ private slots:
         add("Красилов К.К.");
         QCOMPARE(form33->Label5->text(), local("52.5"));
         QCOMPARE(form33->Label7->text(), QStringLiteral("420"));
-        form33->Button1Click();
+        form33->onSave();
         QCOMPARE(
             count("smena",
                   QString(
@@ -244,20 +244,20 @@ private slots:
         form33->Edit2->setText("10");
         QCOMPARE(form33->Label7->text(), QStringLiteral("900"));
         form33->painting_temp->setRecNo(2);
-        form33->Button7Click();  // No
+        form33->onDelete();  // No
         QCOMPARE(p.shown.size(), 1);
         QCOMPARE(p.shown[0].caption, QStringLiteral("Удаление"));
         QCOMPARE(p.shown[0].text, QStringLiteral("Удалить позицию из списка?"));
         QCOMPARE(count("painting_temp"), 2);
         p.answers << true;
-        form33->Button7Click();
+        form33->onDelete();
         QCOMPARE(count("painting_temp"), 1);
         QCOMPARE(form33->painting_temp->RecordCount(), 1);
         QCOMPARE(form33->DBEdit1->text(), local("600.00"));
         QCOMPARE(form33->Label5->text(), QStringLiteral("90"));
         QCOMPARE(form33->Label7->text(), QStringLiteral("900"));
         form33->Edit2->setText("8");
-        form33->Button1Click();
+        form33->onSave();
         QCOMPARE(count("smena", QString("o_id=7780 and cena=720 and time=8")), 1);
     }
 
@@ -265,10 +265,10 @@ private slots:
     void saveWithoutWork() {
         ScriptedPrompter p;
         form33->prepare(OperatorMode::Painting, {Day, 2});
-        form33->Button1Click();
+        form33->onSave();
         QCOMPARE(form33->result(), int(QDialog::Accepted));
         start(OperatorMode::Painting);
-        form33->Button1Click();
+        form33->onSave();
         QCOMPARE(form33->result(), int(QDialog::Accepted));
         QCOMPARE(count("smena", "o_id in (7780, 7781)"), 0);
         QVERIFY(p.shown.isEmpty());
@@ -292,12 +292,12 @@ private slots:
         QCOMPARE(count("painting_temp", QString("id_p=%1").arg(operatorId)), 0);
         QCOMPARE(count("painting_temp", QString("id_p=%1").arg(idle)), 1);  // someone else's
         add("Маляров М.М.");
-        form33->Button3Click();  // the worker list left without a choice
+        form33->onChooseOperator();  // the worker list left without a choice
         QCOMPARE(form33->OperatorId, operatorId);
         QCOMPARE(count("painting_temp", QString("id_p=%1").arg(operatorId)), 1);
         QCOMPARE(form33->painting_temp->RecordCount(), 1);
         nextOperator = ChosenWorker{other, "Другой Д.Д."};
-        form33->Button3Click();
+        form33->onChooseOperator();
         QCOMPARE(count("painting_temp", QString("id_p=%1").arg(operatorId)), 0);
         QCOMPARE(form33->painting_temp->RecordCount(), 0);
         QCOMPARE(form33->Label7->text(), QStringLiteral("0"));
@@ -355,12 +355,12 @@ private slots:
         forms.Form33->chooseOperator = [&] {
             return std::optional<ChosenWorker>(ChosenWorker{operatorId, "Операторов О.О."});
         };
-        forms.Form33->Button3Click();
+        forms.Form33->onChooseOperator();
         runner.steps << [&](QDialog *d) {
             seen << QString::number(forms.Form134->painting->RecordCount());
             return int(d == forms.Form134.get() ? QDialog::Rejected : QDialog::Rejected);
         };
-        forms.Form33->Button5Click();
+        forms.Form33->onAdd();
         QCOMPARE(seen.last(), QStringLiteral("3"));
         QCOMPARE(forms.Form134->painting->param("i_smena").toInt(), 2);
         QCOMPARE(forms.Form134->painting->param("d_date").toDate(), Day);

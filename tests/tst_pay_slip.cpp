@@ -359,9 +359,9 @@ private slots:
     void totalsAgreeWithTheTimesheets() {
         const auto slips = payslip::load(*dm, 11, 2026);
         QCOMPARE(slips.size(), 2);
-        TForm27 f(dm);
+        PieceWorkTimesheet f(dm);
         f.today = [] { return QDate(2026, 11, 20); };
-        const auto figure = [&f](TForm27::Mode mode, int worker) {
+        const auto figure = [&f](PieceWorkTimesheet::Mode mode, int worker) {
             f.prepare(mode);
             DataSet *q = f.CurrentQuery27;
             for (int r = 0; r < q->RecordCount(); ++r)
@@ -369,11 +369,11 @@ private slots:
                     return Decimal::fromVariant(q->value(r, "f_price")).toString(2);
             return QString("none");
         };
-        TForm30 summary(dm);
+        PayrollSummary summary(dm);
         summary.prepare(QDate(2026, 11, 20));
         for (const auto &s : slips) {
-            QCOMPARE(s.total.toString(2), figure(TForm27::General, s.worker));
-            QCOMPARE(text(s.pieceMoney, 2), figure(TForm27::PieceWork, s.worker));
+            QCOMPARE(s.total.toString(2), figure(PieceWorkTimesheet::General, s.worker));
+            QCOMPARE(text(s.pieceMoney, 2), figure(PieceWorkTimesheet::PieceWork, s.worker));
             Decimal paid;
             for (int r = 0; r < summary.H_Tabel->RecordCount(); ++r)
                 if (summary.H_Tabel->value(r, "id_p").toInt() == s.worker)
@@ -395,7 +395,7 @@ private slots:
                                   QStringLiteral("no"), 4});
         fixture::journalRow(*dm, {second, shop.product, op, QDate(2026, 11, 17), 1, 8, 3, 0,
                                   QStringLiteral("no"), 4});
-        TForm30 summary(dm);
+        PayrollSummary summary(dm);
         summary.prepare(QDate(2026, 11, 20));
         QMap<int, QString> slipOf;
         const GroupedGridModel *m = summary.model();

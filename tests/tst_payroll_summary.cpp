@@ -49,7 +49,7 @@ void hourly(TDataModule6 &dm, int nom, int worker, const QDate &d, int cnt, cons
 
 class TstPayrollSummary : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TForm30> f;
+    std::unique_ptr<PayrollSummary> f;
 
     GroupedGridModel *m() const { return f->model(); }
     QString cell(int row, int column) const { return m()->index(row, column).data().toString(); }
@@ -94,7 +94,7 @@ private slots:
         piece(pe, {2024, 1, 1}, 1, 1000);    // next month
         piece(pe, {2023, 11, 30}, 1, 1000);  // month before
         hourly(*dm, beta, pe, {2024, 1, 1}, 1, "1000");
-        f = std::make_unique<TForm30>(dm);
+        f = std::make_unique<PayrollSummary>(dm);
     }
 
     // December 2023: 1 Dec to 1 Jan; a worker with money in two groups is listed in each;
@@ -131,7 +131,7 @@ private slots:
         ScriptedPrompter p;
         FakeSpreadsheetProgram calc;
         f->prepare({2023, 12, 20});
-        f->Button2Click();
+        f->onExcel();
         const SheetContent s = readSheet(calc.waitForFile());
         QVERIFY(s.ok);
         QVERIFY(p.shown.isEmpty());
@@ -166,7 +166,7 @@ private slots:
         FakeSpreadsheetProgram calc;
         f->prepare({2025, 2, 1});
         QCOMPARE(m()->rowCount(), 0);
-        f->Button2Click();
+        f->onExcel();
         const SheetContent s = readSheet(calc.waitForFile());
         QVERIFY(s.ok);
         QCOMPARE(s.value("A1"), QString("Февраль 2025"));

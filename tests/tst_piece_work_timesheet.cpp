@@ -87,7 +87,7 @@ QString firstModeStatement(int mode) {
 
 class TstPieceWorkTimesheet : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TForm27> f;
+    std::unique_ptr<PieceWorkTimesheet> f;
     int product = 0, op = 0;
 
     void journal(int worker, int shift, QDate date, int hours, int qty, double price) {
@@ -127,7 +127,7 @@ class TstPieceWorkTimesheet : public DbTest {
                              .arg(cells));
     }
     int count(const QString &sql) { return sqlValue(*dm, sql).toInt(); }
-    void openOn(TForm27::Mode mode, QDate today) {
+    void openOn(PieceWorkTimesheet::Mode mode, QDate today) {
         f->today = [today] { return today; };
         f->prepare(mode);
     }
@@ -149,7 +149,7 @@ private slots:
     void initTestCase() {
         openDatabase();
         op = fixture::operation(*dm, "Полка", 2, &product);
-        f = std::make_unique<TForm27>(dm);
+        f = std::make_unique<PieceWorkTimesheet>(dm);
     }
     void cleanup() {
         f->finish();
@@ -170,7 +170,7 @@ private slots:
         hRow(a, 11, 2026, "d3=5", 0, 7777);  // hourly row: not piece work
         hRow(b, 11, 2026, "d4=0");
         hRow(c, 11, 2026, "d5=3");  // no journal records
-        openOn(TForm27::PieceWork, QDate(2026, 11, 20));
+        openOn(PieceWorkTimesheet::PieceWork, QDate(2026, 11, 20));
         QCOMPARE(f->windowTitle(), QString("Табель сделка (27)"));
         QCOMPARE(f->Tag, 9);
         QCOMPARE(f->CurrentQuery27, f->H_Tabel0);
@@ -213,11 +213,11 @@ private slots:
         journal(a, 1, QDate(2026, 12, 31), 8, 1, 1);
         journal(a, 1, QDate(2027, 1, 1), 5, 1, 1);
         hRow(a, 12, 2026, "d31=8");
-        openOn(TForm27::PieceWork, QDate(2026, 12, 3));
+        openOn(PieceWorkTimesheet::PieceWork, QDate(2026, 12, 3));
         QCOMPARE(shown(0, "i_time"), QString("8"));
         QCOMPARE(f->DBGrid->columnWidth(0), 238);
 
-        openOn(TForm27::PieceWork, QDate(2026, 2, 3));
+        openOn(PieceWorkTimesheet::PieceWork, QDate(2026, 2, 3));
         QVERIFY(f->DBGrid->isColumnHidden(30) && f->DBGrid->isColumnHidden(31) &&
                 f->DBGrid->isColumnHidden(32));
         QCOMPARE(f->DBGrid->columnWidth(0), 238 + 60);
@@ -241,7 +241,7 @@ private slots:
         const int a = fixture::worker(*dm, "Лавров"), b = fixture::worker(*dm, "Львов");
         hRow(a, 11, 2026, "d2=8");
         hRow(b, 11, 2026, "d3=7");
-        openOn(TForm27::PieceWork, QDate(2026, 11, 20));
+        openOn(PieceWorkTimesheet::PieceWork, QDate(2026, 11, 20));
         const int rows = f->CurrentQuery27->RecordCount();
         FakeSpreadsheetProgram calc;
         QStringList during;
@@ -316,7 +316,7 @@ private slots:
                              .arg(worker)
                              .arg(where));
         };
-        openOn(TForm27::PieceWork, QDate(2026, 11, 20));
+        openOn(PieceWorkTimesheet::PieceWork, QDate(2026, 11, 20));
         QVERIFY(rowOf("Ушедший") >= 0 && rowOf("Отдавший") >= 0);
 
         deletePosition(*dm, journalImage(*first, r, "no"));
@@ -336,7 +336,7 @@ private slots:
         QCOMPARE(rowsOf(gone, "smena=0"), 0);
         QCOMPARE(rowsOf(from, "smena=0 and id_nom=1"), 0);
         QCOMPARE(rowsOf(from, QString("smena=0 and id_nom=%1").arg(other)), 1);
-        openOn(TForm27::Maintenance, QDate(2026, 11, 20));
+        openOn(PieceWorkTimesheet::Maintenance, QDate(2026, 11, 20));
         QCOMPARE(rowOf("Ушедший"), -1);
         QVERIFY(rowOf("Отдавший") >= 0);
         QVERIFY(p.shown.isEmpty());
@@ -356,7 +356,7 @@ private slots:
         hRow(d, 11, 2026, "d5=6", 0, 7778, 0, 1);
         hRow(e, 11, 2026, "d5=0", 0, 7777, 0, 1);
 
-        openOn(TForm27::Maintenance, QDate(2026, 11, 20));
+        openOn(PieceWorkTimesheet::Maintenance, QDate(2026, 11, 20));
         QCOMPARE(f->windowTitle(), QString("Табель хоз. работы (27)"));
         QCOMPARE(f->CurrentQuery27->RecordCount(), 3);
         const int day = rowOf("Данилов", "дн."), night = rowOf("Данилов", "ноч.");
@@ -372,7 +372,7 @@ private slots:
         QVERIFY(!f->DBGrid->isColumnHidden(1) && !f->DBGrid->isColumnHidden(35));
         QCOMPARE(f->DBGrid->columnWidth(0), 208 + 20);
 
-        openOn(TForm27::AverageRate, QDate(2026, 11, 20));
+        openOn(PieceWorkTimesheet::AverageRate, QDate(2026, 11, 20));
         QCOMPARE(f->windowTitle(), QString("Табель ср. сдельная (27)"));
         QCOMPARE(f->CurrentQuery27->RecordCount(), 1);
         QCOMPARE(shown(0, "s_night"), QString("дн."));
@@ -392,7 +392,7 @@ private slots:
         hRow(a, 11, 2026, "d2=8, d3=1");
         hRow(a, 11, 2026, "d3=2", 0, 7777, 0, 1);
         hRow(a, 11, 2026, "d4=3", 0, 7778, 0, 1);
-        openOn(TForm27::General, QDate(2026, 11, 20));
+        openOn(PieceWorkTimesheet::General, QDate(2026, 11, 20));
         QCOMPARE(f->windowTitle(), QString("Общий табель (27)"));
         QCOMPARE(f->CurrentQuery27->RecordCount(), 1);
         QCOMPARE(shown(0, "i_time"), QString("14"));
@@ -407,7 +407,7 @@ private slots:
 
         // October: piece work only.
         journal(a, 1, QDate(2026, 10, 5), 8, 4, 10);
-        openOn(TForm27::PieceWork, QDate(2026, 10, 20));
+        openOn(PieceWorkTimesheet::PieceWork, QDate(2026, 10, 20));
         QCOMPARE(f->DBText3->text(), QString("40.00"));
         QCOMPARE(f->DBText2->text(), QString());
         QCOMPARE(f->DBText1->text(), QString());
@@ -426,7 +426,7 @@ private slots:
         hRow(a, 11, 2026, "d2=3");
         const QLocale before;
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        openOn(TForm27::PieceWork, QDate(2026, 11, 20));
+        openOn(PieceWorkTimesheet::PieceWork, QDate(2026, 11, 20));
         const QString money = shown(rowOf("Запятов"), "f_price");
         const QString rate = shown(rowOf("Запятов"), "average_price");
         const QString total = f->DBText3->text();
@@ -441,7 +441,7 @@ private slots:
     void yearList() {
         const int a = fixture::worker(*dm, "Зайцев");
         hRow(a, 5, 2020, "d1=8");
-        openOn(TForm27::Maintenance, QDate(2027, 3, 10));
+        openOn(PieceWorkTimesheet::Maintenance, QDate(2027, 3, 10));
         QStringList items;
         for (int i = 0; i < f->cb_year->count(); ++i) items << f->cb_year->itemText(i);
         QCOMPARE(items, (QStringList{"2020", "2027", "2028"}));
@@ -470,7 +470,7 @@ private slots:
         hRow(b, 11, 2026, "d1=9", 0, 7778, 0, 1);      // stale row
         hRow(a, 11, 2026, "d2=8", 1);                  // shift row
         hRow(b, 10, 2026, "d30=1", 0, 7777, 0, 1);     // October
-        openOn(TForm27::Maintenance, QDate(2026, 11, 20));
+        openOn(PieceWorkTimesheet::Maintenance, QDate(2026, 11, 20));
         f->Button3->click();
         QVERIFY(p.shown.isEmpty());
         QVERIFY(!f->PB->isVisible());
@@ -546,7 +546,7 @@ private slots:
         hRow(b, 11, 2026, "d4=0");
         hRow(a, 11, 2026, "d5=2", 0, 7777, 1, 1);
 
-        openOn(TForm27::PieceWork, QDate(2026, 11, 20));
+        openOn(PieceWorkTimesheet::PieceWork, QDate(2026, 11, 20));
         SheetContent s = exported();
         QVERIFY(s.ok);
         QVERIFY(p.shown.isEmpty());
@@ -574,13 +574,13 @@ private slots:
         QVERIFY(!s.has("A5"));
         QCOMPARE(f->Button2->text(), QString("Excel (2 из 2)"));
 
-        openOn(TForm27::General, QDate(2026, 11, 20));
+        openOn(PieceWorkTimesheet::General, QDate(2026, 11, 20));
         s = exported();
         QVERIFY(!s.has("AJ2") && !s.has("B3") && !s.has("AJ3"));
         QCOMPARE(s.value("AH3"), QString("14"));
         QCOMPARE(s.value("AI3"), QString("240"));
 
-        openOn(TForm27::Maintenance, QDate(2026, 11, 20));
+        openOn(PieceWorkTimesheet::Maintenance, QDate(2026, 11, 20));
         s = exported();
         QCOMPARE(s.value("B3"), QString("ноч."));
         QVERIFY(s.cells["B3"].textFormat);
@@ -604,7 +604,7 @@ private slots:
         const int a = fixture::worker(*dm, "Орлов"), b = fixture::worker(*dm, "Петров");
         hRow(a, 11, 2026, "d2=8");
         hRow(b, 11, 2026, "d2=8");
-        openOn(TForm27::PieceWork, QDate(2026, 11, 20));
+        openOn(PieceWorkTimesheet::PieceWork, QDate(2026, 11, 20));
         f->CurrentQuery27->setRecNo(2);
         sqlExec(*dm, QString("update accounts_dep.h_tabel set d3=5 where w_id=%1").arg(b));
         f->Button5->click();
@@ -617,9 +617,9 @@ private slots:
     void refreshKeepsWidthsAndTotals_data() {
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("nameWidth");
-        QTest::newRow("piece work") << int(TForm27::PieceWork) << 238;
-        QTest::newRow("maintenance") << int(TForm27::Maintenance) << 208;
-        QTest::newRow("general") << int(TForm27::General) << 304;
+        QTest::newRow("piece work") << int(PieceWorkTimesheet::PieceWork) << 238;
+        QTest::newRow("maintenance") << int(PieceWorkTimesheet::Maintenance) << 208;
+        QTest::newRow("general") << int(PieceWorkTimesheet::General) << 304;
     }
     void refreshKeepsWidthsAndTotals() {
         QFETCH(int, mode);
@@ -629,7 +629,7 @@ private slots:
         entry(a, 7777, Nov3, 2, "100");
         hRow(a, 11, 2026, "d2=8");
         hRow(a, 11, 2026, "d3=2", 0, 7777, 0, 1);
-        openOn(TForm27::Mode(mode), QDate(2026, 11, 20));
+        openOn(PieceWorkTimesheet::Mode(mode), QDate(2026, 11, 20));
         QCOMPARE(f->DBGrid->columnWidth(0), nameWidth + 20);
         QCOMPARE(f->DBText4->text(), QString("225.00"));
         entry(a, 7777, QDate(2026, 11, 5), 1, "100");

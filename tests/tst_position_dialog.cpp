@@ -26,7 +26,7 @@ Decimal dec(const char *t) {
 
 class TstPositionDialog : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TForm11> dlg;
+    std::unique_ptr<PositionDialog> dlg;
     int product = 0, plainOp = 0, paintOp = 0, paintProduct = 0;
     int ivanov = 0, petrov = 0, helper1 = 0, helper2 = 0;
     // What the stand-in lists hand over next.
@@ -45,12 +45,12 @@ class TstPositionDialog : public DbTest {
     void fill(int worker, int op, const QString &qty, const QString &hours,
               const QString &rejects = "0", const QString &colour = QString()) {
         nextWorker = ChosenWorker{worker, worker == ivanov ? "Иванов И.И." : "Петров П.П."};
-        dlg->Button3Click();
+        dlg->onChooseWorker();
         nextOperation =
             PositionOperation{op == paintOp ? paintProduct : product, op, dec("10"), dec("10"),
                               op == paintOp ? "Стол; Покраска порошковая; Готовая продукция"
                                             : "Стол; Сборка; Готовая продукция"};
-        dlg->Button4Click();
+        dlg->onChooseOperation();
         dlg->Edit3->setText(qty);
         dlg->Edit6->setText(hours);
         dlg->Edit4->setText(rejects);
@@ -73,7 +73,7 @@ private slots:
         petrov = fixture::worker(*dm, "Петров П.П.");
         helper1 = fixture::worker(*dm, "Сидоров С.С.");
         helper2 = fixture::worker(*dm, "Алексеев А.А.");
-        dlg = std::make_unique<TForm11>(dm);
+        dlg = std::make_unique<PositionDialog>(dm);
         dlg->choosers.worker = [this] { return nextWorker; };
         dlg->choosers.helper = [this] {
             auto h = nextHelper;
@@ -88,13 +88,13 @@ private slots:
     void addWithZeroHours() {
         ScriptedPrompter p;
         dlg->prepareAdd(ctx());
-        dlg->FormActivate();
+        dlg->onActivate();
         QCOMPARE(dlg->windowTitle(), QStringLiteral("Заведение новой позиции (11)"));
         QCOMPARE(dlg->Edit4->text(), QStringLiteral("0"));
         QCOMPARE(dlg->Edit6->text(), QStringLiteral("0"));
         fill(ivanov, plainOp, "12", "0");
         QVERIFY(!dlg->Edit5->isEnabled());
-        QVERIFY(dlg->Button1Click());
+        QVERIFY(dlg->onSave());
         QVERIFY(p.shown.isEmpty());
         QCOMPARE(
             count(
@@ -148,9 +148,9 @@ private slots:
         QFETCH(QString, message);
         ScriptedPrompter p;
         dlg->prepareAdd(ctx());
-        dlg->FormActivate();
+        dlg->onActivate();
         fill(ivanov, op ? paintOp : plainOp, qty, hours, rejects, colour);
-        QVERIFY(!dlg->Button1Click());
+        QVERIFY(!dlg->onSave());
         QCOMPARE(p.texts(), QStringList{message});
         QCOMPARE(p.shown[0].caption, QStringLiteral("Ошибка"));
         QCOMPARE(count("true"), 0);
@@ -162,19 +162,19 @@ private slots:
         ScriptedPrompter p;
         dlg->prepareAdd(ctx());
         dlg->Edit3->setText("5");
-        QVERIFY(!dlg->Button1Click());
+        QVERIFY(!dlg->onSave());
         QCOMPARE(p.texts(), QStringList{"Все поля должны быть заполнены!"});
     }
 
     void paintingWithColourAndDigitsOnly() {
         dlg->prepareAdd(ctx());
-        dlg->FormActivate();
+        dlg->onActivate();
         fill(ivanov, paintOp, "5", "2", "0", "7035");
         QVERIFY(dlg->Edit5->isEnabled());
-        QVERIFY(dlg->Button1Click());
+        QVERIFY(dlg->onSave());
         QCOMPARE(count("color=7035"), 1);
         // Quantity and hours boxes take digits only.
-        dlg->Button8Click();
+        dlg->onNew();
         QTest::keyClicks(dlg->Edit3, "1a2;'3");
         QCOMPARE(dlg->Edit3->text(), QStringLiteral("123"));
     }
@@ -195,10 +195,10 @@ private slots:
         JournalContext c = ctx();
         QVERIFY(c.journal->Locate("id", id));
         dlg->prepareChange(c, true);
-        QCOMPARE(dlg->Tag, int(TForm11::ModeCopy));
+        QCOMPARE(dlg->Tag, int(PositionDialog::ModeCopy));
         QCOMPARE(dlg->Edit2->text(), QStringLiteral("Стол; Сборка; Готовая продукция"));
         QCOMPARE(dlg->Edit7->text(), QLocale().toString(2.5));
-        QVERIFY(!dlg->Button1Click());
+        QVERIFY(!dlg->onSave());
         QCOMPARE(p.texts(), QStringList{"Позиция с такими параметрами уже заведена!"});
         QCOMPARE(count("true"), 1);
 
@@ -206,12 +206,12 @@ private slots:
         c = ctx();
         QVERIFY(c.journal->Locate("id", id));
         dlg->prepareChange(c, false);
-        dlg->FormActivate();
+        dlg->onActivate();
         QCOMPARE(dlg->windowTitle(), QStringLiteral("Изменение данных о позиции (11)"));
         nextWorker = ChosenWorker{petrov, "Петров П.П."};
-        dlg->Button3Click();
+        dlg->onChooseWorker();
         dlg->Edit6->setText("6");
-        QVERIFY(dlg->Button1Click());
+        QVERIFY(dlg->onSave());
         QVERIFY(p.shown.isEmpty());
         QCOMPARE(
             count(QString("id=%1 and w_id=%2 and ok='ok' and vvod::date=current_date and time=6")
@@ -241,10 +241,10 @@ private slots:
         QFETCH(QString, stored);
         dm->DecimalDelim = ",";
         dlg->prepareAdd(ctx());
-        dlg->FormActivate();
+        dlg->onActivate();
         fill(ivanov, plainOp, "2", "1");
         dlg->PosPrice = *Decimal::parse(price);
-        QVERIFY(dlg->Button1Click());
+        QVERIFY(dlg->onSave());
         QCOMPARE(sqlValue(*dm, "select cena::text from accounts_dep.smena").toString(), stored);
         dm->DecimalDelim = ".";
     }
@@ -253,23 +253,23 @@ private slots:
     void helpersArePaidByTheHour() {
         ScriptedPrompter p;
         dlg->prepareAdd(ctx(3));
-        dlg->FormActivate();
+        dlg->onActivate();
         fill(ivanov, plainOp, "12", "5", "2");
         dlg->PosPrice = dec("10");
-        QVERIFY(dlg->Button1Click());
+        QVERIFY(dlg->onSave());
         dlg->CheckBox1->setChecked(true);
-        dlg->CheckBox1Click();
+        dlg->onHelpersWanted();
         QVERIFY(dlg->Button5->isEnabled());
         nextHelper = ChosenWorker{helper1, "Сидоров С.С.", 3};
-        dlg->Button5Click();
+        dlg->onAddHelper();
         QCOMPARE(dlg->AuxRate.toString(2), QStringLiteral("14.00"));
         nextHelper = ChosenWorker{helper2, "Алексеев А.А.", 2};
-        dlg->Button5Click();
-        dlg->Button5Click();  // cancelled choice adds nothing
+        dlg->onAddHelper();
+        dlg->onAddHelper();  // cancelled choice adds nothing
         QCOMPARE(dlg->person->RecordCount(), 2);
         QCOMPARE(Decimal::fromVariant(dlg->person->value(0, "f_count")).toString(),
                  QStringLiteral("42"));
-        dlg->Button6Click();
+        dlg->onSaveHelpers();
         QCOMPARE(dlg->result(), int(QDialog::Accepted));
         QCOMPARE(count(QString("w_id=%1 and o_id=7779 and cena=42 and kol_vo=1 and brak=0 and "
                                "time=3 and smena=3 "
@@ -294,35 +294,35 @@ private slots:
         ScriptedPrompter p;
         const int gone = fixture::worker(*dm, "Уволенный У.У.");
         dlg->prepareAdd(ctx());
-        dlg->FormActivate();
+        dlg->onActivate();
         fill(ivanov, plainOp, "12", "5");
-        QVERIFY(dlg->Button1Click());
+        QVERIFY(dlg->onSave());
         dlg->CheckBox1->setChecked(true);
-        dlg->CheckBox1Click();
+        dlg->onHelpersWanted();
         nextHelper = ChosenWorker{helper1, "Сидоров С.С.", 3};
-        dlg->Button5Click();
+        dlg->onAddHelper();
         nextHelper = ChosenWorker{gone, "Уволенный У.У.", 2};
-        dlg->Button5Click();
+        dlg->onAddHelper();
         sqlExec(*dm, QString("delete from accounts_dep.person where id=%1").arg(gone));
         dlg->setResult(QDialog::Rejected);
-        dlg->Button6Click();
+        dlg->onSaveHelpers();
         QCOMPARE(p.texts(), QStringList{"Работник удален другим пользователем."});
         QCOMPARE(dlg->result(), int(QDialog::Rejected));  // not closed as saved
         QCOMPARE(count("o_id=7779"), 0);
         QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.person_temp").toInt(), 2);
         QVERIFY(dlg->Button6->isEnabled());
-        dlg->Button2Click();
+        dlg->onExit();
         QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.person_temp").toInt(), 0);
     }
 
     void helpersNeedHours() {
         ScriptedPrompter p;
         dlg->prepareAdd(ctx());
-        dlg->FormActivate();
+        dlg->onActivate();
         fill(ivanov, plainOp, "12", "0");
-        QVERIFY(dlg->Button1Click());
+        QVERIFY(dlg->onSave());
         dlg->CheckBox1->setChecked(true);
-        dlg->CheckBox1Click();
+        dlg->onHelpersWanted();
         QCOMPARE(p.texts(), QStringList{"Время должно быть больше 0"});
         QVERIFY(!dlg->CheckBox1->isChecked());
         QVERIFY(!dlg->Button5->isEnabled());
@@ -331,15 +331,15 @@ private slots:
     // Closing with helpers not saved writes nothing and drops the list.
     void closingDropsUnsavedHelpers() {
         dlg->prepareAdd(ctx());
-        dlg->FormActivate();
+        dlg->onActivate();
         fill(ivanov, plainOp, "12", "5");
-        QVERIFY(dlg->Button1Click());
+        QVERIFY(dlg->onSave());
         dlg->CheckBox1->setChecked(true);
-        dlg->CheckBox1Click();
+        dlg->onHelpersWanted();
         nextHelper = ChosenWorker{helper1, "Сидоров С.С.", 3};
-        dlg->Button5Click();
+        dlg->onAddHelper();
         QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.person_temp").toInt(), 1);
-        dlg->Button2Click();
+        dlg->onExit();
         QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.person_temp").toInt(), 0);
         QCOMPARE(count("o_id=7779"), 0);
     }
@@ -348,19 +348,19 @@ private slots:
     void newAsksToSaveHelpers() {
         ScriptedPrompter p;
         dlg->prepareAdd(ctx());
-        dlg->FormActivate();
+        dlg->onActivate();
         fill(ivanov, plainOp, "12", "5");
-        QVERIFY(dlg->Button1Click());
+        QVERIFY(dlg->onSave());
         dlg->CheckBox1->setChecked(true);
-        dlg->CheckBox1Click();
+        dlg->onHelpersWanted();
         nextHelper = ChosenWorker{helper1, "Сидоров С.С.", 3};
-        dlg->Button5Click();
+        dlg->onAddHelper();
         p.answers << true;
-        dlg->Button8Click();
+        dlg->onNew();
         QCOMPARE(p.texts(), QStringList{"Данные о подсобных рабочих не сохранены. Сохранить?"});
         QCOMPARE(p.shown[0].icon, Prompter::Icon::Warning);
         QCOMPARE(count("o_id=7779"), 1);
-        QCOMPARE(dlg->Tag, int(TForm11::ModeAdd));
+        QCOMPARE(dlg->Tag, int(PositionDialog::ModeAdd));
         QCOMPARE(dlg->PosRowId, 0);
         QVERIFY(dlg->Edit1->text().isEmpty());
         QVERIFY(dlg->Button1->isEnabled());

@@ -72,9 +72,9 @@ QStringList marks(DataSet *ds) {
 
 class TstPriceList : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TForm10> f10;
-    std::unique_ptr<TForm22> f22;
-    std::unique_ptr<TForm4> f4;
+    std::unique_ptr<OperationDialog> f10;
+    std::unique_ptr<NormScreen> f22;
+    std::unique_ptr<PriceList> f4;
     int tBend = 0, tWeld = 0, pA = 0, pB = 0, opA = 0, opB = 0;
 
     DataSet *oper() const { return dm->Oper; }
@@ -86,9 +86,9 @@ class TstPriceList : public DbTest {
 private slots:
     void initTestCase() {
         openDatabase();
-        f10 = std::make_unique<TForm10>(dm);
-        f22 = std::make_unique<TForm22>(dm);
-        f4 = std::make_unique<TForm4>(dm, f10.get(), f22.get());
+        f10 = std::make_unique<OperationDialog>(dm);
+        f22 = std::make_unique<NormScreen>(dm);
+        f4 = std::make_unique<PriceList>(dm, f10.get(), f22.get());
         tBend = opType(*dm, "Гибка");
         tWeld = opType(*dm, "Сварка");
         pA = product(*dm, "АБ-125");
@@ -113,10 +113,10 @@ private slots:
             ScriptedPrompter p;
             ScriptedRunner runner;
             go(fixed);
-            f4->Button2Click();  // Изменить
-            f4->Button3Click();  // Удалить: no question, nothing deleted
+            f4->onChange();  // Изменить
+            f4->onDelete();  // Удалить: no question, nothing deleted
             f4->CheckBox1->setChecked(false);
-            f4->DBGrid1DblClick();  // acts as Изменить
+            f4->onRowOpened();  // acts as Изменить
             QVERIFY(runner.ran.isEmpty());
             QVERIFY(p.shown.isEmpty());
             QCOMPARE(
@@ -128,8 +128,8 @@ private slots:
             bool closed = true;
             runner.steps << [&](QDialog *d) {
                 go(fixed);
-                f4->Button2Click();
-                f4->DBGrid1DblClick();
+                f4->onChange();
+                f4->onRowOpened();
                 closed = d->result() == QDialog::Accepted;
                 return d->result();
             };
@@ -148,7 +148,7 @@ private slots:
                     normsSeen << f22->norm->value(r, "price").toString();
                 return int(QDialog::Accepted);
             };
-            f4->DBGrid1DblClick();
+            f4->onRowOpened();
             QCOMPARE(runner.ran.last(), static_cast<QDialog *>(f22.get()));
             QCOMPARE(normsSeen, QStringList{fixed == 7777 ? "300" : "320"});
             QCOMPARE(f22->operId(), fixed);
@@ -179,7 +179,7 @@ private slots:
         runner.steps << [&](QDialog *d) {
             // The cursor starts on the operation of the record being changed.
             const int start = oper()->FieldByName("id").toInt();
-            f4->DBGrid1DblClick();
+            f4->onRowOpened();
             return start == opA ? d->result() : -1;
         };
         const auto chosen = f4->choose({dayOff, shift}, opA);
@@ -209,23 +209,25 @@ private slots:
     void addAndChange() {
         ScriptedPrompter p;
         ScriptedRunner runner;
-        f10->chooseProduct = [&] { return std::optional<TForm10::Product>({pA, "АБ-125"}); };
+        f10->chooseProduct = [&] {
+            return std::optional<OperationDialog::Product>({pA, "АБ-125"});
+        };
         f10->chooseOperationType = [&] {
-            return std::optional<TForm10::OperationType>({tBend, "Гибка"});
+            return std::optional<OperationDialog::OperationType>({tBend, "Гибка"});
         };
         runner.steps << [&](QDialog *d) {
             if (d != f10.get())
                 return -1;
             // Nothing chosen yet: refused.
-            f10->Button1Click();
-            f10->Button3Click();
-            f10->Button4Click();
-            f10->Button1Click();  // same type, product and kind as opA: refused
+            f10->onSave();
+            f10->onChooseProduct();
+            f10->onChooseOperationType();
+            f10->onSave();  // same type, product and kind as opA: refused
             f10->ComboBox1->setCurrentIndex(1);
-            f10->Button1Click();  // kind differs: added
+            f10->onSave();  // kind differs: added
             return d->result();
         };
-        f4->Button1Click();
+        f4->onAdd();
         QCOMPARE(f10->windowTitle(), QStringLiteral("Заведение новой цены за операцию"));
         QCOMPARE(p.texts(), (QStringList{"Все поля должны быть заполнены!",
                                          "Операция с такими параметрами уже заведена!"}));
@@ -246,13 +248,13 @@ private slots:
         runner.steps << [&](QDialog *d) {
             if (d != f10.get())
                 return -1;
-            f10->Button3Click();
-            f10->Button4Click();
+            f10->onChooseProduct();
+            f10->onChooseOperationType();
             f10->ComboBox1->setCurrentIndex(0);
-            f10->Button1Click();
+            f10->onSave();
             return d->result();
         };
-        f4->Button2Click();
+        f4->onChange();
         QCOMPARE(f10->windowTitle(), QStringLiteral("Изменение данных о цене за операцию"));
         QCOMPARE(p.texts(), QStringList{"Операция с такими параметрами уже заведена!"});
         QCOMPARE(count(*dm, QString("select vid from accounts_dep.oper where id=%1").arg(opB)),
@@ -265,10 +267,10 @@ private slots:
         runner.steps << [&](QDialog *d) {
             shownFields << f10->Edit1->text() << f10->Edit2->text()
                         << QString::number(f10->ComboBox1->currentIndex());
-            f10->Button1Click();
+            f10->onSave();
             return d->result();
         };
-        f4->Button2Click();
+        f4->onChange();
         QCOMPARE(shownFields, (QStringList{"АБ-125", "Гибка", "0"}));
         QVERIFY(p.shown.isEmpty());
         QCOMPARE(
@@ -289,7 +291,7 @@ private slots:
         oper()->Reopen();
         go(op);
         p.answers << false;
-        f4->Button3Click();
+        f4->onDelete();
         QCOMPARE(p.shown.size(), 1);
         QCOMPARE(p.shown[0].caption, QStringLiteral("Удаление"));
         QCOMPARE(p.shown[0].text, QStringLiteral("Удалить операцию?"));
@@ -297,7 +299,7 @@ private slots:
                  1);
         go(op);
         p.answers << true;
-        f4->Button3Click();
+        f4->onDelete();
         QCOMPARE(count(*dm, QString("select count(*) from accounts_dep.oper where id=%1").arg(op)),
                  0);
         QVERIFY(!oper()->Locate("id", op));
@@ -308,7 +310,7 @@ private slots:
         ScriptedPrompter p;
         FakeSpreadsheetProgram calc;
         const int noNorm = addOper(*dm, tWeld, 0, pA, "3.75");
-        f4->Button5Click();
+        f4->onExcel();
         const SheetContent s = readSheet(calc.waitForFile());
         QVERIFY(s.ok);
         QVERIFY(p.shown.isEmpty());
@@ -335,7 +337,7 @@ private slots:
         const QLocale before;
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         FakeSpreadsheetProgram calc2;
-        f4->Button5Click();
+        f4->onExcel();
         QLocale::setDefault(before);
         const SheetContent s2 = readSheet(calc2.waitForFile());
         QString bigCell;
@@ -350,7 +352,7 @@ private slots:
         // Without a spreadsheet program: the two messages, nothing more.
         FakeSpreadsheetProgram none{QString()};
         p.clear();
-        f4->Button5Click();
+        f4->onExcel();
         QCOMPARE(p.texts(), (QStringList{"Невозможно открыть Microsoft Excel.",
                                          "Ошибка открытия файла Microsoft Excel."}));
         QVERIFY(!f4->XLS_Rep->Active());
@@ -370,10 +372,10 @@ private slots:
         f22->openFor(op);
         QCOMPARE(f22->norm->RecordCount(), 2);
         f22->DBGrid1->setCurrentIndex(f22->DBGrid1->model()->index(0, 1));
-        f22->Button2Click();
+        f22->onDeleteNorm();
         QCOMPARE(
             count(*dm, QString("select count(*) from accounts_dep.norm where o_id=%1").arg(op)), 1);
-        f22->Button2Click();
+        f22->onDeleteNorm();
         QCOMPARE(
             count(*dm, QString("select count(*) from accounts_dep.norm where o_id=%1").arg(op)), 1);
         QCOMPARE(sqlValue(*dm, QString("select price from accounts_dep.norm where o_id=%1").arg(op))
@@ -385,7 +387,7 @@ private slots:
         f22->DBGrid1->setCurrentIndex(m->index(0, 1));
         QVERIFY(!f22->newRow);
         QVERIFY(m->setData(m->index(0, 1), 6.5, Qt::EditRole));
-        QCOMPARE(m->index(0, 1).data().toString(), TForm22::priceText(6.5));
+        QCOMPARE(m->index(0, 1).data().toString(), NormScreen::priceText(6.5));
         QCOMPARE(sqlValue(*dm, QString("select price from accounts_dep.norm where o_id=%1").arg(op))
                      .toDouble(),
                  8.0);
@@ -404,7 +406,7 @@ private slots:
                            .arg(op)),
             1);
         QVERIFY(m->setData(m->index(1, 1), 4.25, Qt::EditRole));
-        f22->Button1Click();  // Сохранить
+        f22->onSave();  // Сохранить
         QCOMPARE(
             sqlValue(
                 *dm,
@@ -416,8 +418,8 @@ private slots:
         QCOMPARE(oper()->FieldByName("norma").toInt(), 2);
         QCOMPARE(Decimal::fromVariant(oper()->FieldByName("cena")), *Decimal::parse("4.25"));
         QVERIFY(p.shown.isEmpty());
-        QCOMPARE(TForm22::priceText(12.5).size(), QStringLiteral("12.50").size());
-        QCOMPARE(TForm22::priceText(12.3456).size(), QStringLiteral("12.346").size());
+        QCOMPARE(NormScreen::priceText(12.5).size(), QStringLiteral("12.50").size());
+        QCOMPARE(NormScreen::priceText(12.3456).size(), QStringLiteral("12.346").size());
     }
 
     // The search box: only typed characters and Backspace edit it; opened from the menu the
@@ -542,15 +544,17 @@ private slots:
         go(op);
         TDataModule6 second;
         second.connectTo(db->connectionString());
-        f10->chooseProduct = [&] { return std::optional<TForm10::Product>({prod, "Сменная"}); };
+        f10->chooseProduct = [&] {
+            return std::optional<OperationDialog::Product>({prod, "Сменная"});
+        };
         f10->chooseOperationType = [&] {
-            return std::optional<TForm10::OperationType>({type, "Сменный вид"});
+            return std::optional<OperationDialog::OperationType>({type, "Сменный вид"});
         };
         int result = -1;
         int listedKind = -1;
         runner.steps << [&](QDialog *d) {
-            f10->Button3Click();
-            f10->Button4Click();
+            f10->onChooseProduct();
+            f10->onChooseOperationType();
             f10->ComboBox1->setCurrentIndex(1);
             sqlExec(second, QString(other)
                                 .replace(":o", QString::number(op))
@@ -563,7 +567,7 @@ private slots:
                 listedKind = oper()->FieldByName("NAIMEN").toInt();
             return result;
         };
-        change ? f4->Button2Click() : f4->Button1Click();
+        change ? f4->onChange() : f4->onAdd();
         QCOMPARE(p.texts(), QStringList{message});
         QCOMPARE(result, change ? int(QDialog::Rejected) : 0);
         if (change)  // the list read afresh

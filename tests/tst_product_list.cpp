@@ -23,8 +23,8 @@
 
 class TstProductList : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TForm7> form7;
-    std::unique_ptr<TForm3> form3;
+    std::unique_ptr<ProductDialog> form7;
+    std::unique_ptr<ProductList> form3;
     int groupA = 0, groupOld = 0;
 
     void products(const QStringList &marks) {
@@ -56,8 +56,8 @@ class TstProductList : public DbTest {
 private slots:
     void initTestCase() {
         openDatabase();
-        form7 = std::make_unique<TForm7>(dm);
-        form3 = std::make_unique<TForm3>(dm, form7.get());
+        form7 = std::make_unique<ProductDialog>(dm);
+        form3 = std::make_unique<ProductList>(dm, form7.get());
         sqlExec(*dm,
                 "insert into cmn_classifier.item(s_caption, b_excluded) values "
                 "('Мебель', 0), ('Старое', 1)");
@@ -137,7 +137,7 @@ private slots:
         ScriptedPrompter p;
         QString title;
         form7->GroupKey = QVariant();
-        inList([&] { form3->Button1Click(); }, {[&](QDialog *d) {
+        inList([&] { form3->onAdd(); }, {[&](QDialog *d) {
                    title = d->windowTitle();
                    form7->Edit1->setText(mark);
                    form7->Edit2->setFocus();
@@ -147,7 +147,7 @@ private slots:
                    // Only groups in use are offered.
                    if (form7->cb_item->findText("Старое") >= 0)
                        return -1;
-                   form7->Button1Click();
+                   form7->onSave();
                    return form7->result();
                }});
         QCOMPARE(title, QStringLiteral("Заведение нового изделия (7)"));
@@ -179,7 +179,7 @@ private slots:
                 seen = d->windowTitle() + "|" + form7->Edit1->text() + "|" + form7->Edit2->text() +
                        "|" + form7->cb_item->currentText();
                 form7->Edit1->setText("шкаф");  // its own mark in another case
-                form7->Button1Click();
+                form7->onSave();
                 return form7->result();
             }});
         QCOMPARE(seen, QStringLiteral("Изменение данных изделия (7)|Шкаф|0.75||4"));
@@ -194,11 +194,11 @@ private slots:
         inList(
             [&] {
                 form3->dataSet()->Locate("marka", "шкаф");
-                form3->Button2Click();
+                form3->onChange();
             },
             {[&](QDialog *) {
                 form7->Edit2->setText("0,25");
-                form7->Button1Click();
+                form7->onSave();
                 return form7->result();
             }});
         dm->DecimalDelim = ".";
@@ -225,8 +225,8 @@ private slots:
         runner.steps << [&](QDialog *) {
             for (int id : {7777, 7778}) {
                 form3->dataSet()->Locate("id", id);
-                form3->Button2Click();
-                form3->Button3Click();
+                form3->onChange();
+                form3->onDelete();
             }
             return int(QDialog::Rejected);
         };
@@ -236,8 +236,8 @@ private slots:
         QCOMPARE(finished.count(), 0);
         inList([&] {
             form3->dataSet()->Locate("id", 7778);
-            form3->Button2Click();
-            form3->Button3Click();
+            form3->onChange();
+            form3->onDelete();
         });
         QVERIFY(p.shown.isEmpty());
         QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.izdel where id in (7777,7778)")
@@ -255,7 +255,7 @@ private slots:
             if (looks.join(",") != "Выбрать,0,0")
                 return -1;
             form3->Edit1->setText("Шк");
-            form3->Button2Click();
+            form3->onChange();
             return int(QDialog::Accepted);
         };
         const auto row = form3->choose(1);
@@ -372,7 +372,7 @@ private slots:
         p.answers << true;
         inList([&] {
             form3->dataSet()->Locate("marka", "Шкаф");
-            form3->Button3Click();
+            form3->onDelete();
         });
         QCOMPARE(sqlValue(*dm, "select count(*) from accounts_dep.smena").toInt(), 0);
         QVERIFY(sqlValue(*dm, "select d5 from accounts_dep.h_tabel").isNull());
@@ -423,7 +423,7 @@ private slots:
         inList(
             [&] {
                 form3->dataSet()->Locate("id", id);
-                form3->Button2Click();
+                form3->onChange();
             },
             {[&](QDialog *) {
                 if (!other.isEmpty())

@@ -66,7 +66,7 @@ private slots:
     // typed; with the server back the same press saves.
     void serverAwayThenBack() {
         ScriptedPrompter p;
-        TForm11 dlg(dm);
+        PositionDialog dlg(dm);
         dlg.choosers.worker = [this] {
             return std::optional<ChosenWorker>({worker, "Иванов И.И."});
         };
@@ -80,8 +80,8 @@ private slots:
         journal->setParam("ok", "ta");
         journal->Open();
         dlg.prepareAdd({journal, Day, 2, false});
-        dlg.Button3Click();
-        dlg.Button4Click();
+        dlg.onChooseWorker();
+        dlg.onChooseOperation();
         dlg.Edit3->setText("7");
         dlg.Edit6->setText("3");
 

@@ -19,7 +19,7 @@
 
 class TstReportDialog : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TForm18> f18;
+    std::unique_ptr<ReportDialog> f18;
 
     int insert(const QString &sql) { return sqlValue(*dm, sql + " returning id").toInt(); }
     int product(const QString &group, const QString &mark, const QString &massa) {
@@ -48,7 +48,7 @@ class TstReportDialog : public DbTest {
 private slots:
     void initTestCase() {
         openDatabase();
-        f18 = std::make_unique<TForm18>(dm);
+        f18 = std::make_unique<ReportDialog>(dm);
         const int w = fixture::worker(*dm, "Иванов И.И.");
         const int p1 = product("Кронштейны", "КР-1", "0.5");
         const int p2 = product("Рамы", "РМ-2", "1.25");
@@ -184,7 +184,7 @@ private slots:
         ScriptedRunner runner;
         setPeriod({2024, 3, 1}, {2024, 4, 1});
         f18->setItemIndex(2);
-        f18->Button2Click();
+        f18->onProductsReport();
         f18->setItemIndex(0);
         const QString text = pdftext::lines(pdftext::render(f18->preparedReport())).join('\n');
         QVERIFY2(!text.contains("Готовая продукция"), qPrintable(text));
@@ -197,7 +197,7 @@ private slots:
         FakeSpreadsheetProgram calc;
         setPeriod({2024, 3, 1}, {2024, 4, 1});
         f18->setItemIndex(2);
-        f18->Button6Click();
+        f18->onExcel();
         f18->setItemIndex(0);
         QVERIFY2(p.shown.isEmpty(), qPrintable(p.texts().join('\n')));
         const SheetContent s = readSheet(calc.waitForFile());
@@ -221,7 +221,7 @@ private slots:
         // All kinds, the finished product with its rejects taken off.
         {
             FakeSpreadsheetProgram calc2;
-            f18->Button6Click();
+            f18->onExcel();
             const SheetContent all = readSheet(calc2.waitForFile());
             QCOMPARE(all.value("A2"), QString("Кронштейны"));
             QCOMPARE(
@@ -233,7 +233,7 @@ private slots:
         // No spreadsheet program: the messages, the query closed, the caption as it was.
         FakeSpreadsheetProgram none{QString()};
         p.clear();
-        f18->Button6Click();
+        f18->onExcel();
         QCOMPARE(p.texts(), (QStringList{"Невозможно открыть Microsoft Excel.",
                                          "Ошибка открытия файла Microsoft Excel."}));
         QVERIFY(!f18->XLS_Rep->Active());

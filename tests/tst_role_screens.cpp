@@ -61,35 +61,35 @@ struct Workstation {
     ScriptedRunner runner;
     Forms forms;
 
-    TForm1 *main() const { return forms.Form1.get(); }
+    MainWindow *main() const { return forms.Form1.get(); }
     TDataModule6 &dm() const { return *forms.DataModule6; }
 
     // Logs in with the word; work runs while the main window is shown, on the given "today".
     // False when the main window never came up.
     bool logIn(const QString &word, const QDate &today, const std::function<void()> &work) {
-        TForm1 *f = main();
+        MainWindow *f = main();
         f->today = [today] { return today; };
         bool shown = false;
         runner.steps << [&, f](QDialog *d) {
             if (d != f)
                 return int(QDialog::Rejected);
             shown = true;
-            f->FormActivate();
+            f->onActivate();
             work();
             return int(QDialog::Accepted);
         };
         forms.Form23->Edit1->setText(word);
-        forms.Form23->Button1Click();
+        forms.Form23->onLogIn();
         return shown;
     }
 
     // The worker list in choice mode: the worker's row, "Выбрать".
     ScriptedRunner::Step pickWorker(int id) {
         return [this, id](QDialog *d) {
-            TForm5 *list = forms.Form5.get();
+            WorkerList *list = forms.Form5.get();
             if (d != list || !forms.DataModule6->Workers->Locate("id", id))
                 return int(QDialog::Rejected);
-            list->Button2Click();
+            list->onChange();
             return list->result();
         };
     }
@@ -120,7 +120,7 @@ QString refusalOf(const std::function<void()> &action) {
 }
 
 // The journal cell of the row the journal query stands on.
-QModelIndex journalCell(TForm1 *f, DataSet *journal, const char *field) {
+QModelIndex journalCell(MainWindow *f, DataSet *journal, const char *field) {
     auto *m = static_cast<DataSetModel *>(f->DBGrid2->model());
     return m->index(journal->RecNo() - 1, m->columnOf(QString::fromLatin1(field)));
 }
@@ -184,29 +184,29 @@ private slots:
     void foremanAddsPositionAndMaintenance() {
         Workstation w;
         QVERIFY(startAs(w, *db, "t_foreman"));
-        TForm1 *f = w.main();
+        MainWindow *f = w.main();
         TDataModule6 &dm = w.dm();
         QVERIFY(w.logIn(TABEL_ROLE_FOREMAN, Day, [&] {
-            TForm11 *pos = w.forms.Form11.get();
+            PositionDialog *pos = w.forms.Form11.get();
             bool written = false;
             w.runner.steps << [&](QDialog *d) {
                 if (d != pos)
                     return int(QDialog::Rejected);
-                pos->FormActivate();
+                pos->onActivate();
                 w.runner.steps << w.pickWorker(fitter);
-                pos->Button3Click();
+                pos->onChooseWorker();
                 w.runner.steps << [&](QDialog *list) {
-                    TForm4 *prices = w.forms.Form4.get();
+                    PriceList *prices = w.forms.Form4.get();
                     if (list != prices || !dm.Oper->Locate("id", op))
                         return int(QDialog::Rejected);
-                    prices->Button2Click();
+                    prices->onChange();
                     return prices->result();
                 };
-                pos->Button4Click();
+                pos->onChooseOperation();
                 pos->Edit3->setText("12");
                 pos->Edit6->setText("8");
-                written = pos->Button1Click();
-                pos->Button2Click();  // Выход
+                written = pos->onSave();
+                pos->onExit();  // Выход
                 return pos->result();
             };
             f->Button1->click();
@@ -231,7 +231,7 @@ private slots:
                      QColor(255, 0, 0));
 
             // A double click would confirm: the foreman's changes nothing.
-            f->DBGrid2DblClick();
+            f->onConfirm();
             QCOMPARE(sqlValue(dm, QString("select ok from accounts_dep.smena where id=%1").arg(id))
                          .toString(),
                      QStringLiteral("no"));
@@ -239,33 +239,33 @@ private slots:
             QCOMPARE(journalCell(f, journal, "ok").data().toString(), QStringLiteral("no"));
 
             // "Ср.сд./хоз. работы": the day list, "Добавить", worker and group from their lists.
-            TForm25 *dayList = w.forms.Form25.get();
-            TForm24 *entry = w.forms.Form24.get();
+            MaintenanceList *dayList = w.forms.Form25.get();
+            MaintenanceEntryDialog *entry = w.forms.Form24.get();
             bool entered = false;
             w.runner.steps << [&](QDialog *d) {
                 if (d != dayList)
                     return int(QDialog::Rejected);
-                dayList->FormActivate();
+                dayList->onActivate();
                 w.runner.steps << [&](QDialog *e) {
                     if (e != entry)
                         return int(QDialog::Rejected);
                     entry->setResult(-1);
                     w.runner.steps << w.pickWorker(handyman);
-                    entry->Button3Click();
+                    entry->onChooseWorker();
                     w.runner.steps << [&](QDialog *g) {
-                        TForm26 *groups = w.forms.Form26.get();
+                        GroupList *groups = w.forms.Form26.get();
                         if (g != groups || !groups->item->Locate("id", chairs))
                             return int(QDialog::Rejected);
-                        groups->Button3Click();
+                        groups->onChange();
                         return groups->result();
                     };
-                    entry->Button4Click();
+                    entry->onChooseGroup();
                     entry->setKind(KindMaintenance);
                     entry->Edit6->setText("6");
-                    entered = entry->Button1Click();
+                    entered = entry->onSave();
                     return entry->result();
                 };
-                dayList->Button5Click();
+                dayList->onAdd();
                 return int(QDialog::Rejected);
             };
             f->Button5->click();
@@ -299,7 +299,7 @@ private slots:
     void storekeeperConfirmsAndPaysTheOperator() {
         Workstation w;
         QVERIFY(startAs(w, *db, "t_storekeeper"));
-        TForm1 *f = w.main();
+        MainWindow *f = w.main();
         TDataModule6 &dm = w.dm();
         const int row = fixture::journalRow(dm, {checked, product, op, Day, 1, 4, 5});
         fixture::journalRow(dm,
@@ -307,7 +307,7 @@ private slots:
         QVERIFY(w.logIn(TABEL_ROLE_STOREKEEPER, Day, [&] {
             DataSet *journal = dm.Smena1;
             QVERIFY(journal->Locate("id", row));
-            QCOMPARE(refusalOf([&] { f->DBGrid2DblClick(); }), QString());
+            QCOMPARE(refusalOf([&] { f->onConfirm(); }), QString());
             QCOMPARE(sqlValue(dm, QString("select ok from accounts_dep.smena where id=%1").arg(row))
                          .toString(),
                      QStringLiteral("ok"));
@@ -318,28 +318,28 @@ private slots:
 
             // "Покраска" on shift 2: the operator, the painter's work, "Сохранить".
             f->RadioButton2->setChecked(true);
-            TForm33 *pay = w.forms.Form33.get();
+            OperatorDialog *pay = w.forms.Form33.get();
             int listed = -1;
             QString total;
             w.runner.steps << [&](QDialog *d) {
                 if (d != pay)
                     return int(QDialog::Rejected);
                 w.runner.steps << w.pickWorker(operatorId);
-                pay->Button3Click();
+                pay->onChooseOperator();
                 w.runner.steps << [&](QDialog *c) {
-                    TForm134 *work = w.forms.Form134.get();
+                    OperationChoice *work = w.forms.Form134.get();
                     if (c != work || !work->painting->Locate("p_fio", "Маляров М.М."))
                         return int(QDialog::Rejected);
-                    work->Button1Click();
+                    work->onChoose();
                     return work->result();
                 };
-                pay->Button5Click();
+                pay->onAdd();
                 listed = sqlValue(dm, QString("select count(*) from accounts_dep.painting_temp "
                                               "where id_p=%1")
                                           .arg(operatorId))
                              .toInt();
                 total = pay->Label7->text();
-                pay->Button1Click();
+                pay->onSave();
                 return pay->result();
             };
             f->Button6->click();
@@ -368,13 +368,13 @@ private slots:
     void officeClosesMonthAndReadsTheLog() {
         Workstation w;
         QVERIFY(startAs(w, *db, "t_office"));
-        TForm1 *f = w.main();
+        MainWindow *f = w.main();
         TDataModule6 &dm = w.dm();
         QVERIFY(w.logIn(TABEL_ROLE_OFFICE, OfficeToday, [&] {
             QVERIFY(f->N24->isEnabled());
             QVERIFY(!f->N25->isEnabled());
-            QVERIFY(f->N26->isEnabled() && TForm1::menuEnabled(f->N7));
-            TForm137 *months = w.forms.Form137.get();
+            QVERIFY(f->N26->isEnabled() && MainWindow::menuEnabled(f->N7));
+            MonthCloseDialog *months = w.forms.Form137.get();
             QString offered, listed;
             w.prompter.answers << true;
             w.runner.steps << [&](QDialog *d) {
@@ -383,7 +383,7 @@ private slots:
                 offered = months->windowTitle() + " " + months->ComboBox1->currentText() + " " +
                           months->ComboBox2->currentText();
                 listed = months->Label1->text();
-                months->Button1Click();
+                months->onCloseOrOpen();
                 return months->result();
             };
             f->N24->trigger();
@@ -411,7 +411,7 @@ private slots:
 
             // "Журнал изменений" up to the real today: the closing comes first, by the office.
             f->today = [] { return QDate::currentDate(); };
-            TForm136 *log = w.forms.Form136.get();
+            ChangeLogWindow *log = w.forms.Form136.get();
             QStringList first;
             w.runner.steps << [&](QDialog *d) {
                 if (d != log || log->model()->rowCount() == 0)
@@ -433,7 +433,7 @@ private slots:
     void serviceRebuildsAndOpensMonth() {
         Workstation w;
         QVERIFY(startAs(w, *db, "t_service"));
-        TForm1 *f = w.main();
+        MainWindow *f = w.main();
         TDataModule6 &dm = w.dm();
         fixture::journalRow(dm, {andreev, product, op, QDate(Year, 10, 5), 1, 8});
         fixture::journalRow(dm, {andreev, product, op, QDate(Year, 10, 6), 1, 4});
@@ -449,7 +449,7 @@ private slots:
                         .arg(Year)
                         .arg(OpenedMonth));
         QVERIFY(w.logIn(TABEL_SERVICE_CODE1, RebuildDay, [&] {
-            TForm19 *sheet = w.forms.Form19.get();
+            ShiftTimesheet *sheet = w.forms.Form19.get();
             QStringList shown;
             w.runner.steps << [&](QDialog *d) {
                 if (d != sheet)
@@ -477,7 +477,7 @@ private slots:
                      QStringLiteral("Андреев А.А. 1 8 4, Борисов Б.Б. 2 -1 7"));
 
             // "Открыть месяц…" offers the last closed month.
-            TForm137 *months = w.forms.Form137.get();
+            MonthCloseDialog *months = w.forms.Form137.get();
             QString offered, listed;
             w.prompter.answers << true;
             w.runner.steps << [&](QDialog *d) {
@@ -488,9 +488,9 @@ private slots:
                 listed = months->Label1->text() + " " + months->DBGrid2->item(0, 0)->text() + " " +
                          months->DBGrid2->item(0, 2)->text();
                 // Opening asks for a reason first.
-                months->Button1Click();
+                months->onCloseOrOpen();
                 months->Edit1->setText("Исправление табеля");
-                months->Button1Click();
+                months->onCloseOrOpen();
                 return months->result();
             };
             QVERIFY(f->N25->isEnabled());
@@ -522,7 +522,7 @@ private slots:
         QFETCH(QString, word);
         Workstation w;
         QVERIFY(startAs(w, *db, qPrintable(login)));
-        TForm1 *f = w.main();
+        MainWindow *f = w.main();
         TDataModule6 &dm = w.dm();
         const int row = fixture::journalRow(dm, {checked, product, op, Day, 1, 2});
         QVERIFY(w.logIn(word, Day, [&] {

@@ -104,7 +104,7 @@ class TstScreenFit : public DbTest {
     QTemporaryDir home;
     ScriptedPrompter prompter;
     ScriptedRunner runner;
-    TForm1 *f = nullptr;
+    MainWindow *f = nullptr;
     QStringList faults, seen;
 
     QString screenName() const {
@@ -224,7 +224,7 @@ private slots:
         runner.steps << [this](QDialog *d) {
             if (d != f)
                 return int(QDialog::Rejected);
-            f->FormActivate();
+            f->onActivate();
             check(f);
             f->show();
             if (!QTest::qWaitForWindowExposed(f))
@@ -248,7 +248,7 @@ private slots:
             return int(QDialog::Accepted);
         };
         forms->Form23->Edit1->setText(TABEL_SERVICE_CODE1);
-        forms->Form23->Button1Click();
+        forms->Form23->onLogIn();
         for (const char *name :
              {"Form1",   "Form5",   "Form3",   "TForm4",  "Form8",   "Form26",    "TForm27",
               "TForm19", "TForm31", "TForm30", "TForm18", "Form136", "Form25",    "Form33",
@@ -291,16 +291,16 @@ private slots:
             };
         };
         faults.clear();
-        TForm27 *t27 = forms->Form27.get();
+        PieceWorkTimesheet *t27 = forms->Form27.get();
         runner.steps << shownDays(t27, t27->DBGrid, t27->frozen(), 32, 1127);
-        t27->open(TForm27::PieceWork);
+        t27->open(PieceWorkTimesheet::PieceWork);
         runner.steps << shownDays(t27, t27->DBGrid, t27->frozen(), 32, 1127);
-        t27->open(TForm27::Maintenance);
-        TForm31 *t31 = forms->Form31.get();
-        t31->prepare(TForm31::Maintenance, Day);
+        t27->open(PieceWorkTimesheet::Maintenance);
+        GroupTimesheet *t31 = forms->Form31.get();
+        t31->prepare(GroupTimesheet::Maintenance, Day);
         runner.steps << shownDays(t31, t31->DBGridEh1, t31->frozen(), 33, 1138);
         runModal(t31);
-        TForm19 *t19 = forms->Form19.get();
+        ShiftTimesheet *t19 = forms->Form19.get();
         runner.steps << shownDays(t19, t19->DBGrid1, t19->frozenColumns(1), 31, 958);
         t19->open(Day);
         if (!faults.isEmpty())
@@ -314,7 +314,7 @@ private slots:
     // was closed maximised; a place off every screen is forgotten.
     void placeComesBack() {
         screenfit::rememberPlaces(true);
-        TForm136 *log = forms->Form136.get();
+        ChangeLogWindow *log = forms->Form136.get();
         const QRect area = screenfit::availableArea(QGuiApplication::primaryScreen());
         const QSize least = log->minimumSizeHint();
         const QRect place(area.left() + 40, area.top() + 50, least.width() + 30,

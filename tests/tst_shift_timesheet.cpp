@@ -32,7 +32,7 @@ const QDate Nov1(2026, 11, 1), Nov2(2026, 11, 2), Nov3(2026, 11, 3), Nov4(2026, 
 
 class TstShiftTimesheet : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TForm19> f;
+    std::unique_ptr<ShiftTimesheet> f;
     int product = 0, op = 0;
 
     int row(int worker, int shift, QDate date, int hours, int qty = 1, double price = 1.0) {
@@ -70,7 +70,7 @@ private slots:
     void initTestCase() {
         openDatabase();
         op = fixture::operation(*dm, "Стол", 2, &product);
-        f = std::make_unique<TForm19>(dm);
+        f = std::make_unique<ShiftTimesheet>(dm);
         f->today = [] { return QDate(2026, 12, 12); };
     }
     void cleanup() { emptyTables({"h_tabel", "smena", "fatigue"}); }
@@ -167,9 +167,9 @@ private slots:
         f->prepare(Nov2);
         TimesheetGridModel *m = f->gridModel(1);
         QCOMPARE(m->rowCount(), 1);
-        QCOMPARE(f->dayMark(1), TForm19::DayMark::Weekend);
-        QCOMPARE(f->dayMark(2), TForm19::DayMark::Workday);
-        QCOMPARE(f->dayMark(31), TForm19::DayMark::PastEnd);
+        QCOMPARE(f->dayMark(1), ShiftTimesheet::DayMark::Weekend);
+        QCOMPARE(f->dayMark(2), ShiftTimesheet::DayMark::Workday);
+        QCOMPARE(f->dayMark(31), ShiftTimesheet::DayMark::PastEnd);
         QCOMPARE(m->headerData(1, Qt::Horizontal, Qt::ForegroundRole).value<QBrush>().color(),
                  QColor(Qt::red));
         QCOMPARE(m->headerData(31, Qt::Horizontal, Qt::ForegroundRole).value<QBrush>().color(),
@@ -184,7 +184,7 @@ private slots:
         QVERIFY(!cellRole(1, 0, 6, Qt::ForegroundRole).isValid());  // 3: as it is
         QVERIFY(!cellRole(1, 0, 6, Qt::FontRole).isValid());
         // The production calendar's holiday on a Wednesday is red like a weekend.
-        QCOMPARE(f->dayMark(4), TForm19::DayMark::Weekend);
+        QCOMPARE(f->dayMark(4), ShiftTimesheet::DayMark::Weekend);
         QCOMPARE(fg(1, 0, 4), QColor(Qt::red));
         QCOMPARE(fg(1, 0, 5), QColor(192, 192, 192));                // empty Thursday
         QCOMPARE(fg(1, 0, 31), f->palette().color(QPalette::Base));  // past the end
@@ -193,10 +193,10 @@ private slots:
                  QColor(225, 228, 255));
         // A 31-day month shows day 31 again: 31.12.2026, a Thursday, is a day off by decree.
         f->ComboBox1->setCurrentIndex(11);
-        QCOMPARE(f->dayMark(31), TForm19::DayMark::Weekend);
+        QCOMPARE(f->dayMark(31), ShiftTimesheet::DayMark::Weekend);
         QCOMPARE(m->headerData(31, Qt::Horizontal, Qt::ForegroundRole).value<QBrush>().color(),
                  QColor(Qt::red));
-        QCOMPARE(f->dayMark(30), TForm19::DayMark::Workday);
+        QCOMPARE(f->dayMark(30), ShiftTimesheet::DayMark::Workday);
         QVERIFY(!m->headerData(30, Qt::Horizontal, Qt::ForegroundRole).isValid());
     }
 
@@ -298,9 +298,9 @@ private slots:
     // reaches the next year; the shift queries are closed after the window.
     void openingAndYears() {
         ScriptedRunner runner;
-        TForm19 *seen = nullptr;
+        ShiftTimesheet *seen = nullptr;
         runner.steps << [&](QDialog *d) {
-            seen = static_cast<TForm19 *>(d);
+            seen = static_cast<ShiftTimesheet *>(d);
             return int(QDialog::Rejected);
         };
         f->open(QDate(2026, 3, 14));

@@ -240,7 +240,7 @@ private slots:
         dm->standbyRetryMs = 0;
         QVERIFY(pair.standbyCaughtUp());
 
-        TForm18 f(dm.get());
+        ReportDialog f(dm.get());
         f.DTPicker1->setDate(QDate(2026, 1, 1));
         f.DTPicker2->setDate(QDate(2027, 1, 1));
         ScriptedRunner runner;
@@ -250,7 +250,7 @@ private slots:
                 captions << d->windowTitle();
                 return int(QDialog::Rejected);
             };
-            f.Button4Click();
+            f.onWorkersReport();
             return captions.takeLast();
         };
         // The year's report while another workstation saves: the saves are not held up.
@@ -283,7 +283,7 @@ private slots:
         QVERIFY(!exportedSlips(pair, {}).contains(StandbyNote));
 
         // The change log in its caption.
-        TForm136 log(dm.get());
+        ChangeLogWindow log(dm.get());
         log.prepare(QDate::currentDate());
         QVERIFY2(log.windowTitle().startsWith("Журнал изменений (136) - " + StandbyNote),
                  qPrintable(log.windowTitle()));
@@ -299,7 +299,7 @@ private slots:
         text = pdftext::layoutText(pdf);
         QVERIFY(!text.contains(StandbyNote) && text.contains(QStringLiteral("Петров П.П.")));
         QVERIFY(!exportedSlips(pair, {"--standby"}).contains(StandbyNote));
-        log.Button1Click();
+        log.onShowChanges();
         QCOMPARE(log.windowTitle(), QStringLiteral("Журнал изменений (136)"));
         // Nothing failed: the only words shown are the offers to open each saved file.
         for (const QString &t : prompter.texts())

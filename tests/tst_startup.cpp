@@ -278,7 +278,7 @@ private slots:
         sqlExec(*forms.DataModule6, "update accounts_dep.ver set d=20991231, t=0");
         forms.Form1->stampSource = [] { return BuildStamp{20261212, 100}; };
         const int ends = programEndRequests();
-        forms.Form23->FormActivate();
+        forms.Form23->onActivate();
         QCOMPARE(
             p.texts(),
             QStringList{"Версия программы не соответсвует БД! Запустите программу через 5 мин."});
@@ -298,7 +298,7 @@ private slots:
         Forms forms;
         QVERIFY(startProgram({db->name(), db->host()}, forms));
         sqlExec(*forms.DataModule6, "update accounts_dep.ver set d=20000101, t=0");
-        forms.Form23->FormActivate();
+        forms.Form23->onActivate();
         QVERIFY(p.shown.isEmpty());
         QVERIFY(!forms.Form23->Timer1->isActive());
         const BuildStamp s = currentBuildStamp();
@@ -425,7 +425,7 @@ private slots:
             return int(QDialog::Accepted);
         };
         forms.Form23->Edit1->setText(TABEL_ROLE_OFFICE);
-        forms.Form23->Button1Click();
+        forms.Form23->onLogIn();
         QCOMPARE(seen,
                  (QStringList{"Настройки подключения", db->host(), db->name(), "Сохранить", "1"}));
         QCOMPARE(p.texts(), QStringList{"Порт - число от 1 до 65535."});

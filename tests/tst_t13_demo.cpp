@@ -127,9 +127,9 @@ private slots:
             for (int d = 1; d <= 31; ++d) total += h.value(r, QString("sd%1").arg(d)).toLongLong();
             timesheet[h.value(r, "fio").toString().trimmed()] = total;
         }
-        TForm30 payroll(dm);
+        PayrollSummary payroll(dm);
         payroll.prepare(QDate(year, month, 1));
-        TForm19 shifts(dm);
+        ShiftTimesheet shifts(dm);
         shifts.prepare(QDate(year, month, 1));
         int compared = 0;
         for (const t13::Worker &w : sheet.workers) {
@@ -143,7 +143,7 @@ private slots:
         TimesheetGridModel *m = shifts.gridModel(1);
         for (int r = 0; r < m->rowCount(); ++r) {
             const QString fio = m->index(r, 0).data().toString().trimmed();
-            QCOMPARE(m->index(r, TForm19::NormColumn + 1).data().toString(),
+            QCOMPARE(m->index(r, ShiftTimesheet::NormColumn + 1).data().toString(),
                      QString::number(timesheet.value(fio)));
         }
         // The worker on vacation works to a smaller norm than one without absences.

@@ -35,8 +35,8 @@ private slots:
         ScriptedRunner runner;
         runner.steps << [](QDialog *) { return int(QDialog::Accepted); };
         forms->Form23->Edit1->setText(TABEL_SERVICE_CODE2);
-        forms->Form23->Button1Click();
-        QVERIFY(TForm1::menuEnabled(forms->Form1->N11));
+        forms->Form23->onLogIn();
+        QVERIFY(MainWindow::menuEnabled(forms->Form1->N11));
     }
 
     // Each item of "Табель" is an opener of the main window's, named as the item, and something
@@ -61,7 +61,7 @@ private slots:
         sqlExec(*dm, QString("insert into accounts_dep.h_tabel(w_id, smena, month, year, d3, d17) "
                              "values (%1, 1, 2, 2025, 8, 6), (%1, 1, 3, 2025, 5, null)")
                          .arg(w));
-        TForm19 *f = forms->Form19.get();
+        ShiftTimesheet *f = forms->Form19.get();
         forms->Form1->DateT->setDate(QDate(2025, 2, 17));
         ScriptedRunner runner;
         bool seen = false;
@@ -101,21 +101,21 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("caption");
         QTest::newRow("piece work") << QStringList{"Табель", "Табель сделка"}
-                                    << int(TForm27::PieceWork) << "Табель сделка (27)";
+                                    << int(PieceWorkTimesheet::PieceWork) << "Табель сделка (27)";
         QTest::newRow("maintenance by people")
-            << QStringList{"Табель", "Табель хоз. работ", "По людям"} << int(TForm27::Maintenance)
-            << "Табель хоз. работы (27)";
+            << QStringList{"Табель", "Табель хоз. работ", "По людям"}
+            << int(PieceWorkTimesheet::Maintenance) << "Табель хоз. работы (27)";
         QTest::newRow("average rate by people")
-            << QStringList{"Табель", "Табель ср. сдельная", "По людям"} << int(TForm27::AverageRate)
-            << "Табель ср. сдельная (27)";
-        QTest::newRow("general") << QStringList{"Табель", "Общий табель"} << int(TForm27::General)
-                                 << "Общий табель (27)";
+            << QStringList{"Табель", "Табель ср. сдельная", "По людям"}
+            << int(PieceWorkTimesheet::AverageRate) << "Табель ср. сдельная (27)";
+        QTest::newRow("general") << QStringList{"Табель", "Общий табель"}
+                                 << int(PieceWorkTimesheet::General) << "Общий табель (27)";
     }
     void pieceWork() {
         QFETCH(QStringList, path);
         QFETCH(int, mode);
         QFETCH(QString, caption);
-        TForm27 *f = forms->Form27.get();
+        PieceWorkTimesheet *f = forms->Form27.get();
         const QDate today = QDate::currentDate();
         ScriptedRunner runner;
         bool seen = false;

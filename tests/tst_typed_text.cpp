@@ -65,13 +65,13 @@ private slots:
                                    "insert into cmn_classifier.item(s_caption, b_excluded) values "
                                    "('Мебель', 0) returning id")
                               .toInt();
-        TForm2 worker(dm);
-        TForm7 product(dm);
-        TForm9 type(dm);
+        WorkerDialog worker(dm);
+        ProductDialog product(dm);
+        OperationTypeDialog type(dm);
         DataSet groups("groups");
         groups.setDatabase(dm->ADO_DB);
         groups.setSql("select * from cmn_classifier.item");
-        TForm29 groupDialog(dm, &groups);
+        GroupDialog groupDialog(dm, &groups);
         struct Case {
             const char *caption;
             QLineEdit *field;
@@ -80,18 +80,18 @@ private slots:
         };
         const QList<Case> cases{
             {"ФИО", worker.Edit1, "accounts_dep.person", [&] { worker.Tag = 1; },
-             [&] { worker.Button1Click(); }},
+             [&] { worker.onSave(); }},
             {"Марка", product.Edit1, "accounts_dep.izdel",
              [&] {
                  product.Tag = 1;
                  product.Edit2->setText("1");
                  product.GroupKey = group;
              },
-             [&] { product.Button1Click(); }},
+             [&] { product.onSave(); }},
             {"Операция", type.Edit1, "accounts_dep.vid_oper", [&] { type.Tag = 1; },
-             [&] { type.Button1Click(); }},
+             [&] { type.onSave(); }},
             {"Наименование", groupDialog.Edit1, "cmn_classifier.item", [&] { groupDialog.Tag = 1; },
-             [&] { groupDialog.Button1Click(); }},
+             [&] { groupDialog.onSave(); }},
         };
         for (const Case &c : cases) {
             ScriptedPrompter p;
@@ -131,12 +131,12 @@ private slots:
         const QString password = with("секрет", 0, "хвост");
         d.Edit2->setText(password);
         d.Edit3->setText(password);
-        d.Button1Click();
+        d.onSave();
         QCOMPARE(p.texts(), QStringList{"Поле «Пароль» содержит недопустимые символы."});
         QCOMPARE(saves, 0);
         d.Edit2->setText("секрет хвост");
         d.Edit3->setText("секрет хвост");
-        d.Button1Click();
+        d.onSave();
         QCOMPARE(saves, 1);
     }
 };

@@ -36,8 +36,8 @@ struct Workstation {
     ScriptedRunner runner;
     Forms forms;
 
-    TForm1 *main() const { return forms.Form1.get(); }
-    TForm138 *users() const { return forms.Form138.get(); }
+    MainWindow *main() const { return forms.Form1.get(); }
+    UsersWindow *users() const { return forms.Form138.get(); }
     PersonLoginDialog *dialog() const { return forms.Form138->dialog(); }
 
     bool start(const TestDb &db, const char *login) {
@@ -56,12 +56,12 @@ struct Workstation {
             if (d != main())
                 return int(QDialog::Rejected);
             shown = true;
-            main()->FormActivate();
+            main()->onActivate();
             work();
             return int(QDialog::Accepted);
         };
         forms.Form23->Edit1->setText(word);
-        forms.Form23->Button1Click();
+        forms.Form23->onLogIn();
         return shown;
     }
 
@@ -87,7 +87,7 @@ struct Workstation {
             if (d != dialog())
                 return int(QDialog::Rejected);
             fill(dialog());
-            dialog()->Button1Click();
+            dialog()->onSave();
             if (saved)
                 *saved = dialog()->result() == QDialog::Accepted;
             return dialog()->result();
@@ -169,9 +169,9 @@ private slots:
         const QString login = Prefix + "ivanov";
         Workstation w;
         QVERIFY(w.start(*db, "t_service"));
-        TForm138 *u = w.users();
+        UsersWindow *u = w.users();
         QVERIFY(w.logIn(TABEL_SERVICE_CODE1, [&] {
-            QVERIFY(TForm1::menuEnabled(w.main()->N2));
+            QVERIFY(MainWindow::menuEnabled(w.main()->N2));
             QVERIFY(w.main()->N28->isVisible() && w.main()->N28->isEnabled());
             QVERIFY(w.openUsers([&] {
                 QCOMPARE(u->windowTitle(), QStringLiteral("Пользователи (138)"));
@@ -339,7 +339,7 @@ private slots:
         const QString before = serverState(*dm, "t_service");
         QVERIFY(w.logIn(TABEL_SERVICE_CODE1, [&] {
             QVERIFY(w.openUsers([&] {
-                TForm138 *u = w.users();
+                UsersWindow *u = w.users();
                 u->load("t_service");
                 QCOMPARE(u->currentLogin(), QStringLiteral("t_service"));
                 // Were the question asked, the answer would be yes.
@@ -366,7 +366,7 @@ private slots:
         Workstation w;
         QVERIFY(w.start(*db, "t_foreman"));
         QVERIFY(w.logIn(TABEL_ROLE_FOREMAN, [&] {
-            QVERIFY(!TForm1::menuEnabled(w.main()->N2));
+            QVERIFY(!MainWindow::menuEnabled(w.main()->N2));
             w.users()->load();
             w.onDialog([&](PersonLoginDialog *d) {
                 d->Edit1->setText(login);
@@ -374,7 +374,7 @@ private slots:
                 d->Edit3->setText("пароль12");
                 d->CBox2->setChecked(true);
             });
-            w.users()->Button1Click();
+            w.users()->onAdd();
             QCOMPARE(w.prompter.texts(),
                      QStringList{"Недостаточно прав: сервер базы данных отказал роли в этом "
                                  "действии."});
@@ -412,7 +412,7 @@ private slots:
         Workstation w;
         QVERIFY(w.start(*db, "t_service"));
         QVERIFY(w.logIn(TABEL_SERVICE_CODE1, [&] {
-            TForm138 *u = w.users();
+            UsersWindow *u = w.users();
             u->load("t_office");
             QVERIFY(u->findChild<QPushButton *>(button)->toolTip().contains(tip));
             u->show();
@@ -438,7 +438,7 @@ private slots:
         Workstation w;
         QVERIFY(w.start(shared, "sys"));
         QVERIFY(w.logIn(TABEL_SERVICE_CODE1, [&] {
-            QVERIFY(TForm1::menuEnabled(w.main()->N2));
+            QVERIFY(MainWindow::menuEnabled(w.main()->N2));
             QVERIFY(w.main()->N1->isVisible());
             QVERIFY(!w.main()->N28->isVisible());
         }));

@@ -30,14 +30,14 @@
 namespace {
 
 // Names the list shows, top to bottom.
-QStringList shownNames(TForm5 &f) {
+QStringList shownNames(WorkerList &f) {
     QStringList names;
     for (int r = 0; r < f.model()->rowCount(); ++r)
         names << f.model()->index(r, 0).data().toString();
     return names;
 }
 
-QString currentName(TForm5 &f) {
+QString currentName(WorkerList &f) {
     return f.dataSet()->FieldByName(QStringLiteral("fio")).toString();
 }
 
@@ -45,9 +45,9 @@ QString currentName(TForm5 &f) {
 
 class TstWorkerList : public DbTest {
     Q_OBJECT
-    std::unique_ptr<TForm132> form132;  // declared first: it outlives the list holding it
-    std::unique_ptr<TForm2> form2;
-    std::unique_ptr<TForm5> form5;
+    std::unique_ptr<ValueInputDialog> form132;  // declared first: it outlives the list holding it
+    std::unique_ptr<WorkerDialog> form2;
+    std::unique_ptr<WorkerList> form5;
 
     void workers(const QStringList &names) {
         emptyTables({"smena", "fatigue", "h_tabel", "person"});
@@ -69,9 +69,9 @@ class TstWorkerList : public DbTest {
 private slots:
     void initTestCase() {
         openDatabase();
-        form2 = std::make_unique<TForm2>(dm);
-        form5 = std::make_unique<TForm5>(dm, form2.get());
-        form132 = std::make_unique<TForm132>();
+        form2 = std::make_unique<WorkerDialog>(dm);
+        form5 = std::make_unique<WorkerList>(dm, form2.get());
+        form132 = std::make_unique<ValueInputDialog>();
         form5->setValueInput(form132.get());
         sqlExec(*dm,
                 "insert into cmn_department.department(id, s_caption) values "
@@ -125,7 +125,7 @@ private slots:
             ScriptedRunner runner;
             QSignalSpy finished(form5.get(), &QDialog::finished);
             runner.steps << [&](QDialog *) {
-                form5->Button2Click();
+                form5->onChange();
                 form5->DBGrid1->doubleClicked(QModelIndex());
                 return int(QDialog::Rejected);
             };
@@ -145,7 +145,7 @@ private slots:
             ScriptedRunner runner;
             runner.steps << [&](QDialog *) {
                 form5->dataSet()->Locate("id", petrov);
-                form5->Button2Click();
+                form5->onChange();
                 return int(QDialog::Accepted);
             };
             const auto row = form5->choose(mode);
@@ -166,18 +166,18 @@ private slots:
         QStringList headings;
         const auto value = [&](const QString &typed, bool press) {
             return [&, typed, press](QDialog *d) {
-                auto *v = qobject_cast<TForm132 *>(d);
+                auto *v = qobject_cast<ValueInputDialog *>(d);
                 headings << v->Label1->text() + "|" + v->Edit1->text();
                 v->Edit1->setText(typed);
-                press ? v->Button1Click() : v->Button2Click();
+                press ? v->onSave() : v->onCancel();
                 return v->result();
             };
         };
         runner.steps << [&](QDialog *) {
-            form5->Button2Click();  // cancelled
+            form5->onChange();  // cancelled
             if (finished.count() != 0)
                 return -1;
-            form5->Button2Click();  // 0 hours
+            form5->onChange();  // 0 hours
             if (finished.count() != 0)
                 return -1;
             form5->DBGrid1->doubleClicked(QModelIndex());  // again, with 8 hours
@@ -213,10 +213,10 @@ private slots:
         QFETCH(int, result);
         QFETCH(QString, message);
         ScriptedPrompter p;
-        TForm132 v;
+        ValueInputDialog v;
         QCOMPARE(v.windowTitle(), QStringLiteral("Ввод данных (132)"));
         v.Edit1->setText(typed);
-        press ? v.Button1Click() : v.Button2Click();
+        press ? v.onSave() : v.onCancel();
         QCOMPARE(v.result(), result);
         QCOMPARE(p.texts().join(""), message);
         if (result == QDialog::Accepted)
@@ -253,7 +253,7 @@ private slots:
         int recNoAfter = 0;
         runner.steps << [&](QDialog *) {
             form5->dataSet()->setRecNo(2);
-            form5->Button2Click();
+            form5->onChange();
             recNoAfter = form5->dataSet()->RecNo();
             return int(QDialog::Rejected);
         };
@@ -262,7 +262,7 @@ private slots:
                         form2->LCB_department->currentText();
             form2->Edit1->setText(typed);
             if (save)
-                form2->Button1Click();
+                form2->onSave();
             return save ? int(QDialog::Accepted) : int(QDialog::Rejected);
         };
         form5->openList();
@@ -284,14 +284,14 @@ private slots:
             ScriptedRunner runner;
             bool shown = false;
             runner.steps << [&](QDialog *) {
-                form5->Button2Click();
+                form5->onChange();
                 return int(QDialog::Rejected);
             };
             runner.steps << [&](QDialog *) {
                 shown = form2->pinEdit->isVisibleTo(form2.get());
                 form2->pinEdit->setText(pin);
                 form2->pinReset->setChecked(reset);
-                form2->Button1Click();
+                form2->onSave();
                 return int(QDialog::Accepted);
             };
             form5->openList();
@@ -344,7 +344,7 @@ private slots:
         QString seen;
         int shownRows = 0;
         runner.steps << [&](QDialog *) {
-            form5->Button1Click();
+            form5->onAdd();
             shownRows = form5->model()->rowCount();
             return int(QDialog::Rejected);
         };
@@ -356,7 +356,7 @@ private slots:
             form2->Edit1->setText(typed);
             form2->LCB_department->setCurrentIndex(department);
             const int before = p.shown.size();
-            form2->Button1Click();
+            form2->onSave();
             // Refused input leaves the dialog open.
             return p.shown.size() > before ? -1 : int(QDialog::Accepted);
         };
@@ -461,7 +461,7 @@ private slots:
         ScriptedRunner runner;
         QString preset;
         runner.steps << [&](QDialog *) {
-            form5->Button1Click();
+            form5->onAdd();
             return int(QDialog::Rejected);
         };
         runner.steps << [&](QDialog *) {
@@ -472,7 +472,7 @@ private slots:
             form2->Edit4->setText(fire);
             form2->Edit5->setText(week);
             const int before = p.shown.size();
-            form2->Button1Click();
+            form2->onSave();
             return p.shown.size() > before ? -1 : int(QDialog::Accepted);
         };
         form5->Edit1->clear();
@@ -501,14 +501,14 @@ private slots:
         runner.steps << [&](QDialog *) {
             column = form5->model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString() +
                      "=" + form5->model()->index(0, 2).data().toString();
-            form5->Button2Click();
+            form5->onChange();
             return int(QDialog::Rejected);
         };
         runner.steps << [&](QDialog *) {
             shown = form2->Edit2->text() + "|" + form2->Edit3->text() + "|" + form2->Edit4->text() +
                     "|" + form2->Edit5->text();
             form2->Edit4->setText("30.11.2026");
-            form2->Button1Click();
+            form2->onSave();
             return int(QDialog::Accepted);
         };
         form5->Edit1->clear();
@@ -573,7 +573,7 @@ private slots:
         ScriptedRunner runner;
         runner.steps << [&](QDialog *) {
             form5->Edit1->setText("Пет");
-            form5->Button2Click();
+            form5->onChange();
             return int(QDialog::Accepted);
         };
         const auto chosen = form5->choose(1);
@@ -586,7 +586,7 @@ private slots:
             shown = form5->model()->rowCount();
             box = form5->Edit1->text();
             form5->DBGrid1->setFocus();
-            form5->Button1Click();  // the add dialog, cancelled by the next step
+            form5->onAdd();  // the add dialog, cancelled by the next step
             focusAfterAdd = form5->focusWidget();
             return int(QDialog::Rejected);
         };
@@ -634,7 +634,7 @@ private slots:
         QString seen;
         runner.steps << [&](QDialog *) {
             form5->dataSet()->setRecNo(row);
-            form5->Button3Click();
+            form5->onDelete();
             seen = currentName(*form5) + "|" +
                    QString::number(form5->DBGrid1->currentIndex().row() + 1);
             return int(QDialog::Rejected);
@@ -742,7 +742,7 @@ private slots:
         QStringList shown;
         runner.steps << [&](QDialog *) {
             form5->dataSet()->Locate("id", id);
-            form5->Button2Click();
+            form5->onChange();
             for (int r = 0; r < form5->model()->rowCount(); ++r)
                 shown << form5->model()->index(r, 0).data().toString() + "|" +
                              form5->model()->index(r, 1).data().toString();
@@ -838,7 +838,7 @@ private slots:
         ScriptedRunner runner;
         QString preset;
         runner.steps << [&](QDialog *) {
-            form5->Button2Click();
+            form5->onChange();
             return int(QDialog::Rejected);
         };
         runner.steps << [&](QDialog *) {

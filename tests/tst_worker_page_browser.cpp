@@ -185,7 +185,7 @@ private slots:
 
     // Every worker of the demo month: the page's total is his payroll summary's.
     void everyWorkerSeesHisPayrollFigure() {
-        TForm30 summary(dm);
+        PayrollSummary summary(dm);
         summary.prepare(QDate(2026, 11, 20));
         QMap<int, Decimal> paid;
         for (int r = 0; r < summary.H_Tabel->RecordCount(); ++r)

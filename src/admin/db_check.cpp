@@ -36,8 +36,8 @@ Grants expected(const QByteArray &matrix, QStringList &objects) {
     const qsizetype to = text.indexOf(QStringLiteral("-- rights:end"));
     if (from < 0 || to < from)
         throw Failure{QStringLiteral("в roles.sql нет таблицы прав")};
-    static const QRegularExpression row(
-        QStringLiteral(R"(\('([^']+)',\s*'([^']*)',\s*'([^']*)',\s*'([^']*)',\s*'([^']*)'(?:,\s*'([^']*)')?\))"));
+    static const QRegularExpression row(QStringLiteral(
+        R"(\('([^']+)',\s*'([^']*)',\s*'([^']*)',\s*'([^']*)',\s*'([^']*)'(?:,\s*'([^']*)')?\))"));
     static const QRegularExpression column(QStringLiteral(R"(U\(([^)]*)\))"));
     auto it = row.globalMatch(text.mid(from, to - from));
     while (it.hasNext()) {

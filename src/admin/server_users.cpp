@@ -33,9 +33,11 @@ const char *const Usage =
     "стандартного ввода или переменная TABEL_NEW_PASSWORD.";
 
 // The roles' keys and the names the user knows, in the program's order.
-const std::pair<const char *, const char *> Roles[] = {
-    {"office", "Офис"}, {"foreman", "Мастер"}, {"storekeeper", "Кладовщик"}, {"service", "Служба"},
-    {"worker-page", "Страница рабочего"}};
+const std::pair<const char *, const char *> Roles[] = {{"office", "Офис"},
+                                                       {"foreman", "Мастер"},
+                                                       {"storekeeper", "Кладовщик"},
+                                                       {"service", "Служба"},
+                                                       {"worker-page", "Страница рабочего"}};
 
 int usage(const QString &why) {
     err() << "tabel-server users: " << why << Qt::endl << QString::fromUtf8(Usage) << Qt::endl;

@@ -30,8 +30,8 @@
 #include "rules/reports/hours_timesheet.h"
 #include "rules/reports/pay_slip.h"
 #include "rules/reports/period_reports.h"
-#include "rules/reports/t13.h"
 #include "rules/reports/report_registry.h"
+#include "rules/reports/t13.h"
 #include "rules/timesheets/accrual_file.h"
 #include "timesheets/payroll_summary.h"
 #include "timesheets/piece_work_timesheet.h"
@@ -291,29 +291,29 @@ bool t13Form(Run &run) {
 }
 
 bool pieceWork(Run &run) {
-    TForm27 f(&run.dm);
+    PieceWorkTimesheet f(&run.dm);
     const QDate month = run.month;
     f.today = [month] { return month; };
-    f.prepare(TForm27::PieceWork);
+    f.prepare(PieceWorkTimesheet::PieceWork);
     out() << "табель сделка: строк " << f.CurrentQuery27->RecordCount() << Qt::endl;
     return workbook(run.path(QStringLiteral("piece-work"), "xlsx"), run.prompter,
-                    [&f] { f.Button2Click(); });
+                    [&f] { f.onExcel(); });
 }
 
 bool payroll(Run &run) {
-    TForm30 f(&run.dm);
+    PayrollSummary f(&run.dm);
     f.prepare(run.month);
     out() << "общий табель ЗП: строк " << f.H_Tabel->RecordCount() << Qt::endl;
     return workbook(run.path(QStringLiteral("payroll"), "xlsx"), run.prompter,
-                    [&f] { f.Button2Click(); });
+                    [&f] { f.onExcel(); });
 }
 
 bool shifts(Run &run) {
-    TForm19 f(&run.dm);
+    ShiftTimesheet f(&run.dm);
     f.prepare(run.month);
     out() << "табель по сменам..." << Qt::endl;
     return workbook(run.path(QStringLiteral("shifts"), "xlsx"), run.prompter,
-                    [&f] { f.Button2Click(); });
+                    [&f] { f.onExcel(); });
 }
 
 // The month handed to the accounting payroll: its workbook and CSV file, recorded in the

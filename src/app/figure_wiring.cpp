@@ -21,8 +21,8 @@
 #include "ui/modal_runner.h"
 
 void wireFigures(Forms &f) {
-    f.DrillDown = std::make_unique<TDrillDown>(f.DataModule6.get());
-    TDrillDown *dd = f.DrillDown.get();
+    f.DrillDown = std::make_unique<DrillDownWindow>(f.DataModule6.get());
+    DrillDownWindow *dd = f.DrillDown.get();
     // A journal row opens in the position dialog as "Изменить" opens it; the day counts as a
     // day off where the production calendar has a day off or a holiday.
     // In a closed month both open for reading only.
@@ -56,14 +56,14 @@ void wireFigures(Forms &f) {
 
     // Pay slips of the chosen month for the worker under the cursor or for all.
     TDataModule6 *dm = f.DataModule6.get();
-    TForm27 *f27 = f.Form27.get();
+    PieceWorkTimesheet *f27 = f.Form27.get();
     payslip::addButton(f27->Button2, dm, [f27] {
         DataSet *q = f27->CurrentQuery27;
         const int worker =
             q && q->Active() && !q->IsEmpty() ? q->FieldByName(QStringLiteral("id")).toInt() : 0;
         return payslip::Choice{f27->month(), f27->year(), worker};
     });
-    TForm30 *f30 = f.Form30.get();
+    PayrollSummary *f30 = f.Form30.get();
     payslip::addButton(f30->Button2, dm, [f30] {
         // The worker of the row under the cursor, by his key.
         return payslip::Choice{monthyear::chosenMonth(f30->ComboBox1),

@@ -125,7 +125,7 @@ void wirePositionDialog(Forms &f) {
         return PositionOperation{op->productId, op->operId, op->price, base, op->description};
     };
     f.Form1->openPosition = [&f](int mode) {
-        TForm1 *m = f.Form1.get();
+        MainWindow *m = f.Form1.get();
         const JournalContext ctx{m->CurrentQuery, m->DateT->date(), m->CurrentShift,
                                  m->CBox1->isChecked()};
         if (mode == 0)
@@ -144,7 +144,7 @@ void wireCrewEntry(Forms &f) {
         journal->Reopen();
         if (!journal->Locate(QStringLiteral("id"), rowId))
             return;
-        TForm1 *m = f.Form1.get();
+        MainWindow *m = f.Form1.get();
         f.Form11->openHelpers(JournalContext{
             journal, journal->FieldByName(QStringLiteral("data")).toDate(),
             journal->FieldByName(QStringLiteral("smena")).toInt(), m->CBox1->isChecked()});
@@ -182,9 +182,9 @@ void wireOperatorDialog(Forms &f) {
 // menu opens the history of an hourly entry.
 void wireChangeTracking(Forms &f) {
     TDataModule6 *dm = f.DataModule6.get();
-    f.Form135 = std::make_unique<TForm135>(dm);
-    f.Form136 = std::make_unique<TForm136>(dm);
-    f.Form137 = std::make_unique<TForm137>(dm);
+    f.Form135 = std::make_unique<HistoryView>(dm);
+    f.Form136 = std::make_unique<ChangeLogWindow>(dm);
+    f.Form137 = std::make_unique<MonthCloseDialog>(dm);
     // The records behind a finding of the month's checklist, in the list of a figure's records.
     f.Form137->openRecords = [&f](const drill::Source &s) { f.DrillDown->open(s, QString()); };
     f.Form25->openHistory = [&f](const QVariant &id) {
@@ -196,66 +196,66 @@ void wireChangeTracking(Forms &f) {
 // menu item of the main window to its opener in the screen registry.
 void createScreens(Forms &f) {
     TDataModule6 *dm = f.DataModule6.get();
-    f.Form2 = std::make_unique<TForm2>(dm);
-    f.Form5 = std::make_unique<TForm5>(dm, f.Form2.get());
-    f.Form26 = std::make_unique<TForm26>(dm);
-    f.Form29 = std::make_unique<TForm29>(dm, f.Form26->item);
+    f.Form2 = std::make_unique<WorkerDialog>(dm);
+    f.Form5 = std::make_unique<WorkerList>(dm, f.Form2.get());
+    f.Form26 = std::make_unique<GroupList>(dm);
+    f.Form29 = std::make_unique<GroupDialog>(dm, f.Form26->item);
     f.Form26->setDialog(f.Form29.get());
     // The production calendar of the journal date's year; the service changes it.
     f.Calendar = std::make_unique<ProductionCalendar>(dm);
-    f.Form7 = std::make_unique<TForm7>(dm);
-    f.Form3 = std::make_unique<TForm3>(dm, f.Form7.get());
-    f.Form9 = std::make_unique<TForm9>(dm);
-    f.Form8 = std::make_unique<TForm8>(dm, f.Form9.get());
-    f.Form132 = std::make_unique<TForm132>();
+    f.Form7 = std::make_unique<ProductDialog>(dm);
+    f.Form3 = std::make_unique<ProductList>(dm, f.Form7.get());
+    f.Form9 = std::make_unique<OperationTypeDialog>(dm);
+    f.Form8 = std::make_unique<OperationTypeList>(dm, f.Form9.get());
+    f.Form132 = std::make_unique<ValueInputDialog>();
     f.Form5->setValueInput(f.Form132.get());
-    f.Form10 = std::make_unique<TForm10>(dm);
-    f.Form22 = std::make_unique<TForm22>(dm);
-    f.Form4 = std::make_unique<TForm4>(dm, f.Form10.get(), f.Form22.get());
+    f.Form10 = std::make_unique<OperationDialog>(dm);
+    f.Form22 = std::make_unique<NormScreen>(dm);
+    f.Form4 = std::make_unique<PriceList>(dm, f.Form10.get(), f.Form22.get());
     // The operation dialog picks its product and operation type from their lists.
-    f.Form10->chooseProduct = [&f]() -> std::optional<TForm10::Product> {
+    f.Form10->chooseProduct = [&f]() -> std::optional<OperationDialog::Product> {
         const auto row = f.Form3->choose(1);
         if (!row)
             return std::nullopt;
-        return TForm10::Product{row->id.toInt(), row->name};
+        return OperationDialog::Product{row->id.toInt(), row->name};
     };
-    f.Form10->chooseOperationType = [&f]() -> std::optional<TForm10::OperationType> {
+    f.Form10->chooseOperationType = [&f]() -> std::optional<OperationDialog::OperationType> {
         const auto row = f.Form8->choose(1);
         if (!row)
             return std::nullopt;
-        return TForm10::OperationType{row->id.toInt(), row->name};
+        return OperationDialog::OperationType{row->id.toInt(), row->name};
     };
-    f.Form11 = std::make_unique<TForm11>(dm);
+    f.Form11 = std::make_unique<PositionDialog>(dm);
     wirePositionDialog(f);
-    f.Form139 = std::make_unique<TForm139>(dm);
+    f.Form139 = std::make_unique<CrewEntryDialog>(dm);
     wireCrewEntry(f);
     // Summary reports of a period, from the menu "Отчеты".
-    f.Form18 = std::make_unique<TForm18>(dm);
+    f.Form18 = std::make_unique<ReportDialog>(dm);
     // The timesheet by shifts opens on the journal date's month and prints the month's hours
     // timesheet; the piece-work timesheet serves four items of the menu "Табель".
-    f.Form19 = std::make_unique<TForm19>(dm);
+    f.Form19 = std::make_unique<ShiftTimesheet>(dm);
     f.Form19->printTimesheet = [&f](int month, int year) {
         printHoursTimesheet(*f.DataModule6, month, year, f.Form19.get());
     };
-    f.Form27 = std::make_unique<TForm27>(dm);
+    f.Form27 = std::make_unique<PieceWorkTimesheet>(dm);
     // Timesheets by nomenclature group (maintenance works, average piece rate) and the payroll
     // summary, from the menu "Табель".
-    f.Form31 = std::make_unique<TForm31>(dm);
-    f.Form30 = std::make_unique<TForm30>(dm);
-    f.Form24 = std::make_unique<TForm24>(dm);
-    f.Form25 = std::make_unique<TForm25>(dm, f.Form24.get());
+    f.Form31 = std::make_unique<GroupTimesheet>(dm);
+    f.Form30 = std::make_unique<PayrollSummary>(dm);
+    f.Form24 = std::make_unique<MaintenanceEntryDialog>(dm);
+    f.Form25 = std::make_unique<MaintenanceList>(dm, f.Form24.get());
     wireMaintenance(f);
-    f.Form134 = std::make_unique<TForm134>(dm);
-    f.Form33 = std::make_unique<TForm33>(dm, f.Form134.get());
+    f.Form134 = std::make_unique<OperationChoice>(dm);
+    f.Form33 = std::make_unique<OperatorDialog>(dm, f.Form134.get());
     wireOperatorDialog(f);
     wireChangeTracking(f);
     // Absences and the unified timesheet form from "Табель"; F4 on a day cell of the timesheet
     // by shifts enters the absence of its worker on that day.
-    f.Absences = std::make_unique<TAbsences>(dm);
-    f.T13 = std::make_unique<TT13>(dm);
+    f.Absences = std::make_unique<AbsenceWindow>(dm);
+    f.T13 = std::make_unique<T13Window>(dm);
     f.Form19->openAbsence = [&f](int worker, const QDate &day) { f.Absences->open(day, worker); };
     // The person logins, from "Справочники" where the server holds the rights.
-    f.Form138 = std::make_unique<TForm138>(dm);
+    f.Form138 = std::make_unique<UsersWindow>(dm);
     f.importWindow = std::make_unique<ImportWindow>(dm);
     // The accrual kinds and the month handed to the accounting payroll.
     f.accrualKinds = std::make_unique<AccrualKindList>(dm);
@@ -293,7 +293,7 @@ QString missingRoles(TDataModule6 &dm) {
 
 bool startProgram(const QStringList &args, Forms &f) {
     f.DataModule6 = std::make_unique<TDataModule6>();
-    f.Form1 = std::make_unique<TForm1>(f.DataModule6.get());
+    f.Form1 = std::make_unique<MainWindow>(f.DataModule6.get());
     try {
         // Given up in the connection window, which has said why: the program ends quietly.
         if (!connectAtStart(*f.DataModule6, args)) {
@@ -308,7 +308,7 @@ bool startProgram(const QStringList &args, Forms &f) {
             f.DataModule6.reset();
             return false;
         }
-        f.Form23 = std::make_unique<TForm23>(f.Form1.get());
+        f.Form23 = std::make_unique<LoginDialog>(f.Form1.get());
     } catch (const std::exception &) {
         Prompter::current().error(QStringLiteral("Ошибка!"),
                                   QStringLiteral("Подключение к БД отсутсвует!!!"));

@@ -11,7 +11,7 @@
 #include "ui/screen_fit.h"
 #include "ui/wrapped_text_grid.h"
 
-TForm135::TForm135(TDataModule6 *dm, QWidget *parent)
+HistoryView::HistoryView(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm135>()), m_dm(dm) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form135"));
@@ -28,9 +28,9 @@ TForm135::TForm135(TDataModule6 *dm, QWidget *parent)
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TForm135::~TForm135() = default;
+HistoryView::~HistoryView() = default;
 
-void TForm135::load(const QString &table, const QVariant &key) {
+void HistoryView::load(const QString &table, const QVariant &key) {
     const history::Names names = history::loadNames(*m_dm);
     const QList<history::Change> changes = history::rowHistory(*m_dm, table, key);
     m_model->removeRows(0, m_model->rowCount());
@@ -46,7 +46,7 @@ void TForm135::load(const QString &table, const QVariant &key) {
                                             history::subject(changes.first(), names));
 }
 
-void TForm135::open(const QString &table, const QVariant &key) {
+void HistoryView::open(const QString &table, const QVariant &key) {
     load(table, key);
     runModal(this);
 }

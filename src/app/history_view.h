@@ -15,11 +15,12 @@ class TForm135;
 
 // The history of one row (a journal row, an hourly entry): its changes, newest first, with when,
 // who and what changed from what to what.
-class TForm135 : public QDialog {
+// Form TForm135.
+class HistoryView : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm135(TDataModule6 *dm, QWidget *parent = nullptr);
-    ~TForm135() override;
+    explicit HistoryView(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~HistoryView() override;
 
     // Reads the row's history into the grid; open() shows it as well.
     void load(const QString &table, const QVariant &key);

@@ -41,7 +41,7 @@ const QStringList TimesheetKey{QStringLiteral("id"), QStringLiteral("w_id"),
 
 // The journal: the queries of the shown date whose shift a change touched; the one in the grid
 // keeps its row (by key) and scroll position.
-void followJournal(TForm1 *f, TDataModule6 *dm, LiveUpdates *live) {
+void followJournal(MainWindow *f, TDataModule6 *dm, LiveUpdates *live) {
     auto shifts = std::make_shared<QSet<int>>();
     const auto interest = [dm, shifts](const LiveChange &c) {
         const QDate shown = dm->Smena1->param(QStringLiteral("data")).toDate();
@@ -74,7 +74,7 @@ bool monthShown(const LiveChange &c, QComboBox *month, QComboBox *year) {
 }
 
 void followTimesheets(Forms &f, LiveUpdates *live) {
-    TForm19 *shifts = f.Form19.get();
+    ShiftTimesheet *shifts = f.Form19.get();
     new LiveRefresh(
         shifts, live,
         [shifts](const LiveChange &c) { return c.touchesMonth(shifts->year(), shifts->month()); },
@@ -87,14 +87,14 @@ void followTimesheets(Forms &f, LiveUpdates *live) {
                         g2,
                         [&] {
                             refreshKeepingPlace(
-                                g3, [&] { shifts->Button5Click(); }, keyOfRows(g3, TimesheetKey));
+                                g3, [&] { shifts->onRefresh(); }, keyOfRows(g3, TimesheetKey));
                         },
                         keyOfRows(g2, TimesheetKey));
                 },
                 keyOfRows(g1, TimesheetKey));
         });
 
-    TForm27 *piece = f.Form27.get();
+    PieceWorkTimesheet *piece = f.Form27.get();
     new LiveRefresh(
         piece, live,
         [piece](const LiveChange &c) { return c.touchesMonth(piece->year(), piece->month()); },
@@ -102,34 +102,34 @@ void followTimesheets(Forms &f, LiveUpdates *live) {
             if (!piece->CurrentQuery27)
                 return;
             refreshKeepingPlace(
-                piece->DBGrid, [piece] { piece->Button5Click(); },
+                piece->DBGrid, [piece] { piece->onRefresh(); },
                 keyOfRows(piece->DBGrid, TimesheetKey));
         });
 
-    TForm31 *groups = f.Form31.get();
+    GroupTimesheet *groups = f.Form31.get();
     new LiveRefresh(
         groups, live,
         [groups](const LiveChange &c) { return monthShown(c, groups->ComboBox1, groups->cb_year); },
         [groups] {
             if (!groups->CurrentQuery31 || !groups->CurrentQuery31->Active())
                 return;
-            refreshKeepingPlace(groups->DBGridEh1, [groups] { groups->Button5Click(); });
+            refreshKeepingPlace(groups->DBGridEh1, [groups] { groups->onRefresh(); });
         });
 
-    TForm30 *pay = f.Form30.get();
+    PayrollSummary *pay = f.Form30.get();
     new LiveRefresh(
         pay, live,
         [pay](const LiveChange &c) { return monthShown(c, pay->ComboBox1, pay->cb_year); },
         [pay] {
             if (!pay->H_Tabel->Active())
                 return;
-            refreshKeepingPlace(pay->DBGridEh1, [pay] { pay->Button5Click(); });
+            refreshKeepingPlace(pay->DBGridEh1, [pay] { pay->onRefresh(); });
         });
 }
 
 // The maintenance works of the day shown.
 void followMaintenance(Forms &f, LiveUpdates *live) {
-    TForm25 *list = f.Form25.get();
+    MaintenanceList *list = f.Form25.get();
     new LiveRefresh(
         list, live,
         [list](const LiveChange &c) {

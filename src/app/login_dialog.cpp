@@ -22,7 +22,7 @@
 #include "rules/production/absences.h"
 #include "ui/modal_runner.h"
 
-TForm23::TForm23(TForm1 *mainWindow, QWidget *parent)
+LoginDialog::LoginDialog(MainWindow *mainWindow, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm23>()), m_main(mainWindow) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form23"));
@@ -36,12 +36,12 @@ TForm23::TForm23(TForm1 *mainWindow, QWidget *parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(5000);
     connect(Timer1, &QTimer::timeout, this, [] { endProgram(); });
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { onLogIn(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { onCancel(); });
 
     // The version check of the main window refuses an older build: 5 seconds of grace, the
     // message, and the end of the program.
-    connect(m_main, &TForm1::versionRefused, this, [this] {
+    connect(m_main, &MainWindow::versionRefused, this, [this] {
         Timer1->start();
         Prompter::current().error(
             QStringLiteral("Ошибка"),
@@ -49,48 +49,48 @@ TForm23::TForm23(TForm1 *mainWindow, QWidget *parent)
                 "Версия программы не соответсвует БД! Запустите программу через 5 мин."));
         endProgram();
     });
-    connect(m_main, &TForm1::schemaBehind, this, [this](const QString &text) {
+    connect(m_main, &MainWindow::schemaBehind, this, [this](const QString &text) {
         Timer1->start();
         Prompter::current().error(QStringLiteral("Ошибка"), text);
         endProgram();
     });
 }
 
-TForm23::~TForm23() = default;
+LoginDialog::~LoginDialog() = default;
 
 // Activation: the dialog is shown once at start and becomes the active window then.
-void TForm23::showEvent(QShowEvent *e) {
+void LoginDialog::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     if (!e->spontaneous())
-        guarded([this] { FormActivate(); });
+        guarded([this] { onActivate(); });
 }
 
-void TForm23::FormActivate() {
+void LoginDialog::onActivate() {
     Edit1->setFocus();
     m_main->CheckVersion();
     setWindowTitle(
         QStringLiteral("Авторизация (build: %1.%2)").arg(m_main->BuildDate).arg(m_main->BuildTime));
 }
 
-void TForm23::reject() {
-    Button2Click();
+void LoginDialog::reject() {
+    onCancel();
 }
 
-void TForm23::Button2Click() {
+void LoginDialog::onCancel() {
     QDialog::reject();
     endProgram();
 }
 
-void TForm23::runMainWindow() {
+void LoginDialog::runMainWindow() {
     hide();
     runModal(m_main);
     QDialog::accept();
     endProgram();
 }
 
-void TForm23::Button1Click() {
+void LoginDialog::onLogIn() {
     const QString w = Edit1->text().trimmed();
-    TForm1 *f = m_main;
+    MainWindow *f = m_main;
     TDataModule6 *dm = DataModule6;
     f->CurrentShift = 1;
     f->RoleWord = w;

@@ -6,27 +6,28 @@
 class QLineEdit;
 class QPushButton;
 class QTimer;
-class TForm1;
+class MainWindow;
 namespace Ui {
 class TForm23;
 }
 
 // Login: one word selects the access role for the whole run, then the main window is shown
 // modally from here; closing it ends the program.
-class TForm23 : public QDialog {
+// Form TForm23.
+class LoginDialog : public QDialog {
     Q_OBJECT
 public:
-    TForm23(TForm1 *mainWindow, QWidget *parent = nullptr);
-    ~TForm23() override;
+    LoginDialog(MainWindow *mainWindow, QWidget *parent = nullptr);
+    ~LoginDialog() override;
 
     QLineEdit *Edit1;
     QPushButton *Button1;
     QPushButton *Button2;
     QTimer *Timer1;  // ends the program 5 seconds after the version check refused the build
 
-    void FormActivate();
-    void Button1Click();
-    void Button2Click();
+    void onActivate();
+    void onLogIn();
+    void onCancel();
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -35,5 +36,5 @@ protected:
 private:
     void runMainWindow();
     std::unique_ptr<Ui::TForm23> ui;
-    TForm1 *m_main;
+    MainWindow *m_main;
 };

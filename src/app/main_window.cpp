@@ -101,7 +101,7 @@ QString highlight(const QColor &c) {
 
 }  // namespace
 
-TForm1::TForm1(TDataModule6 *dm, QWidget *parent)
+MainWindow::MainWindow(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm1>()), m_dm(dm) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form1"));
@@ -150,10 +150,10 @@ TForm1::TForm1(TDataModule6 *dm, QWidget *parent)
     for (int i = 0; i < 4; ++i) {
         connect(radios[i], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)
-                RadioButtonClick(i + 1);
+                onShift(i + 1);
         });
     }
-    connect(CBox1, &QCheckBox::clicked, this, [this] { CBox1Click(); });
+    connect(CBox1, &QCheckBox::clicked, this, [this] { onDayOff(); });
     // Every way of settling on a date (calendar by mouse or keyboard, arrow keys, wheel, typing)
     // opens the journal of the new date once. The calendar closing is a date chosen even when it
     // is the same date (the calendar's day off is applied again); a step keeps the focus in the box
@@ -162,18 +162,18 @@ TForm1::TForm1(TDataModule6 *dm, QWidget *parent)
             [this](DateEdit::Settled how) {
                 const bool changed = DateT->date() != m_journalDate;
                 if (how == DateEdit::Settled::Calendar || changed)
-                    guarded([this, how] { DateTCloseUp(how != DateEdit::Settled::Step); });
+                    guarded([this, how] { onDateChosen(how != DateEdit::Settled::Step); });
             });
     DateT->installEventFilter(this);
     DBGrid2->installEventFilter(this);
-    connect(Button8, &QPushButton::clicked, this, [this] { guarded([this] { Button8Click(); }); });
+    connect(Button8, &QPushButton::clicked, this, [this] { guarded([this] { onRefresh(); }); });
     connect(DBGrid2, &QTableView::doubleClicked, this,
-            [this] { guarded([this] { DBGrid2DblClick(); }); });
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
-    connect(Button9, &QPushButton::clicked, this, [this] { guarded([this] { Button9Click(); }); });
-    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });
-    connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+            [this] { guarded([this] { onConfirm(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { onAdd(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { onChange(); }); });
+    connect(Button9, &QPushButton::clicked, this, [this] { guarded([this] { onNewCrew(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { onDelete(); }); });
+    connect(Button4, &QPushButton::clicked, this, [this] { onExit(); });
     connect(Button5, &QPushButton::clicked, this, [this] { runOpener(Opener::Button5); });
     connect(Button6, &QPushButton::clicked, this,
             [this] { guarded([this] { openAndRefresh(Opener::Button6); }); });
@@ -182,9 +182,9 @@ TForm1::TForm1(TDataModule6 *dm, QWidget *parent)
     buildKeys();
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm1::showMonthState() {
+void MainWindow::showMonthState() {
     const QDate d = DateT->date();
     setWindowTitle(
         monthclosing::isClosed(*m_dm, d)
@@ -192,11 +192,11 @@ void TForm1::showMonthState() {
             : QStringLiteral("Табель"));
 }
 
-void TForm1::refuseClosedDate() {
+void MainWindow::refuseClosedDate() {
     monthclosing::refuseIfClosed(*m_dm, DateT->date());
 }
 
-void TForm1::buildGridSources() {
+void MainWindow::buildGridSources() {
     const auto cols = journalColumns(DBGrid2->font());
     for (int s = 1; s <= 4; ++s) {
         auto *m = new DataSetModel(this);
@@ -208,7 +208,7 @@ void TForm1::buildGridSources() {
     attachGrid(DBGrid2, m_sources[0]);
 }
 
-void TForm1::CheckVersion() {
+void MainWindow::CheckVersion() {
     const BuildStamp s = stampSource();
     BuildDate = s.date;
     BuildTime = s.time;
@@ -237,19 +237,19 @@ void TForm1::CheckVersion() {
     }
 }
 
-void TForm1::showRightsWarning() {
+void MainWindow::showRightsWarning() {
     const QString text = rightswarning::text(m_dm->ADO_DB);
     ui->rightsWarning->setText(text);
     ui->rightsWarning->setVisible(!text.isEmpty());
 }
 
-void TForm1::showEvent(QShowEvent *e) {
+void MainWindow::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     if (!e->spontaneous())
-        guarded([this] { FormActivate(); });
+        guarded([this] { onActivate(); });
 }
 
-bool TForm1::eventFilter(QObject *o, QEvent *e) {
+bool MainWindow::eventFilter(QObject *o, QEvent *e) {
     if (o == DBGrid2 && e->type() == QEvent::KeyPress) {
         const auto *k = static_cast<QKeyEvent *>(e);
         if (k->modifiers() & ~Qt::KeypadModifier)
@@ -269,14 +269,14 @@ bool TForm1::eventFilter(QObject *o, QEvent *e) {
     if (o == DateT && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            guarded([this] { DateTCloseUp(); });
+            guarded([this] { onDateChosen(); });
             return true;
         }
     }
     return QDialog::eventFilter(o, e);
 }
 
-void TForm1::openJournal(bool newDate) {
+void MainWindow::openJournal(bool newDate) {
     const std::array<DataSet *, 4> qs{m_dm->Smena1, m_dm->Smena2, m_dm->Smena3, m_dm->Smena4};
     for (DataSet *q : qs) q->Close();
     for (DataSet *q : qs) {
@@ -291,19 +291,19 @@ void TForm1::openJournal(bool newDate) {
     showMonthState();
 }
 
-void TForm1::FormActivate() {
+void MainWindow::onActivate() {
     showRightsWarning();
     DateT->setDate(today());
     if (workcal::isDayOff(m_dm->ADO_DB, DateT->date())) {
         CBox1->setChecked(true);
-        CBox1Click();
+        onDayOff();
     }
     openJournal(true);
     // The journal takes the keys first: Insert adds, Space confirms, F2 changes.
     DBGrid2->setFocus();
 }
 
-void TForm1::paintShiftButtons() {
+void MainWindow::paintShiftButtons() {
     const std::array<QRadioButton *, 4> radios{RadioButton1, RadioButton2, RadioButton3,
                                                RadioButton4};
     for (int i = 0; i < 4; ++i) {
@@ -312,33 +312,33 @@ void TForm1::paintShiftButtons() {
     }
 }
 
-void TForm1::RadioButtonClick(int shift) {
+void MainWindow::onShift(int shift) {
     attachGrid(DBGrid2, dataSource(shift));
     CurrentShift = shift;
     paintShiftButtons();
 }
 
-void TForm1::CBox1Click() {
+void MainWindow::onDayOff() {
     CBox1->setStyleSheet(CBox1->isChecked() ? highlight(Red) : QString());
 }
 
-void TForm1::DateTCloseUp(bool toGrid) {
+void MainWindow::onDateChosen(bool toGrid) {
     {
         WaitCursor wait;
         openJournal(true);
         CBox1->setChecked(workcal::isDayOff(m_dm->ADO_DB, DateT->date()));
-        CBox1Click();
+        onDayOff();
     }
     if (toGrid)
         DBGrid2->setFocus();
 }
 
-void TForm1::Button8Click() {
+void MainWindow::onRefresh() {
     WaitCursor wait;
     openJournal(false);
 }
 
-void TForm1::DBGrid2DblClick() {
+void MainWindow::onConfirm() {
     if (roleForWord(RoleWord) == AccessRole::Foreman)
         return;
     CurrentQuery = m_dm->smenaQuery(CurrentShift);
@@ -355,7 +355,7 @@ void TForm1::DBGrid2DblClick() {
     CurrentQuery->Reopen();
 }
 
-void TForm1::Button1Click() {
+void MainWindow::onAdd() {
     CurrentQuery = m_dm->smenaQuery(CurrentShift);
     // Told before a whole position is typed: the month of the journal date is closed.
     refuseClosedDate();
@@ -363,7 +363,7 @@ void TForm1::Button1Click() {
         openPosition(0);
 }
 
-void TForm1::Button2Click() {
+void MainWindow::onChange() {
     CurrentQuery = m_dm->smenaQuery(CurrentShift);
     const int rec = CurrentQuery->RecNo();
     if (CurrentQuery->IsEmpty())
@@ -379,20 +379,20 @@ void TForm1::Button2Click() {
         CurrentQuery->setRecNo(rec);
 }
 
-void TForm1::N21Click() {
+void MainWindow::onCopy() {
     m_copy = true;
-    Button2Click();
+    onChange();
     m_copy = false;
 }
 
-void TForm1::Button9Click() {
+void MainWindow::onNewCrew() {
     CurrentQuery = m_dm->smenaQuery(CurrentShift);
     // Told before a whole crew is typed: the month of the journal date is closed.
     refuseClosedDate();
     runOpener(Opener::Button9);
 }
 
-void TForm1::N30Click() {
+void MainWindow::onRowCrew() {
     CurrentQuery = m_dm->smenaQuery(CurrentShift);
     const int rec = CurrentQuery->RecNo();
     if (CurrentQuery->IsEmpty())
@@ -403,7 +403,7 @@ void TForm1::N30Click() {
         CurrentQuery->setRecNo(rec);
 }
 
-void TForm1::Button3Click() {
+void MainWindow::onDelete() {
     DataSet *q = m_dm->smenaQuery(CurrentShift);
     if (q->IsEmpty() || q->FieldByName(QStringLiteral("id")).isNull())
         return;
@@ -417,6 +417,6 @@ void TForm1::Button3Click() {
     q->Reopen();
 }
 
-void TForm1::Button4Click() {
+void MainWindow::onExit() {
     close();
 }

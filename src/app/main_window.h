@@ -35,11 +35,12 @@ class TForm1;
 
 // The main window: the daily shift journal of one date and shift, confirmation and deletion of
 // its rows, and the buttons and menus that open every other screen.
-class TForm1 : public QDialog {
+// Form TForm1.
+class MainWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm1(TDataModule6 *dm, QWidget *parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // Controls, under the names the program has always used.
     QRadioButton *RadioButton1, *RadioButton2, *RadioButton3, *RadioButton4;
@@ -100,22 +101,22 @@ public:
 
     // Handlers.
     void CheckVersion();
-    void FormActivate();
+    void onActivate();
     // The red line over the journal when the server does not hold the rights for this session.
     void showRightsWarning();
-    void RadioButtonClick(int shift);
-    void CBox1Click();
+    void onShift(int shift);
+    void onDayOff();
     // The journal of the chosen date; the focus goes to the grid unless the date was stepped.
-    void DateTCloseUp(bool toGrid = true);
-    void Button8Click();     // Обновить
-    void DBGrid2DblClick();  // confirmation
-    void Button1Click();     // Добавить
-    void Button2Click();     // Изменить
-    void N21Click();         // Копия
-    void Button9Click();     // Групповой ввод: a new crew
-    void N30Click();  // Бригада строки: the crew of the journal's row, for correction
-    void Button3Click();              // Удалить
-    void Button4Click();              // Выход
+    void onDateChosen(bool toGrid = true);
+    void onRefresh();  // Обновить
+    void onConfirm();  // confirmation
+    void onAdd();      // Добавить
+    void onChange();   // Изменить
+    void onCopy();     // Копия
+    void onNewCrew();  // Групповой ввод: a new crew
+    void onRowCrew();  // Бригада строки: the crew of the journal's row, for correction
+    void onDelete();   // Удалить
+    void onExit();     // Выход
     void openAndRefresh(Opener key);  // Покраска, Бригада
 
     // The window's keys: Insert "Добавить", F2 (Enter on a row) "Изменить", F9 "Копия", F7

@@ -25,7 +25,7 @@
 #include "rules/timesheets/accrual_file.h"
 #include "ui/date_edit.h"
 
-void TForm1::buildMenus() {
+void MainWindow::buildMenus() {
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     layout()->setMenuBar(MainMenu1);
@@ -120,7 +120,7 @@ void TForm1::buildMenus() {
 
     N5 = MainMenu1->addAction(QStringLiteral("Выход"));
     N5->setObjectName(QStringLiteral("N5"));
-    connect(N5, &QAction::triggered, this, [this] { Button4Click(); });
+    connect(N5, &QAction::triggered, this, [this] { onExit(); });
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -132,7 +132,7 @@ void TForm1::buildMenus() {
     addAction(N21);
     connect(N21, &QAction::triggered, this, [this] {
         if (usable(Button1))
-            guarded([this] { N21Click(); });
+            guarded([this] { onCopy(); });
     });
     // A whole crew on one grid (F7), and the crew of the journal's row for correction (Shift+F7):
     // where "Добавить" / "Изменить" are usable.
@@ -143,7 +143,7 @@ void TForm1::buildMenus() {
     addAction(N29);
     connect(N29, &QAction::triggered, this, [this] {
         if (usable(Button9))
-            guarded([this] { Button9Click(); });
+            guarded([this] { onNewCrew(); });
     });
     N30 = PopupMenu1->addAction(QStringLiteral("Бригада строки"));
     N30->setObjectName(QStringLiteral("N30"));
@@ -152,7 +152,7 @@ void TForm1::buildMenus() {
     addAction(N30);
     connect(N30, &QAction::triggered, this, [this] {
         if (usable(Button2))
-            guarded([this] { N30Click(); });
+            guarded([this] { onRowCrew(); });
     });
     // The journal row's own menu: its history of changes (also Ctrl+H on the journal).
     N27->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
@@ -168,16 +168,16 @@ void TForm1::buildMenus() {
             [this](const QPoint &p) { PopupMenu1->popup(Button1->mapToGlobal(p)); });
 }
 
-void TForm1::enableMenu(QMenu *menu, bool on) {
+void MainWindow::enableMenu(QMenu *menu, bool on) {
     menu->setEnabled(on);
     menu->menuAction()->setEnabled(on);
 }
 
-bool TForm1::menuEnabled(QMenu *menu) {
+bool MainWindow::menuEnabled(QMenu *menu) {
     return menu->menuAction()->isEnabled();
 }
 
-void TForm1::applyRole(AccessRole role, bool absencesKept) {
+void MainWindow::applyRole(AccessRole role, bool absencesKept) {
     const changetracking::Availability kept = changetracking::available(m_dm->ADO_DB);
     const screens::Available available{serverrights::enabled(m_dm->ADO_DB), kept.closing,
                                        kept.history, absencesKept, accruals::available(*m_dm)};
@@ -203,7 +203,7 @@ void TForm1::applyRole(AccessRole role, bool absencesKept) {
     }
 }
 
-void TForm1::checkDatabase() {
+void MainWindow::checkDatabase() {
     const QString caption = QStringLiteral("Проверка базы данных");
     QStringList found;
     try {
@@ -220,13 +220,13 @@ void TForm1::checkDatabase() {
                          found.join(QLatin1Char('\n')));
 }
 
-void TForm1::runOpener(Opener key) {
+void MainWindow::runOpener(Opener key) {
     const auto it = openers.constFind(key);
     if (it != openers.constEnd() && *it)
         guarded(*it);
 }
 
-void TForm1::openAndRefresh(Opener key) {
+void MainWindow::openAndRefresh(Opener key) {
     // The operator's pay record goes to the journal date.
     refuseClosedDate();
     runOpener(key);
@@ -236,11 +236,11 @@ void TForm1::openAndRefresh(Opener key) {
     CurrentQuery->Reopen();
 }
 
-bool TForm1::usable(const QWidget *w) {
+bool MainWindow::usable(const QWidget *w) {
     return w->isEnabled() && !w->isHidden();
 }
 
-void TForm1::buildKeys() {
+void MainWindow::buildKeys() {
     const auto key = [this](const QKeySequence &seq, std::function<void()> action) {
         auto *s = new QShortcut(seq, this);
         s->setContext(Qt::WindowShortcut);
@@ -268,7 +268,7 @@ void TForm1::buildKeys() {
     key(QKeySequence(Qt::CTRL | Qt::Key_D), [this] { pressKey(Qt::Key_D, Qt::ControlModifier); });
 }
 
-bool TForm1::pressKey(Qt::Key key, Qt::KeyboardModifiers mods) {
+bool MainWindow::pressKey(Qt::Key key, Qt::KeyboardModifiers mods) {
     const auto click = [](QAbstractButton *b) {
         if (!usable(b))
             return false;
@@ -316,7 +316,7 @@ bool TForm1::pressKey(Qt::Key key, Qt::KeyboardModifiers mods) {
             // Confirmation as the double click does it, with the same refusals.
             if (!usable(DBGrid2))
                 return false;
-            guarded([this] { DBGrid2DblClick(); });
+            guarded([this] { onConfirm(); });
             return true;
         default:
             return false;

@@ -67,7 +67,7 @@ bool anyFinding(const QVector<monthclosing::Finding> &f) {
 
 }  // namespace
 
-TForm137::TForm137(TDataModule6 *dm, QWidget *parent)
+MonthCloseDialog::MonthCloseDialog(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm137>()), m_dm(dm) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form137"));
@@ -91,13 +91,13 @@ TForm137::TForm137(TDataModule6 *dm, QWidget *parent)
                         QStringLiteral("Кто закрыл"), QStringLiteral("Замечания при закрытии")});
     DBGrid2->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     DBGrid2->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { onCloseOrOpen(); }); });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });
-    connect(Button4, &QPushButton::clicked, this, [this] { guarded([this] { Button4Click(); }); });
-    connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { Button5Click(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { onShowRecords(); }); });
+    connect(Button4, &QPushButton::clicked, this, [this] { guarded([this] { onRebuild(); }); });
+    connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { onRefresh(); }); });
     connect(DBGrid1, &QTableWidget::activated, this,
-            [this] { guarded([this] { Button3Click(); }); });
+            [this] { guarded([this] { onShowRecords(); }); });
     // Another month chosen: its checklist.
     for (QComboBox *box : {ComboBox1, ComboBox2})
         connect(box, &QComboBox::activated, this, [this] {
@@ -106,16 +106,16 @@ TForm137::TForm137(TDataModule6 *dm, QWidget *parent)
         });
 }
 
-TForm137::~TForm137() = default;
+MonthCloseDialog::~MonthCloseDialog() = default;
 
-int TForm137::month() const {
+int MonthCloseDialog::month() const {
     return monthyear::chosenMonth(ComboBox1);
 }
-int TForm137::year() const {
+int MonthCloseDialog::year() const {
     return monthyear::chosenYear(ComboBox2);
 }
 
-void TForm137::loadClosings() {
+void MonthCloseDialog::loadClosings() {
     const QVector<monthclosing::Closing> closed = monthclosing::closings(*m_dm);
     DBGrid2->setRowCount(int(closed.size()));
     for (int r = 0; r < closed.size(); ++r) {
@@ -137,7 +137,7 @@ void TForm137::loadClosings() {
                                      : QStringLiteral("Закрытые месяцы:"));
 }
 
-void TForm137::loadChecklist() {
+void MonthCloseDialog::loadChecklist() {
     WaitCursor wait;
     m_findings = monthclosing::findings(*m_dm, month(), year(), &m_records);
     DBGrid1->setRowCount(int(m_findings.size()));
@@ -176,7 +176,7 @@ void TForm137::loadChecklist() {
     for (QPushButton *b : {Button3, Button4, Button5}) b->setEnabled(!m_findings.isEmpty());
 }
 
-void TForm137::prepare(Mode mode, const QDate &today, const QString &by) {
+void MonthCloseDialog::prepare(Mode mode, const QDate &today, const QString &by) {
     m_mode = mode;
     m_by = by;
     const QVector<monthclosing::Closing> closed = monthclosing::closings(*m_dm);
@@ -205,13 +205,13 @@ void TForm137::prepare(Mode mode, const QDate &today, const QString &by) {
         Edit1->setFocus();
 }
 
-void TForm137::open(Mode mode, const QDate &today, const QString &by) {
+void MonthCloseDialog::open(Mode mode, const QDate &today, const QString &by) {
     prepare(mode, today, by);
     runModal(this);
     m_rows.reset();
 }
 
-void TForm137::Button1Click() {
+void MonthCloseDialog::onCloseOrOpen() {
     const int m = month(), y = year();
     const QString text = monthText(m, y);
     if (m_mode == Close) {
@@ -269,7 +269,7 @@ void TForm137::Button1Click() {
     accept();
 }
 
-void TForm137::Button3Click() {
+void MonthCloseDialog::onShowRecords() {
     const int r = DBGrid1->currentRow();
     if (r < 0 || r >= m_findings.size())
         return;
@@ -294,8 +294,8 @@ void TForm137::Button3Click() {
         openRecords(s);
     } else {
         if (!m_rows)
-            m_rows = std::make_unique<TFindingRows>(m_dm, this);
-        auto *rows = static_cast<TFindingRows *>(m_rows.get());
+            m_rows = std::make_unique<MonthFindingsView>(m_dm, this);
+        auto *rows = static_cast<MonthFindingsView *>(m_rows.get());
         rows->openRecords = openRecords;
         rows->open(code, m, y);
     }
@@ -305,7 +305,7 @@ void TForm137::Button3Click() {
         DBGrid1->selectRow(r);
 }
 
-void TForm137::Button4Click() {
+void MonthCloseDialog::onRebuild() {
     {
         WaitCursor wait;
         daycells::rebuildShiftMonth(*m_dm, month(), year());
@@ -314,6 +314,6 @@ void TForm137::Button4Click() {
     loadChecklist();
 }
 
-void TForm137::Button5Click() {
+void MonthCloseDialog::onRefresh() {
     loadChecklist();
 }

@@ -28,12 +28,13 @@ class TForm137;
 // finding with its count and its records at hand; a month with findings is closed only after an
 // explicit confirmation, and the findings are kept with the closing. Opening asks for a reason,
 // kept in the history. The closed months are listed with who closed them and when.
-class TForm137 : public QDialog {
+// Form TForm137.
+class MonthCloseDialog : public QDialog {
     Q_OBJECT
 public:
     enum Mode { Close, Open };
-    explicit TForm137(TDataModule6 *dm, QWidget *parent = nullptr);
-    ~TForm137() override;
+    explicit MonthCloseDialog(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~MonthCloseDialog() override;
 
     // The records behind a finding: journal rows or hourly entries (the list of the records
     // behind a figure), wired by the window registry.
@@ -56,13 +57,13 @@ public:
     const QVector<monthclosing::Finding> &checklist() const { return m_findings; }
 
     // "Закрыть месяц" / "Открыть месяц": asks, writes, tells.
-    void Button1Click();
+    void onCloseOrOpen();
     // "Показать записи": the records behind the current finding.
-    void Button3Click();
+    void onShowRecords();
     // "Перестроить": the month's timesheet rebuilt from its records, the checklist read again.
-    void Button4Click();
+    void onRebuild();
     // "Обновить": the checklist of the chosen month read again.
-    void Button5Click();
+    void onRefresh();
 
 private:
     void loadChecklist();

@@ -34,7 +34,7 @@ const char *const RowsSql =
 
 }  // namespace
 
-TFindingRows::TFindingRows(TDataModule6 *dm, QWidget *parent)
+MonthFindingsView::MonthFindingsView(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TFindingRows>()) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("FindingRows"));
@@ -51,13 +51,13 @@ TFindingRows::TFindingRows(TDataModule6 *dm, QWidget *parent)
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setToolTip(QStringLiteral("Enter или двойной щелчок: записи работника"));
     connect(DBGrid1, &QTableView::activated, this,
-            [this] { guarded([this] { DBGrid1DblClick(); }); });
+            [this] { guarded([this] { onOpenRecords(); }); });
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TFindingRows::~TFindingRows() = default;
+MonthFindingsView::~MonthFindingsView() = default;
 
-void TFindingRows::prepare(const QString &code, int month, int year) {
+void MonthFindingsView::prepare(const QString &code, int month, int year) {
     m_code = code;
     m_month = month;
     m_year = year;
@@ -99,13 +99,13 @@ void TFindingRows::prepare(const QString &code, int month, int year) {
     fitColumns(DBGrid1, {});
 }
 
-void TFindingRows::open(const QString &code, int month, int year) {
+void MonthFindingsView::open(const QString &code, int month, int year) {
     prepare(code, month, year);
     runModal(this);
     rows->Close();
 }
 
-void TFindingRows::DBGrid1DblClick() {
+void MonthFindingsView::onOpenRecords() {
     // A day without hours and without an absence has no records to show.
     if (!rows->Active() || rows->IsEmpty() || !openRecords ||
         m_code == QLatin1String("open_lists") || m_code == QLatin1String("unmarked_days"))

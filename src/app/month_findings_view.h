@@ -21,11 +21,11 @@ class TFindingRows;
 // timesheet cells that differ from their records, workers whose hours and pay do not go
 // together, operators' working lists left open. A double click on a worker's row opens his
 // records of that day or month.
-class TFindingRows : public QDialog {
+class MonthFindingsView : public QDialog {
     Q_OBJECT
 public:
-    TFindingRows(TDataModule6 *dm, QWidget *parent = nullptr);
-    ~TFindingRows() override;
+    MonthFindingsView(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~MonthFindingsView() override;
 
     std::function<void(const drill::Source &)> openRecords;
 
@@ -34,7 +34,7 @@ public:
     void prepare(const QString &code, int month, int year);
 
     // The records of the current row.
-    void DBGrid1DblClick();
+    void onOpenRecords();
 
     QLabel *Label1;
     QTableView *DBGrid1;

@@ -74,12 +74,12 @@ QDate journalDate(Forms &f) {
 
 // The journal the main window shows, for the dialogs that add to it.
 JournalContext journalContext(Forms &f) {
-    TForm1 *m = f.Form1.get();
+    MainWindow *m = f.Form1.get();
     return JournalContext{m->CurrentQuery, m->DateT->date(), m->CurrentShift,
                           m->CBox1->isChecked()};
 }
 
-void months(Forms &f, TForm137::Mode mode) {
+void months(Forms &f, MonthCloseDialog::Mode mode) {
     f.Form137->open(mode, f.Form1->today(), roleName(currentRole()));
     f.Form1->showMonthState();
 }
@@ -120,34 +120,34 @@ void openAccrualKinds(Forms &f) {
     f.accrualKinds->open(currentRole() == AccessRole::Service);
 }
 void openPieceWork(Forms &f) {
-    f.Form27->open(TForm27::PieceWork);
+    f.Form27->open(PieceWorkTimesheet::PieceWork);
 }
 void openShifts(Forms &f) {
     f.Form19->open(journalDate(f));
 }
 void openMaintenanceByWorker(Forms &f) {
-    f.Form27->open(TForm27::Maintenance);
+    f.Form27->open(PieceWorkTimesheet::Maintenance);
 }
 void openMaintenanceByGroup(Forms &f) {
     f.Form31->openKind(7777);
 }
 void openAverageByWorker(Forms &f) {
-    f.Form27->open(TForm27::AverageRate);
+    f.Form27->open(PieceWorkTimesheet::AverageRate);
 }
 void openAverageByGroup(Forms &f) {
     f.Form31->openKind(7778);
 }
 void openGeneral(Forms &f) {
-    f.Form27->open(TForm27::General);
+    f.Form27->open(PieceWorkTimesheet::General);
 }
 void openPayroll(Forms &f) {
     f.Form30->open();
 }
 void openMonthClosing(Forms &f) {
-    months(f, TForm137::Close);
+    months(f, MonthCloseDialog::Close);
 }
 void openMonthOpening(Forms &f) {
-    months(f, TForm137::Open);
+    months(f, MonthCloseDialog::Open);
 }
 void openAbsences(Forms &f) {
     f.Absences->open(journalDate(f));

@@ -98,7 +98,7 @@ PersonLoginDialog::PersonLoginDialog(QWidget *parent) : QDialog(parent) {
     Button2 = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setToolTip(QStringLiteral("Отмена (Esc)"));
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { onSave(); }); });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
     auto *layout = new QVBoxLayout(this);
@@ -163,7 +163,7 @@ QString PersonLoginDialog::inputFault() const {
     return QString();
 }
 
-void PersonLoginDialog::Button1Click() {
+void PersonLoginDialog::onSave() {
     const QString fault = inputFault();
     if (!fault.isEmpty()) {
         Prompter::current().error(QStringLiteral("Ошибка"), fault);
@@ -174,7 +174,7 @@ void PersonLoginDialog::Button1Click() {
     accept();
 }
 
-TForm138::TForm138(TDataModule6 *dm, QWidget *parent)
+UsersWindow::UsersWindow(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm138>()), m_dm(dm) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form138"));
@@ -197,7 +197,7 @@ TForm138::TForm138(TDataModule6 *dm, QWidget *parent)
             [this] { followRow(); });
     connect(DBGrid1, &QTableView::doubleClicked, Button2, &QPushButton::click);
 
-    const auto handler = [this](QPushButton *b, void (TForm138::*click)(), Qt::Key key) {
+    const auto handler = [this](QPushButton *b, void (UsersWindow::*click)(), Qt::Key key) {
         connect(b, &QPushButton::clicked, this,
                 [this, click] { guarded([this, click] { (this->*click)(); }); });
         auto *s = new QShortcut(QKeySequence(key), this);
@@ -207,17 +207,17 @@ TForm138::TForm138(TDataModule6 *dm, QWidget *parent)
                 b->click();
         });
     };
-    handler(Button1, &TForm138::Button1Click, Qt::Key_Insert);
-    handler(Button2, &TForm138::Button2Click, Qt::Key_F2);
-    handler(Button3, &TForm138::Button3Click, Qt::Key_F3);
-    handler(Button4, &TForm138::Button4Click, Qt::Key_F4);
+    handler(Button1, &UsersWindow::onAdd, Qt::Key_Insert);
+    handler(Button2, &UsersWindow::onRoles, Qt::Key_F2);
+    handler(Button3, &UsersWindow::onPassword, Qt::Key_F3);
+    handler(Button4, &UsersWindow::onSwitchLogin, Qt::Key_F4);
     connect(Button5, &QPushButton::clicked, this, &QDialog::reject);
     followRow();
 }
 
-TForm138::~TForm138() = default;
+UsersWindow::~UsersWindow() = default;
 
-void TForm138::load(const QString &login) {
+void UsersWindow::load(const QString &login) {
     const QString wanted = login.isEmpty() ? currentLogin() : login;
     const int before = DBGrid1->currentIndex().row();
     m_logins = personlogins::list(m_dm->ADO_DB);
@@ -243,32 +243,32 @@ void TForm138::load(const QString &login) {
     followRow();
 }
 
-void TForm138::open() {
+void UsersWindow::open() {
     load();
     DBGrid1->setFocus();
     runModal(this);
 }
 
-QString TForm138::currentLogin() const {
+QString UsersWindow::currentLogin() const {
     const int row = DBGrid1->currentIndex().row();
     return row >= 0 && row < m_logins.size() ? m_logins[row].name : QString();
 }
 
-bool TForm138::currentActive() const {
+bool UsersWindow::currentActive() const {
     const int row = DBGrid1->currentIndex().row();
     return row >= 0 && row < m_logins.size() && m_logins[row].active;
 }
 
-QVector<Role> TForm138::currentRoles() const {
+QVector<Role> UsersWindow::currentRoles() const {
     const int row = DBGrid1->currentIndex().row();
     return row >= 0 && row < m_logins.size() ? m_logins[row].roles : QVector<Role>();
 }
 
-bool TForm138::isOwn(const QString &login) const {
+bool UsersWindow::isOwn(const QString &login) const {
     return login == serverrights::login(m_dm->ADO_DB);
 }
 
-void TForm138::followRow() {
+void UsersWindow::followRow() {
     const bool any = !currentLogin().isEmpty();
     for (QPushButton *b : {Button2, Button3, Button4}) b->setEnabled(any);
     const bool active = !any || currentActive();
@@ -277,7 +277,7 @@ void TForm138::followRow() {
                                : QStringLiteral("Включить вход (F4)"));
 }
 
-bool TForm138::eventFilter(QObject *o, QEvent *e) {
+bool UsersWindow::eventFilter(QObject *o, QEvent *e) {
     if (o == DBGrid1 && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(e)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && Button2->isEnabled()) {
@@ -288,7 +288,7 @@ bool TForm138::eventFilter(QObject *o, QEvent *e) {
     return QDialog::eventFilter(o, e);
 }
 
-int TForm138::runDialog() {
+int UsersWindow::runDialog() {
     const int result = runModal(m_dialog);
     // The passwords typed are not kept in the window once it is closed.
     m_dialog->Edit2->clear();
@@ -297,7 +297,7 @@ int TForm138::runDialog() {
     return result;
 }
 
-void TForm138::Button1Click() {
+void UsersWindow::onAdd() {
     PersonLoginDialog *d = m_dialog;
     d->prepare(PersonLoginDialog::Add, QString(), {});
     d->save = [this, d] {
@@ -307,7 +307,7 @@ void TForm138::Button1Click() {
     load(added ? d->login() : QString());
 }
 
-void TForm138::Button2Click() {
+void UsersWindow::onRoles() {
     const QString login = currentLogin();
     if (login.isEmpty())
         return;
@@ -323,7 +323,7 @@ void TForm138::Button2Click() {
     load(login);
 }
 
-void TForm138::Button3Click() {
+void UsersWindow::onPassword() {
     const QString login = currentLogin();
     if (login.isEmpty())
         return;
@@ -336,7 +336,7 @@ void TForm138::Button3Click() {
     load(login);
 }
 
-void TForm138::Button4Click() {
+void UsersWindow::onSwitchLogin() {
     const QString login = currentLogin();
     if (login.isEmpty())
         return;

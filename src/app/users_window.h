@@ -47,7 +47,7 @@ public:
     std::function<void()> save;
     // Checks what was typed, then saves: a fault or a refusal is told and the dialog stays
     // open with what was typed; saved, it closes.
-    void Button1Click();
+    void onSave();
 
 private:
     // The box of each role, in the order of personlogins::allRoles().
@@ -60,11 +60,12 @@ private:
 // The person logins of the database, for the service role where the server holds the rights:
 // their names, whether they may log in and their roles; adding a login, changing its roles or
 // password, turning its login off and on.
-class TForm138 : public QDialog {
+// Form TForm138.
+class UsersWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm138(TDataModule6 *dm, QWidget *parent = nullptr);
-    ~TForm138() override;
+    explicit UsersWindow(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~UsersWindow() override;
 
     // Reads the logins; the cursor goes to login (else stays on the row it was on).
     void load(const QString &login = QString());
@@ -77,10 +78,10 @@ public:
     // The login of the current row; empty when the list is empty.
     QString currentLogin() const;
 
-    void Button1Click();  // Добавить
-    void Button2Click();  // Роли
-    void Button3Click();  // Пароль
-    void Button4Click();  // Отключить / Включить
+    void onAdd();          // Добавить
+    void onRoles();        // Роли
+    void onPassword();     // Пароль
+    void onSwitchLogin();  // Отключить / Включить
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;

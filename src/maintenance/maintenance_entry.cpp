@@ -30,7 +30,7 @@ void showError(const QString &text) {
 
 }  // namespace
 
-TForm24::TForm24(TDataModule6 *dm, QWidget *parent)
+MaintenanceEntryDialog::MaintenanceEntryDialog(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm24>()), m_dm(dm) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form24"));
@@ -68,15 +68,16 @@ TForm24::TForm24(TDataModule6 *dm, QWidget *parent)
     // The sum follows the hours as they are typed.
     connect(Edit6, &QLineEdit::textChanged, this, [this] { showPrice(); });
 
-    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });
-    connect(Button4, &QPushButton::clicked, this, [this] { guarded([this] { Button4Click(); }); });
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(Button3, &QPushButton::clicked, this,
+            [this] { guarded([this] { onChooseWorker(); }); });
+    connect(Button4, &QPushButton::clicked, this, [this] { guarded([this] { onChooseGroup(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { onSave(); }); });
     connect(Button6, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TForm24::~TForm24() = default;
+MaintenanceEntryDialog::~MaintenanceEntryDialog() = default;
 
-void TForm24::fillKinds() {
+void MaintenanceEntryDialog::fillKinds() {
     const QSignalBlocker block(cb_type_work);
     cb_type_work->clear();
     for (int r = 0; r < type_work->RecordCount(); ++r)
@@ -86,7 +87,7 @@ void TForm24::fillKinds() {
     showPrice();
 }
 
-void TForm24::showPrice() {
+void MaintenanceEntryDialog::showPrice() {
     if (!type_work->Active() || type_work->IsEmpty()) {
         DBEdit1->clear();
         DBEdit2->clear();
@@ -102,15 +103,15 @@ void TForm24::showPrice() {
         DBEdit2->setText(shown(price * Decimal::fromInteger(hours)));
 }
 
-int TForm24::kind() const {
+int MaintenanceEntryDialog::kind() const {
     return type_work->IsEmpty() ? 0 : type_work->FieldByName(QStringLiteral("id")).toInt();
 }
 
-void TForm24::setKind(int kind) {
+void MaintenanceEntryDialog::setKind(int kind) {
     type_work->Locate(QStringLiteral("id"), kind);
 }
 
-void TForm24::setEditable(bool on) {
+void MaintenanceEntryDialog::setEditable(bool on) {
     m_readOnly = !on;
     for (QWidget *w :
          std::initializer_list<QWidget *>{Edit6, cb_type_work, Button1, Button3, Button4})
@@ -121,14 +122,14 @@ void TForm24::setEditable(bool on) {
                             .arg(m_ctx.date.toString(QStringLiteral("MM.yyyy"))));
 }
 
-void TForm24::prepareView(const HourlyListContext &ctx) {
+void MaintenanceEntryDialog::prepareView(const HourlyListContext &ctx) {
     prepareChange(ctx);
     Tag = -1;
     m_changed = RowImage();
     setEditable(false);
 }
 
-void TForm24::prepareAdd(const HourlyListContext &ctx) {
+void MaintenanceEntryDialog::prepareAdd(const HourlyListContext &ctx) {
     m_ctx = ctx;
     setEditable(true);
     Tag = 0;
@@ -146,7 +147,7 @@ void TForm24::prepareAdd(const HourlyListContext &ctx) {
     m_changed = RowImage();
 }
 
-void TForm24::prepareChange(const HourlyListContext &ctx) {
+void MaintenanceEntryDialog::prepareChange(const HourlyListContext &ctx) {
     m_ctx = ctx;
     setEditable(true);
     const DataSet *row = ctx.list;
@@ -168,7 +169,7 @@ void TForm24::prepareChange(const HourlyListContext &ctx) {
     m_changed = entryImage(*row);
 }
 
-void TForm24::Button3Click() {
+void MaintenanceEntryDialog::onChooseWorker() {
     if (!choosers.worker)
         return;
     if (const auto w = choosers.worker()) {
@@ -177,7 +178,7 @@ void TForm24::Button3Click() {
     }
 }
 
-void TForm24::Button4Click() {
+void MaintenanceEntryDialog::onChooseGroup() {
     if (!choosers.group)
         return;
     if (const auto g = choosers.group()) {
@@ -186,7 +187,7 @@ void TForm24::Button4Click() {
     }
 }
 
-bool TForm24::Button1Click() {
+bool MaintenanceEntryDialog::onSave() {
     if (m_readOnly)
         return false;
     if (sel_id_nom == 0 || sel_id_p == 0 || kind() == 0) {

@@ -43,11 +43,12 @@ struct HourlyChoosers {
 // Maintenance work entry: the hours one worker spent on a day on maintenance works or on work
 // paid at his average piece rate, booked to a nomenclature group, day or night; written with
 // its timesheet day cell.
-class TForm24 : public QDialog {
+// Form TForm24.
+class MaintenanceEntryDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm24(TDataModule6 *dm, QWidget *parent = nullptr);
-    ~TForm24() override;
+    explicit MaintenanceEntryDialog(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~MaintenanceEntryDialog() override;
 
     HourlyChoosers choosers;
 
@@ -75,9 +76,9 @@ public:
     void setKind(int kind);
 
     // Handlers.
-    void Button3Click();  // worker
-    void Button4Click();  // group
-    bool Button1Click();  // Записать; true when the entry was written
+    void onChooseWorker();  // worker
+    void onChooseGroup();   // group
+    bool onSave();          // Записать; true when the entry was written
 
 private:
     void fillKinds();

@@ -34,7 +34,7 @@ const char *const FatigueSql =
 
 }  // namespace
 
-TForm25::TForm25(TDataModule6 *dm, TForm24 *entry, QWidget *parent)
+MaintenanceList::MaintenanceList(TDataModule6 *dm, MaintenanceEntryDialog *entry, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm25>()), m_dm(dm), m_entry(entry) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form25"));
@@ -69,14 +69,14 @@ TForm25::TForm25(TDataModule6 *dm, TForm24 *entry, QWidget *parent)
     attachGrid(DBGrid1, m_model);
 
     connect(DTPcker1, &QDateEdit::dateChanged, this,
-            [this] { guarded([this] { DTPcker1Change(); }); });
-    connect(CBox1, &QCheckBox::toggled, this, [this] { CBox1Click(); });
-    connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { Button5Click(); }); });
-    connect(Button6, &QPushButton::clicked, this, [this] { guarded([this] { Button6Click(); }); });
-    connect(DBGrid1, &QTableView::doubleClicked, this,
-            [this] { guarded([this] { Button6Click(); }); });
-    connect(Button7, &QPushButton::clicked, this, [this] { guarded([this] { Button7Click(); }); });
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+            [this] { guarded([this] { onDayChosen(); }); });
+    connect(CBox1, &QCheckBox::toggled, this, [this] { onDayOff(); });
+    connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { onAdd(); }); });
+    connect(Button6, &QPushButton::clicked, this, [this] { guarded([this] { onChange(); }); });
+    connect(DBGrid1, &QTableView::doubleClicked, this, [this] { guarded([this] { onChange(); }); });
+    connect(Button7, &QPushButton::clicked, this, [this] { guarded([this] { onDelete(); }); });
+    connect(Button1, &QPushButton::clicked, this,
+            [this] { guarded([this] { onAverageRates(); }); });
     connect(Button8, &QPushButton::clicked, this, &QDialog::reject);
 
     PopupMenu1 = new QMenu(this);
@@ -99,9 +99,9 @@ TForm25::TForm25(TDataModule6 *dm, TForm24 *entry, QWidget *parent)
     });
 }
 
-TForm25::~TForm25() = default;
+MaintenanceList::~MaintenanceList() = default;
 
-void TForm25::openOn(const QDate &date) {
+void MaintenanceList::openOn(const QDate &date) {
     {
         const QSignalBlocker block(DTPcker1);
         DTPcker1->setDate(date);
@@ -113,19 +113,19 @@ void TForm25::openOn(const QDate &date) {
     runModal(this);
 }
 
-void TForm25::showEvent(QShowEvent *e) {
+void MaintenanceList::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
-    guarded([this] { FormActivate(); });
+    guarded([this] { onActivate(); });
 }
 
-void TForm25::openList() {
+void MaintenanceList::openList() {
     fatigue->Close();
     fatigue->setParam(QStringLiteral("d_date"), DTPcker1->date());
     fatigue->Open();
     showMonthState();
 }
 
-void TForm25::showMonthState() {
+void MaintenanceList::showMonthState() {
     const QDate d = DTPcker1->date();
     // The history (rates, hours and amounts of every worker) is for the office and the service.
     N1->setVisible(changetracking::available(m_dm->ADO_DB).history && readsHistory(currentRole()));
@@ -135,38 +135,38 @@ void TForm25::showMonthState() {
                        : QStringLiteral("Хоз. работы (25)"));
 }
 
-void TForm25::refuseClosedDay() {
+void MaintenanceList::refuseClosedDay() {
     monthclosing::refuseIfClosed(*m_dm, DTPcker1->date());
 }
 
-void TForm25::FormActivate() {
+void MaintenanceList::onActivate() {
     openList();
     cur_smena = 1;
 }
 
-void TForm25::DTPcker1Change() {
+void MaintenanceList::onDayChosen() {
     CBox1->setChecked(workcal::isDayOff(m_dm->ADO_DB, DTPcker1->date()));
     openList();
 }
 
-void TForm25::CBox1Click() {
+void MaintenanceList::onDayOff() {
     CBox1->setStyleSheet(
         CBox1->isChecked() ? QStringLiteral("background-color: rgb(255, 0, 0); font-weight: bold;")
                            : QString());
 }
 
-HourlyListContext TForm25::context() const {
+HourlyListContext MaintenanceList::context() const {
     return {fatigue, DTPcker1->date(), CBox1->isChecked(), cur_smena};
 }
 
-void TForm25::Button5Click() {
+void MaintenanceList::onAdd() {
     refuseClosedDay();
     m_entry->prepareAdd(context());
     runModal(m_entry);
     m_entry->type_work->Close();
 }
 
-void TForm25::Button6Click() {
+void MaintenanceList::onChange() {
     if (fatigue->IsEmpty())
         return;
     // In a closed month the entry opens for reading only.
@@ -178,7 +178,7 @@ void TForm25::Button6Click() {
     m_entry->type_work->Close();
 }
 
-void TForm25::Button7Click() {
+void MaintenanceList::onDelete() {
     if (fatigue->IsEmpty())
         return;
     refuseClosedDay();
@@ -191,7 +191,7 @@ void TForm25::Button7Click() {
     fatigue->Reopen();
 }
 
-void TForm25::Button1Click() {
+void MaintenanceList::onAverageRates() {
     const QDate d = DTPcker1->date();
     refuseClosedDay();
     calculateAverageRate(*m_dm, d.month(), d.year());

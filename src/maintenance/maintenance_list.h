@@ -16,7 +16,7 @@ class QDateEdit;
 class QPushButton;
 class QTableView;
 class TDataModule6;
-class TForm24;
+class MaintenanceEntryDialog;
 namespace Ui {
 class TForm25;
 }
@@ -24,11 +24,12 @@ class TForm25;
 // Maintenance works list: the hourly entries of one day (maintenance works and average-rate
 // work of all workers), where they are added, changed and deleted, and the monthly calculation
 // of the average piece-rate price.
-class TForm25 : public QDialog {
+// Form TForm25.
+class MaintenanceList : public QDialog {
     Q_OBJECT
 public:
-    TForm25(TDataModule6 *dm, TForm24 *entry, QWidget *parent = nullptr);
-    ~TForm25() override;
+    MaintenanceList(TDataModule6 *dm, MaintenanceEntryDialog *entry, QWidget *parent = nullptr);
+    ~MaintenanceList() override;
 
     // Opening from the main window: the day shown is the journal date.
     void openOn(const QDate &date);
@@ -50,13 +51,13 @@ public:
     HourlyListContext context() const;
 
     // Handlers.
-    void FormActivate();
-    void DTPcker1Change();  // the user chose another day
-    void CBox1Click();
-    void Button5Click();  // Добавить
-    void Button6Click();  // Изменить; also the grid's double click
-    void Button7Click();  // Удалить
-    void Button1Click();  // Расчитать ср.сд.
+    void onActivate();
+    void onDayChosen();  // the user chose another day
+    void onDayOff();
+    void onAdd();           // Добавить
+    void onChange();        // Изменить; also the grid's double click
+    void onDelete();        // Удалить
+    void onAverageRates();  // Расчитать ср.сд.
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -69,6 +70,6 @@ private:
 
     std::unique_ptr<Ui::TForm25> ui;
     TDataModule6 *m_dm;
-    TForm24 *m_entry;
+    MaintenanceEntryDialog *m_entry;
     DataSetModel *m_model;
 };

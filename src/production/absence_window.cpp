@@ -42,7 +42,7 @@ bool writes() {
 
 }  // namespace
 
-TAbsences::TAbsences(TDataModule6 *dm, QWidget *parent)
+AbsenceWindow::AbsenceWindow(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TAbsences>()), m_dm(dm) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Absences"));
@@ -118,15 +118,15 @@ TAbsences::TAbsences(TDataModule6 *dm, QWidget *parent)
                 DateEdit2->setDate(d);
                 chooseCode(list->value(at.row(), QStringLiteral("code")).toString().trimmed());
             });
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
-    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { onAdd(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { onChangeCode(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { onDelete(); }); });
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TAbsences::~TAbsences() = default;
+AbsenceWindow::~AbsenceWindow() = default;
 
-void TAbsences::fillChoices() {
+void AbsenceWindow::fillChoices() {
     const int worker = chosenWorker();
     const QString code = chosenCode();
     ComboWorker->clear();
@@ -144,7 +144,7 @@ void TAbsences::fillChoices() {
     chooseCode(code);
 }
 
-int TAbsences::chosenWorker() const {
+int AbsenceWindow::chosenWorker() const {
     const int at = ComboWorker->currentIndex();
     // A typed name counts only as one of the list's.
     if (at < 0 || ComboWorker->itemText(at) != ComboWorker->currentText())
@@ -152,22 +152,22 @@ int TAbsences::chosenWorker() const {
     return ComboWorker->itemData(at).toInt();
 }
 
-QString TAbsences::chosenCode() const {
+QString AbsenceWindow::chosenCode() const {
     return ComboCode->currentData().toString();
 }
 
-void TAbsences::chooseWorker(int worker) {
+void AbsenceWindow::chooseWorker(int worker) {
     const int at = worker ? ComboWorker->findData(worker) : -1;
     ComboWorker->setCurrentIndex(at);
     if (at < 0)
         ComboWorker->setEditText(QString());
 }
 
-void TAbsences::chooseCode(const QString &code) {
+void AbsenceWindow::chooseCode(const QString &code) {
     ComboCode->setCurrentIndex(code.isEmpty() ? 0 : std::max(0, ComboCode->findData(code)));
 }
 
-void TAbsences::prepare(const QDate &date, int worker) {
+void AbsenceWindow::prepare(const QDate &date, int worker) {
     m_loading = true;
     ComboBox1->setCurrentIndex(date.month() - 1);
     monthyear::fillYears(
@@ -182,13 +182,13 @@ void TAbsences::prepare(const QDate &date, int worker) {
     (worker ? static_cast<QWidget *>(ComboCode) : static_cast<QWidget *>(ComboWorker))->setFocus();
 }
 
-void TAbsences::open(const QDate &date, int worker) {
+void AbsenceWindow::open(const QDate &date, int worker) {
     prepare(date, worker);
     runModal(this);
     list->Close();
 }
 
-void TAbsences::load() {
+void AbsenceWindow::load() {
     const int m = monthyear::chosenMonth(ComboBox1), y = monthyear::chosenYear(ComboBox2);
     if (y <= 0)
         return;
@@ -201,7 +201,7 @@ void TAbsences::load() {
     fitColumns(DBGrid1, {200, 80, 40, 380}, {3});
 }
 
-QVector<int> TAbsences::selectedRows() const {
+QVector<int> AbsenceWindow::selectedRows() const {
     QVector<int> rows;
     for (const QModelIndex &i : DBGrid1->selectionModel()->selectedRows()) rows << i.row();
     if (rows.isEmpty() && DBGrid1->currentIndex().isValid())
@@ -210,7 +210,7 @@ QVector<int> TAbsences::selectedRows() const {
     return rows;
 }
 
-void TAbsences::Button1Click() {
+void AbsenceWindow::onAdd() {
     const int worker = chosenWorker();
     const QString code = chosenCode();
     const QDate from = DateEdit1->date(), to = DateEdit2->date();
@@ -247,7 +247,7 @@ void TAbsences::Button1Click() {
     list->Locate(QStringLiteral("w_id"), worker);
 }
 
-void TAbsences::Button2Click() {
+void AbsenceWindow::onChangeCode() {
     const QVector<int> rows = selectedRows();
     if (rows.isEmpty() || !list->Active() || list->IsEmpty())
         return;
@@ -263,7 +263,7 @@ void TAbsences::Button2Click() {
     list->Reopen();
 }
 
-void TAbsences::Button3Click() {
+void AbsenceWindow::onDelete() {
     const QVector<int> rows = selectedRows();
     if (rows.isEmpty() || !list->Active() || list->IsEmpty())
         return;

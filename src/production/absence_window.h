@@ -18,11 +18,11 @@ class TAbsences;
 // "Неявки": the absences of a month, every worker's, with their codes; a worker's absence is
 // entered for one day or a range of days, its code changed, or removed. Office and service
 // roles write; the others only look.
-class TAbsences : public QDialog {
+class AbsenceWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TAbsences(TDataModule6 *dm, QWidget *parent = nullptr);
-    ~TAbsences() override;
+    explicit AbsenceWindow(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~AbsenceWindow() override;
 
     QComboBox *ComboBox1, *ComboBox2;  // month, year of the list
     QTableView *DBGrid1;               // the month's absences
@@ -42,9 +42,9 @@ public:
     void chooseCode(const QString &code);
 
     void load();          // the month's list
-    void Button1Click();  // Добавить: the days from..to of the worker under the code
-    void Button2Click();  // Изменить код: the chosen code on the absence under the cursor
-    void Button3Click();  // Удалить: the absences of the selected rows
+    void onAdd();         // Добавить: the days from..to of the worker under the code
+    void onChangeCode();  // Изменить код: the chosen code on the absence under the cursor
+    void onDelete();      // Удалить: the absences of the selected rows
 
 private:
     void fillChoices();

@@ -100,9 +100,9 @@ public:
     QString text(int row, int column) const {
         const Line &l = lines[row];
         switch (column) {
-            case TForm139::ColWorker:
+            case CrewEntryDialog::ColWorker:
                 return l.worker ? l.fio : l.search;
-            case TForm139::ColAmount:
+            case CrewEntryDialog::ColAmount:
                 return amount(l);
             default:
                 return l.cells[column - 1];
@@ -114,13 +114,13 @@ public:
         if (role == Qt::DisplayRole)
             return text(index.row(), index.column());
         if (role == Qt::TextAlignmentRole)
-            return index.column() == TForm139::ColWorker
+            return index.column() == CrewEntryDialog::ColWorker
                        ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                        : QVariant(Qt::AlignRight | Qt::AlignVCenter);
         // Letters typed to find a worker, not yet a worker: in blue italics; in red when they
         // find nobody.
         const Line &l = lines[index.row()];
-        if (index.column() == TForm139::ColWorker && !l.worker && !l.search.isEmpty()) {
+        if (index.column() == CrewEntryDialog::ColWorker && !l.worker && !l.search.isEmpty()) {
             if (role == Qt::ForegroundRole)
                 return l.unknown ? QColor(255, 0, 0) : QColor(0, 0, 255);
             if (role == Qt::ToolTipRole && l.unknown)
@@ -165,7 +165,7 @@ public:
     }
 };
 
-TForm139::TForm139(TDataModule6 *dm, QWidget *parent)
+CrewEntryDialog::CrewEntryDialog(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm139>()), m_dm(dm) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form139"));
@@ -234,15 +234,15 @@ TForm139::TForm139(TDataModule6 *dm, QWidget *parent)
                 b->click();
         });
     };
-    key(Button1, QKeySequence(Qt::Key_F4), QStringLiteral("F4"), [this] { Button1Click(); });
-    key(Button2, QKeySequence(Qt::Key_F3), QStringLiteral("F3"), [this] { Button2Click(); });
+    key(Button1, QKeySequence(Qt::Key_F4), QStringLiteral("F4"), [this] { onChooseOperation(); });
+    key(Button2, QKeySequence(Qt::Key_F3), QStringLiteral("F3"), [this] { onLastCrew(); });
     Button3->setToolTip(QStringLiteral("Удалить строку (Delete)"));
-    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });
-    key(Button4, QKeySequence(Qt::Key_F6), QStringLiteral("F6"), [this] { Button4Click(); });
-    key(Button5, QKeySequence(Qt::Key_F2), QStringLiteral("F2"), [this] { Button5Click(); });
-    key(Button6, QKeySequence(Qt::Key_F8), QStringLiteral("F8"), [this] { Button6Click(); });
+    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { onDeleteLine(); }); });
+    key(Button4, QKeySequence(Qt::Key_F6), QStringLiteral("F6"), [this] { onHelpers(); });
+    key(Button5, QKeySequence(Qt::Key_F2), QStringLiteral("F2"), [this] { onSave(); });
+    key(Button6, QKeySequence(Qt::Key_F8), QStringLiteral("F8"), [this] { onNewCrew(); });
     Button7->setToolTip(QStringLiteral("Выход (Esc)"));
-    connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
+    connect(Button7, &QPushButton::clicked, this, [this] { onExit(); });
     Edit1->installEventFilter(this);
     Edit2->installEventFilter(this);
     // The totals are never cut, however large.
@@ -250,20 +250,20 @@ TForm139::TForm139(TDataModule6 *dm, QWidget *parent)
         QStringLiteral("Строк: 999   Сумма: 9999999999,99")));
 }
 
-TForm139::~TForm139() = default;
+CrewEntryDialog::~CrewEntryDialog() = default;
 
-bool TForm139::paintRule() const {
+bool CrewEntryDialog::paintRule() const {
     return Edit1->text().toUpper().contains(QStringLiteral("КРАСКА"));
 }
 
-void TForm139::setColourEnabled(bool on) {
+void CrewEntryDialog::setColourEnabled(bool on) {
     if (!on)
         Edit2->clear();
     Edit2->setEnabled(on && !m_saved);
     Label2->setEnabled(on);
 }
 
-void TForm139::showHeader() {
+void CrewEntryDialog::showHeader() {
     const QString shift = m_ctx.shift == 4 ? QStringLiteral("переработка")
                                            : QStringLiteral("смена №%1").arg(m_ctx.shift);
     Label5->setText(QStringLiteral("Дата: %1, %2%3")
@@ -271,7 +271,7 @@ void TForm139::showHeader() {
                              m_ctx.dayOff ? QStringLiteral(", выходной") : QString()));
 }
 
-void TForm139::prepareNew(const JournalContext &ctx) {
+void CrewEntryDialog::prepareNew(const JournalContext &ctx) {
     m_ctx = ctx;
     Tag = ModeNew;
     setWindowTitle(QStringLiteral("Групповой ввод (139)"));
@@ -296,7 +296,7 @@ void TForm139::prepareNew(const JournalContext &ctx) {
     goTo(0, ColWorker);
 }
 
-bool TForm139::prepareCrewOf(const JournalContext &ctx) {
+bool CrewEntryDialog::prepareCrewOf(const JournalContext &ctx) {
     const DataSet *row = ctx.journal;
     if (!row || row->IsEmpty() || row->FieldByName(QStringLiteral("id")).isNull())
         return false;
@@ -345,37 +345,37 @@ bool TForm139::prepareCrewOf(const JournalContext &ctx) {
     return true;
 }
 
-void TForm139::openNew(const JournalContext &ctx) {
+void CrewEntryDialog::openNew(const JournalContext &ctx) {
     prepareNew(ctx);
     runModal(this);
 }
 
-bool TForm139::openCrewOf(const JournalContext &ctx) {
+bool CrewEntryDialog::openCrewOf(const JournalContext &ctx) {
     if (!prepareCrewOf(ctx))
         return false;
     runModal(this);
     return true;
 }
 
-void TForm139::showEvent(QShowEvent *e) {
+void CrewEntryDialog::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
-    FormActivate();
+    onActivate();
 }
 
-void TForm139::FormActivate() {
+void CrewEntryDialog::onActivate() {
     focusGrid();
     // A new crew starts with its operation: the price list opens at once.
     if (Tag == ModeNew && CrewOperId == 0 && !m_saved)
-        QTimer::singleShot(0, this, [this] { guarded([this] { Button1Click(); }); });
+        QTimer::singleShot(0, this, [this] { guarded([this] { onChooseOperation(); }); });
 }
 
-void TForm139::focusGrid() {
+void CrewEntryDialog::focusGrid() {
     DBGrid1->setFocus(Qt::OtherFocusReason);
     if (!DBGrid1->currentIndex().isValid() && m_lines->rowCount() > 0)
         goTo(0, ColWorker);
 }
 
-void TForm139::setSavedStage(bool saved) {
+void CrewEntryDialog::setSavedStage(bool saved) {
     m_saved = saved;
     Button1->setEnabled(!saved);
     Button2->setEnabled(!saved);
@@ -386,7 +386,7 @@ void TForm139::setSavedStage(bool saved) {
     Button6->setEnabled(saved);
 }
 
-void TForm139::showTotals() {
+void CrewEntryDialog::showTotals() {
     // The lines' pay as the journal will show it, added up.
     int n = 0;
     Decimal total;
@@ -404,14 +404,14 @@ void TForm139::showTotals() {
     Label7->setText(QStringLiteral("Строк: %1   Сумма: %2").arg(n).arg(money(total)));
 }
 
-int TForm139::line() const {
+int CrewEntryDialog::line() const {
     return std::max(0, DBGrid1->currentIndex().row());
 }
-int TForm139::column() const {
+int CrewEntryDialog::column() const {
     return std::max(0, DBGrid1->currentIndex().column());
 }
 
-void TForm139::goTo(int row, int col) {
+void CrewEntryDialog::goTo(int row, int col) {
     if (m_lines->rowCount() == 0)
         return;
     row = std::clamp(row, 0, m_lines->rowCount() - 1);
@@ -421,7 +421,7 @@ void TForm139::goTo(int row, int col) {
     applySearch();
 }
 
-void TForm139::applySearch() {
+void CrewEntryDialog::applySearch() {
     const int r = line();
     const QString s =
         r < m_lines->rowCount() && column() == ColWorker ? m_lines->lines[r].search : QString();
@@ -432,22 +432,22 @@ void TForm139::applySearch() {
     Workers->First();
 }
 
-int TForm139::lineCount() const {
+int CrewEntryDialog::lineCount() const {
     return m_lines->rowCount();
 }
 
-QString TForm139::cellText(int row, int col) const {
+QString CrewEntryDialog::cellText(int row, int col) const {
     return m_lines->text(row, col);
 }
 
-int TForm139::lineRowId(int row) const {
+int CrewEntryDialog::lineRowId(int row) const {
     const RowImage &r = m_lines->lines.value(row).row;
     return r.isNull() ? 0 : r.key().toInt();
 }
 
-bool TForm139::eventFilter(QObject *o, QEvent *e) {
+bool CrewEntryDialog::eventFilter(QObject *o, QEvent *e) {
     if (e->type() == QEvent::MouseButtonPress && o == Edit1 && Button1->isEnabled()) {
-        guarded([this] { Button1Click(); });
+        guarded([this] { onChooseOperation(); });
         return true;
     }
     if (e->type() == QEvent::KeyPress && o == Edit2) {
@@ -465,7 +465,7 @@ bool TForm139::eventFilter(QObject *o, QEvent *e) {
     return QDialog::eventFilter(o, e);
 }
 
-bool TForm139::gridKey(QKeyEvent *k) {
+bool CrewEntryDialog::gridKey(QKeyEvent *k) {
     if (k->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
         return false;
     if (m_lines->rowCount() == 0)
@@ -490,7 +490,7 @@ bool TForm139::gridKey(QKeyEvent *k) {
             return true;
         }
         case Qt::Key_Delete:
-            Button3Click();
+            onDeleteLine();
             return true;
         case Qt::Key_Backspace:
             backspace();
@@ -512,7 +512,7 @@ bool TForm139::gridKey(QKeyEvent *k) {
     return true;
 }
 
-void TForm139::typeLetter(const QString &text) {
+void CrewEntryDialog::typeLetter(const QString &text) {
     // Letters go to the worker cell; the number cells take digits only.
     if (column() != ColWorker)
         return;
@@ -535,7 +535,7 @@ void TForm139::typeLetter(const QString &text) {
         showError(noWorkerText(l.search));
 }
 
-void TForm139::typeDigit(const QString &digit) {
+void CrewEntryDialog::typeDigit(const QString &digit) {
     if (column() == ColAmount)
         return;
     if (column() == ColWorker) {
@@ -560,7 +560,7 @@ void TForm139::typeDigit(const QString &digit) {
     showTotals();
 }
 
-void TForm139::backspace() {
+void CrewEntryDialog::backspace() {
     CrewModel::Line &l = m_lines->lines[line()];
     if (column() == ColWorker) {
         if (l.worker) {
@@ -580,7 +580,7 @@ void TForm139::backspace() {
     showTotals();
 }
 
-bool TForm139::takeWorker() {
+bool CrewEntryDialog::takeWorker() {
     const int r = line();
     if (Workers->IsEmpty()) {
         showError(noWorkerText(m_lines->lines[r].search));
@@ -608,7 +608,7 @@ bool TForm139::takeWorker() {
     return true;
 }
 
-bool TForm139::leaveCell() {
+bool CrewEntryDialog::leaveCell() {
     // A number cell left empty on a worker's line holds 0, as the position dialog's boxes do.
     if (column() == ColWorker || column() == ColAmount)
         return true;
@@ -631,7 +631,7 @@ bool TForm139::leaveCell() {
     return true;
 }
 
-void TForm139::enterKey() {
+void CrewEntryDialog::enterKey() {
     const int r = line();
     CrewModel::Line &l = m_lines->lines[r];
     switch (column()) {
@@ -651,7 +651,7 @@ void TForm139::enterKey() {
     }
 }
 
-void TForm139::moveLine(int delta, bool toWorker) {
+void CrewEntryDialog::moveLine(int delta, bool toWorker) {
     if (!leaveCell())
         return;
     const int r = line();
@@ -679,7 +679,7 @@ void TForm139::moveLine(int delta, bool toWorker) {
     goTo(target, col);
 }
 
-void TForm139::Button1Click() {
+void CrewEntryDialog::onChooseOperation() {
     if (!choosers.operation)
         return;
     const auto op = choosers.operation(m_ctx, CrewOperId);
@@ -708,9 +708,9 @@ void TForm139::Button1Click() {
     }
 }
 
-void TForm139::Button2Click() {
+void CrewEntryDialog::onLastCrew() {
     if (CrewOperId == 0) {
-        Button1Click();
+        onChooseOperation();
         if (CrewOperId == 0)
             return;
     }
@@ -746,7 +746,7 @@ void TForm139::Button2Click() {
     goTo(std::min(firstNew, int(lines.size()) - 1), ColQuantity);
 }
 
-void TForm139::Button3Click() {
+void CrewEntryDialog::onDeleteLine() {
     const int r = line();
     if (r >= m_lines->rowCount())
         return;
@@ -771,14 +771,14 @@ void TForm139::Button3Click() {
     goTo(std::min(r, m_lines->rowCount() - 1), ColWorker);
 }
 
-void TForm139::Button4Click() {
+void CrewEntryDialog::onHelpers() {
     const int id = lineRowId(line());
     if (!m_saved || id == 0 || !openHelpers)
         return;
     openHelpers(id);
 }
 
-bool TForm139::Button5Click() {
+bool CrewEntryDialog::onSave() {
     const QString all = QStringLiteral("Все поля должны быть заполнены!");
     if (CrewOperId == 0 || (paintRule() && Edit2->text().trimmed().isEmpty())) {
         showError(all);
@@ -870,17 +870,17 @@ bool TForm139::Button5Click() {
     return true;
 }
 
-void TForm139::Button6Click() {
+void CrewEntryDialog::onNewCrew() {
     prepareNew(m_ctx);
     focusGrid();
-    Button1Click();
+    onChooseOperation();
 }
 
-void TForm139::Button7Click() {
+void CrewEntryDialog::onExit() {
     reject();
 }
 
-void TForm139::reject() {
+void CrewEntryDialog::reject() {
     if (m_dirty && !m_saved &&
         !Prompter::current().askYesNo(QStringLiteral("Выход"),
                                       QStringLiteral("Бригада не записана. Выйти без записи?")))

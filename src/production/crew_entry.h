@@ -22,15 +22,16 @@ class TForm139;
 
 // Crew entry: a whole crew's work on one product, operation and colour of the journal's date and
 // shift, typed on one grid (one line per worker) and saved as one journal row per line.
-class TForm139 : public QDialog {
+// Form TForm139.
+class CrewEntryDialog : public QDialog {
     Q_OBJECT
 public:
     enum Mode { ModeNew = 1, ModeCorrect = 2 };
     // Columns of the grid.
     enum Column { ColWorker, ColQuantity, ColRejects, ColHours, ColAmount };
 
-    explicit TForm139(TDataModule6 *dm, QWidget *parent = nullptr);
-    ~TForm139() override;
+    explicit CrewEntryDialog(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~CrewEntryDialog() override;
 
     PositionChoosers choosers;  // the operation chooser is the position dialog's
     // The helpers of a saved line's journal row, attached as the position dialog attaches them.
@@ -56,14 +57,14 @@ public:
     DataSet *Workers;  // the workers found by what is typed in a worker cell
 
     // Handlers.
-    void FormActivate();
-    void Button1Click();  // operation chooser
-    void Button2Click();  // Как в прошлый раз
-    void Button3Click();  // Удалить строку
-    void Button4Click();  // Подсобные рабочие of the current line
-    bool Button5Click();  // Запись: true when the crew was written
-    void Button6Click();  // Новая бригада
-    void Button7Click();  // Выход
+    void onActivate();
+    void onChooseOperation();  // operation chooser
+    void onLastCrew();         // Как в прошлый раз
+    void onDeleteLine();       // Удалить строку
+    void onHelpers();          // Подсобные рабочие of the current line
+    bool onSave();             // Запись: true when the crew was written
+    void onNewCrew();          // Новая бригада
+    void onExit();             // Выход
 
     // The grid as the user sees it.
     int lineCount() const;

@@ -14,7 +14,7 @@ const char *const PaintingSql =
     R"sql(select person.s_caption p_fio, s.w_id, sum(s.cena*(s.kol_vo-s.brak))::numeric(100,2) as f_summ, sum(s."time") as t_time, vid_oper.vid, oper.naimen,  color, s."data", s.smena, vid_oper.id v_id from cmn_contractor.person person, accounts_dep.izdel,accounts_dep.oper,accounts_dep.smena s,accounts_dep.vid_oper where s.i_id=izdel.id and s.o_id=oper.id and (w_id=person.id or s_code::t_id=w_id) and oper.vid=vid_oper.id and s.smena=:i_smena and s.data=:d_date and s."time" >0 group by s.data, s.smena, s.w_id, vid_oper.vid, oper.naimen,  color, vid_oper.id,person.s_caption order by p_fio, oper.naimen, color)sql";
 }  // namespace
 
-TForm134::TForm134(TDataModule6 *dm, QWidget *parent)
+OperationChoice::OperationChoice(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm134>()) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form134"));
@@ -36,15 +36,14 @@ TForm134::TForm134(TDataModule6 *dm, QWidget *parent)
                          {QStringLiteral("t_time"), QStringLiteral("Время (ч.)"), 69, right}});
     attachGrid(DBGrid2, m_model);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { onChoose(); }); });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(DBGrid2, &QTableView::doubleClicked, this,
-            [this] { guarded([this] { Button1Click(); }); });
+    connect(DBGrid2, &QTableView::doubleClicked, this, [this] { guarded([this] { onChoose(); }); });
 }
 
-TForm134::~TForm134() = default;
+OperationChoice::~OperationChoice() = default;
 
-std::optional<WorkGroup> TForm134::choose(int shift, const QDate &date, bool paintingOnly) {
+std::optional<WorkGroup> OperationChoice::choose(int shift, const QDate &date, bool paintingOnly) {
     if (paintingOnly) {
         painting->setFilter([](const DataSet &ds, int row) {
             const int type = ds.rawValue(row, QStringLiteral("v_id")).toInt();
@@ -63,7 +62,7 @@ std::optional<WorkGroup> TForm134::choose(int shift, const QDate &date, bool pai
     return m_chosen;
 }
 
-void TForm134::Button1Click() {
+void OperationChoice::onChoose() {
     if (painting->IsEmpty())
         return;
     m_chosen = WorkGroup{painting->FieldByName(QStringLiteral("w_id")).toInt(),

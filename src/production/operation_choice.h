@@ -28,11 +28,12 @@ struct WorkGroup {
 
 // The work chooser of the operator dialog: the work groups of a date and shift with hours,
 // painting work only or all of it, one of which is handed back.
-class TForm134 : public QDialog {
+// Form TForm134.
+class OperationChoice : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm134(TDataModule6 *dm, QWidget *parent = nullptr);
-    ~TForm134() override;
+    explicit OperationChoice(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~OperationChoice() override;
 
     // Shows the groups of the date and shift modally; answers the one chosen, if any.
     std::optional<WorkGroup> choose(int shift, const QDate &date, bool paintingOnly);
@@ -41,7 +42,7 @@ public:
     QTableView *DBGrid2;
     QPushButton *Button1, *Button2;
 
-    void Button1Click();  // Выбрать; also the grid's double click
+    void onChoose();  // Выбрать; also the grid's double click
 
 private:
     std::unique_ptr<Ui::TForm134> ui;

@@ -39,7 +39,7 @@ QString shownMoney(const QVariant &v) {
 
 }  // namespace
 
-TForm33::TForm33(TDataModule6 *dm, TForm134 *chooser, QWidget *parent)
+OperatorDialog::OperatorDialog(TDataModule6 *dm, OperationChoice *chooser, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm33>()), m_dm(dm), m_chooser(chooser) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form33"));
@@ -80,18 +80,19 @@ TForm33::TForm33(TDataModule6 *dm, TForm134 *chooser, QWidget *parent)
          {QStringLiteral("f_count"), QStringLiteral("Сумма (р.)"), 76, right, true, 2}});
     attachGrid(DBGrid1, m_model);
 
-    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });
-    connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { Button5Click(); }); });
-    connect(Button7, &QPushButton::clicked, this, [this] { guarded([this] { Button7Click(); }); });
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(Button3, &QPushButton::clicked, this,
+            [this] { guarded([this] { onChooseOperator(); }); });
+    connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { onAdd(); }); });
+    connect(Button7, &QPushButton::clicked, this, [this] { guarded([this] { onDelete(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { onSave(); }); });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     // The total follows the hours worked as they are typed.
     connect(Edit2, &QLineEdit::textChanged, this, [this] { recalc(); });
 }
 
-TForm33::~TForm33() = default;
+OperatorDialog::~OperatorDialog() = default;
 
-void TForm33::prepare(OperatorMode mode, const OperatorContext &ctx) {
+void OperatorDialog::prepare(OperatorMode mode, const OperatorContext &ctx) {
     m_ctx = ctx;
     Mode = mode;
     setWindowTitle(mode == OperatorMode::Painting ? QStringLiteral("Оператор покраски")
@@ -105,23 +106,23 @@ void TForm33::prepare(OperatorMode mode, const OperatorContext &ctx) {
     recalc();
 }
 
-void TForm33::open(OperatorMode mode, const OperatorContext &ctx) {
+void OperatorDialog::open(OperatorMode mode, const OperatorContext &ctx) {
     prepare(mode, ctx);
     runModal(this);
 }
 
-void TForm33::showEvent(QShowEvent *e) {
+void OperatorDialog::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
-    FormActivate();
+    onActivate();
 }
 
-void TForm33::FormActivate() {
+void OperatorDialog::onActivate() {
     Button5->setEnabled(OperatorId != 0);
     Button7->setEnabled(OperatorId != 0);
 }
 
 // Reads the working list and its totals again, and the pay that follows from them.
-void TForm33::readList() {
+void OperatorDialog::readList() {
     for (DataSet *q : {painting_temp, painting_temp_sum}) {
         q->Close();
         q->setParam(QStringLiteral("p_id"), OperatorId);
@@ -132,7 +133,7 @@ void TForm33::readList() {
     recalc();
 }
 
-void TForm33::recalc() {
+void OperatorDialog::recalc() {
     const bool open = painting_temp_sum->Active() && !painting_temp_sum->IsEmpty();
     const QVariant money =
         open ? painting_temp_sum->FieldByName(QStringLiteral("f_count")) : QVariant();
@@ -153,7 +154,7 @@ void TForm33::recalc() {
     Label7->setText(m_pay ? shown(m_pay->total) : QStringLiteral("0"));
 }
 
-void TForm33::Button3Click() {
+void OperatorDialog::onChooseOperator() {
     if (!chooseOperator)
         return;
     const auto chosen = chooseOperator();
@@ -165,10 +166,10 @@ void TForm33::Button3Click() {
     OperatorId = chosen->id;
     Edit1->setText(chosen->fio.trimmed());
     readList();
-    FormActivate();
+    onActivate();
 }
 
-void TForm33::Button5Click() {
+void OperatorDialog::onAdd() {
     if (OperatorId == 0 || !m_chooser)
         return;
     const auto group = m_chooser->choose(m_ctx.shift, m_ctx.date, Mode == OperatorMode::Painting);
@@ -182,7 +183,7 @@ void TForm33::Button5Click() {
     painting_temp->Last();
 }
 
-void TForm33::Button7Click() {
+void OperatorDialog::onDelete() {
     if (!painting_temp->Active() || painting_temp->IsEmpty())
         return;
     if (!Prompter::current().askYesNo(QStringLiteral("Удаление"),
@@ -194,7 +195,7 @@ void TForm33::Button7Click() {
     painting_temp->setRecNo(recNo);
 }
 
-void TForm33::Button1Click() {
+void OperatorDialog::onSave() {
     // Hours beyond a day leave no pay worked out: they are refused here like empty hours,
     // never taken for an empty list that closes the dialog without a record.
     if (painting_temp->Active() && !painting_temp->IsEmpty()) {
@@ -227,7 +228,7 @@ void TForm33::Button1Click() {
     accept();
 }
 
-void TForm33::done(int r) {
+void OperatorDialog::done(int r) {
     // Whatever way the dialog closes, the operator's working list goes.
     if (m_list.operatorId() != 0)
         guarded([this] { m_list.drop(*m_dm); });

@@ -16,7 +16,7 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class TDataModule6;
-class TForm134;
+class OperationChoice;
 namespace Ui {
 class TForm33;
 }
@@ -30,11 +30,12 @@ struct OperatorContext {
 // Operator dialog: the pay of the painting operator or of a brigade's auxiliary worker for one
 // date and shift, worked out by the hour from the work groups he served, and written as one
 // journal row.
-class TForm33 : public QDialog {
+// Form TForm33.
+class OperatorDialog : public QDialog {
     Q_OBJECT
 public:
-    TForm33(TDataModule6 *dm, TForm134 *chooser, QWidget *parent = nullptr);
-    ~TForm33() override;
+    OperatorDialog(TDataModule6 *dm, OperationChoice *chooser, QWidget *parent = nullptr);
+    ~OperatorDialog() override;
 
     // The worker list in choice mode 33, wired by the window registry.
     std::function<std::optional<ChosenWorker>()> chooseOperator;
@@ -56,11 +57,11 @@ public:
     QPushButton *Button1, *Button2, *Button3, *Button5, *Button7;
 
     // Handlers.
-    void FormActivate();
-    void Button3Click();  // "..." choose the operator
-    void Button5Click();  // Добавить
-    void Button7Click();  // Удалить
-    void Button1Click();  // Сохранить
+    void onActivate();
+    void onChooseOperator();  // "..." choose the operator
+    void onAdd();             // Добавить
+    void onDelete();          // Удалить
+    void onSave();            // Сохранить
 
 protected:
     void done(int r) override;
@@ -72,7 +73,7 @@ private:
 
     std::unique_ptr<Ui::TForm33> ui;
     TDataModule6 *m_dm;
-    TForm134 *m_chooser;
+    OperationChoice *m_chooser;
     OperatorContext m_ctx;
     DataSetModel *m_model;
     std::optional<OperatorPay> m_pay;  // the pay the labels show; nothing while there is no work

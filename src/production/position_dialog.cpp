@@ -51,7 +51,7 @@ void showError(const QString &text) {
 
 }  // namespace
 
-TForm11::TForm11(TDataModule6 *dm, QWidget *parent)
+PositionDialog::PositionDialog(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm11>()), m_dm(dm) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form11"));
@@ -117,43 +117,43 @@ TForm11::TForm11(TDataModule6 *dm, QWidget *parent)
         if (!CheckBox1->isEnabled())
             return;
         CheckBox1->setChecked(!CheckBox1->isChecked());
-        guarded([this] { CheckBox1Click(); });
+        guarded([this] { onHelpersWanted(); });
     });
     CheckBox1->setToolTip(QStringLiteral("F6"));
     const auto on = [this](QPushButton *b, auto handler) {
         connect(b, &QPushButton::clicked, this,
                 [this, handler] { guarded([&] { (this->*handler)(); }); });
     };
-    on(Button3, &TForm11::Button3Click);
-    on(Button4, &TForm11::Button4Click);
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
-    on(Button8, &TForm11::Button8Click);
-    on(Button2, &TForm11::Button2Click);
-    on(Button5, &TForm11::Button5Click);
-    on(Button7, &TForm11::Button7Click);
-    on(Button6, &TForm11::Button6Click);
+    on(Button3, &PositionDialog::onChooseWorker);
+    on(Button4, &PositionDialog::onChooseOperation);
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { onSave(); }); });
+    on(Button8, &PositionDialog::onNew);
+    on(Button2, &PositionDialog::onExit);
+    on(Button5, &PositionDialog::onAddHelper);
+    on(Button7, &PositionDialog::onDeleteHelper);
+    on(Button6, &PositionDialog::onSaveHelpers);
     connect(CheckBox1, &QCheckBox::clicked, this,
-            [this] { guarded([this] { CheckBox1Click(); }); });
+            [this] { guarded([this] { onHelpersWanted(); }); });
     connect(Edit3, &QLineEdit::editingFinished, this,
             [this] { guarded([this] { recalcPrices(); }); });
     connect(Edit6, &QLineEdit::editingFinished, this,
             [this] { guarded([this] { recalcPrices(); }); });
 }
 
-TForm11::~TForm11() = default;
+PositionDialog::~PositionDialog() = default;
 
-bool TForm11::paintRule() const {
+bool PositionDialog::paintRule() const {
     return Edit2->text().toUpper().contains(QStringLiteral("КРАСКА"));
 }
 
-void TForm11::setColourEnabled(bool on) {
+void PositionDialog::setColourEnabled(bool on) {
     if (!on)
         Edit5->clear();
     Edit5->setEnabled(on);
     Label6->setEnabled(on);
 }
 
-void TForm11::prepareAdd(const JournalContext &ctx) {
+void PositionDialog::prepareAdd(const JournalContext &ctx) {
     m_readOnly = m_helpersOnly = false;
     m_ctx = ctx;
     DTimeP->setDate(ctx.date);
@@ -167,7 +167,7 @@ void TForm11::prepareAdd(const JournalContext &ctx) {
     m_changed = RowImage();
 }
 
-void TForm11::prepareChange(const JournalContext &ctx, bool copy) {
+void PositionDialog::prepareChange(const JournalContext &ctx, bool copy) {
     m_readOnly = m_helpersOnly = false;
     m_ctx = ctx;
     const DataSet *row = ctx.journal;
@@ -203,7 +203,7 @@ void TForm11::prepareChange(const JournalContext &ctx, bool copy) {
     m_changed = copy ? RowImage() : journalImage(*row);
 }
 
-void TForm11::prepareView(const JournalContext &ctx) {
+void PositionDialog::prepareView(const JournalContext &ctx) {
     prepareChange(ctx, false);
     m_readOnly = true;
     Tag = ModeNone;
@@ -214,27 +214,27 @@ void TForm11::prepareView(const JournalContext &ctx) {
                        .arg(d.toString(QStringLiteral("MM.yyyy"))));
 }
 
-void TForm11::openView(const JournalContext &ctx) {
+void PositionDialog::openView(const JournalContext &ctx) {
     prepareView(ctx);
     runModal(this);
 }
 
-void TForm11::openAdd(const JournalContext &ctx) {
+void PositionDialog::openAdd(const JournalContext &ctx) {
     prepareAdd(ctx);
     runModal(this);
 }
 
-void TForm11::openChange(const JournalContext &ctx, bool copy) {
+void PositionDialog::openChange(const JournalContext &ctx, bool copy) {
     prepareChange(ctx, copy);
     runModal(this);
 }
 
-void TForm11::showEvent(QShowEvent *e) {
+void PositionDialog::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
-    FormActivate();
+    onActivate();
 }
 
-void TForm11::setEntryStage(bool entry) {
+void PositionDialog::setEntryStage(bool entry) {
     for (QWidget *w :
          std::initializer_list<QWidget *>{Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8,
                                           Edit9, DTimeP, Button1, Button3, Button4})
@@ -247,7 +247,7 @@ void TForm11::setEntryStage(bool entry) {
     }
 }
 
-void TForm11::FormActivate() {
+void PositionDialog::onActivate() {
     if (m_readOnly) {
         setEntryStage(false);
         for (QWidget *w : std::initializer_list<QWidget *>{DBGrid1, CheckBox1, Button5, Button6,
@@ -266,7 +266,7 @@ void TForm11::FormActivate() {
     Button3->setFocus();
 }
 
-void TForm11::enterHelperStage() {
+void PositionDialog::enterHelperStage() {
     setEntryStage(false);
     person->Close();
     person->setParam(QStringLiteral("s_id"), PosRowId);
@@ -275,27 +275,27 @@ void TForm11::enterHelperStage() {
     CheckBox1->setEnabled(true);
 }
 
-void TForm11::prepareHelpers(const JournalContext &ctx) {
+void PositionDialog::prepareHelpers(const JournalContext &ctx) {
     prepareChange(ctx, false);
     m_helpersOnly = true;
     enterHelperStage();
 }
 
-void TForm11::openHelpers(const JournalContext &ctx) {
+void PositionDialog::openHelpers(const JournalContext &ctx) {
     prepareHelpers(ctx);
     runModal(this);
 }
 
-bool TForm11::eventFilter(QObject *o, QEvent *e) {
+bool PositionDialog::eventFilter(QObject *o, QEvent *e) {
     if (e->type() == QEvent::MouseButtonPress && (o == Edit1 || o == Edit2) &&
         static_cast<QWidget *>(o)->isEnabled()) {
-        guarded([&] { o == Edit1 ? Button3Click() : Button4Click(); });
+        guarded([&] { o == Edit1 ? onChooseWorker() : onChooseOperation(); });
         return true;
     }
     return QDialog::eventFilter(o, e);
 }
 
-void TForm11::Button3Click() {
+void PositionDialog::onChooseWorker() {
     if (!choosers.worker)
         return;
     if (const auto w = choosers.worker()) {
@@ -306,7 +306,7 @@ void TForm11::Button3Click() {
     }
 }
 
-void TForm11::Button4Click() {
+void PositionDialog::onChooseOperation() {
     bool chosen = false;
     if (choosers.operation) {
         const int at = Tag == ModeAdd ? 0
@@ -331,7 +331,7 @@ void TForm11::Button4Click() {
     }
 }
 
-void TForm11::recalcPrices() {
+void PositionDialog::recalcPrices() {
     if (Edit6->text().trimmed().isEmpty())
         Edit6->setText(QStringLiteral("0"));
     if (Edit3->text().trimmed().isEmpty())
@@ -341,7 +341,7 @@ void TForm11::recalcPrices() {
     Edit9->setText(shown(Decimal::fromInteger(whole(Edit3).value_or(0)) * PosPrice));
 }
 
-bool TForm11::Button1Click() {
+bool PositionDialog::onSave() {
     if (m_readOnly)
         return false;
     PosColor = 0;
@@ -410,12 +410,12 @@ bool TForm11::Button1Click() {
     return true;
 }
 
-void TForm11::refreshJournal() {
+void PositionDialog::refreshJournal() {
     if (m_ctx.journal)
         m_ctx.journal->Reopen();
 }
 
-void TForm11::CheckBox1Click() {
+void PositionDialog::onHelpersWanted() {
     const auto hours = Decimal::parse(Edit6->text().trimmed());
     if (!hours || *hours <= Decimal(0)) {
         CheckBox1->setChecked(false);
@@ -429,7 +429,7 @@ void TForm11::CheckBox1Click() {
         Button5->setFocus();
 }
 
-void TForm11::Button5Click() {
+void PositionDialog::onAddHelper() {
     if (!choosers.helper)
         return;
     const auto h = choosers.helper();
@@ -466,7 +466,7 @@ void TForm11::Button5Click() {
     Button6->setFocus();
 }
 
-void TForm11::Button7Click() {
+void PositionDialog::onDeleteHelper() {
     if (!person->Active() || person->IsEmpty())
         return;
     if (!Prompter::current().askYesNo(QStringLiteral("Удаление"),
@@ -478,7 +478,7 @@ void TForm11::Button7Click() {
     person->Reopen();
 }
 
-bool TForm11::saveHelpers() {
+bool PositionDialog::saveHelpers() {
     if (person->Active() && !person->IsEmpty()) {
         HelperRows helpers;
         helpers.product = PosProductId;
@@ -510,7 +510,7 @@ bool TForm11::saveHelpers() {
     return true;
 }
 
-void TForm11::Button6Click() {
+void PositionDialog::onSaveHelpers() {
     const bool saved = saveHelpers();
     if (m_savingFromNew) {
         m_savingFromNew = false;
@@ -520,14 +520,14 @@ void TForm11::Button6Click() {
         accept();
 }
 
-void TForm11::cleanupHelpers() {
+void PositionDialog::cleanupHelpers() {
     if (PosRowId == 0)
         return;
     m_dm->exec(QStringLiteral("DELETE FROM accounts_dep.person_temp WHERE id_smena=:id"),
                {{QStringLiteral("id"), PosRowId}});
 }
 
-void TForm11::clearForNew() {
+void PositionDialog::clearForNew() {
     for (QLineEdit *e : {Edit1, Edit2, Edit3, Edit5, Edit7, Edit8, Edit9}) e->clear();
     Edit4->setText(QStringLiteral("0"));
     Edit6->setText(QStringLiteral("0"));
@@ -538,10 +538,10 @@ void TForm11::clearForNew() {
     PosPrice = AuxRate = PosBasePrice = Decimal();
     m_changed = RowImage();
     m_helpersOnly = false;
-    FormActivate();
+    onActivate();
 }
 
-void TForm11::Button8Click() {
+void PositionDialog::onNew() {
     if (person->Active() && !person->IsEmpty()) {
         if (Prompter::current().askYesNo(
                 QStringLiteral("Удаление"),
@@ -558,11 +558,11 @@ void TForm11::Button8Click() {
     clearForNew();
 }
 
-void TForm11::Button2Click() {
+void PositionDialog::onExit() {
     reject();
 }
 
-void TForm11::done(int r) {
+void PositionDialog::done(int r) {
     // Whatever way the dialog closes, helpers not saved are dropped.
     guarded([this] { cleanupHelpers(); });
     person->Close();

@@ -22,13 +22,14 @@ class TForm11;
 // Position dialog: one journal row of a shift (who, which operation, how many, how long),
 // added, changed or copied, priced, checked and written with its timesheet day cell; then the
 // helpers who worked on it, paid by the hour.
-class TForm11 : public QDialog {
+// Form TForm11.
+class PositionDialog : public QDialog {
     Q_OBJECT
 public:
     enum Mode { ModeNone = 0, ModeAdd = 1, ModeChange = 2, ModeCopy = 3 };
 
-    explicit TForm11(TDataModule6 *dm, QWidget *parent = nullptr);
-    ~TForm11() override;
+    explicit PositionDialog(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~PositionDialog() override;
 
     PositionChoosers choosers;
 
@@ -69,18 +70,18 @@ public:
     DataSet *person;  // helpers of the row, from accounts_dep.person_temp
 
     // Handlers.
-    void FormActivate();
-    void Button3Click();  // worker chooser
-    void Button4Click();  // operation chooser
+    void onActivate();
+    void onChooseWorker();     // worker chooser
+    void onChooseOperation();  // operation chooser
     void recalcPrices();
     // "Запись": true when the row was written.
-    bool Button1Click();
-    void Button8Click();  // Новый
-    void Button2Click();  // Выход
-    void CheckBox1Click();
-    void Button5Click();  // helper: Добавить
-    void Button7Click();  // helper: Удалить
-    void Button6Click();  // helper: Сохранить
+    bool onSave();
+    void onNew();   // Новый
+    void onExit();  // Выход
+    void onHelpersWanted();
+    void onAddHelper();     // helper: Добавить
+    void onDeleteHelper();  // helper: Удалить
+    void onSaveHelpers();   // helper: Сохранить
 
     bool paintRule() const;
 

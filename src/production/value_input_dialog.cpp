@@ -8,7 +8,8 @@
 #include "core/prompter.h"
 #include "production/ui_value_input_dialog.h"
 
-TForm132::TForm132(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TForm132>()) {
+ValueInputDialog::ValueInputDialog(QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TForm132>()) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form132"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
@@ -19,19 +20,19 @@ TForm132::TForm132(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::T
     Button2 = ui->Button2;
     Edit1->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Edit1));
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { onSave(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { onCancel(); });
 }
 
-TForm132::~TForm132() = default;
+ValueInputDialog::~ValueInputDialog() = default;
 
-int TForm132::value() const {
+int ValueInputDialog::value() const {
     bool ok = false;
     const int v = Edit1->text().trimmed().toInt(&ok);
     return ok ? v : 0;
 }
 
-void TForm132::Button1Click() {
+void ValueInputDialog::onSave() {
     // An empty box is no number of hours: refused like 0, so the dialog never ends with OK.
     if (value() <= 0) {
         Prompter::current().error(QStringLiteral("Ошибка"),
@@ -42,6 +43,6 @@ void TForm132::Button1Click() {
     done(QDialog::Accepted);
 }
 
-void TForm132::Button2Click() {
+void ValueInputDialog::onCancel() {
     done(QDialog::Rejected);
 }

@@ -11,11 +11,12 @@ class TForm132;
 }
 
 // Asks for one positive whole number: the hours an auxiliary worker worked on a position.
-class TForm132 : public QDialog {
+// Form TForm132.
+class ValueInputDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm132(QWidget *parent = nullptr);
-    ~TForm132() override;
+    explicit ValueInputDialog(QWidget *parent = nullptr);
+    ~ValueInputDialog() override;
 
     QLabel *Label1;  // heading: the chosen worker's name
     QLabel *Label2;
@@ -26,8 +27,8 @@ public:
     // The number typed; read by the opener after the dialog ended with OK.
     int value() const;
 
-    void Button1Click();  // Запись
-    void Button2Click();  // Отмена
+    void onSave();    // Запись
+    void onCancel();  // Отмена
 
 private:
     std::unique_ptr<Ui::TForm132> ui;

@@ -17,7 +17,7 @@ const char *const UpdateGroup =
     "UPDATE cmn_classifier.item SET s_caption=:caption, b_excluded=:excluded where id=:id";
 }  // namespace
 
-TForm29::TForm29(TDataModule6 *dm, DataSet *groups, QWidget *parent)
+GroupDialog::GroupDialog(TDataModule6 *dm, DataSet *groups, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm29>()), m_dm(dm), m_groups(groups) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form29"));
@@ -26,13 +26,13 @@ TForm29::TForm29(TDataModule6 *dm, DataSet *groups, QWidget *parent)
     CheckBox1 = ui->CheckBox1;
     Button1 = ui->Button1;
     Button6 = ui->Button6;
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { onSave(); }); });
     connect(Button6, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TForm29::~TForm29() = default;
+GroupDialog::~GroupDialog() = default;
 
-void TForm29::Button1Click() {
+void GroupDialog::onSave() {
     const QString caption = Edit1->text().trimmed();
     if (const QString bad = typedtext::refusal(QStringLiteral("Наименование"), caption);
         !bad.isEmpty()) {

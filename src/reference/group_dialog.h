@@ -16,12 +16,13 @@ class TForm29;
 }
 
 // Adds or changes one nomenclature group: its name and whether it is still used.
-class TForm29 : public QDialog {
+// Form TForm29.
+class GroupDialog : public QDialog {
     Q_OBJECT
 public:
     // groups: the group list's query, read again after a write.
-    TForm29(TDataModule6 *dm, DataSet *groups, QWidget *parent = nullptr);
-    ~TForm29() override;
+    GroupDialog(TDataModule6 *dm, DataSet *groups, QWidget *parent = nullptr);
+    ~GroupDialog() override;
 
     QLineEdit *Edit1;      // Наименование
     QCheckBox *CheckBox1;  // Не используется
@@ -32,7 +33,7 @@ public:
     // The group being changed, as the list read it: the change is saved only over that.
     RowImage Group;
 
-    void Button1Click();
+    void onSave();
 
 private:
     std::unique_ptr<Ui::TForm29> ui;

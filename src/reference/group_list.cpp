@@ -29,7 +29,7 @@ const int ListWidth = 585;
 const int ChoiceWidth = 460;
 }  // namespace
 
-TForm26::TForm26(TDataModule6 *dm, QWidget *parent)
+GroupList::GroupList(TDataModule6 *dm, QWidget *parent)
     : ReferenceList(parent), ui(std::make_unique<Ui::TForm26>()), m_dm(dm) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form26"));
@@ -53,17 +53,16 @@ TForm26::TForm26(TDataModule6 *dm, QWidget *parent)
                {QStringLiteral("s_excl"), QStringLiteral("Не используется"), 125, Qt::AlignCenter}},
               Edit1, QStringLiteral("s_caption"), SearchKeys::TypingOnly);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
-    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { onDelete(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { onAdd(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { onChange(); }); });
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
-    connect(DBGrid1, &QTableView::doubleClicked, this,
-            [this] { guarded([this] { Button3Click(); }); });
+    connect(DBGrid1, &QTableView::doubleClicked, this, [this] { guarded([this] { onChange(); }); });
 }
 
-TForm26::~TForm26() = default;
+GroupList::~GroupList() = default;
 
-void TForm26::openList() {
+void GroupList::openList() {
     Tag = 0;
     Edit1->clear();
     item->clearFilter();
@@ -76,7 +75,7 @@ void TForm26::openList() {
     item->Close();
 }
 
-std::optional<ChosenRow> TForm26::choose(int mode) {
+std::optional<ChosenRow> GroupList::choose(int mode) {
     Tag = mode;
     Edit1->clear();
     // Groups marked as not used are not offered, until the user types a name.
@@ -103,7 +102,7 @@ std::optional<ChosenRow> TForm26::choose(int mode) {
     return row;
 }
 
-void TForm26::Button2Click() {
+void GroupList::onAdd() {
     const int recNo = item->RecNo();
     m_dialog->Edit1->clear();
     m_dialog->Tag = 1;
@@ -115,7 +114,7 @@ void TForm26::Button2Click() {
         item->setRecNo(recNo);
 }
 
-void TForm26::Button3Click() {
+void GroupList::onChange() {
     if (item->IsEmpty())
         return;  // no group to change or choose
     const int recNo = item->RecNo();
@@ -141,7 +140,7 @@ void TForm26::Button3Click() {
         item->setRecNo(recNo);
 }
 
-void TForm26::Button1Click() {
+void GroupList::onDelete() {
     if (item->IsEmpty())
         return;
     const qint64 key = keyValue(item->FieldByName(QStringLiteral("id")));

@@ -9,20 +9,21 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class TDataModule6;
-class TForm29;
+class GroupDialog;
 namespace Ui {
 class TForm26;
 }
 
 // The nomenclature groups: the reference list where groups are added, changed, marked as not
 // used and deleted, and the chooser of a group for maintenance works (mode 24).
-class TForm26 : public ReferenceList {
+// Form TForm26.
+class GroupList : public ReferenceList {
     Q_OBJECT
 public:
-    explicit TForm26(TDataModule6 *dm, QWidget *parent = nullptr);
-    ~TForm26() override;
+    explicit GroupList(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~GroupList() override;
 
-    void setDialog(TForm29 *dialog) { m_dialog = dialog; }
+    void setDialog(GroupDialog *dialog) { m_dialog = dialog; }
 
     // Opens the list in list mode (menu "Ном. группы").
     void openList();
@@ -36,12 +37,12 @@ public:
     QPushButton *Button1, *Button2, *Button3, *Button4;
     QLineEdit *Edit1;
 
-    void Button2Click();  // Добавить
-    void Button3Click();  // Изменить / Выбрать; also the grid's double click
-    void Button1Click();  // Удалить
+    void onAdd();     // Добавить
+    void onChange();  // Изменить / Выбрать; also the grid's double click
+    void onDelete();  // Удалить
 
 private:
     std::unique_ptr<Ui::TForm26> ui;
     TDataModule6 *m_dm;
-    TForm29 *m_dialog = nullptr;
+    GroupDialog *m_dialog = nullptr;
 };

@@ -91,7 +91,7 @@ public:
         if (role == Qt::DisplayRole) {
             if (v.isNull())
                 return QString();
-            return isPrice(i.column()) ? TForm22::priceText(v.toDouble())
+            return isPrice(i.column()) ? NormScreen::priceText(v.toDouble())
                                        : QString::number(v.toLongLong());
         }
         if (role == Qt::EditRole) {
@@ -194,7 +194,7 @@ private:
 
 }  // namespace
 
-TForm22::TForm22(TDataModule6 *dm, QWidget *parent)
+NormScreen::NormScreen(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm22>()), m_dm(dm) {
     ui->setupUi(this);
     DBGrid1 = ui->DBGrid1;
@@ -209,8 +209,7 @@ TForm22::TForm22(TDataModule6 *dm, QWidget *parent)
 
     m_model = new NormModel(norm, this);
     DBGrid1->setModel(m_model);
-    DBGrid1->setItemDelegate(
-        new NormDelegate(DBGrid1, [this] { guarded([this] { Button1Click(); }); }));
+    DBGrid1->setItemDelegate(new NormDelegate(DBGrid1, [this] { guarded([this] { onSave(); }); }));
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::AnyKeyPressed);
@@ -224,20 +223,20 @@ TForm22::TForm22(TDataModule6 *dm, QWidget *parent)
             [this](const QModelIndex &cur, const QModelIndex &prev) {
                 guarded([&] { currentChanged(cur, prev); });
             });
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { onSave(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { onDeleteNorm(); }); });
 }
 
-TForm22::~TForm22() = default;
+NormScreen::~NormScreen() = default;
 
-QString TForm22::priceText(double price) {
+QString NormScreen::priceText(double price) {
     QString t = QLocale().toString(price, 'f', 3);
     if (t.endsWith(QLatin1Char('0')))
         t.chop(1);
     return t;
 }
 
-void TForm22::openFor(int operId) {
+void NormScreen::openFor(int operId) {
     m_model->clearPending();
     newRow = false;
     m_operId = operId;
@@ -247,11 +246,11 @@ void TForm22::openFor(int operId) {
     DBGrid1->setCurrentIndex(m_model->index(0, 0));
 }
 
-void TForm22::currentChanged(const QModelIndex &cur, const QModelIndex &prev) {
+void NormScreen::currentChanged(const QModelIndex &cur, const QModelIndex &prev) {
     if (m_moving)
         return;
     if (prev.isValid() && (prev.column() != cur.column() || prev.row() != cur.row())) {
-        DBGrid1ColExit();
+        onColumnLeft();
         // Saving re-reads the rows; the cursor goes where the user moved it.
         if (cur.isValid() && DBGrid1->currentIndex() != m_model->index(cur.row(), cur.column())) {
             m_moving = true;
@@ -261,18 +260,18 @@ void TForm22::currentChanged(const QModelIndex &cur, const QModelIndex &prev) {
         }
     }
     if (cur.isValid())
-        DBGrid1ColEnter();
+        onColumnEntered();
 }
 
-void TForm22::DBGrid1ColEnter() {
+void NormScreen::onColumnEntered() {
     newRow = DBGrid1->currentIndex().row() >= m_model->storedRows();
 }
 
-void TForm22::DBGrid1ColExit() {
+void NormScreen::onColumnLeft() {
     savePending();
 }
 
-void TForm22::savePending() {
+void NormScreen::savePending() {
     if (!m_model->hasPending())
         return;
     const int row = m_model->pendingRow();
@@ -318,7 +317,7 @@ void TForm22::savePending() {
     norm->Reopen();
 }
 
-void TForm22::Button2Click() {
+void NormScreen::onDeleteNorm() {
     if (norm->RecordCount() <= 1)
         return;
     const int row = DBGrid1->currentIndex().row();
@@ -346,7 +345,7 @@ void TForm22::Button2Click() {
     m_moving = false;
 }
 
-void TForm22::Button1Click() {
+void NormScreen::onSave() {
     savePending();
     DataSet *oper = m_dm->Oper;
     const int recNo = oper->RecNo();
@@ -357,7 +356,7 @@ void TForm22::Button1Click() {
     accept();
 }
 
-void TForm22::reject() {
+void NormScreen::reject() {
     // A row that cannot be saved keeps the screen open after the error box.
-    guarded([this] { Button1Click(); });
+    guarded([this] { onSave(); });
 }

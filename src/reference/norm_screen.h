@@ -14,11 +14,12 @@ class TForm22;
 
 // The norm screen: edits the norm rows (norm, price, bonus) of one operation of the price
 // list; each cell change is saved when the user moves to another column.
-class TForm22 : public QDialog {
+// Form TForm22.
+class NormScreen : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm22(TDataModule6 *dm, QWidget *parent = nullptr);
-    ~TForm22() override;
+    explicit NormScreen(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~NormScreen() override;
 
     QTableView *DBGrid1;
     QPushButton *Button1;  // Сохранить (Enter and Escape)
@@ -34,10 +35,10 @@ public:
     void openFor(int operId);
     int operId() const { return m_operId; }
 
-    void DBGrid1ColEnter();
-    void DBGrid1ColExit();
-    void Button1Click();
-    void Button2Click();
+    void onColumnEntered();
+    void onColumnLeft();
+    void onSave();
+    void onDeleteNorm();
 
     // The grid's text of a price: at least two decimals, at most three ("#0.00#").
     static QString priceText(double price);

@@ -11,7 +11,7 @@
 #include "reference/ui_operation_dialog.h"
 #include "rules/reference/reference_rows.h"
 
-TForm10::TForm10(TDataModule6 *dm, QWidget *parent)
+OperationDialog::OperationDialog(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm10>()), m_dm(dm) {
     ui->setupUi(this);
     Edit1 = ui->Edit1;
@@ -21,24 +21,26 @@ TForm10::TForm10(TDataModule6 *dm, QWidget *parent)
     Button2 = ui->Button2;
     Button3 = ui->Button3;
     Button4 = ui->Button4;
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { onSave(); }); });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });
-    connect(Button4, &QPushButton::clicked, this, [this] { guarded([this] { Button4Click(); }); });
+    connect(Button3, &QPushButton::clicked, this,
+            [this] { guarded([this] { onChooseProduct(); }); });
+    connect(Button4, &QPushButton::clicked, this,
+            [this] { guarded([this] { onChooseOperationType(); }); });
 }
 
-TForm10::~TForm10() = default;
+OperationDialog::~OperationDialog() = default;
 
-void TForm10::showEvent(QShowEvent *e) {
+void OperationDialog::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
-    FormActivate();
+    onActivate();
 }
 
-void TForm10::FormActivate() {
+void OperationDialog::onActivate() {
     Button3->setFocus();
 }
 
-void TForm10::Button3Click() {
+void OperationDialog::onChooseProduct() {
     if (!chooseProduct)
         return;
     if (const auto p = chooseProduct()) {
@@ -47,7 +49,7 @@ void TForm10::Button3Click() {
     }
 }
 
-void TForm10::Button4Click() {
+void OperationDialog::onChooseOperationType() {
     if (!chooseOperationType)
         return;
     if (const auto t = chooseOperationType()) {
@@ -56,7 +58,7 @@ void TForm10::Button4Click() {
     }
 }
 
-void TForm10::Button1Click() {
+void OperationDialog::onSave() {
     const int kind = ComboBox1->currentIndex() == 1 ? 1 : 0;
     if (Edit1->text().trimmed().isEmpty() || Edit2->text().trimmed().isEmpty()) {
         Prompter::current().error(QStringLiteral("Ошибка"),

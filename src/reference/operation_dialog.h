@@ -18,11 +18,12 @@ class TForm10;
 
 // The operation dialog: adds an operation of the price list or changes its type, product and
 // kind; the price list sets its caption, mode and fields before each showing.
-class TForm10 : public QDialog {
+// Form TForm10.
+class OperationDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm10(TDataModule6 *dm, QWidget *parent = nullptr);
-    ~TForm10() override;
+    explicit OperationDialog(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~OperationDialog() override;
 
     QLineEdit *Edit1;      // product mark, filled by Button3 only
     QLineEdit *Edit2;      // operation type, filled by Button4 only
@@ -51,10 +52,10 @@ public:
     std::function<std::optional<Product>()> chooseProduct;
     std::function<std::optional<OperationType>()> chooseOperationType;
 
-    void FormActivate();
-    void Button1Click();  // Записать
-    void Button3Click();  // product
-    void Button4Click();  // operation type
+    void onActivate();
+    void onSave();                 // Записать
+    void onChooseProduct();        // product
+    void onChooseOperationType();  // operation type
 
 protected:
     void showEvent(QShowEvent *e) override;

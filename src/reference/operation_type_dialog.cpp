@@ -18,7 +18,7 @@ const char *const InsertType = "insert into accounts_dep.vid_oper(vid) values(:v
 const char *const UpdateType = "update accounts_dep.vid_oper set vid=:vid where id=:id";
 }  // namespace
 
-TForm9::TForm9(TDataModule6 *dm, QWidget *parent)
+OperationTypeDialog::OperationTypeDialog(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm9>()), m_dm(dm) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form9"));
@@ -26,18 +26,18 @@ TForm9::TForm9(TDataModule6 *dm, QWidget *parent)
     Edit1 = ui->Edit1;
     Button1 = ui->Button1;
     Button2 = ui->Button2;
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { onSave(); }); });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TForm9::~TForm9() = default;
+OperationTypeDialog::~OperationTypeDialog() = default;
 
-void TForm9::showEvent(QShowEvent *e) {
+void OperationTypeDialog::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     Edit1->setFocus();
 }
 
-void TForm9::Button1Click() {
+void OperationTypeDialog::onSave() {
     const QString name = Edit1->text().trimmed();
     if (name.isEmpty()) {
         Prompter::current().error(QStringLiteral("Ошибка"),

@@ -14,11 +14,12 @@ class TForm9;
 }
 
 // Adds or renames one operation type.
-class TForm9 : public QDialog {
+// Form TForm9.
+class OperationTypeDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm9(TDataModule6 *dm, QWidget *parent = nullptr);
-    ~TForm9() override;
+    explicit OperationTypeDialog(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~OperationTypeDialog() override;
 
     QLineEdit *Edit1;      // Операция
     QPushButton *Button1;  // Записать
@@ -28,7 +29,7 @@ public:
     // The type being renamed, as the list read it: the change is saved only over that.
     RowImage Type;
 
-    void Button1Click();
+    void onSave();
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -25,7 +25,7 @@ RowImage typeImage(const DataSet &types) {
 }
 }  // namespace
 
-TForm8::TForm8(TDataModule6 *dm, TForm9 *dialog, QWidget *parent)
+OperationTypeList::OperationTypeList(TDataModule6 *dm, OperationTypeDialog *dialog, QWidget *parent)
     : ReferenceList(parent), ui(std::make_unique<Ui::TForm8>()), m_dm(dm), m_dialog(dialog) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form8"));
@@ -39,17 +39,16 @@ TForm8::TForm8(TDataModule6 *dm, TForm9 *dialog, QWidget *parent)
               Edit1, QStringLiteral("vid"), SearchKeys::TypingOnly);
     Edit1->setVisible(false);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
-    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { onAdd(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { onChange(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { onDelete(); }); });
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
-    connect(DBGrid1, &QTableView::doubleClicked, this,
-            [this] { guarded([this] { Button2Click(); }); });
+    connect(DBGrid1, &QTableView::doubleClicked, this, [this] { guarded([this] { onChange(); }); });
 }
 
-TForm8::~TForm8() = default;
+OperationTypeList::~OperationTypeList() = default;
 
-void TForm8::openList() {
+void OperationTypeList::openList() {
     Tag = 0;
     Edit1->clear();
     Edit1->setVisible(false);
@@ -61,7 +60,7 @@ void TForm8::openList() {
     m_dm->Vid_oper->Close();
 }
 
-std::optional<ChosenRow> TForm8::choose(int mode) {
+std::optional<ChosenRow> OperationTypeList::choose(int mode) {
     Tag = mode;
     Edit1->clear();
     m_dm->Vid_oper->clearFilter();
@@ -76,7 +75,7 @@ std::optional<ChosenRow> TForm8::choose(int mode) {
     return row;
 }
 
-void TForm8::Button1Click() {
+void OperationTypeList::onAdd() {
     m_dialog->Edit1->clear();
     m_dialog->setWindowTitle(QStringLiteral("Заведение нового вида операций"));
     m_dialog->Tag = 1;
@@ -84,7 +83,7 @@ void TForm8::Button1Click() {
     runEditor(m_dialog);
 }
 
-void TForm8::Button2Click() {
+void OperationTypeList::onChange() {
     DataSet *types = m_dm->Vid_oper;
     if (types->IsEmpty())
         return;
@@ -101,7 +100,7 @@ void TForm8::Button2Click() {
     runEditor(m_dialog);
 }
 
-void TForm8::Button3Click() {
+void OperationTypeList::onDelete() {
     runDeletion(m_search, [&] {
         DataSet *types = m_dm->Vid_oper;
         if (types->IsEmpty())

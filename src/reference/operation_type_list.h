@@ -9,18 +9,19 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class TDataModule6;
-class TForm9;
+class OperationTypeDialog;
 namespace Ui {
 class TForm8;
 }
 
 // The operation types: the reference list where types are added, renamed and deleted, and the
 // chooser of a type for an operation of the price list.
-class TForm8 : public ReferenceList {
+// Form TForm8.
+class OperationTypeList : public ReferenceList {
     Q_OBJECT
 public:
-    TForm8(TDataModule6 *dm, TForm9 *dialog, QWidget *parent = nullptr);
-    ~TForm8() override;
+    OperationTypeList(TDataModule6 *dm, OperationTypeDialog *dialog, QWidget *parent = nullptr);
+    ~OperationTypeList() override;
 
     // Opens the list in list mode (menu "Операции"); the search box is hidden there.
     void openList();
@@ -31,12 +32,12 @@ public:
     QLineEdit *Edit1;
     QPushButton *Button1, *Button2, *Button3, *Button4;
 
-    void Button1Click();  // Добавить
-    void Button2Click();  // Изменить / Выбрать; also the grid's double click
-    void Button3Click();  // Удалить
+    void onAdd();     // Добавить
+    void onChange();  // Изменить / Выбрать; also the grid's double click
+    void onDelete();  // Удалить
 
 private:
     std::unique_ptr<Ui::TForm8> ui;
     TDataModule6 *m_dm;
-    TForm9 *m_dialog;
+    OperationTypeDialog *m_dialog;
 };

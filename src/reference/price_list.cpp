@@ -47,7 +47,8 @@ RowImage operationImage(const DataSet &oper) {
 
 }  // namespace
 
-TForm4::TForm4(TDataModule6 *dm, TForm10 *operationDialog, TForm22 *normScreen, QWidget *parent)
+PriceList::PriceList(TDataModule6 *dm, OperationDialog *operationDialog, NormScreen *normScreen,
+                     QWidget *parent)
     : QDialog(parent),
       ui(std::make_unique<Ui::TForm4>()),
       m_dm(dm),
@@ -97,28 +98,28 @@ TForm4::TForm4(TDataModule6 *dm, TForm10 *operationDialog, TForm22 *normScreen, 
             m_dm->Oper->clearFilter();
     });
 
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
-    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { onAdd(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { onChange(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { onDelete(); }); });
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { Button5Click(); }); });
+    connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { onExcel(); }); });
     connect(DBGrid1, &QTableView::doubleClicked, this,
-            [this] { guarded([this] { DBGrid1DblClick(); }); });
+            [this] { guarded([this] { onRowOpened(); }); });
 }
 
-TForm4::~TForm4() = default;
+PriceList::~PriceList() = default;
 
-void TForm4::showEvent(QShowEvent *e) {
+void PriceList::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
-    FormActivate();
+    onActivate();
 }
 
-void TForm4::FormActivate() {
+void PriceList::onActivate() {
     if (Edit1->isVisibleTo(this))
         Edit1->setFocus();
 }
 
-void TForm4::openList() {
+void PriceList::openList() {
     Tag = 0;
     m_dm->Oper->Open();
     // Opened from the menu the list shows every operation: no search left from a choice.
@@ -133,8 +134,8 @@ void TForm4::openList() {
     m_dm->Oper->Close();
 }
 
-std::optional<ChosenOperation> TForm4::choose(const PriceContext &context,
-                                              std::optional<int> operId) {
+std::optional<ChosenOperation> PriceList::choose(const PriceContext &context,
+                                                 std::optional<int> operId) {
     Tag = 1;
     m_context = context;
     m_chosen.reset();
@@ -163,7 +164,7 @@ std::optional<ChosenOperation> TForm4::choose(const PriceContext &context,
     return m_chosen;
 }
 
-Decimal TForm4::factoredPrice(Decimal listPrice, const PriceContext &context) {
+Decimal PriceList::factoredPrice(Decimal listPrice, const PriceContext &context) {
     Decimal p = listPrice;
     if (context.dayOff)
         p = p * 2;
@@ -174,7 +175,7 @@ Decimal TForm4::factoredPrice(Decimal listPrice, const PriceContext &context) {
     return p;
 }
 
-bool TForm4::fixedRow() const {
+bool PriceList::fixedRow() const {
     DataSet *oper = m_dm->Oper;
     if (!oper->Active() || oper->IsEmpty())
         return true;  // no row to act on
@@ -182,7 +183,7 @@ bool TForm4::fixedRow() const {
     return id == 7777 || id == 7778;
 }
 
-void TForm4::handOver() {
+void PriceList::handOver() {
     if (fixedRow())
         return;
     DataSet *oper = m_dm->Oper;
@@ -204,7 +205,7 @@ void TForm4::handOver() {
     accept();
 }
 
-void TForm4::Button1Click() {
+void PriceList::onAdd() {
     if (!m_form10)
         return;
     m_form10->Edit1->clear();
@@ -213,10 +214,10 @@ void TForm4::Button1Click() {
     m_form10->setWindowTitle(QStringLiteral("Заведение новой цены за операцию"));
     m_form10->Tag = 1;
     runModal(m_form10);
-    FormActivate();
+    onActivate();
 }
 
-void TForm4::Button2Click() {
+void PriceList::onChange() {
     if (Tag != 0)
         return handOver();
     if (fixedRow() || !m_form10)
@@ -232,10 +233,10 @@ void TForm4::Button2Click() {
     m_form10->typeId = oper->FieldByName(QStringLiteral("oper_vid")).toInt();
     m_form10->Operation = operationImage(*oper);
     runModal(m_form10);
-    FormActivate();
+    onActivate();
 }
 
-void TForm4::Button3Click() {
+void PriceList::onDelete() {
     runDeletion(Edit1, [&] {
         if (fixedRow())
             return;
@@ -264,18 +265,18 @@ void TForm4::Button3Click() {
     });
 }
 
-void TForm4::DBGrid1DblClick() {
+void PriceList::onRowOpened() {
     if (Tag != 0 || !CheckBox1->isChecked())
-        return Button2Click();
+        return onChange();
     DataSet *oper = m_dm->Oper;
     if (!m_form22 || !oper->Active() || oper->IsEmpty())
         return;
     m_form22->openFor(oper->FieldByName(QStringLiteral("id")).toInt());
     runModal(m_form22);
-    FormActivate();
+    onActivate();
 }
 
-void TForm4::Button5Click() {
+void PriceList::onExcel() {
     WaitCursor wait;
     const BusyControls busy{Button5};
     XLS_Rep->Close();

@@ -16,8 +16,8 @@ class QPushButton;
 class QTableView;
 class SearchBox;
 class TDataModule6;
-class TForm10;
-class TForm22;
+class OperationDialog;
+class NormScreen;
 namespace Ui {
 class TForm4;
 }
@@ -44,12 +44,13 @@ struct ChosenOperation {
 // The price list: every operation with its lowest norm price and number of norms; adds,
 // changes and deletes operations, opens their norms, exports them to a spreadsheet, and in
 // choice mode hands an operation and its price to the position dialog.
-class TForm4 : public QDialog {
+// Form TForm4.
+class PriceList : public QDialog {
     Q_OBJECT
 public:
-    TForm4(TDataModule6 *dm, TForm10 *operationDialog, TForm22 *normScreen,
-           QWidget *parent = nullptr);
-    ~TForm4() override;
+    PriceList(TDataModule6 *dm, OperationDialog *operationDialog, NormScreen *normScreen,
+              QWidget *parent = nullptr);
+    ~PriceList() override;
 
     QTableView *DBGrid1;
     QPushButton *Button1, *Button2, *Button3, *Button4, *Button5;
@@ -75,12 +76,12 @@ public:
 
     DataSet *XLS_Rep;
 
-    void FormActivate();
-    void Button1Click();  // Добавить
-    void Button2Click();  // Изменить / Выбрать
-    void Button3Click();  // Удалить
-    void Button5Click();  // Excel
-    void DBGrid1DblClick();
+    void onActivate();
+    void onAdd();     // Добавить
+    void onChange();  // Изменить / Выбрать
+    void onDelete();  // Удалить
+    void onExcel();   // Excel
+    void onRowOpened();
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -90,8 +91,8 @@ private:
     void handOver();
     std::unique_ptr<Ui::TForm4> ui;
     TDataModule6 *m_dm;
-    TForm10 *m_form10;
-    TForm22 *m_form22;
+    OperationDialog *m_form10;
+    NormScreen *m_form22;
     DataSetModel *m_model;
     SearchBox *m_search;
     std::unique_ptr<ExcelApp> m_ownExcel;

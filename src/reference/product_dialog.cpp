@@ -29,7 +29,7 @@ const char *const UpdateProduct =
     "massa=:massa::numeric, id_class_item=:group where id=:id";
 }  // namespace
 
-TForm7::TForm7(TDataModule6 *dm, QWidget *parent)
+ProductDialog::ProductDialog(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm7>()), m_dm(dm) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form7"));
@@ -45,13 +45,13 @@ TForm7::TForm7(TDataModule6 *dm, QWidget *parent)
     Edit2->installEventFilter(this);
     connect(cb_item, &QComboBox::activated, this,
             [this](int index) { GroupKey = cb_item->itemData(index); });
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { onSave(); }); });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TForm7::~TForm7() = default;
+ProductDialog::~ProductDialog() = default;
 
-void TForm7::openGroups() {
+void ProductDialog::openGroups() {
     item->Close();
     item->Open();
     cb_item->clear();
@@ -61,22 +61,22 @@ void TForm7::openGroups() {
     cb_item->setCurrentIndex(GroupKey.isNull() ? -1 : cb_item->findData(GroupKey.toLongLong()));
 }
 
-void TForm7::FormActivate() {
+void ProductDialog::onActivate() {
     Edit1->setFocus();
 }
 
-void TForm7::showEvent(QShowEvent *e) {
+void ProductDialog::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
-    FormActivate();
+    onActivate();
 }
 
-void TForm7::closeGroups() {
+void ProductDialog::closeGroups() {
     item->Close();
 }
 
 // "Расценка" takes digits and one decimal separator: a point or a comma is typed as the
 // decimal separator every screen shows (the comma).
-bool TForm7::eventFilter(QObject *o, QEvent *e) {
+bool ProductDialog::eventFilter(QObject *o, QEvent *e) {
     if (o == Edit2 && e->type() == QEvent::KeyPress) {
         auto *ke = static_cast<QKeyEvent *>(e);
         const QString t = ke->text();
@@ -91,7 +91,7 @@ bool TForm7::eventFilter(QObject *o, QEvent *e) {
     return QDialog::eventFilter(o, e);
 }
 
-void TForm7::Button1Click() {
+void ProductDialog::onSave() {
     const QString mark = Edit1->text().trimmed();
     const QString number = Edit2->text().trimmed();
     if (mark.isEmpty() || number.isEmpty() || GroupKey.isNull() || !GroupKey.isValid()) {

@@ -16,11 +16,12 @@ class TForm7;
 }
 
 // Adds or changes one product: its mark, the number kept with it and its nomenclature group.
-class TForm7 : public QDialog {
+// Form TForm7.
+class ProductDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm7(TDataModule6 *dm, QWidget *parent = nullptr);
-    ~TForm7() override;
+    explicit ProductDialog(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~ProductDialog() override;
 
     QLineEdit *Edit1;      // Марка
     QLineEdit *Edit2;      // Расценка: digits and one kind of decimal point
@@ -41,9 +42,9 @@ public:
     void openGroups();
     void closeGroups();
 
-    void Button1Click();
+    void onSave();
     // Activation: the mark field gets the focus, whatever field was used last.
-    void FormActivate();
+    void onActivate();
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;

@@ -69,7 +69,7 @@ RowImage productImage(const DataSet &products) {
                                   QStringLiteral("id_class_item")});
 }
 
-TForm3::TForm3(TDataModule6 *dm, TForm7 *dialog, QWidget *parent)
+ProductList::ProductList(TDataModule6 *dm, ProductDialog *dialog, QWidget *parent)
     : ReferenceList(parent), ui(std::make_unique<Ui::TForm3>()), m_dm(dm), m_dialog(dialog) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form3"));
@@ -95,17 +95,16 @@ TForm3::TForm3(TDataModule6 *dm, TForm7 *dialog, QWidget *parent)
     Izdel_Smena = make("Izdel_Smena", IzdelSmenaSql);
     ii_oper = make("ii_oper", IiOperSql);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
-    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { onAdd(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { onChange(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { onDelete(); }); });
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
-    connect(DBGrid1, &QTableView::doubleClicked, this,
-            [this] { guarded([this] { Button2Click(); }); });
+    connect(DBGrid1, &QTableView::doubleClicked, this, [this] { guarded([this] { onChange(); }); });
 }
 
-TForm3::~TForm3() = default;
+ProductList::~ProductList() = default;
 
-void TForm3::openList() {
+void ProductList::openList() {
     Tag = 0;
     m_dm->Izdel->Close();
     m_dm->Izdel->Open();
@@ -116,7 +115,7 @@ void TForm3::openList() {
     m_dm->Izdel->Close();
 }
 
-std::optional<ChosenRow> TForm3::choose(int mode) {
+std::optional<ChosenRow> ProductList::choose(int mode) {
     Tag = mode;
     m_dm->Izdel->Close();
     m_dm->Izdel->Open();
@@ -130,7 +129,7 @@ std::optional<ChosenRow> TForm3::choose(int mode) {
     return row;
 }
 
-void TForm3::Button1Click() {
+void ProductList::onAdd() {
     DataSet *izdel = m_dm->Izdel;
     const int recNo = izdel->RecNo();
     m_dialog->Edit1->clear();
@@ -145,7 +144,7 @@ void TForm3::Button1Click() {
         izdel->setRecNo(recNo);
 }
 
-void TForm3::Button2Click() {
+void ProductList::onChange() {
     DataSet *izdel = m_dm->Izdel;
     if (izdel->IsEmpty())
         return;
@@ -175,7 +174,7 @@ void TForm3::Button2Click() {
         izdel->setRecNo(recNo);
 }
 
-ProductUses TForm3::countUses(int product) {
+ProductUses ProductList::countUses(int product) {
     // Records from the first day of the previous month in the year 2000 on.
     int month = QDate::currentDate().month();
     if (month == 1)
@@ -195,7 +194,7 @@ ProductUses TForm3::countUses(int product) {
     return uses;
 }
 
-void TForm3::Button3Click() {
+void ProductList::onDelete() {
     runDeletion(m_search, [&] {
         DataSet *izdel = m_dm->Izdel;
         if (izdel->IsEmpty())
@@ -247,8 +246,8 @@ void TForm3::Button3Click() {
     });
 }
 
-void TForm3::deleteProductRows(int product, const RowImage &image, const ProductUses &asked,
-                               bool deleteOperations, bool deleteRecords, bool deleteProduct) {
+void ProductList::deleteProductRows(int product, const RowImage &image, const ProductUses &asked,
+                                    bool deleteOperations, bool deleteRecords, bool deleteProduct) {
     // The answers taken, the statements run as one: all of them or none.
     atomically(m_dm->ADO_DB, [&](Transaction &tx) {
         // No save can now refer to the product or its operations; one under way has ended.

@@ -9,7 +9,7 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class TDataModule6;
-class TForm7;
+class ProductDialog;
 struct ProductUses;
 namespace Ui {
 class TForm3;
@@ -17,11 +17,12 @@ class TForm3;
 
 // The products: the reference list where products are added, changed and deleted with their
 // operations and records, and the chooser of a product for an operation of the price list.
-class TForm3 : public ReferenceList {
+// Form TForm3.
+class ProductList : public ReferenceList {
     Q_OBJECT
 public:
-    TForm3(TDataModule6 *dm, TForm7 *dialog, QWidget *parent = nullptr);
-    ~TForm3() override;
+    ProductList(TDataModule6 *dm, ProductDialog *dialog, QWidget *parent = nullptr);
+    ~ProductList() override;
 
     // Opens the list in list mode (menu "Изделия").
     void openList();
@@ -34,9 +35,9 @@ public:
     DataSet *Izdel_Smena;  // piece-work records of a product from a date on
     DataSet *ii_oper;      // operations of a product
 
-    void Button1Click();  // Добавить
-    void Button2Click();  // Изменить / Выбрать; also the grid's double click
-    void Button3Click();  // Удалить
+    void onAdd();     // Добавить
+    void onChange();  // Изменить / Выбрать; also the grid's double click
+    void onDelete();  // Удалить
 
 private:
     // The product's records from the year 2000 on and its operations, as the questions count them.
@@ -46,7 +47,7 @@ private:
                            bool deleteOperations, bool deleteRecords, bool deleteProduct);
     std::unique_ptr<Ui::TForm3> ui;
     TDataModule6 *m_dm;
-    TForm7 *m_dialog;
+    ProductDialog *m_dialog;
 };
 
 // The product of a list's current row as read: the goods row with its mark, number and group,

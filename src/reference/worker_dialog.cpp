@@ -53,7 +53,7 @@ QString dateText(const QVariant &v) {
 }
 }  // namespace
 
-TForm2::TForm2(TDataModule6 *dm, QWidget *parent)
+WorkerDialog::WorkerDialog(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm2>()), m_dm(dm) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form2"));
@@ -91,13 +91,13 @@ TForm2::TForm2(TDataModule6 *dm, QWidget *parent)
     for (QWidget *w : findChildren<QWidget *>()) w->installEventFilter(this);
     installEventFilter(this);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { onSave(); }); });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TForm2::~TForm2() = default;
+WorkerDialog::~WorkerDialog() = default;
 
-void TForm2::fill(QComboBox *box, DataSet *ds) {
+void WorkerDialog::fill(QComboBox *box, DataSet *ds) {
     ds->Close();
     ds->Open();
     box->clear();
@@ -107,7 +107,7 @@ void TForm2::fill(QComboBox *box, DataSet *ds) {
     box->setCurrentIndex(-1);
 }
 
-void TForm2::reopenLookups() {
+void WorkerDialog::reopenLookups() {
     fill(LCB_department, m_department);
     fill(LCB_staffpos, m_staffpos);
     fill(LCB_roles, m_roles);
@@ -115,7 +115,7 @@ void TForm2::reopenLookups() {
         LCB_department->setCurrentIndex(LCB_department->findText(StoredPosition));
 }
 
-void TForm2::showPersonnel(const DataSet *row) {
+void WorkerDialog::showPersonnel(const DataSet *row) {
     const DataSet *list = m_dm->Workers;
     m_personnel = list->Active() && list->fieldIndex(QStringLiteral("tab_no")) >= 0;
     for (QWidget *w : std::initializer_list<QWidget *>{ui->Label5, Edit2, ui->Label6, Edit3,
@@ -159,11 +159,11 @@ void TForm2::showPersonnel(const DataSet *row) {
                            .replace(QStringLiteral(",0"), QString()));
 }
 
-void TForm2::FormActivate() {
+void WorkerDialog::onActivate() {
     Edit1->setFocus();
 }
 
-bool TForm2::eventFilter(QObject *o, QEvent *e) {
+bool WorkerDialog::eventFilter(QObject *o, QEvent *e) {
     if (e->type() == QEvent::Wheel && (o == this || isAncestorOf(qobject_cast<QWidget *>(o)))) {
         auto *we = static_cast<QWheelEvent *>(e);
         QWidget *focused = QApplication::focusWidget();
@@ -182,11 +182,11 @@ bool TForm2::eventFilter(QObject *o, QEvent *e) {
             return true;
     }
     if (e->type() == QEvent::Show && o == this)
-        FormActivate();
+        onActivate();
     return QDialog::eventFilter(o, e);
 }
 
-void TForm2::Button1Click() {
+void WorkerDialog::onSave() {
     const QString fio = Edit1->text().trimmed();
     if (fio.isEmpty()) {
         Prompter::current().error(QStringLiteral("Ошибка"), QStringLiteral("ФИО нужно заполнить!"));

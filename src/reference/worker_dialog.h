@@ -21,11 +21,12 @@ class TForm2;
 // Adds or changes one worker: the name and the department written as the position held, and
 // the personnel data of the timesheet: personnel number, dates of hire and dismissal, and the
 // length of the working week.
-class TForm2 : public QDialog {
+// Form TForm2.
+class WorkerDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm2(TDataModule6 *dm, QWidget *parent = nullptr);
-    ~TForm2() override;
+    explicit WorkerDialog(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~WorkerDialog() override;
 
     QLineEdit *Edit1;  // ФИО
     QComboBox *LCB_department;
@@ -57,8 +58,8 @@ public:
     // a new worker. Where the database keeps no personnel data they are hidden.
     void showPersonnel(const DataSet *row);
 
-    void FormActivate();
-    void Button1Click();
+    void onActivate();
+    void onSave();
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;

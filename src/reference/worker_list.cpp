@@ -47,7 +47,7 @@ RowDeletion workerDeletion(TDataModule6 &dm, const RowImage &worker) {
     return d;
 }
 
-TForm5::TForm5(TDataModule6 *dm, TForm2 *dialog, QWidget *parent)
+WorkerList::WorkerList(TDataModule6 *dm, WorkerDialog *dialog, QWidget *parent)
     : ReferenceList(parent), ui(std::make_unique<Ui::TForm5>()), m_dm(dm), m_dialog(dialog) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form5"));
@@ -63,17 +63,16 @@ TForm5::TForm5(TDataModule6 *dm, TForm2 *dialog, QWidget *parent)
                {QStringLiteral("tab_no"), QStringLiteral("Таб. №"), 70, Qt::AlignCenter}},
               Edit1, QStringLiteral("fio"), SearchKeys::TypingOnly);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
-    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { onAdd(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { onChange(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { onDelete(); }); });
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
-    connect(DBGrid1, &QTableView::doubleClicked, this,
-            [this] { guarded([this] { Button2Click(); }); });
+    connect(DBGrid1, &QTableView::doubleClicked, this, [this] { guarded([this] { onChange(); }); });
 }
 
-TForm5::~TForm5() = default;
+WorkerList::~WorkerList() = default;
 
-void TForm5::openList() {
+void WorkerList::openList() {
     Tag = 0;
     m_dm->Workers->Close();
     m_dm->Workers->Open();
@@ -83,7 +82,7 @@ void TForm5::openList() {
     m_dm->Workers->Close();
 }
 
-std::optional<ChosenRow> TForm5::choose(int mode) {
+std::optional<ChosenRow> WorkerList::choose(int mode) {
     Tag = mode;
     m_dm->Workers->Close();
     m_dm->Workers->Open();
@@ -98,12 +97,12 @@ std::optional<ChosenRow> TForm5::choose(int mode) {
     return row;
 }
 
-void TForm5::FormActivate() {
+void WorkerList::FormActivate() {
     CloseAfter = 0;
     ReferenceList::FormActivate();
 }
 
-void TForm5::Button1Click() {
+void WorkerList::onAdd() {
     m_dialog->Edit1->clear();
     m_dialog->setWindowTitle(QStringLiteral("Заведение данных нового работника"));
     m_dialog->Tag = 1;
@@ -115,7 +114,7 @@ void TForm5::Button1Click() {
     m_dm->Workers->Reopen();
 }
 
-void TForm5::Button2Click() {
+void WorkerList::onChange() {
     DataSet *w = m_dm->Workers;
     CloseAfter = 1;
     if (w->IsEmpty()) {
@@ -161,7 +160,7 @@ void TForm5::Button2Click() {
         reject();
 }
 
-void TForm5::Button3Click() {
+void WorkerList::onDelete() {
     runDeletion(m_search, [&] {
         DataSet *w = m_dm->Workers;
         if (w->IsEmpty())

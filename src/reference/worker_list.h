@@ -10,22 +10,23 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class TDataModule6;
-class TForm2;
-class TForm132;
+class WorkerDialog;
+class ValueInputDialog;
 namespace Ui {
 class TForm5;
 }
 
 // The list of workers: the reference list where workers are added, changed and deleted, and the
 // chooser other dialogs open to pick a worker (modes 1, 11, 24, 33; 11 asks for the hours too).
-class TForm5 : public ReferenceList {
+// Form TForm5.
+class WorkerList : public ReferenceList {
     Q_OBJECT
 public:
-    TForm5(TDataModule6 *dm, TForm2 *dialog, QWidget *parent = nullptr);
-    ~TForm5() override;
+    WorkerList(TDataModule6 *dm, WorkerDialog *dialog, QWidget *parent = nullptr);
+    ~WorkerList() override;
 
     // The value input dialog of mode 11; created later than this window.
-    void setValueInput(TForm132 *form) { m_valueInput = form; }
+    void setValueInput(ValueInputDialog *form) { m_valueInput = form; }
 
     // Opens the list in list mode (menu "Рабочие").
     void openList();
@@ -39,15 +40,15 @@ public:
     int CloseAfter = 0;  // the list closes at the end of the change/choose handler when 1
 
     void FormActivate() override;
-    void Button1Click();  // Добавить
-    void Button2Click();  // Изменить / Выбрать; also the grid's double click
-    void Button3Click();  // Удалить
+    void onAdd();     // Добавить
+    void onChange();  // Изменить / Выбрать; also the grid's double click
+    void onDelete();  // Удалить
 
 private:
     std::unique_ptr<Ui::TForm5> ui;
     TDataModule6 *m_dm;
-    TForm2 *m_dialog;
-    TForm132 *m_valueInput = nullptr;
+    WorkerDialog *m_dialog;
+    ValueInputDialog *m_valueInput = nullptr;
 };
 
 // The worker of a list's current row as read: what a change or a deletion is made over.

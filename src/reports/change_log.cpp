@@ -37,7 +37,7 @@ void fillKeys(QComboBox *box, TDataModule6 &dm, const QString &all, const QStrin
 
 }  // namespace
 
-TForm136::TForm136(TDataModule6 *dm, QWidget *parent)
+ChangeLogWindow::ChangeLogWindow(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm136>()), m_dm(dm) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form136"));
@@ -62,8 +62,8 @@ TForm136::TForm136(TDataModule6 *dm, QWidget *parent)
     for (const auto &k : history::kinds()) ComboBox1->addItem(k.second, k.first);
     ComboBox2->setMinimumContentsLength(16);
     ComboBox3->setMinimumContentsLength(16);
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { onShowChanges(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { onExcel(); }); });
     connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
     auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(f5, &QShortcut::activated, Button1, &QPushButton::click);
@@ -71,9 +71,9 @@ TForm136::TForm136(TDataModule6 *dm, QWidget *parent)
     connect(excel, &QShortcut::activated, Button2, &QPushButton::click);
 }
 
-TForm136::~TForm136() = default;
+ChangeLogWindow::~ChangeLogWindow() = default;
 
-void TForm136::prepare(const QDate &today) {
+void ChangeLogWindow::prepare(const QDate &today) {
     DateEdit1->setDate(today.addMonths(-1));
     DateEdit2->setDate(today);
     ComboBox1->setCurrentIndex(0);
@@ -81,15 +81,15 @@ void TForm136::prepare(const QDate &today) {
              QStringLiteral("select id, fio from accounts_dep.person order by fio"));
     fillKeys(ComboBox3, *m_dm, QStringLiteral("Все изделия"),
              QStringLiteral("select id, marka from accounts_dep.izdel order by marka"));
-    Button1Click();
+    onShowChanges();
 }
 
-void TForm136::open(const QDate &today) {
+void ChangeLogWindow::open(const QDate &today) {
     prepare(today);
     runModal(this);
 }
 
-void TForm136::Button1Click() {
+void ChangeLogWindow::onShowChanges() {
     WaitCursor wait;
     history::LogFilter f;
     f.from = DateEdit1->date();
@@ -116,7 +116,7 @@ void TForm136::Button1Click() {
     Label3->setText(QStringLiteral("Изменений: %1").arg(changes.size()));
 }
 
-void TForm136::Button2Click() {
+void ChangeLogWindow::onExcel() {
     ExcelApp app;
     if (OpenWorkbook(app, QString()) != 1)
         return;

@@ -20,11 +20,12 @@ class TForm136;
 
 // The change log: every change of the journal, the hourly entries and the reference lists over
 // a period, by worker, product or kind, and its export to a workbook.
-class TForm136 : public QDialog {
+// Form TForm136.
+class ChangeLogWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm136(TDataModule6 *dm, QWidget *parent = nullptr);
-    ~TForm136() override;
+    explicit ChangeLogWindow(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~ChangeLogWindow() override;
 
     // Opens on the month up to today.
     void open(const QDate &today);
@@ -39,8 +40,8 @@ public:
     QPushButton *Button1, *Button2, *Button3;
     QStandardItemModel *model() const { return m_model; }
 
-    void Button1Click();  // Показать
-    void Button2Click();  // Excel
+    void onShowChanges();  // Показать
+    void onExcel();        // Excel
 
 private:
     std::unique_ptr<Ui::TForm136> ui;

@@ -15,8 +15,6 @@
 #include "reports/report_preview.h"
 #include "rules/reports/period_reports_sql.h"
 #include "rules/reports/report_registry.h"
-#include "output/report_values.h"
-#include "output/spreadsheet_export.h"
 #include "ui/busy_controls.h"
 #include "ui/excel_progress.h"
 #include "ui/modal_runner.h"
@@ -35,7 +33,7 @@ struct CloseAfter {
 
 }  // namespace
 
-TForm18::TForm18(TDataModule6 *dm, QWidget *parent)
+ReportDialog::ReportDialog(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent),
       ui(std::make_unique<Ui::TForm18>()),
       m_dm(dm),
@@ -67,35 +65,35 @@ TForm18::TForm18(TDataModule6 *dm, QWidget *parent)
     XLS_Rep->setDatabase(dm->ADO_DB);
     XLS_Rep->setSql(QString::fromUtf8(period_sql::ProductSummary));
 
-    const auto handle = [this](QPushButton *b, void (TForm18::*h)()) {
+    const auto handle = [this](QPushButton *b, void (ReportDialog::*h)()) {
         connect(b, &QPushButton::clicked, this,
                 [this, h] { guarded([this, h] { (this->*h)(); }); });
     };
-    handle(Button4, &TForm18::Button4Click);
-    handle(Button2, &TForm18::Button2Click);
-    handle(Button1, &TForm18::Button1Click);
-    handle(Button3, &TForm18::Button3Click);
-    handle(Button6, &TForm18::Button6Click);
+    handle(Button4, &ReportDialog::onWorkersReport);
+    handle(Button2, &ReportDialog::onProductsReport);
+    handle(Button1, &ReportDialog::onWorkerDetailReport);
+    handle(Button3, &ReportDialog::onProductDetailReport);
+    handle(Button6, &ReportDialog::onExcel);
     connect(Button5, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TForm18::~TForm18() = default;
+ReportDialog::~ReportDialog() = default;
 
-int TForm18::itemIndex() const {
+int ReportDialog::itemIndex() const {
     return m_kind->checkedId();
 }
 
-void TForm18::setItemIndex(int index) {
+void ReportDialog::setItemIndex(int index) {
     if (QAbstractButton *b = m_kind->button(index))
         b->setChecked(true);
 }
 
-QPair<QDate, QDate> TForm18::previousMonth(const QDate &today) {
+QPair<QDate, QDate> ReportDialog::previousMonth(const QDate &today) {
     const QDate end(today.year(), today.month(), 1);
     return {end.addMonths(-1), end};
 }
 
-void TForm18::applyRole(AccessRole role) {
+void ReportDialog::applyRole(AccessRole role) {
     const bool limited = role == AccessRole::Foreman || role == AccessRole::Storekeeper;
     for (QPushButton *b : {Button1, Button2, Button4, Button6}) b->setEnabled(!limited);
     if (role == AccessRole::Storekeeper)
@@ -103,7 +101,7 @@ void TForm18::applyRole(AccessRole role) {
     RadioGroup1->setEnabled(role != AccessRole::Storekeeper);
 }
 
-void TForm18::openFromMenu(const QDate &today) {
+void ReportDialog::openFromMenu(const QDate &today) {
     const auto period = previousMonth(today);
     DTPicker1->setDate(period.first);
     DTPicker2->setDate(period.second);
@@ -111,7 +109,7 @@ void TForm18::openFromMenu(const QDate &today) {
     runModal(this);
 }
 
-void TForm18::applyKindFilter(DataSet *query) const {
+void ReportDialog::applyKindFilter(DataSet *query) const {
     const int index = itemIndex();
     if (index != 1 && index != 2) {
         query->clearFilter();
@@ -123,7 +121,7 @@ void TForm18::applyKindFilter(DataSet *query) const {
     });
 }
 
-void TForm18::runReport(ReportKind kind, DataSet *query) {
+void ReportDialog::runReport(ReportKind kind, DataSet *query) {
     const reports::ReportEntry &entry = reports::entry(kind);
     // One report or export at a time: the buttons stay disabled until this one is done.
     const BusyControls busy{Button1, Button2, Button3, Button4, Button6};
@@ -148,20 +146,20 @@ void TForm18::runReport(ReportKind kind, DataSet *query) {
     previewReport(m_report, this);
 }
 
-void TForm18::Button4Click() {
+void ReportDialog::onWorkersReport() {
     runReport(ReportKind::Workers, t_Report16);
 }
-void TForm18::Button2Click() {
+void ReportDialog::onProductsReport() {
     runReport(ReportKind::Products, t_Report17);
 }
-void TForm18::Button1Click() {
+void ReportDialog::onWorkerDetailReport() {
     runReport(ReportKind::WorkerDetail, w_Report);
 }
-void TForm18::Button3Click() {
+void ReportDialog::onProductDetailReport() {
     runReport(ReportKind::ProductDetail, i_Report);
 }
 
-void TForm18::Button6Click() {
+void ReportDialog::onExcel() {
     WaitCursor wait;
     const BusyControls busy{Button1, Button2, Button3, Button4, Button6};
     XLS_Rep->Close();

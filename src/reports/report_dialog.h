@@ -22,11 +22,12 @@ class TForm18;
 
 // The report dialog: a period and a product kind, the four printed reports of the period and
 // the product summary written to a spreadsheet.
-class TForm18 : public QDialog {
+// Form TForm18.
+class ReportDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm18(TDataModule6 *dm, QWidget *parent = nullptr);
-    ~TForm18() override;
+    explicit ReportDialog(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~ReportDialog() override;
 
     QGroupBox *RadioGroup1;
     QGroupBox *GroupBox1;
@@ -58,11 +59,11 @@ public:
     // The report last prepared for the preview.
     const report::Report &preparedReport() const { return m_report; }
 
-    void Button4Click();  // Отчет по рабочим
-    void Button2Click();  // Отчет по продукции
-    void Button1Click();  // Детальный отчет по рабочим
-    void Button3Click();  // Детальный отчет по продукции
-    void Button6Click();  // Excel
+    void onWorkersReport();        // Отчет по рабочим
+    void onProductsReport();       // Отчет по продукции
+    void onWorkerDetailReport();   // Детальный отчет по рабочим
+    void onProductDetailReport();  // Детальный отчет по продукции
+    void onExcel();                // Excel
 
 private:
     void runReport(reports::ReportKind kind, DataSet *query);

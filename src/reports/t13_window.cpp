@@ -14,7 +14,7 @@
 #include "ui/month_year.h"
 #include "ui/wait_cursor.h"
 
-TT13::TT13(TDataModule6 *dm, QWidget *parent)
+T13Window::T13Window(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TT13>()), m_dm(dm) {
     ui->setupUi(this);
     ComboBox1 = ui->ComboBox1;
@@ -29,14 +29,14 @@ TT13::TT13(TDataModule6 *dm, QWidget *parent)
     Button4->setShortcut(QKeySequence(Qt::Key_Escape));
     Button4->setToolTip(QStringLiteral("Выход (Esc)"));
     monthyear::fillMonths(ComboBox1);
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { onPreview(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { onExcel(); }); });
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TT13::~TT13() = default;
+T13Window::~T13Window() = default;
 
-void TT13::prepare(const QDate &date) {
+void T13Window::prepare(const QDate &date) {
     ComboBox1->setCurrentIndex(date.month() - 1);
     monthyear::fillYears(
         ComboBox2, monthyear::yearList({}, QDate::currentDate().year(), date.year()), date.year());
@@ -47,22 +47,22 @@ void TT13::prepare(const QDate &date) {
     ComboDept->setCurrentIndex(std::max(0, ComboDept->findData(was)));
 }
 
-void TT13::open(const QDate &date) {
+void T13Window::open(const QDate &date) {
     prepare(date);
     runModal(this);
 }
 
-int TT13::month() const {
+int T13Window::month() const {
     return monthyear::chosenMonth(ComboBox1);
 }
-int TT13::year() const {
+int T13Window::year() const {
     return monthyear::chosenYear(ComboBox2);
 }
-QString TT13::department() const {
+QString T13Window::department() const {
     return ComboDept->currentData().toString();
 }
 
-void TT13::Button1Click() {
+void T13Window::onPreview() {
     const BusyControls busy{Button1, Button2};
     t13::Sheet sheet;
     {
@@ -72,7 +72,7 @@ void TT13::Button1Click() {
     previewReport(t13::build(sheet), this);
 }
 
-void TT13::Button2Click() {
+void T13Window::onExcel() {
     WaitCursor wait;
     const BusyControls busy{Button1, Button2};
     const t13::Sheet sheet = t13::load(m_dm->ADO_DB, month(), year(), department());

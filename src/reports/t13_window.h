@@ -13,11 +13,11 @@ class TT13;
 
 // "Табель Т-13": the unified timesheet form of a month and a department (or all), shown in the
 // print preview or written to a workbook.
-class TT13 : public QDialog {
+class T13Window : public QDialog {
     Q_OBJECT
 public:
-    explicit TT13(TDataModule6 *dm, QWidget *parent = nullptr);
-    ~TT13() override;
+    explicit T13Window(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~T13Window() override;
 
     QComboBox *ComboBox1, *ComboBox2, *ComboDept;  // month, year, department
     QPushButton *Button1, *Button2, *Button4;      // Печать, Excel, Выход
@@ -29,8 +29,8 @@ public:
     int year() const;
     QString department() const;  // empty: all
 
-    void Button1Click();  // Печать: the preview
-    void Button2Click();  // Excel
+    void onPreview();  // Печать: the preview
+    void onExcel();    // Excel
 
 private:
     std::unique_ptr<Ui::TT13> ui;

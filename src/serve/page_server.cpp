@@ -473,8 +473,7 @@ QString loginRefusal(const QSqlDatabase &db) {
         " Странице нужен свой вход только с ролью worker-page "
         "(tabel users add ИМЯ --roles worker-page).");
     if (!q.value(0, QStringLiteral("schema")).toBool())
-        return QStringLiteral(
-            "в базе нет страницы рабочего (tabel db upgrade БАЗА).");
+        return QStringLiteral("в базе нет страницы рабочего (tabel db upgrade БАЗА).");
     if (q.value(0, QStringLiteral("powerful")).toBool())
         return QStringLiteral("вход «%1» - суперпользователь или управляет ролями.").arg(login) +
                how;

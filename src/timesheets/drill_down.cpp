@@ -34,7 +34,7 @@ QString sumsText(const std::optional<Decimal> &hours, const std::optional<Decima
 
 }  // namespace
 
-TDrillDown::TDrillDown(TDataModule6 *dm, QWidget *parent)
+DrillDownWindow::DrillDownWindow(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TDrillDown>()), m_dm(dm) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("DrillDown"));
@@ -100,21 +100,20 @@ TDrillDown::TDrillDown(TDataModule6 *dm, QWidget *parent)
     for (QTableView *g : {DBGrid1, DBGrid2}) g->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     // A double click and Enter both activate a row.
-    connect(DBGrid1, &QTableView::activated, this,
-            [this] { guarded([this] { DBGrid1DblClick(); }); });
+    connect(DBGrid1, &QTableView::activated, this, [this] { guarded([this] { onJournalRow(); }); });
     connect(DBGrid2, &QTableView::activated, this,
-            [this] { guarded([this] { DBGrid2DblClick(); }); });
+            [this] { guarded([this] { onHourlyEntry(); }); });
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TDrillDown::~TDrillDown() = default;
+DrillDownWindow::~DrillDownWindow() = default;
 
-bool TDrillDown::mayChange(bool journalRow) {
+bool DrillDownWindow::mayChange(bool journalRow) {
     const AccessRole role = currentRole();
     return journalRow ? role == AccessRole::Service : role != AccessRole::None;
 }
 
-void TDrillDown::prepare(const drill::Source &source, const QString &shown) {
+void DrillDownWindow::prepare(const drill::Source &source, const QString &shown) {
     m_source = source;
     m_shown = shown;
     m_changed = false;
@@ -138,7 +137,7 @@ void TDrillDown::prepare(const drill::Source &source, const QString &shown) {
     reload();
 }
 
-void TDrillDown::reload() {
+void DrillDownWindow::reload() {
     for (DataSet *d : {journal, hourly}) d->Close();
     if (m_source.journal) {
         drill::bind(*journal, m_source);
@@ -178,7 +177,7 @@ void TDrillDown::reload() {
 // How a rate was worked out: the money per hour of piece work from its sums; the average
 // piece rate of the hourly entries from the worker's piece work of the month, for each kind of
 // entry listed (day or night, workday or day off).
-QString TDrillDown::rateText() const {
+QString DrillDownWindow::rateText() const {
     QStringList lines;
     if (m_source.figure == drill::Figure::Rate && m_source.journal)
         lines << QStringLiteral("За час: сумма %1 р. / %2 ч = %3 р./ч")
@@ -208,11 +207,11 @@ QString TDrillDown::rateText() const {
     return lines.join(QLatin1Char('\n'));
 }
 
-QString TDrillDown::figure() const {
+QString DrillDownWindow::figure() const {
     return DataSetModel::localNumber(drill::figureText(m_source, m_sums.figure));
 }
 
-bool TDrillDown::open(const drill::Source &source, const QString &shown) {
+bool DrillDownWindow::open(const drill::Source &source, const QString &shown) {
     prepare(source, shown);
     runModal(this);
     journal->Close();
@@ -220,7 +219,7 @@ bool TDrillDown::open(const drill::Source &source, const QString &shown) {
     return m_changed;
 }
 
-void TDrillDown::DBGrid1DblClick() {
+void DrillDownWindow::onJournalRow() {
     if (!journal->Active() || journal->IsEmpty() || !changeJournalRow || !mayChange(true))
         return;
     const int at = journal->RecNo();
@@ -230,7 +229,7 @@ void TDrillDown::DBGrid1DblClick() {
     journal->setRecNo(at);
 }
 
-void TDrillDown::DBGrid2DblClick() {
+void DrillDownWindow::onHourlyEntry() {
     if (!hourly->Active() || hourly->IsEmpty() || !changeHourlyRow || !mayChange(false))
         return;
     const int at = hourly->RecNo();

@@ -19,11 +19,11 @@ class TDrillDown;
 // "Из чего сложилось": the journal rows and hourly entries behind one figure of a timesheet or
 // of the payroll summary, each list with its sums and the figure worked out from them under
 // it; a row opens in its own entry dialog when the user may change it.
-class TDrillDown : public QDialog {
+class DrillDownWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TDrillDown(TDataModule6 *dm, QWidget *parent = nullptr);
-    ~TDrillDown() override;
+    explicit DrillDownWindow(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~DrillDownWindow() override;
 
     // The entry dialogs, wired by the window registry: each changes the current row of the
     // data set it is given (a journal row, an hourly entry), or only shows it when readOnly (a
@@ -38,8 +38,8 @@ public:
     void prepare(const drill::Source &source, const QString &shown);
 
     // The entry dialog of a list's current row, when the user may change it.
-    void DBGrid1DblClick();
-    void DBGrid2DblClick();
+    void onJournalRow();
+    void onHourlyEntry();
 
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *LabelJournal, *LabelHourly;
     QTableView *DBGrid1, *DBGrid2;

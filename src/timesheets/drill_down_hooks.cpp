@@ -95,7 +95,7 @@ void onActivated(QTableView *grid, QObject *owner, std::function<void(const QMod
 
 }  // namespace
 
-std::optional<Asked> figureAt(const TForm19 &f, int shift, const QModelIndex &index) {
+std::optional<Asked> figureAt(const ShiftTimesheet &f, int shift, const QModelIndex &index) {
     const TimesheetGridModel *m = f.gridModel(shift);
     const DataSet *ds = m->dataSet();
     if (!index.isValid() || !ds || !ds->Active() || index.row() >= ds->RecordCount())
@@ -117,7 +117,7 @@ std::optional<Asked> figureAt(const TForm19 &f, int shift, const QModelIndex &in
     return Asked{s, cellText(dayOf(field) ? index : total)};
 }
 
-std::optional<Asked> figureAt(const TForm27 &f, const QModelIndex &index) {
+std::optional<Asked> figureAt(const PieceWorkTimesheet &f, const QModelIndex &index) {
     const TimesheetGridModel *m = f.model();
     const DataSet *ds = f.CurrentQuery27;
     if (!index.isValid() || !ds || !ds->Active() || index.row() >= ds->RecordCount())
@@ -129,14 +129,14 @@ std::optional<Asked> figureAt(const TForm27 &f, const QModelIndex &index) {
     s.worker = ds->value(index.row(), QStringLiteral("id")).toInt();
     QString what;
     switch (f.Tag) {
-        case TForm27::PieceWork:
+        case PieceWorkTimesheet::PieceWork:
             s.journal = true;
             what = QStringLiteral("сделка");
             break;
-        case TForm27::Maintenance:
-        case TForm27::AverageRate:
+        case PieceWorkTimesheet::Maintenance:
+        case PieceWorkTimesheet::AverageRate:
             s.hourly = true;
-            s.kind = f.Tag == TForm27::Maintenance ? 7777 : 7778;
+            s.kind = f.Tag == PieceWorkTimesheet::Maintenance ? 7777 : 7778;
             s.night = ds->value(index.row(), QStringLiteral("i_night")).toInt();
             what =
                 kindName(s.kind) + (s.night ? QStringLiteral(", ночь") : QStringLiteral(", день"));
@@ -158,7 +158,7 @@ std::optional<Asked> figureAt(const TForm27 &f, const QModelIndex &index) {
     return Asked{s, cellText(m->index(index.row(), m->columnOf(field)))};
 }
 
-std::optional<Asked> figureAt(const TForm31 &f, const QModelIndex &index) {
+std::optional<Asked> figureAt(const GroupTimesheet &f, const QModelIndex &index) {
     const GroupedGridModel *m = f.model();
     const DataSet *ds = f.CurrentQuery31;
     if (!index.isValid() || !ds || !ds->Active())
@@ -210,7 +210,7 @@ std::optional<Asked> figureAt(const TForm31 &f, const QModelIndex &index) {
     return Asked{s, cellText(m->index(index.row(), m->columnOf(field)))};
 }
 
-std::optional<Asked> figureAt(const TForm30 &f, const QModelIndex &index) {
+std::optional<Asked> figureAt(const PayrollSummary &f, const QModelIndex &index) {
     const GroupedGridModel *m = f.model();
     const DataSet *ds = f.H_Tabel;
     if (!index.isValid() || !ds || !ds->Active())
@@ -251,16 +251,16 @@ std::optional<Asked> figureAt(const TForm30 &f, const QModelIndex &index) {
     return Asked{s, cellText(m->index(index.row(), m->columnOf(field)))};
 }
 
-void attach(TForm19 *f, Opener open) {
+void attach(ShiftTimesheet *f, Opener open) {
     for (int shift = 1; shift <= 3; ++shift)
         onActivated(f->grid(shift), f, [f, open, shift](const QModelIndex &i) {
             const auto a = figureAt(*f, shift, i);
             if (a && open(a->source, a->shown))
-                f->Button5Click();
+                f->onRefresh();
         });
 }
 
-void attach(TForm27 *f, Opener open) {
+void attach(PieceWorkTimesheet *f, Opener open) {
     onActivated(f->DBGrid, f, [f, open](const QModelIndex &i) {
         const auto a = figureAt(*f, i);
         if (a && open(a->source, a->shown))
@@ -268,7 +268,7 @@ void attach(TForm27 *f, Opener open) {
     });
 }
 
-void attach(TForm31 *f, Opener open) {
+void attach(GroupTimesheet *f, Opener open) {
     onActivated(f->DBGridEh1, f, [f, open](const QModelIndex &i) {
         const auto a = figureAt(*f, i);
         if (a && open(a->source, a->shown))
@@ -276,7 +276,7 @@ void attach(TForm31 *f, Opener open) {
     });
 }
 
-void attach(TForm30 *f, Opener open) {
+void attach(PayrollSummary *f, Opener open) {
     onActivated(f->DBGridEh1, f, [f, open](const QModelIndex &i) {
         const auto a = figureAt(*f, i);
         if (a && open(a->source, a->shown))

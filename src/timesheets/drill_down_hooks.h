@@ -7,10 +7,10 @@
 
 #include "rules/timesheets/figure_source.h"
 
-class TForm19;
-class TForm27;
-class TForm30;
-class TForm31;
+class ShiftTimesheet;
+class PieceWorkTimesheet;
+class PayrollSummary;
+class GroupTimesheet;
 
 // Where every figure of the timesheet windows and the payroll summary comes from: the records
 // behind a grid cell, and the double click and Enter on the grids that show them.
@@ -26,16 +26,16 @@ struct Asked {
 using Opener = std::function<bool(const Source &, const QString &shown)>;
 
 // The figure of a grid cell; none for a cell without one (a group row, a day past the month).
-std::optional<Asked> figureAt(const TForm19 &f, int shift, const QModelIndex &index);
-std::optional<Asked> figureAt(const TForm27 &f, const QModelIndex &index);
-std::optional<Asked> figureAt(const TForm31 &f, const QModelIndex &index);
-std::optional<Asked> figureAt(const TForm30 &f, const QModelIndex &index);
+std::optional<Asked> figureAt(const ShiftTimesheet &f, int shift, const QModelIndex &index);
+std::optional<Asked> figureAt(const PieceWorkTimesheet &f, const QModelIndex &index);
+std::optional<Asked> figureAt(const GroupTimesheet &f, const QModelIndex &index);
+std::optional<Asked> figureAt(const PayrollSummary &f, const QModelIndex &index);
 
 // A double click or Enter on a figure of the window's grids opens its records; after a change
 // the window shows the month afresh.
-void attach(TForm19 *f, Opener open);
-void attach(TForm27 *f, Opener open);
-void attach(TForm31 *f, Opener open);
-void attach(TForm30 *f, Opener open);
+void attach(ShiftTimesheet *f, Opener open);
+void attach(PieceWorkTimesheet *f, Opener open);
+void attach(GroupTimesheet *f, Opener open);
+void attach(PayrollSummary *f, Opener open);
 
 }  // namespace drill

@@ -81,7 +81,7 @@ QString text(const QVariant &v) {
 
 }  // namespace
 
-QString TForm31::statement(int kind) {
+QString GroupTimesheet::statement(int kind) {
     QStringList days, sums;
     for (int d = 1; d <= 31; ++d) {
         days << QStringLiteral("t.d%1,").arg(d);
@@ -94,7 +94,7 @@ QString TForm31::statement(int kind) {
     return sql;
 }
 
-TForm31::TForm31(TDataModule6 *dm, QWidget *parent)
+GroupTimesheet::GroupTimesheet(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm31>()), m_dm(dm) {
     ui->setupUi(this);
     setWindowFlags(screenfit::LargeWindow);
@@ -153,16 +153,16 @@ TForm31::TForm31(TDataModule6 *dm, QWidget *parent)
         this, [this] { return lackingWidth(DBGridEh1, columnWidths(m_model->columns())); });
 
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
-    connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { Button5Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { onExcel(); }); });
+    connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { onRefresh(); }); });
     connect(ComboBox1, &QComboBox::currentIndexChanged, this,
             [this] { guarded([this] { LoadMonth(); }); });
     connect(cb_year, &QComboBox::activated, this, [this] { guarded([this] { LoadMonth(); }); });
 }
 
-TForm31::~TForm31() = default;
+GroupTimesheet::~GroupTimesheet() = default;
 
-void TForm31::prepare(int kind, const QDate &today) {
+void GroupTimesheet::prepare(int kind, const QDate &today) {
     Tag = kind == AverageRate ? AverageRate : Maintenance;
     setWindowTitle(Tag == Maintenance ? QStringLiteral("Табель по ном. гр. хоз. работы (31)")
                                       : QStringLiteral("Табель по ном. гр. ср. сдельная (31)"));
@@ -177,7 +177,7 @@ void TForm31::prepare(int kind, const QDate &today) {
     LoadMonth();
 }
 
-void TForm31::openKind(int kind) {
+void GroupTimesheet::openKind(int kind) {
     {
         WaitCursor wait;
         prepare(kind, QDate::currentDate());
@@ -186,14 +186,14 @@ void TForm31::openKind(int kind) {
     closeAll();
 }
 
-void TForm31::closeAll() {
+void GroupTimesheet::closeAll() {
     m_model->clear();
     H_Tabel_7777->Close();
     H_Tabel_7778->Close();
     q_year->Close();
 }
 
-void TForm31::LoadMonth() {
+void GroupTimesheet::LoadMonth() {
     WaitCursor wait;
     m_model->clear();
     CurrentQuery31->Close();
@@ -211,12 +211,12 @@ void TForm31::LoadMonth() {
     fitGrid();
 }
 
-void TForm31::fitGrid() {
+void GroupTimesheet::fitGrid() {
     fitGroupedGrid(DBGridEh1, m_model);
     m_frozen->refresh();
 }
 
-void TForm31::colourDays(int year, int month) {
+void GroupTimesheet::colourDays(int year, int month) {
     const QDate first(year, month, 1);
     const QColor silver(192, 192, 192);
     const QColor window = palette().color(QPalette::Base);
@@ -235,7 +235,7 @@ void TForm31::colourDays(int year, int month) {
     }
 }
 
-void TForm31::Button5Click() {
+void GroupTimesheet::onRefresh() {
     // The query runs again and the grid shows its new rows, on the same row as before.
     WaitCursor wait;
     const int row = DBGridEh1->currentIndex().row();
@@ -247,7 +247,7 @@ void TForm31::Button5Click() {
         DBGridEh1->selectRow(std::min(row, m_model->rowCount() - 1));
 }
 
-void TForm31::Button2Click() {
+void GroupTimesheet::onExcel() {
     WaitCursor wait;
     // One click, one workbook: the export's controls stay disabled until it is done.
     const BusyControls busy{Button2, Button5, ComboBox1, cb_year};

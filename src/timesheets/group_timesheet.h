@@ -18,11 +18,12 @@ class TForm31;
 // The month's hourly timesheet of one kind (maintenance works or average piece rate) by
 // nomenclature group: per group the workers' day and night rows with the hours of every day,
 // hours, money and money per hour, and the group's money total; exported to a spreadsheet.
-class TForm31 : public QDialog {
+// Form TForm31.
+class GroupTimesheet : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm31(TDataModule6 *dm, QWidget *parent = nullptr);
-    ~TForm31() override;
+    explicit GroupTimesheet(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~GroupTimesheet() override;
 
     static constexpr int Maintenance = 7777;
     static constexpr int AverageRate = 7778;
@@ -53,8 +54,8 @@ public:
     FrozenColumns *frozen() const { return m_frozen; }
 
     void LoadMonth();
-    void Button2Click();  // Excel
-    void Button5Click();  // Обновить
+    void onExcel();    // Excel
+    void onRefresh();  // Обновить
 
 private:
     void colourDays(int year, int month);

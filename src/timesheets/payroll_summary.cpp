@@ -17,10 +17,10 @@
 #include "data/decimal.h"
 #include "output/spreadsheet_export.h"
 #include "rules/production/month_closing.h"
+#include "rules/timesheets/payroll_sql.h"
 #include "timesheets/grouped_export.h"
 #include "timesheets/grouped_grid.h"
 #include "ui/excel_progress.h"
-#include "rules/timesheets/payroll_sql.h"
 #include "ui/modal_runner.h"
 #include "ui/month_year.h"
 #include "ui/wait_cursor.h"
@@ -48,7 +48,7 @@ QString text(const QVariant &v) {
 
 }  // namespace
 
-TForm30::TForm30(TDataModule6 *dm, QWidget *parent)
+PayrollSummary::PayrollSummary(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm30>()), m_dm(dm) {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
@@ -92,16 +92,16 @@ TForm30::TForm30(TDataModule6 *dm, QWidget *parent)
             [this] { showNorm(); });
 
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
-    connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { Button5Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { onExcel(); }); });
+    connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { onRefresh(); }); });
     connect(ComboBox1, &QComboBox::currentIndexChanged, this,
             [this] { guarded([this] { LoadMonth(); }); });
     connect(cb_year, &QComboBox::activated, this, [this] { guarded([this] { LoadMonth(); }); });
 }
 
-TForm30::~TForm30() = default;
+PayrollSummary::~PayrollSummary() = default;
 
-void TForm30::prepare(const QDate &today) {
+void PayrollSummary::prepare(const QDate &today) {
     {
         const QSignalBlocker block(ComboBox1);
         ComboBox1->setCurrentIndex(today.month() - 1);
@@ -113,7 +113,7 @@ void TForm30::prepare(const QDate &today) {
     DBGridEh1->setColumnWidth(2, 50);
 }
 
-void TForm30::open() {
+void PayrollSummary::open() {
     {
         WaitCursor wait;
         prepare(QDate::currentDate());
@@ -122,13 +122,13 @@ void TForm30::open() {
     closeAll();
 }
 
-void TForm30::closeAll() {
+void PayrollSummary::closeAll() {
     m_model->clear();
     H_Tabel->Close();
     q_year->Close();
 }
 
-void TForm30::LoadMonth() {
+void PayrollSummary::LoadMonth() {
     WaitCursor wait;
     m_model->clear();
     H_Tabel->Close();
@@ -149,7 +149,7 @@ void TForm30::LoadMonth() {
     setWindowTitle(monthclosing::captionWithState(windowTitle(), *m_dm, b.start));
 }
 
-int TForm30::currentWorker() const {
+int PayrollSummary::currentWorker() const {
     const QModelIndex at = DBGridEh1->currentIndex();
     const int row = at.isValid() ? m_model->dataRow(at.row()) : -1;
     if (row < 0 || !H_Tabel->Active() || row >= H_Tabel->RecordCount())
@@ -157,7 +157,7 @@ int TForm30::currentWorker() const {
     return H_Tabel->value(row, QStringLiteral("id_p")).toInt();
 }
 
-void TForm30::showNorm() {
+void PayrollSummary::showNorm() {
     const int worker = currentWorker();
     const auto it = m_hours.constFind(worker);
     if (!worker || it == m_hours.constEnd()) {
@@ -178,7 +178,7 @@ void TForm30::showNorm() {
                            .arg(absences::hoursText(it->deviation())));
 }
 
-void TForm30::Button5Click() {
+void PayrollSummary::onRefresh() {
     // The month is read again; the grid stays on the same row.
     const int row = DBGridEh1->currentIndex().row();
     LoadMonth();
@@ -186,7 +186,7 @@ void TForm30::Button5Click() {
         DBGridEh1->selectRow(std::min(row, m_model->rowCount() - 1));
 }
 
-void TForm30::Button2Click() {
+void PayrollSummary::onExcel() {
     WaitCursor wait;
     // One click, one workbook: the export's controls stay disabled until it is done.
     const BusyControls busy{Button2, Button5, ComboBox1, cb_year};

@@ -21,11 +21,12 @@ class TForm30;
 // The month's pay of every worker by nomenclature group, hourly and piece work together, in
 // full and without the regional factor (divided by 1.2), with group totals; exported to a
 // spreadsheet.
-class TForm30 : public QDialog {
+// Form TForm30.
+class PayrollSummary : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm30(TDataModule6 *dm, QWidget *parent = nullptr);
-    ~TForm30() override;
+    explicit PayrollSummary(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~PayrollSummary() override;
 
     QTableView *DBGridEh1;
     QPushButton *Button1, *Button2, *Button5;
@@ -52,8 +53,8 @@ public:
     // The line of the worker under the cursor.
     void showNorm();
     const QHash<int, absences::MonthHours> &monthHours() const { return m_hours; }
-    void Button2Click();  // Excel
-    void Button5Click();  // Обновить
+    void onExcel();    // Excel
+    void onRefresh();  // Обновить
 
 private:
     std::unique_ptr<Ui::TForm30> ui;

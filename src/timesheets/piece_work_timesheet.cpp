@@ -45,7 +45,7 @@ QString dayField(int day) {
 
 }  // namespace
 
-TForm27::TForm27(TDataModule6 *dm, QWidget *parent)
+PieceWorkTimesheet::PieceWorkTimesheet(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm27>()), m_dm(dm) {
     ui->setupUi(this);
     setWindowFlags(screenfit::LargeWindow);
@@ -135,24 +135,24 @@ TForm27::TForm27(TDataModule6 *dm, QWidget *parent)
             guarded([this] { load(); });
     });
     connect(cb_year, &QComboBox::activated, this, [this] { guarded([this] { load(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
-    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });
-    connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { Button5Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { onExcel(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { onRebuild(); }); });
+    connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { onRefresh(); }); });
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TForm27::~TForm27() = default;
+PieceWorkTimesheet::~PieceWorkTimesheet() = default;
 
-int TForm27::month() const {
+int PieceWorkTimesheet::month() const {
     return monthyear::chosenMonth(ComboBox1);
 }
-int TForm27::year() const {
+int PieceWorkTimesheet::year() const {
     return monthyear::chosenYear(cb_year);
 }
 
 // The years with timesheet rows, and always the current year and the next, so a new year
 // can be chosen before it has any rows.
-void TForm27::fillYears(int selected) {
+void PieceWorkTimesheet::fillYears(int selected) {
     QList<int> years;
     if (q_year->Active())
         for (int r = 0; r < q_year->RecordCount(); ++r)
@@ -160,7 +160,7 @@ void TForm27::fillYears(int selected) {
     monthyear::fillYears(cb_year, monthyear::yearList(years, today().year(), selected), selected);
 }
 
-void TForm27::applyModeColumns() {
+void PieceWorkTimesheet::applyModeColumns() {
     int nameWidth = NameWidth;
     bool nightShown = true, rateShown = true;
     if (Tag == PieceWork) {
@@ -177,7 +177,7 @@ void TForm27::applyModeColumns() {
     m_frozen->refresh();
 }
 
-void TForm27::prepare(Mode mode) {
+void PieceWorkTimesheet::prepare(Mode mode) {
     Tag = mode;
     switch (mode) {
         case PieceWork:
@@ -211,7 +211,7 @@ void TForm27::prepare(Mode mode) {
     load();
 }
 
-void TForm27::finish() {
+void PieceWorkTimesheet::finish() {
     if (CurrentQuery27)
         CurrentQuery27->Close();
     q_year->Close();
@@ -223,13 +223,13 @@ void TForm27::finish() {
     }
 }
 
-void TForm27::open(Mode mode) {
+void PieceWorkTimesheet::open(Mode mode) {
     prepare(mode);
     runModal(this);
     finish();
 }
 
-void TForm27::loadTotals(const QDate &start, const QDate &end) {
+void PieceWorkTimesheet::loadTotals(const QDate &start, const QDate &end) {
     const std::pair<DataSet *, QLabel *> totals[] = {
         {price8, DBText1}, {price7, DBText2}, {price, DBText3}, {all_price, DBText4}};
     for (const auto &[q, text] : totals) {
@@ -245,7 +245,7 @@ void TForm27::loadTotals(const QDate &start, const QDate &end) {
     }
 }
 
-void TForm27::load() {
+void PieceWorkTimesheet::load() {
     CurrentQuery27->Close();
     const int m = month(), y = year();
     if (y <= 0)
@@ -287,13 +287,13 @@ void TForm27::load() {
 
 // Every column at its width, or wider where a value or a title would be cut; the name column
 // at the width of the mode and month, also when the statement is opened again (a refresh).
-QVector<int> TForm27::gridWidths() const {
+QVector<int> PieceWorkTimesheet::gridWidths() const {
     QVector<int> widths = columnWidths(m_model->columns());
     widths[0] = m_nameGiven;
     return widths;
 }
 
-void TForm27::fitGrid() {
+void PieceWorkTimesheet::fitGrid() {
     const QVector<int> widths = gridWidths();
     // The names give up width they do not need so that every day shows, and take the room of
     // a larger window.
@@ -303,7 +303,7 @@ void TForm27::fitGrid() {
 
 // The month's rows opened again, and the month's totals under the grid with them, so that the
 // totals always add up the rows shown.
-void TForm27::Button5Click() {
+void PieceWorkTimesheet::onRefresh() {
     if (CurrentQuery27->Active())
         CurrentQuery27->Reopen();
     else
@@ -318,7 +318,7 @@ void TForm27::Button5Click() {
 // The month's hourly rows built again from the entries: the rows go, then each day's hours of
 // every worker, kind, night flag and group are written into their cells, all in one
 // transaction. Shift rows stay as they are.
-void TForm27::Button3Click() {
+void PieceWorkTimesheet::onRebuild() {
     const int m = month(), y = year();
     if (y <= 0)
         return;
@@ -344,7 +344,7 @@ void TForm27::Button3Click() {
 }
 
 // The shown table, one sheet row per row, in a new workbook of its own.
-void TForm27::Button2Click() {
+void PieceWorkTimesheet::onExcel() {
     WaitCursor wait;
     // One click, one workbook: nothing that would start another export or reload the rows
     // being written can be used until this export is done.
@@ -390,7 +390,7 @@ void TForm27::Button2Click() {
     ShowExcel(xl, true);
 }
 
-void TForm27::hideEvent(QHideEvent *e) {
+void PieceWorkTimesheet::hideEvent(QHideEvent *e) {
     Button2->setText(QStringLiteral("Excel"));
     QDialog::hideEvent(e);
 }

@@ -22,14 +22,15 @@ class TForm27;
 // The month's pay view per worker: hours of every day, the month's hours, money and money per
 // hour, in four modes (piece work, maintenance works, average piece rate, everything), with the
 // shop's month totals below; rebuilds the month's hourly rows and exports the table.
-class TForm27 : public QDialog {
+// Form TForm27.
+class PieceWorkTimesheet : public QDialog {
     Q_OBJECT
 public:
     // The modes, by the number the window keeps in Tag.
     enum Mode { PieceWork = 9, Maintenance = 14, AverageRate = 15, General = 17 };
 
-    explicit TForm27(TDataModule6 *dm, QWidget *parent = nullptr);
-    ~TForm27() override;
+    explicit PieceWorkTimesheet(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~PieceWorkTimesheet() override;
 
     QTableView *DBGrid;
     QComboBox *ComboBox1, *cb_year;
@@ -65,10 +66,10 @@ public:
     bool dayIsWeekend(int day) const { return m_weekend[day - 1]; }
 
     // Handlers.
-    void load();          // month or year chosen
-    void Button2Click();  // Excel
-    void Button3Click();  // Перестроить
-    void Button5Click();  // Обновить
+    void load();       // month or year chosen
+    void onExcel();    // Excel
+    void onRebuild();  // Перестроить
+    void onRefresh();  // Обновить
 
 protected:
     void hideEvent(QHideEvent *e) override;

@@ -46,7 +46,7 @@ QString dayField(int day) {
 
 }  // namespace
 
-TForm19::TForm19(TDataModule6 *dm, QWidget *parent)
+ShiftTimesheet::ShiftTimesheet(TDataModule6 *dm, QWidget *parent)
     : QDialog(parent),
       ui(std::make_unique<Ui::TForm19>()),
       m_dm(dm),
@@ -108,16 +108,16 @@ TForm19::TForm19(TDataModule6 *dm, QWidget *parent)
     };
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, reload);
     connect(ComboBox2, &QComboBox::currentIndexChanged, this, reload);
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
-    connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { Button5Click(); }); });
-    connect(Button6, &QPushButton::clicked, this, [this] { guarded([this] { Button6Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { onRebuild(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { onExcel(); }); });
+    connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { onRefresh(); }); });
+    connect(Button6, &QPushButton::clicked, this, [this] { guarded([this] { onPrint(); }); });
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TForm19::~TForm19() = default;
+ShiftTimesheet::~ShiftTimesheet() = default;
 
-void TForm19::setupGrid(int shift) {
+void ShiftTimesheet::setupGrid(int shift) {
     DataSet *const queries[] = {m_dm->H_Tabel_1, m_dm->H_Tabel_2, m_dm->H_Tabel_3};
     DataSet *query = queries[shift - 1];
     auto *model = new TimesheetGridModel(this);
@@ -177,7 +177,7 @@ void TForm19::setupGrid(int shift) {
 }
 
 // Every column at its width, or wider where a value or a title would be cut.
-void TForm19::fitGrids() {
+void ShiftTimesheet::fitGrids() {
     for (int shift = 1; shift <= 3; ++shift) {
         QVector<int> widths;
         for (const ColumnSpec &c : m_models[shift - 1]->columns()) widths << c.width;
@@ -188,25 +188,25 @@ void TForm19::fitGrids() {
     }
 }
 
-QTableView *TForm19::grid(int shift) const {
+QTableView *ShiftTimesheet::grid(int shift) const {
     return shift == 1 ? DBGrid1 : shift == 2 ? DBGrid2 : DBGrid3;
 }
 
-TimesheetGridModel *TForm19::gridModel(int shift) const {
+TimesheetGridModel *ShiftTimesheet::gridModel(int shift) const {
     return m_models[shift - 1];
 }
 
-int TForm19::month() const {
+int ShiftTimesheet::month() const {
     return monthyear::chosenMonth(ComboBox1);
 }
-int TForm19::year() const {
+int ShiftTimesheet::year() const {
     return monthyear::chosenYear(ComboBox2);
 }
 
 // Day cells: nothing shows silver (red on a weekend), a full day of 8 hours bold, longer days
 // bold on light green; a day past the month's end shows nothing. A selected cell keeps the
 // grid's selection colours.
-QVariant TForm19::dayCellStyle(const DataSet &ds, int row, int day, int role) const {
+QVariant ShiftTimesheet::dayCellStyle(const DataSet &ds, int row, int day, int role) const {
     if (role != Qt::ForegroundRole && role != Qt::FontRole && role != Qt::BackgroundRole)
         return {};
     const DayMark mark = m_marks[day - 1];
@@ -248,7 +248,7 @@ QVariant TForm19::dayCellStyle(const DataSet &ds, int row, int day, int role) co
     }
 }
 
-void TForm19::prepare(const QDate &workingDate) {
+void ShiftTimesheet::prepare(const QDate &workingDate) {
     m_loading = true;
     ComboBox1->setCurrentIndex(workingDate.month() - 1);
     QList<int> years;
@@ -259,19 +259,19 @@ void TForm19::prepare(const QDate &workingDate) {
     load();
 }
 
-void TForm19::open(const QDate &workingDate) {
+void ShiftTimesheet::open(const QDate &workingDate) {
     prepare(workingDate);
     runModal(this);
     closeShifts();
 }
 
-void TForm19::closeShifts() {
+void ShiftTimesheet::closeShifts() {
     m_dm->H_Tabel_1->Close();
     m_dm->H_Tabel_2->Close();
     m_dm->H_Tabel_3->Close();
 }
 
-void TForm19::load() {
+void ShiftTimesheet::load() {
     const int m = month(), y = year();
     if (y <= 0)
         return;
@@ -315,7 +315,7 @@ void TForm19::load() {
     fitGrids();
 }
 
-void TForm19::reopenShifts() {
+void ShiftTimesheet::reopenShifts() {
     for (DataSet *q : {m_dm->H_Tabel_1, m_dm->H_Tabel_2, m_dm->H_Tabel_3}) {
         if (q->Active())
             q->Reopen();
@@ -324,7 +324,7 @@ void TForm19::reopenShifts() {
     }
 }
 
-void TForm19::Button5Click() {
+void ShiftTimesheet::onRefresh() {
     reopenShifts();
     if (absences::available(*m_dm))
         m_hours = absences::monthHours(m_dm->ADO_DB, month(), year());
@@ -334,7 +334,7 @@ void TForm19::Button5Click() {
 // The month's shift rows built again from the journal: the rows go, then each day's hours of
 // every worker and shift are written into their cells, all in one transaction. Hourly rows
 // (shift 0) stay as they are.
-void TForm19::Button1Click() {
+void ShiftTimesheet::onRebuild() {
     const int m = month(), y = year();
     if (y <= 0)
         return;
@@ -358,7 +358,7 @@ void TForm19::Button1Click() {
     PB->setVisible(false);
 }
 
-void TForm19::absenceOnCell(int shift) {
+void ShiftTimesheet::absenceOnCell(int shift) {
     const QModelIndex at = grid(shift)->currentIndex();
     DataSet *q = gridModel(shift)->dataSet();
     const int day = at.isValid() ? at.column() : 0;
@@ -371,17 +371,17 @@ void TForm19::absenceOnCell(int shift) {
     if (!openAbsence)
         return;
     openAbsence(q->value(at.row(), QStringLiteral("w_id")).toInt(), QDate(year(), month(), day));
-    Button5Click();
+    onRefresh();
 }
 
-void TForm19::Button6Click() {
+void ShiftTimesheet::onPrint() {
     const BusyControls busy{Button6, Button1, Button2};
     if (printTimesheet)
         printTimesheet(month(), year());
 }
 
 // Every worker's hours of the month over all his rows, one sheet row each, with the total.
-void TForm19::Button2Click() {
+void ShiftTimesheet::onExcel() {
     const int m = month(), y = year();
     WaitCursor wait;
     // One click, one workbook: the export's controls stay disabled until it is done.
@@ -421,7 +421,7 @@ void TForm19::Button2Click() {
     H_Tabel->Close();
 }
 
-void TForm19::showEvent(QShowEvent *e) {
+void ShiftTimesheet::showEvent(QShowEvent *e) {
     Button2->setText(QStringLiteral("Excel"));
     QDialog::showEvent(e);
 }

@@ -27,11 +27,12 @@ class TForm19;
 
 // The month's hours timesheet by shifts: a tab per shift with a row per worker and a column
 // per day; rebuilds the month's shift rows from the journal, prints and exports the month.
-class TForm19 : public QDialog {
+// Form TForm19.
+class ShiftTimesheet : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm19(TDataModule6 *dm, QWidget *parent = nullptr);
-    ~TForm19() override;
+    explicit ShiftTimesheet(TDataModule6 *dm, QWidget *parent = nullptr);
+    ~ShiftTimesheet() override;
 
     QTabWidget *PageControl1;
     QWidget *TabSheet1, *TabSheet2, *TabSheet3;
@@ -72,11 +73,11 @@ public:
     DayMark dayMark(int day) const { return m_marks[day - 1]; }
 
     // Handlers.
-    void load();          // month or year changed
-    void Button1Click();  // Перестроить
-    void Button2Click();  // Excel
-    void Button5Click();  // Обновить
-    void Button6Click();  // Печать
+    void load();       // month or year changed
+    void onRebuild();  // Перестроить
+    void onExcel();    // Excel
+    void onRefresh();  // Обновить
+    void onPrint();    // Печать
     // F4 on a day cell of the shift's grid: the absence of the row's worker on that day.
     void absenceOnCell(int shift);
 

@@ -5,8 +5,8 @@
 
 #include "data/data_module.h"
 #include "data/dataset.h"
-#include "support/workbook.h"
 #include "rules/timesheets/payroll_sql.h"
+#include "support/workbook.h"
 
 namespace accrualread {
 

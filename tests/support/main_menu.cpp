@@ -8,7 +8,7 @@
 
 namespace mainmenu {
 
-QAction *item(const TForm1 &window, const QStringList &path) {
+QAction *item(const MainWindow &window, const QStringList &path) {
     QList<QAction *> actions = window.MainMenu1->actions();
     QAction *found = nullptr;
     for (const QString &title : path) {
