@@ -252,6 +252,16 @@ private slots:
                 QCOMPARE(w.currentRow(), (QStringList{login, "разрешен", "Кладовщик"}));
                 QCOMPARE(u->Button4->text(), QStringLiteral("Отключить"));
                 QVERIFY(logsIn(*db, login, "второй пароль"));
+
+                // The worker page's role has no box in "Роли" (tabel users gives it): a change
+                // of the other roles keeps it.
+                sqlExec(*dm, "grant tabel_worker_page to " + login);
+                u->load(login);
+                w.onDialog([&](PersonLoginDialog *d) { d->CBox1->setChecked(true); });
+                u->Button2->click();
+                QCOMPARE(serverState(*dm, login),
+                         QStringLiteral("true tabel_office,tabel_person,tabel_storekeeper,"
+                                        "tabel_t_password,tabel_worker_page"));
             }));
         }));
     }

@@ -312,12 +312,17 @@ void UsersWindow::onRoles() {
     if (login.isEmpty())
         return;
     PersonLoginDialog *d = m_dialog;
-    d->prepare(PersonLoginDialog::Roles, login, currentRoles());
-    d->save = [this, d, login] {
+    const QVector<Role> held = currentRoles();
+    d->prepare(PersonLoginDialog::Roles, login, held);
+    d->save = [this, d, login, held] {
         // Taking the service role from one's own login would leave nobody here to give it back.
         if (!d->roles().contains(Role::Service) && isOwn(login))
             throw Refusal(QStringLiteral("Своему входу нельзя снять роль «Служба»."));
-        personlogins::setRoles(m_dm->ADO_DB, login, d->roles());
+        // The worker page's role has no box here (tabel users gives it): a save keeps it.
+        QVector<Role> roles = d->roles();
+        if (held.contains(Role::WorkerPage))
+            roles << Role::WorkerPage;
+        personlogins::setRoles(m_dm->ADO_DB, login, roles);
     };
     runDialog();
     load(login);
