@@ -261,8 +261,11 @@ void createScreens(Forms &f) {
     f.accrualKinds = std::make_unique<AccrualKindList>(dm);
     f.accrualTransfer = std::make_unique<AccrualTransfer>(dm);
     wireFigures(f);
-    for (const screens::Entry &e : screens::Screens)
-        f.Form1->openers.insert(e.key, [&f, open = e.open] { open(f); });
+    for (const screens::Entry &e : screens::Screens) {
+        Q_ASSERT_X(e.open, "createScreens", e.name);
+        if (e.open)
+            f.Form1->openers.insert(e.key, [&f, open = e.open] { open(f); });
+    }
 }
 
 }  // namespace

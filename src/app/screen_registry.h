@@ -172,12 +172,14 @@ constexpr const Entry &entry(Opener key) {
     return Screens[std::size_t(key)];
 }
 
-// Every key has its entry, in the order of the keys, and every entry its opener.
+// Every key has its entry, in the order of the keys, and a name. (That every entry has its
+// opener is checked at start and by the main window's test: a function's address is not a
+// constant in a build with the address sanitizer.)
 constexpr bool wellFormed() {
     if (std::size(Screens) != std::size_t(Opener::End))
         return false;
     for (std::size_t i = 0; i < std::size(Screens); ++i)
-        if (Screens[i].key != Opener(i) || !Screens[i].open || !Screens[i].name)
+        if (Screens[i].key != Opener(i) || !Screens[i].name)
             return false;
     return true;
 }
