@@ -1,0 +1,436 @@
+#include "timesheets/month_overview_window.h"
+
+#include "ui_month_overview_window.h"
+
+#include <QAbstractBarSeries>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QCursor>
+#include <QDir>
+#include <QFileDialog>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QHorizontalBarSeries>
+#include <QImage>
+#include <QKeySequence>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedBarSeries>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+
+#include "core/access_role.h"
+#include "core/prompter.h"
+#include "data/data_module.h"
+#include "output/banded_report.h"
+#include "reports/report_preview.h"
+#include "ui/dataset_model.h"
+#include "ui/modal_runner.h"
+#include "ui/month_year.h"
+#include "ui/screen_fit.h"
+#include "ui/wait_cursor.h"
+
+namespace {
+
+// The years the year box offers.
+constexpr int FirstListedYear = 2015;
+
+// The page of the charts: the reports' A4 landscape with their margins.
+QPageLayout pageLayout() {
+    return report::a4(QPageLayout::Landscape, 10);
+}
+
+// A figure as the screens write it: money with kopecks, other figures whole where they are.
+QString figureText(const Decimal &v, bool money) {
+    const bool whole = v == v.round(0);
+    return DataSetModel::localNumber(money ? v.toString(2) : v.toString(whole ? 0 : 2));
+}
+
+// Charts by day stack their series; charts of names lie on their side.
+bool stacked(const overview::Month &m, const overview::Chart *c) {
+    return c == &m.outputPieces || c == &m.outputMoney || c == &m.hours;
+}
+bool lying(const overview::Month &m, const overview::Chart *c) {
+    return c == &m.payByGroup || c == &m.payByType || c == &m.mostHours || c == &m.leastHours;
+}
+
+// The chart of the figures; on its side the first category is at the top.
+QChart *buildChart(const overview::Month &m, const overview::Chart &c) {
+    auto *chart = new QChart;
+    chart->setTitle(c.title);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->legend()->setVisible(c.series.size() > 1);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    const bool side = lying(m, &c);
+    QAbstractBarSeries *series =
+        stacked(m, &c) ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
+        : side         ? static_cast<QAbstractBarSeries *>(new QHorizontalBarSeries)
+                       : static_cast<QAbstractBarSeries *>(new QBarSeries);
+    QStringList categories = c.categories;
+    if (side)
+        std::reverse(categories.begin(), categories.end());
+    double top = 0;
+    QVector<double> totals(c.categories.size());
+    for (const overview::Series &s : c.series) {
+        auto *set = new QBarSet(s.name);
+        for (qsizetype i = 0; i < s.values.size(); ++i) {
+            const qsizetype at = side ? s.values.size() - 1 - i : i;
+            set->append(s.values[at].toDouble());
+            totals[i] += s.values[at].toDouble();
+            top = std::max(top, stacked(m, &c) ? totals[i] : s.values[at].toDouble());
+        }
+        series->append(set);
+    }
+    chart->addSeries(series);
+    if (stacked(m, &c)) {
+        // Days off and holidays: their bars paler, beside the "*" of their day.
+        QList<int> off;
+        for (int d = 0; d < m.dayOff.size(); ++d)
+            if (m.dayOff[d])
+                off << d;
+        for (QBarSet *set : series->barSets()) {
+            set->setSelectedColor(set->color().lighter(150));
+            set->selectBars(off);
+        }
+    }
+    auto *names = new QBarCategoryAxis;
+    names->append(categories);
+    auto *values = new QValueAxis;
+    values->setRange(0, top > 0 ? top * 1.05 : 1);
+    values->applyNiceNumbers();
+    values->setLabelFormat(QStringLiteral("%.0f"));
+    values->setTitleText(c.unit);
+    chart->addAxis(names, side ? Qt::AlignLeft : Qt::AlignBottom);
+    chart->addAxis(values, side ? Qt::AlignBottom : Qt::AlignLeft);
+    series->attachAxis(names);
+    series->attachAxis(values);
+    return chart;
+}
+
+const char *const ChartNames[] = {"outputPieces", "outputMoney", "hours",     "payByGroup",
+                                  "payByType",    "payByMonth",  "mostHours", "leastHours"};
+
+QString chartName(const overview::Month &m, const overview::Chart *c) {
+    const overview::Chart *all[] = {&m.outputPieces, &m.outputMoney, &m.hours,     &m.payByGroup,
+                                    &m.payByType,    &m.payByMonth,  &m.mostHours, &m.leastHours};
+    for (std::size_t i = 0; i < std::size(all); ++i)
+        if (all[i] == c)
+            return QString::fromLatin1(ChartNames[i]);
+    return {};
+}
+
+}  // namespace
+
+MonthOverviewWindow::MonthOverviewWindow(TDataModule6 *dm, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::MonthOverview>()), m_dm(dm) {
+    ui->setupUi(this);
+    setWindowFlags(screenfit::LargeWindow);
+    ComboBox1 = ui->ComboBox1;
+    cb_year = ui->cb_year;
+    ButtonRefresh = ui->ButtonRefresh;
+    ButtonPrint = ui->ButtonPrint;
+    ButtonPdf = ui->ButtonPdf;
+    ButtonPng = ui->ButtonPng;
+    ButtonClose = ui->ButtonClose;
+    Tabs = ui->Tabs;
+    today = [] { return QDate::currentDate(); };
+    chooseFile = [](QWidget *parent, const QString &suggested, bool png) {
+        if (!png)
+            return reportprint::choosePdfFile(parent, suggested);
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить в PNG"), suggested,
+                                            QStringLiteral("PNG (*.png)"));
+    };
+    monthyear::fillMonths(ComboBox1);
+    ButtonRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+    ButtonPrint->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+    ButtonPdf->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    ButtonPng->setShortcut(QKeySequence(QStringLiteral("Ctrl+G")));
+    ButtonClose->setShortcut(QKeySequence(Qt::Key_Escape));
+    const auto reload = [this] {
+        if (!m_loading)
+            guarded([this] { load(); });
+    };
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, reload);
+    connect(cb_year, &QComboBox::currentIndexChanged, this, reload);
+    connect(ButtonRefresh, &QPushButton::clicked, this, reload);
+    connect(ButtonPrint, &QPushButton::clicked, this, [this] { guarded([this] { onPrint(); }); });
+    connect(ButtonPdf, &QPushButton::clicked, this, [this] { guarded([this] { onSavePdf(); }); });
+    connect(ButtonPng, &QPushButton::clicked, this, [this] { guarded([this] { onSavePng(); }); });
+    connect(ButtonClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+MonthOverviewWindow::~MonthOverviewWindow() = default;
+
+int MonthOverviewWindow::month() const {
+    return monthyear::chosenMonth(ComboBox1);
+}
+int MonthOverviewWindow::year() const {
+    return monthyear::chosenYear(cb_year);
+}
+
+void MonthOverviewWindow::prepare(const QDate &date) {
+    m_loading = true;
+    ComboBox1->setCurrentIndex(date.month() - 1);
+    QList<int> years;
+    for (int y = FirstListedYear; y <= today().year(); ++y) years << y;
+    monthyear::fillYears(cb_year, monthyear::yearList(years, today().year(), date.year()),
+                         date.year());
+    m_loading = false;
+    load();
+}
+
+void MonthOverviewWindow::open(const QDate &date) {
+    prepare(date);
+    runModal(this);
+}
+
+QString MonthOverviewWindow::title() const {
+    return QStringLiteral("Обзор месяца: %1 %2").arg(monthyear::monthName(month())).arg(year());
+}
+QString MonthOverviewWindow::fileName() const {
+    return QStringLiteral("Обзор месяца %1.%2").arg(month(), 2, 10, QLatin1Char('0')).arg(year());
+}
+
+void MonthOverviewWindow::load() {
+    if (year() <= 0)
+        return;
+    WaitCursor wait;
+    const AccessRole role = currentRole();
+    const bool full = role == AccessRole::Office || role == AccessRole::Service;
+    m_month = overview::read(*m_dm, year(), month(), overview::Options{full, full});
+    setWindowTitle(title());
+
+    const int shown = Tabs->currentIndex();
+    m_views.clear();
+    while (Tabs->count()) {
+        QWidget *page = Tabs->widget(0);
+        Tabs->removeTab(0);
+        delete page;
+    }
+    const auto all = overview::charts(m_month);
+    for (int i = 0; i < all.size(); ++i) m_views << makeView(i);
+    const QStringList names{QStringLiteral("Выпуск"), QStringLiteral("Часы"),
+                            QStringLiteral("Оплата"), QStringLiteral("Работники")};
+    const auto tabs = pages();
+    for (const QVector<int> &tab : tabs) {
+        auto *page = new QWidget;
+        auto *layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        for (int i : tab) layout->addWidget(m_views[i]);
+        const overview::Chart *first = all[tab.first()];
+        const QString name = first == &m_month.outputPieces ? names[0]
+                             : first == &m_month.hours      ? names[1]
+                             : first == &m_month.payByGroup ? names[2]
+                                                            : names[3];
+        Tabs->addTab(page, name);
+    }
+    Tabs->setCurrentIndex(std::clamp(shown, 0, Tabs->count() - 1));
+}
+
+QVector<QVector<int>> MonthOverviewWindow::pages() const {
+    const auto all = overview::charts(m_month);
+    QVector<QVector<int>> tabs;
+    for (int i = 0; i < all.size(); ++i) {
+        const overview::Chart *c = all[i];
+        // A page starts with output, hours, pay and the workers.
+        if (c == &m_month.outputPieces || c == &m_month.hours || c == &m_month.payByGroup ||
+            c == &m_month.mostHours || tabs.isEmpty())
+            tabs << QVector<int>{};
+        tabs.last() << i;
+    }
+    return tabs;
+}
+
+QList<QChartView *> MonthOverviewWindow::chartViews() const {
+    return m_views;
+}
+
+QChartView *MonthOverviewWindow::makeView(int index) {
+    const overview::Chart &c = *overview::charts(m_month)[index];
+    auto *view = new QChartView(buildChart(m_month, c));
+    view->setObjectName(chartName(m_month, &c));
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMinimumHeight(160);
+    const bool side = lying(m_month, &c);
+    const auto bars = static_cast<QAbstractBarSeries *>(view->chart()->series().first())->barSets();
+    for (int s = 0; s < bars.size(); ++s) {
+        const int n = int(c.categories.size());
+        const auto at = [side, n](int i) { return side ? n - 1 - i : i; };
+        MonthOverviewWindow *self = this;
+        connect(bars[s], &QBarSet::clicked, self,
+                [self, index, s, at](int i) { guarded([&] { self->openBar(index, s, at(i)); }); });
+        connect(bars[s], &QBarSet::hovered, self, [self, index, s, at](bool on, int i) {
+            if (on)
+                QToolTip::showText(QCursor::pos(), self->tipOf(index, s, at(i)));
+            else
+                QToolTip::hideText();
+        });
+    }
+    return view;
+}
+
+QString MonthOverviewWindow::tipOf(int chart, int series, int index) const {
+    const overview::Chart &c = *overview::charts(m_month)[chart];
+    const overview::Series &s = c.series[series];
+    QString tip =
+        QStringLiteral("%1, %2: %3 %4")
+            .arg(s.name, c.categories[index], figureText(s.values[index], c.money), c.unit);
+    if (s.hasRecords(index))
+        tip += QStringLiteral("\nЩелчок: записи");
+    return tip;
+}
+
+void MonthOverviewWindow::openBar(int chart, int series, int index) {
+    const overview::Chart &c = *overview::charts(m_month)[chart];
+    const overview::Series &s = c.series[series];
+    if (!s.hasRecords(index) || !openRecords)
+        return;
+    const drill::Source source = s.sources[index];
+    const QString shown = DataSetModel::localNumber(drill::figureText(source, s.values[index]));
+    // Read again once the click that opened the records is over: its bar goes with the charts.
+    if (openRecords(source, shown))
+        QTimer::singleShot(0, this, [this] { guarded([this] { load(); }); });
+}
+
+int MonthOverviewWindow::pageCount() const {
+    return int(pages().size());
+}
+
+void MonthOverviewWindow::paintPage(int page, QPainter &p, const QRectF &target) const {
+    const auto all = overview::charts(m_month);
+    const QVector<int> charts = pages().value(page);
+    // Laid out on a page of about a screen's width, then scaled to the target as a whole.
+    const double width = 1100, scale = target.width() / width;
+    const double height = target.height() / scale;
+    p.save();
+    p.translate(target.topLeft());
+    p.scale(scale, scale);
+    QFont font = p.font();
+    font.setPixelSize(16);
+    font.setBold(true);
+    p.setFont(font);
+    const double head = 28;
+    p.drawText(QRectF(0, 0, width, head), Qt::AlignLeft | Qt::AlignVCenter, title());
+    font.setPixelSize(11);
+    font.setBold(false);
+    p.setFont(font);
+    p.drawText(QRectF(0, 0, width, head), Qt::AlignRight | Qt::AlignVCenter,
+               QStringLiteral("Лист %1 из %2").arg(page + 1).arg(pageCount()));
+    const double each = charts.isEmpty() ? 0 : (height - head) / double(charts.size());
+    for (int k = 0; k < charts.size(); ++k) {
+        QGraphicsScene scene;
+        QChart *chart = buildChart(m_month, *all[charts[k]]);
+        scene.addItem(chart);
+        chart->setGeometry(QRectF(0, 0, width, each));
+        if (chart->layout())
+            chart->layout()->activate();
+        scene.render(&p, QRectF(0, head + k * each, width, each), QRectF(0, 0, width, each));
+    }
+    p.restore();
+}
+
+bool MonthOverviewWindow::writePdf(const QString &file) const {
+    QPdfWriter pdf(file);
+    pdf.setPageLayout(pageLayout());
+    pdf.setTitle(title());
+    pdf.setCreator(QStringLiteral("Tabel"));
+    QPainter p;
+    if (!p.begin(&pdf))
+        return false;
+    const QRectF area = pdf.pageLayout().paintRectPixels(pdf.resolution());
+    for (int i = 0; i < pageCount(); ++i) {
+        if (i && !pdf.newPage())
+            return false;
+        paintPage(i, p, QRectF(QPointF(0, 0), area.size()));
+    }
+    return p.end();
+}
+
+bool MonthOverviewWindow::writePng(int page, const QString &file) const {
+    // The page at 150 dots per inch.
+    const QPageLayout layout = pageLayout();
+    const QSize size = layout.fullRectPixels(150).size();
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintPage(page, p, QRectF(layout.paintRectPixels(150)));
+    p.end();
+    return image.save(file, "PNG");
+}
+
+void MonthOverviewWindow::onPrint() {
+    report::Report page;
+    page.layout = pageLayout();
+    page.name = title();
+    page.fileName = fileName();
+    QPrinter printer(QPrinter::HighResolution);
+    reportprint::setUp(printer, page);
+    if (reportprint::noPrinter(printer)) {
+        if (Prompter::current().askYesNo(
+                QStringLiteral("Печать"),
+                QStringLiteral("Принтер не найден: в системе не установлен ни один принтер или "
+                               "не работает служба печати.\nСохранить отчет в файл PDF?"),
+                Prompter::Icon::Warning))
+            onSavePdf();
+        return;
+    }
+    const auto dialog = reportprint::printDialog(page, printer, this);
+    if (runModal(dialog.get()) != QDialog::Accepted)
+        return;
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPainter p;
+    if (!p.begin(&printer)) {
+        Prompter::current().error(
+            QStringLiteral("Печать"),
+            QStringLiteral("Не удалось напечатать отчет: принтер не отвечает."));
+        return;
+    }
+    // Another paper gets the page scaled to fit, never cut.
+    const QRectF area = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QSizeF want = pageLayout().paintRect(QPageLayout::Millimeter).size();
+    QSizeF fit = want.scaled(area.size(), Qt::KeepAspectRatio);
+    for (int i = 0; i < pageCount(); ++i) {
+        if (i)
+            printer.newPage();
+        paintPage(i, p, QRectF(QPointF(0, 0), fit));
+    }
+    p.end();
+}
+
+void MonthOverviewWindow::onSavePdf() {
+    QString file =
+        chooseFile(this, QDir::home().filePath(fileName() + QStringLiteral(".pdf")), false);
+    if (file.isEmpty())
+        return;
+    if (!file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        file += QStringLiteral(".pdf");
+    if (!writePdf(file))
+        Prompter::current().error(QStringLiteral("Ошибка"),
+                                  QStringLiteral("Не удалось записать файл."));
+}
+
+void MonthOverviewWindow::onSavePng() {
+    const int page = std::max(0, Tabs->currentIndex());
+    QString file = chooseFile(
+        this, QDir::home().filePath(fileName() + QStringLiteral(" %1.png").arg(page + 1)), true);
+    if (file.isEmpty())
+        return;
+    if (!file.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        file += QStringLiteral(".png");
+    if (!writePng(page, file))
+        Prompter::current().error(QStringLiteral("Ошибка"),
+                                  QStringLiteral("Не удалось записать файл."));
+}
