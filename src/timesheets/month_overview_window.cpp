@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
+#include <QGridLayout>
 #include <QHorizontalBarSeries>
 #include <QImage>
 #include <QKeySequence>
@@ -27,7 +28,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolTip>
-#include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
 
@@ -221,36 +221,44 @@ void MonthOverviewWindow::load() {
     }
     const auto all = overview::charts(m_month);
     for (int i = 0; i < all.size(); ++i) m_views << makeView(i);
-    const QStringList names{QStringLiteral("Выпуск"), QStringLiteral("Часы"),
-                            QStringLiteral("Оплата"), QStringLiteral("Работники")};
-    const auto tabs = pages();
-    for (const QVector<int> &tab : tabs) {
-        auto *page = new QWidget;
-        auto *layout = new QVBoxLayout(page);
-        layout->setContentsMargins(0, 0, 0, 0);
-        for (int i : tab) layout->addWidget(m_views[i]);
-        const overview::Chart *first = all[tab.first()];
-        const QString name = first == &m_month.outputPieces ? names[0]
-                             : first == &m_month.hours      ? names[1]
-                             : first == &m_month.payByGroup ? names[2]
-                                                            : names[3];
-        Tabs->addTab(page, name);
+    for (const Page &page : pages()) {
+        auto *tab = new QWidget;
+        auto *grid = new QGridLayout(tab);
+        grid->setContentsMargins(0, 0, 0, 0);
+        for (const Cell &c : page.cells)
+            grid->addWidget(m_views[c.chart], c.row, c.column, c.rows, 1);
+        for (int r = 0; r < page.rows; ++r) grid->setRowStretch(r, 1);
+        for (int c = 0; c < page.columns; ++c) grid->setColumnStretch(c, 1);
+        Tabs->addTab(tab, page.name);
     }
     Tabs->setCurrentIndex(std::clamp(shown, 0, Tabs->count() - 1));
 }
 
-QVector<QVector<int>> MonthOverviewWindow::pages() const {
+QVector<MonthOverviewWindow::Page> MonthOverviewWindow::pages() const {
     const auto all = overview::charts(m_month);
-    QVector<QVector<int>> tabs;
-    for (int i = 0; i < all.size(); ++i) {
-        const overview::Chart *c = all[i];
-        // A page starts with output, hours, pay and the workers.
-        if (c == &m_month.outputPieces || c == &m_month.hours || c == &m_month.payByGroup ||
-            c == &m_month.mostHours || tabs.isEmpty())
-            tabs << QVector<int>{};
-        tabs.last() << i;
-    }
-    return tabs;
+    const auto at = [&all](const overview::Chart &c) { return int(all.indexOf(&c)); };
+    const overview::Month &m = m_month;
+    QVector<Page> list;
+    // Output in pieces over output in money; pay by group over the months, pay by operation
+    // type beside them at the full height (its names lie along its bars and want the room);
+    // the workers over their norm beside those under it.
+    if (m.withPay)
+        list << Page{QStringLiteral("Выпуск"),
+                     2,
+                     1,
+                     {{at(m.outputPieces), 0, 0}, {at(m.outputMoney), 1, 0}}};
+    else
+        list << Page{QStringLiteral("Выпуск"), 1, 1, {{at(m.outputPieces), 0, 0}}};
+    list << Page{QStringLiteral("Часы"), 1, 1, {{at(m.hours), 0, 0}}};
+    if (m.withPay)
+        list << Page{
+            QStringLiteral("Оплата"),
+            2,
+            2,
+            {{at(m.payByGroup), 0, 0}, {at(m.payByMonth), 1, 0}, {at(m.payByType), 0, 1, 2}}};
+    list << Page{
+        QStringLiteral("Работники"), 1, 2, {{at(m.mostHours), 0, 0}, {at(m.leastHours), 0, 1}}};
+    return list;
 }
 
 QList<QChartView *> MonthOverviewWindow::chartViews() const {
@@ -310,7 +318,7 @@ int MonthOverviewWindow::pageCount() const {
 
 void MonthOverviewWindow::paintPage(int page, QPainter &p, const QRectF &target) const {
     const auto all = overview::charts(m_month);
-    const QVector<int> charts = pages().value(page);
+    const Page shown = pages().value(page);
     // Laid out on a page of about a screen's width, then scaled to the target as a whole.
     const double width = 1100, scale = target.width() / width;
     const double height = target.height() / scale;
@@ -322,21 +330,24 @@ void MonthOverviewWindow::paintPage(int page, QPainter &p, const QRectF &target)
     font.setBold(true);
     p.setFont(font);
     const double head = 28;
-    p.drawText(QRectF(0, 0, width, head), Qt::AlignLeft | Qt::AlignVCenter, title());
+    p.drawText(QRectF(0, 0, width, head), Qt::AlignLeft | Qt::AlignVCenter,
+               title() + QStringLiteral(". ") + shown.name);
     font.setPixelSize(11);
     font.setBold(false);
     p.setFont(font);
     p.drawText(QRectF(0, 0, width, head), Qt::AlignRight | Qt::AlignVCenter,
                QStringLiteral("Лист %1 из %2").arg(page + 1).arg(pageCount()));
-    const double each = charts.isEmpty() ? 0 : (height - head) / double(charts.size());
-    for (int k = 0; k < charts.size(); ++k) {
+    const double cellWidth = width / shown.columns, cellHeight = (height - head) / shown.rows;
+    for (const Cell &cell : shown.cells) {
+        const double w = cellWidth, h = cellHeight * cell.rows;
         QGraphicsScene scene;
-        QChart *chart = buildChart(m_month, *all[charts[k]]);
+        QChart *chart = buildChart(m_month, *all[cell.chart]);
         scene.addItem(chart);
-        chart->setGeometry(QRectF(0, 0, width, each));
+        chart->setGeometry(QRectF(0, 0, w, h));
         if (chart->layout())
             chart->layout()->activate();
-        scene.render(&p, QRectF(0, head + k * each, width, each), QRectF(0, 0, width, each));
+        scene.render(&p, QRectF(cell.column * w, head + cell.row * cellHeight, w, h),
+                     QRectF(0, 0, w, h));
     }
     p.restore();
 }

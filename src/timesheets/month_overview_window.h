@@ -72,8 +72,17 @@ private:
     QChartView *makeView(int chart);
     QString title() const;
     QString fileName() const;
-    // The charts of each page (tab): indexes into overview::charts().
-    QVector<QVector<int>> pages() const;
+    // A page (a tab): its charts (indexes into overview::charts()) on a grid of equal cells, a
+    // chart taking one cell or more rows.
+    struct Cell {
+        int chart, row, column, rows = 1;
+    };
+    struct Page {
+        QString name;
+        int rows = 1, columns = 1;
+        QVector<Cell> cells;
+    };
+    QVector<Page> pages() const;
 
     std::unique_ptr<Ui::MonthOverview> ui;
     TDataModule6 *m_dm;

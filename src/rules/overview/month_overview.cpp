@@ -249,7 +249,8 @@ void readPay(TDataModule6 &dm, Month &m, const monthyear::MonthBounds &b) {
         for (const GroupPay &g : back ? payrollByGroup(dm, mb) : groups) total = total + g.money;
         drill::Source s = payrollSource(mb);
         s.title = QStringLiteral("%1: сумма").arg(monthTitle(first.month(), first.year()));
-        m.payByMonth.categories << monthTitle(first.month(), first.year());
+        // "09.2026": four full names do not fit under their bars.
+        m.payByMonth.categories << first.toString(QStringLiteral("MM.yyyy"));
         byMonth.values << total;
         byMonth.sources << s;
     }
