@@ -6,10 +6,12 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QMap>
 #include <QProcess>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +25,7 @@
 #include "rules/timesheets/payroll_sql.h"
 #include "support/db_test.h"
 #include "support/pdf_text.h"
+#include "support/scripted.h"
 #include "timesheets/drill_down.h"
 #include "timesheets/month_overview_window.h"
 
@@ -192,6 +195,25 @@ private slots:
         QVERIFY(text.contains("Обзор месяца"));
         for (const overview::Chart *c : overview::charts(w.figures()))
             QVERIFY2(text.contains(c->title.left(20)), qPrintable(c->title));
+        // "Печать" where there is no printer says so and offers the PDF, written where chosen;
+        // a file that cannot be written is said too, and nothing is left.
+        ScriptedPrompter p;
+        p.answers << true << true;
+        QString asked;
+        w.chooseFile = [&](QWidget *, const QString &suggested, bool) {
+            asked = suggested;
+            return dir.filePath(p.shown.size() == 1 ? "printed" : "nowhere/printed");
+        };
+        w.ButtonPrint->click();
+        QVERIFY2(p.shown.size() == 1 && p.shown[0].text.startsWith("Принтер не найден"),
+                 qPrintable(p.texts().join('\n')));
+        QVERIFY(asked.endsWith(
+            QString("Обзор месяца %1.%2.pdf").arg(month, 2, 10, QChar('0')).arg(year)));
+        QCOMPARE(pdftext::layoutText(dir.filePath("printed.pdf")), text);
+        w.ButtonPrint->click();
+        QCOMPARE(p.shown.last().text, QStringLiteral("Не удалось записать файл."));
+        QVERIFY(!QFile::exists(dir.filePath("nowhere/printed.pdf")));
+
         const QString png = dir.filePath("overview.png");
         QVERIFY(w.writePng(0, png));
         const QImage image(png);

@@ -23,6 +23,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QShortcut>
 #include <QStackedBarSeries>
 #include <QTabWidget>
@@ -353,20 +354,28 @@ void MonthOverviewWindow::paintPage(int page, QPainter &p, const QRectF &target)
 }
 
 bool MonthOverviewWindow::writePdf(const QString &file) const {
-    QPdfWriter pdf(file);
-    pdf.setPageLayout(pageLayout());
-    pdf.setTitle(title());
-    pdf.setCreator(QStringLiteral("Tabel"));
-    QPainter p;
-    if (!p.begin(&pdf))
+    // Written aside and put in place when whole: a failed save leaves no partial file.
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
         return false;
-    const QRectF area = pdf.pageLayout().paintRectPixels(pdf.resolution());
-    for (int i = 0; i < pageCount(); ++i) {
-        if (i && !pdf.newPage())
+    {
+        QPdfWriter pdf(&out);
+        pdf.setPageLayout(pageLayout());
+        pdf.setTitle(title());
+        pdf.setCreator(QStringLiteral("Tabel"));
+        QPainter p;
+        if (!p.begin(&pdf))
             return false;
-        paintPage(i, p, QRectF(QPointF(0, 0), area.size()));
+        const QRectF area = pdf.pageLayout().paintRectPixels(pdf.resolution());
+        for (int i = 0; i < pageCount(); ++i) {
+            if (i && !pdf.newPage())
+                return false;
+            paintPage(i, p, QRectF(QPointF(0, 0), area.size()));
+        }
+        if (!p.end())
+            return false;
     }
-    return p.end();
+    return out.commit();
 }
 
 bool MonthOverviewWindow::writePng(int page, const QString &file) const {
@@ -379,7 +388,8 @@ bool MonthOverviewWindow::writePng(int page, const QString &file) const {
     p.setRenderHint(QPainter::Antialiasing);
     paintPage(page, p, QRectF(layout.paintRectPixels(150)));
     p.end();
-    return image.save(file, "PNG");
+    QSaveFile out(file);
+    return out.open(QIODevice::WriteOnly) && image.save(&out, "PNG") && out.commit();
 }
 
 void MonthOverviewWindow::onPrint() {
