@@ -177,6 +177,20 @@ private slots:
             QCOMPARE(drill.figure(), opened[0].second);
             QVERIFY(w.tipOf(c, 0, i).contains(opened[0].second));
         }
+        // The keyboard: on the workers' chart Down moves to the second worker, Enter opens his
+        // records; on the days' chart Right and Up move to the second day's second shift.
+        QChartView *workers = w.chartViews()[6];
+        opened.clear();
+        QTest::keyClick(workers, Qt::Key_Down);
+        QTest::keyClick(workers, Qt::Key_Return);
+        QCOMPARE(int(opened.size()), 1);
+        QCOMPARE(opened[0].first.title, all[6]->series[0].sources[1].title);
+        QChartView *days = w.chartViews()[0];
+        QTest::keyClick(days, Qt::Key_Right);
+        QTest::keyClick(days, Qt::Key_Up);
+        QVERIFY2(w.LabelHint->text().startsWith(all[0]->series[1].name + ", 2"),
+                 qPrintable(w.LabelHint->text()));
+
         // A norm has no records: nothing opens.
         opened.clear();
         w.openBar(int(all.size()) - 1, 1, 0);

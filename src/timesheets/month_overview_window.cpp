@@ -17,7 +17,9 @@
 #include <QGridLayout>
 #include <QHorizontalBarSeries>
 #include <QImage>
+#include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -146,6 +148,7 @@ MonthOverviewWindow::MonthOverviewWindow(TDataModule6 *dm, QWidget *parent)
     ButtonPng = ui->ButtonPng;
     ButtonClose = ui->ButtonClose;
     Tabs = ui->Tabs;
+    LabelHint = ui->LabelHint;
     today = [] { return QDate::currentDate(); };
     chooseFile = [](QWidget *parent, const QString &suggested, bool png) {
         if (!png)
@@ -215,6 +218,7 @@ void MonthOverviewWindow::load() {
 
     const int shown = Tabs->currentIndex();
     m_views.clear();
+    m_current.clear();
     while (Tabs->count()) {
         QWidget *page = Tabs->widget(0);
         Tabs->removeTab(0);
@@ -272,6 +276,8 @@ QChartView *MonthOverviewWindow::makeView(int index) {
     view->setObjectName(chartName(m_month, &c));
     view->setRenderHint(QPainter::Antialiasing);
     view->setMinimumHeight(160);
+    view->setFocusPolicy(Qt::StrongFocus);
+    view->installEventFilter(this);
     const bool side = lying(m_month, &c);
     const auto bars = static_cast<QAbstractBarSeries *>(view->chart()->series().first())->barSets();
     for (int s = 0; s < bars.size(); ++s) {
@@ -311,6 +317,36 @@ void MonthOverviewWindow::openBar(int chart, int series, int index) {
     // Read again once the click that opened the records is over: its bar goes with the charts.
     if (openRecords(source, shown))
         QTimer::singleShot(0, this, [this] { guarded([this] { load(); }); });
+}
+
+bool MonthOverviewWindow::eventFilter(QObject *watched, QEvent *event) {
+    const int chart = int(m_views.indexOf(qobject_cast<QChartView *>(watched)));
+    if (chart < 0 || (event->type() != QEvent::KeyPress && event->type() != QEvent::FocusIn))
+        return QDialog::eventFilter(watched, event);
+    const overview::Chart &c = *overview::charts(m_month)[chart];
+    if (c.categories.isEmpty() || c.series.isEmpty())
+        return QDialog::eventFilter(watched, event);
+    Current &at = m_current[chart];
+    if (event->type() == QEvent::KeyPress) {
+        const bool side = lying(m_month, &c);
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const int along = side ? (key == Qt::Key_Down) - (key == Qt::Key_Up)
+                               : (key == Qt::Key_Right) - (key == Qt::Key_Left);
+        const int across = side ? (key == Qt::Key_Right) - (key == Qt::Key_Left)
+                                : (key == Qt::Key_Up) - (key == Qt::Key_Down);
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            guarded([&] { openBar(chart, at.series, at.index); });
+            return true;
+        }
+        if (!along && !across)
+            return QDialog::eventFilter(watched, event);
+        at.index = std::clamp(at.index + along, 0, int(c.categories.size()) - 1);
+        at.series = std::clamp(at.series + across, 0, int(c.series.size()) - 1);
+    }
+    LabelHint->setText(
+        tipOf(chart, at.series, at.index)
+            .replace(QStringLiteral("\nЩелчок: записи"), QStringLiteral(" (Enter: записи)")));
+    return event->type() == QEvent::KeyPress || QDialog::eventFilter(watched, event);
 }
 
 int MonthOverviewWindow::pageCount() const {

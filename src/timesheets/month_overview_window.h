@@ -11,6 +11,8 @@
 class QBarSet;
 class QChartView;
 class QComboBox;
+class QEvent;
+class QLabel;
 class QPainter;
 class QPushButton;
 class QTabWidget;
@@ -60,6 +62,11 @@ public:
     bool writePdf(const QString &file) const;
     bool writePng(int page, const QString &file) const;
 
+    // The keyboard's way to a bar: a chart with the focus moves its current bar with the
+    // arrows (along the categories and across the series), says it under the month, and Enter
+    // opens its records as a click does.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
     void onPrint();
     void onSavePdf();
     void onSavePng();
@@ -67,6 +74,7 @@ public:
     QComboBox *ComboBox1, *cb_year;
     QPushButton *ButtonRefresh, *ButtonPrint, *ButtonPdf, *ButtonPng, *ButtonClose;
     QTabWidget *Tabs;
+    QLabel *LabelHint;
 
 private:
     QChartView *makeView(int chart);
@@ -88,5 +96,9 @@ private:
     TDataModule6 *m_dm;
     overview::Month m_month;
     QList<QChartView *> m_views;
+    struct Current {
+        int series = 0, index = 0;
+    };
+    QHash<int, Current> m_current;  // the current bar of each chart
     bool m_loading = false;
 };
