@@ -101,6 +101,7 @@ set(CPACK_DEBIAN_WORKSTATION_PACKAGE_DEPENDS
 libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), \
 libqt6printsupport6 (>= 6.4), libqt6sql6 (>= 6.4), libqt6sql6-psql (>= 6.4), \
 libqt6network6 (>= 6.4), libqt6httpserver6 (>= 6.4), libqt6websockets6 (>= 6.4), \
+libqt6charts6 (>= 6.4), \
 qt6-qpa-plugins, libqt6svg6, qt6-translations-l10n, libxlsxwriter4, libzip4, libpq5, \
 libharfbuzz0b, libharfbuzz-subset0, icc-profiles-free, \
 fonts-liberation2 | fonts-liberation")

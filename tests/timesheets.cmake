@@ -23,3 +23,6 @@ add_tabel_test(tst_accruals_demo)
 add_dependencies(tst_accruals_demo tabel)
 target_compile_definitions(tst_accruals_demo PRIVATE TABEL_BINARY="$<TARGET_FILE:tabel>"
   TABEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+# The month in charts over the demo shop, each bar against its records and its timesheet.
+add_tabel_test(tst_month_overview)
+target_compile_definitions(tst_month_overview PRIVATE TABEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -27,6 +27,7 @@
 #include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/scripted.h"
+#include "timesheets/month_overview_window.h"
 #include "timesheets/shift_timesheet.h"
 #include "ui/live_refresh.h"
 
@@ -206,6 +207,26 @@ private slots:
         QVERIFY(writePosition(*other, r));
         QTRY_COMPARE_WITH_TIMEOUT(t->DBGrid2->model()->rowCount(), rows + 1, Within);
         t->hide();
+    }
+
+    // The month in charts follows a save elsewhere: the day's output and hours grow by
+    // themselves, as the timesheets do.
+    void monthOverviewFollows() {
+        MonthOverviewWindow *w = forms->overview.get();
+        w->prepare(Day);
+        w->show();
+        const auto dayTotal = [w](const overview::Chart &c) {
+            Decimal t;
+            for (const overview::Series &s : c.series) t = t + s.values[Day.day() - 1];
+            return t;
+        };
+        const Decimal pieces = dayTotal(w->figures().outputPieces);
+        const Decimal hours = dayTotal(w->figures().hours);
+        fixture::Row row{fixture::worker(*other, "Обзорный"), product, op, Day, 3, 5, 4};
+        fixture::journalRow(*other, row);
+        QTRY_COMPARE_WITH_TIMEOUT(dayTotal(w->figures().outputPieces), pieces + Decimal(4), Within);
+        QCOMPARE(dayTotal(w->figures().hours), hours + Decimal(5));
+        w->hide();
     }
 
     // The maintenance works list of the day shown follows entries added elsewhere; another

@@ -38,6 +38,7 @@
 #include "support/fixtures.h"
 #include "support/scripted.h"
 #include "timesheets/group_timesheet.h"
+#include "timesheets/month_overview_window.h"
 #include "timesheets/payroll_summary.h"
 #include "timesheets/piece_work_timesheet.h"
 #include "timesheets/shift_timesheet.h"
@@ -289,12 +290,16 @@ private slots:
         QTest::addColumn<QDialog *>("screen");
         Forms &w = *forms;
         const QList<QPair<const char *, QDialog *>> items{
-            {"N1", w.Form5.get()},       {"N3", w.Form3.get()},       {"N4", w.Form4.get()},
-            {"N6", w.Form8.get()},       {"N8", w.Form26.get()},      {"N9", w.Form27.get()},
-            {"N13", w.Form19.get()},     {"N17", w.Form27.get()},     {"N18", w.Form27.get()},
-            {"N19", w.Form31.get()},     {"N20", w.Form27.get()},     {"N22", w.Form31.get()},
-            {"N23", w.Form30.get()},     {"N10", w.Form18.get()},     {"Button5", w.Form25.get()},
-            {"Button6", w.Form33.get()}, {"Button7", w.Form33.get()}, {"N33", w.Calendar.get()}};
+            {"N1", w.Form5.get()},          {"N3", w.Form3.get()},
+            {"N4", w.Form4.get()},          {"N6", w.Form8.get()},
+            {"N8", w.Form26.get()},         {"N9", w.Form27.get()},
+            {"N13", w.Form19.get()},        {"N17", w.Form27.get()},
+            {"N18", w.Form27.get()},        {"N19", w.Form31.get()},
+            {"N20", w.Form27.get()},        {"N22", w.Form31.get()},
+            {"N23", w.Form30.get()},        {"N10", w.Form18.get()},
+            {"Button5", w.Form25.get()},    {"Button6", w.Form33.get()},
+            {"Button7", w.Form33.get()},    {"N33", w.Calendar.get()},
+            {"NOverview", w.overview.get()}};
         for (const auto &[item, screen] : items) QTest::newRow(item) << item << screen;
     }
     void everyItemOpensItsScreen() {

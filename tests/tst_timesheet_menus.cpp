@@ -43,7 +43,7 @@ private slots:
     // is wired to it.
     void everyItemIsWired() {
         const QList<QAction *> items = mainmenu::leaves(item({"Табель"})->menu());
-        QCOMPARE(items.size(), 13);
+        QCOMPARE(items.size(), 14);
         for (QAction *a : items) {
             const std::optional<Opener> key = openerNamed(a->objectName());
             QVERIFY2(key, qPrintable(a->text()));

@@ -15,6 +15,7 @@
 #include "timesheets/drill_down.h"
 #include "timesheets/drill_down_hooks.h"
 #include "timesheets/group_timesheet.h"
+#include "timesheets/month_overview_window.h"
 #include "timesheets/payroll_summary.h"
 #include "timesheets/piece_work_timesheet.h"
 #include "timesheets/shift_timesheet.h"
@@ -53,6 +54,7 @@ void wireFigures(Forms &f) {
     drill::attach(f.Form27.get(), open);
     drill::attach(f.Form31.get(), open);
     drill::attach(f.Form30.get(), open);
+    f.overview->openRecords = open;
 
     // Pay slips of the chosen month for the worker under the cursor or for all.
     TDataModule6 *dm = f.DataModule6.get();

@@ -48,6 +48,7 @@
 #include "timesheets/accrual_window.h"
 #include "timesheets/drill_down.h"
 #include "timesheets/group_timesheet.h"
+#include "timesheets/month_overview_window.h"
 #include "timesheets/payroll_summary.h"
 #include "timesheets/piece_work_timesheet.h"
 #include "timesheets/shift_timesheet.h"
@@ -56,6 +57,7 @@ Forms::Forms() = default;
 
 Forms::~Forms() {
     // Windows go before the data module whose connection they use.
+    overview.reset();
     accrualTransfer.reset();
     accrualKinds.reset();
     T13.reset();
@@ -260,6 +262,8 @@ void createScreens(Forms &f) {
     // The accrual kinds and the month handed to the accounting payroll.
     f.accrualKinds = std::make_unique<AccrualKindList>(dm);
     f.accrualTransfer = std::make_unique<AccrualTransfer>(dm);
+    // The month in charts; its bars open the list of a figure's records (wireFigures).
+    f.overview = std::make_unique<MonthOverviewWindow>(dm);
     wireFigures(f);
     for (const screens::Entry &e : screens::Screens) {
         Q_ASSERT_X(e.open, "createScreens", e.name);

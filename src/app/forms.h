@@ -40,6 +40,7 @@ class T13Window;
 class ProductionCalendar;
 class AccrualKindList;
 class AccrualTransfer;
+class MonthOverviewWindow;
 
 // The windows of the program, each created once at start and reused until the end.
 struct Forms {
@@ -80,6 +81,7 @@ struct Forms {
     std::unique_ptr<ProductionCalendar> Calendar;      // production calendar
     std::unique_ptr<AccrualKindList> accrualKinds;     // the shop's accrual codes
     std::unique_ptr<AccrualTransfer> accrualTransfer;  // the month for the accounting payroll
+    std::unique_ptr<MonthOverviewWindow> overview;     // the month in charts
 
     Forms();
     ~Forms();

@@ -12,6 +12,7 @@
 #include "data/live_updates.h"
 #include "maintenance/maintenance_list.h"
 #include "timesheets/group_timesheet.h"
+#include "timesheets/month_overview_window.h"
 #include "timesheets/payroll_summary.h"
 #include "timesheets/piece_work_timesheet.h"
 #include "timesheets/shift_timesheet.h"
@@ -141,6 +142,25 @@ void followMaintenance(Forms &f, LiveUpdates *live) {
         });
 }
 
+// The month in charts: its month and the three before it, which its pay compares.
+void followOverview(Forms &f, LiveUpdates *live) {
+    MonthOverviewWindow *w = f.overview.get();
+    new LiveRefresh(
+        w, live,
+        [w](const LiveChange &c) {
+            if (w->year() <= 0)
+                return false;
+            const QDate first(w->year(), w->month(), 1);
+            for (int back = 0; back < 4; ++back) {
+                const QDate d = first.addMonths(-back);
+                if (c.touchesMonth(d.year(), d.month()))
+                    return true;
+            }
+            return false;
+        },
+        [w] { w->load(); });
+}
+
 }  // namespace
 
 void followLiveChanges(Forms &f) {
@@ -151,4 +171,5 @@ void followLiveChanges(Forms &f) {
     followJournal(f.Form1.get(), dm, live);
     followTimesheets(f, live);
     followMaintenance(f, live);
+    followOverview(f, live);
 }

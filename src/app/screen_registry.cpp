@@ -31,6 +31,7 @@
 #include "reports/t13_window.h"
 #include "timesheets/accrual_window.h"
 #include "timesheets/group_timesheet.h"
+#include "timesheets/month_overview_window.h"
 #include "timesheets/payroll_summary.h"
 #include "timesheets/piece_work_timesheet.h"
 #include "timesheets/shift_timesheet.h"
@@ -157,6 +158,9 @@ void openT13(Forms &f) {
 }
 void openAccruals(Forms &f) {
     f.accrualTransfer->open(f.Form1->today());
+}
+void openOverview(Forms &f) {
+    f.overview->open(journalDate(f));
 }
 void openReports(Forms &f) {
     f.Form18->openFromMenu(f.Form1->today());

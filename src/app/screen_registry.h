@@ -42,6 +42,8 @@ constexpr unsigned roleBit(AccessRole r) {
 }
 inline constexpr unsigned ServiceOnly = roleBit(AccessRole::Service);
 inline constexpr unsigned OfficeAndService = roleBit(AccessRole::Office) | ServiceOnly;
+// The month at a glance: the foreman sees output and hours, the office and the service pay too.
+inline constexpr unsigned OverviewRoles = OfficeAndService | roleBit(AccessRole::Foreman);
 inline constexpr unsigned EveryRole = roleBit(AccessRole::Office) | roleBit(AccessRole::Foreman) |
                                       roleBit(AccessRole::Storekeeper) | ServiceOnly;
 
@@ -80,6 +82,7 @@ void openMonthOpening(Forms &);
 void openAbsences(Forms &);
 void openT13(Forms &);
 void openAccruals(Forms &);
+void openOverview(Forms &);
 void openReports(Forms &);
 void openChangeLog(Forms &);
 void openRowHistory(Forms &);
@@ -145,6 +148,9 @@ inline constexpr Entry Screens[] = {
     {.key = Opener::NAccruals, .name = "NAccruals", .place = Place::Timesheets,
      .text = "Передача в бухгалтерию…", .roles = OfficeAndService, .needs = Needs::Accruals,
      .lineBefore = true, .open = openAccruals},
+    // The month in charts, each bar leading to its records; pay for the office and the service.
+    {.key = Opener::NOverview, .name = "NOverview", .place = Place::Timesheets,
+     .text = "Обзор месяца", .roles = OverviewRoles, .lineBefore = true, .open = openOverview},
     // The reports dialog applies the role to its own buttons.
     {.key = Opener::N10, .name = "N10", .place = Place::Reports, .text = "Сводные отчеты",
      .open = openReports},

@@ -72,6 +72,8 @@ QString figureName(const Source &s) {
             return QStringLiteral("за час");
         case Figure::MoneyWithoutCoefficient:
             return QStringLiteral("сумма без РК");
+        case Figure::Pieces:
+            return QStringLiteral("штук");
     }
     return {};
 }

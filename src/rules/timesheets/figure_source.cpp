@@ -19,6 +19,10 @@ QString journalWhere(const Source &s) {
         w += QStringLiteral(" and s.smena=:shift");
     if (s.group)
         w += QStringLiteral(" and g.id_class_item=:grp");
+    if (s.operationType >= 0)
+        w += QStringLiteral(" and coalesce(o.vid,0)=:optype");
+    if (s.madeOnly)
+        w += QStringLiteral(" and s.o_id not in (7779, 7780, 7781)");
     if (s.basis == Basis::Payroll) {
         // The payroll summary counts the workers of the workers' list, and its piece work by
         // the group of the product made.
@@ -138,6 +142,10 @@ QString sumsSql(const Source &s) {
         case Figure::Rate:
             figure = s.journal ? rate(jh, jraw) : rate(hh, hraw);
             break;
+        case Figure::Pieces:
+            // Pieces are the journal's alone: an hourly entry makes none.
+            figure = s.journal ? QStringLiteral("(select sum(kol_vo) from j)") : none;
+            break;
         case Figure::MoneyWithoutCoefficient: {
             // Each worker's money of the group, as a row of the summary shows it.
             QStringList parts;
@@ -177,6 +185,8 @@ void bind(DataSet &ds, const Source &s) {
         ds.setParam(QStringLiteral("night"), s.night);
     if (s.group)
         ds.setParam(QStringLiteral("grp"), s.group);
+    if (s.operationType >= 0)
+        ds.setParam(QStringLiteral("optype"), s.operationType);
     if (!s.finding.isEmpty()) {
         ds.setParam(QStringLiteral("f_year"), s.from.year());
         ds.setParam(QStringLiteral("f_month"), s.from.month());
@@ -211,7 +221,7 @@ Sums sums(TDataModule6 &dm, const Source &s) {
 QString figureText(const Source &s, const std::optional<Decimal> &figure) {
     if (!figure)
         return {};
-    if (s.figure == Figure::Hours)
+    if (s.figure == Figure::Hours || s.figure == Figure::Pieces)
         return figure->round(0).toString(0);
     return figure->toString(2);
 }

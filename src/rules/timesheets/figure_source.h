@@ -23,7 +23,7 @@ namespace drill {
 enum class Basis { Timesheet, Groups, Payroll };
 
 // The figure asked about.
-enum class Figure { Hours, Money, Rate, MoneyWithoutCoefficient };
+enum class Figure { Hours, Money, Rate, MoneyWithoutCoefficient, Pieces };
 
 struct Source {
     QString title;   // what the figure is, in the user's words
@@ -32,9 +32,13 @@ struct Source {
     bool journal = false;
     int shift = 0;  // journal rows of one shift; 0: every shift
     bool hourly = false;
-    int kind = 0;      // entries of one kind (7777, 7778); 0: every kind
-    int night = -1;    // entries of one night flag; -1: both
-    qint64 group = 0;  // nomenclature group (of the entry, or of the journal row's product)
+    int kind = 0;            // entries of one kind (7777, 7778); 0: every kind
+    int night = -1;          // entries of one night flag; -1: both
+    qint64 group = 0;        // nomenclature group (of the entry, or of the journal row's product)
+    int operationType = -1;  // journal rows of one operation type (0: of none); -1: every type
+    // Journal rows of products made only: not the pay rows of helpers and operators (7779 to
+    // 7781), whose quantity is a count of payments, not of pieces.
+    bool madeOnly = false;
     Figure figure = Figure::Money;
     Basis basis = Basis::Timesheet;
     // Only the records of one finding of the month's checklist (month_findings_rows), of the
