@@ -38,12 +38,7 @@ private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());
         openDatabase();
-        QCOMPARE(QProcess::execute(
-                     QStringLiteral("bash"),
-                     {QStringLiteral(TABEL_SOURCE_DIR "/scripts/pg"), QStringLiteral("psql"),
-                      db->host(), QStringLiteral("-d"), db->name(), QStringLiteral("-f"),
-                      QStringLiteral(TABEL_SOURCE_DIR "/db/demo.sql")}),
-                 0);
+        QVERIFY(db->loadDemoShop());
         const QVariant list = sqlValue(
             *dm,
             "select string_agg(to_char(m, 'YYYY-MM-DD'), ',' order by m) from (select "

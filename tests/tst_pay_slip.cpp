@@ -317,10 +317,7 @@ private slots:
     void demoSlipsAddUp() {
         TestDb demo;
         auto ddm = demo.connect();
-        const QString pg = QStringLiteral(TABEL_SOURCE_DIR "/scripts/pg");
-        QCOMPARE(QProcess::execute("bash", {pg, "psql", demo.host(), "-d", demo.name(), "-q", "-f",
-                                            TABEL_SOURCE_DIR "/db/demo.sql"}),
-                 0);
+        QVERIFY(demo.loadDemoShop());
         DataSet months("months");
         months.setDatabase(ddm->ADO_DB);
         months.setSql("select distinct year, month from accounts_dep.h_tabel order by 1, 2");

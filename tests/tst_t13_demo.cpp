@@ -71,12 +71,7 @@ private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());
         openDatabase();
-        QCOMPARE(QProcess::execute(
-                     QStringLiteral("bash"),
-                     {QStringLiteral(TABEL_SOURCE_DIR "/scripts/pg"), QStringLiteral("psql"),
-                      db->host(), QStringLiteral("-d"), db->name(), QStringLiteral("-f"),
-                      QStringLiteral(TABEL_SOURCE_DIR "/db/demo.sql")}),
-                 0);
+        QVERIFY(db->loadDemoShop());
         setCurrentRole(AccessRole::Service);
         const QDate last = QDate::currentDate().addMonths(-1);
         month = last.month();

@@ -165,10 +165,7 @@ private slots:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         openDatabase();
-        QCOMPARE(
-            QProcess::execute("bash", {TABEL_SOURCE_DIR "/scripts/pg", "psql", db->host(), "-d",
-                                       db->name(), "-q", "-f", TABEL_SOURCE_DIR "/db/demo.sql"}),
-            0);
+        QVERIFY(db->loadDemoShop());
         sqlExec(*dm,
                 "select accounts_dep.worker_pin_set(id, '1234') from accounts_dep.person "
                 "where tab_no is not null");

@@ -1,6 +1,7 @@
 #include "support/test_db.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -142,6 +143,14 @@ std::unique_ptr<TDataModule6> TestDb::connect(const QString &login) const {
     dm->connectTo(connectionString(login));
     DataModule6 = dm.get();
     return dm;
+}
+
+bool TestDb::loadDemoShop() const {
+    return QProcess::execute(
+               QStringLiteral("bash"),
+               {QStringLiteral(TABEL_SOURCE_DIR "/scripts/pg"), QStringLiteral("psql"), host(),
+                QStringLiteral("-d"), m_name, QStringLiteral("-q"), QStringLiteral("-f"),
+                QStringLiteral(TABEL_SOURCE_DIR "/db/demo.sql")}) == 0;
 }
 
 void sqlExec(TDataModule6 &dm, const QString &sql) {

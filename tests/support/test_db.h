@@ -27,6 +27,9 @@ public:
     QString connectionString(const QString &login = defaultLogin()) const;
     // A data module connected to this database as login; it becomes the program's DataModule6.
     std::unique_ptr<TDataModule6> connect(const QString &login = defaultLogin()) const;
+    // Loads the demo shop (db/demo.sql) into this database as the administrator; true when
+    // psql ran it to its end.
+    bool loadDemoShop() const;
     // The person login of the tests (sys where the database holds no roles).
     static QString defaultLogin() { return QStringLiteral("t_all"); }
 
