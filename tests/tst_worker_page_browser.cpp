@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -46,12 +47,13 @@ public:
         }
         for (int i = 0; i < 100 && !call("GET", "/status").contains("value"); ++i)
             QTest::qWait(100);
-        const QJsonArray args{QStringLiteral("--headless=new"),
-                              QStringLiteral("--no-sandbox"),
+        const QJsonArray args{QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"),
                               QStringLiteral("--disable-gpu"),
                               QStringLiteral("--disable-dev-shm-usage"),
-                              QStringLiteral("--hide-scrollbars"),
-                              QStringLiteral("--lang=ru-RU"),
+                              QStringLiteral("--hide-scrollbars"), QStringLiteral("--lang=ru-RU"),
+                              // A profile of the test's own, removed with it even when the
+                              // browser does not clean up after itself.
+                              QStringLiteral("--user-data-dir=%1").arg(m_profile.path()),
                               QStringLiteral("--window-size=%1,%2").arg(width).arg(height)};
         const QJsonObject chrome{{"binary", "/usr/bin/chromium"}, {"args", args}};
         const QJsonObject caps{
@@ -131,6 +133,7 @@ private:
         return answer;
     }
 
+    QTemporaryDir m_profile;
     QProcess m_driver;
     quint16 m_port = 0;
     QString m_session;
