@@ -27,8 +27,8 @@
 #include "data/session.h"
 #include "data/transaction.h"
 #include "data/version_check.h"
-#include "data/work_calendar.h"
 #include "rules/production/day_cells.h"
+#include "rules/production/journal_day.h"
 #include "rules/production/month_closing.h"
 #include "rules/production/position_writer.h"
 #include "ui/dataset_model.h"
@@ -185,9 +185,13 @@ MainWindow::MainWindow(TDataModule6 *dm, QWidget *parent)
 MainWindow::~MainWindow() = default;
 
 void MainWindow::showMonthState() {
+    showMonthState(monthclosing::isClosed(*m_dm, DateT->date()));
+}
+
+void MainWindow::showMonthState(bool closed) {
     const QDate d = DateT->date();
     setWindowTitle(
-        monthclosing::isClosed(*m_dm, d)
+        closed
             ? QStringLiteral("Табель — месяц %1 закрыт").arg(d.toString(QStringLiteral("MM.yyyy")))
             : QStringLiteral("Табель"));
 }
@@ -277,28 +281,28 @@ bool MainWindow::eventFilter(QObject *o, QEvent *e) {
 }
 
 void MainWindow::openJournal(bool newDate) {
-    const std::array<DataSet *, 4> qs{m_dm->Smena1, m_dm->Smena2, m_dm->Smena3, m_dm->Smena4};
-    for (DataSet *q : qs) q->Close();
-    for (DataSet *q : qs) {
-        if (newDate) {
+    if (newDate) {
+        for (int shift = 1; shift <= 4; ++shift) {
+            DataSet *q = m_dm->smenaQuery(shift);
             q->clearFilter();
             q->setParam(QStringLiteral("data"), DateT->date());
         }
-        q->Open();
     }
+    journalday::open(*m_dm);
     if (newDate)
         m_journalDate = DateT->date();
-    showMonthState();
+    m_dayState = journalday::state(*m_dm, DateT->date());
+    showMonthState(m_dayState.monthClosed);
 }
 
 void MainWindow::onActivate() {
     showRightsWarning();
     DateT->setDate(today());
-    if (workcal::isDayOff(m_dm->ADO_DB, DateT->date())) {
+    openJournal(true);
+    if (m_dayState.dayOff) {
         CBox1->setChecked(true);
         onDayOff();
     }
-    openJournal(true);
     // The journal takes the keys first: Insert adds, Space confirms, F2 changes.
     DBGrid2->setFocus();
 }
@@ -326,7 +330,7 @@ void MainWindow::onDateChosen(bool toGrid) {
     {
         WaitCursor wait;
         openJournal(true);
-        CBox1->setChecked(workcal::isDayOff(m_dm->ADO_DB, DateT->date()));
+        CBox1->setChecked(m_dayState.dayOff);
         onDayOff();
     }
     if (toGrid)

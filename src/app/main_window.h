@@ -16,6 +16,7 @@
 
 #include "core/access_role.h"
 #include "data/build_stamp.h"
+#include "rules/production/journal_day.h"
 
 class DataSet;
 class DataSetModel;
@@ -142,6 +143,7 @@ private:
     static bool usable(const QWidget *w);
     void buildGridSources();
     void openJournal(bool newDate);
+    void showMonthState(bool closed);
     // Refuses a change on the journal date when its month is closed (MonthClosed).
     void refuseClosedDate();
     void paintShiftButtons();
@@ -151,6 +153,7 @@ private:
     TDataModule6 *m_dm;
     QHash<Opener, QAction *> m_items;  // the menu items of the screen registry
     std::array<DataSetModel *, 4> m_sources{};
-    bool m_copy = false;  // "Копия" runs "Изменить" in copy mode
-    QDate m_journalDate;  // the date the journal queries were last opened with
+    bool m_copy = false;           // "Копия" runs "Изменить" in copy mode
+    journalday::State m_dayState;  // of the date the journal was last opened on
+    QDate m_journalDate;           // the date the journal queries were last opened with
 };

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+class TDataModule6;
+
+// The journal of one day as the main window opens it: its four shift lists and the state of
+// the day (the month closed, the day off), in two round trips whatever the shop's size.
+namespace journalday {
+
+// The four shifts of a day in one read: the rows and fields of each shift's own statement,
+// shift after shift; within a shift in that shift's order (shift 1 by name, product, kind,
+// operation and colour; the others by name).
+QString fourShifts();
+
+// Opens the four shift lists of the data module on their day and mark: in one read when the
+// four ask for the same day and mark (as they always do once a user has logged in), otherwise
+// each by its own statement. Each list keeps its filter.
+void open(TDataModule6 &dm);
+
+// Whether the day's month is closed and whether the day is a day off or holiday (the
+// production calendar where the database has one, otherwise Saturday and Sunday).
+struct State {
+    bool monthClosed = false;
+    bool dayOff = false;
+};
+State state(TDataModule6 &dm, const QDate &day);
+
+}  // namespace journalday
