@@ -377,8 +377,18 @@ public:
         const QString near = QStringLiteral("tc qdisc %1 dev %2%3").arg(add, m_near, rule);
         const QString far =
             QStringLiteral("tc -n %1 qdisc %2 dev %3%4").arg(m_ns, add, m_far, rule);
-        return std::system(near.toLatin1().constData()) == 0 &&
-               std::system(far.toLatin1().constData()) == 0;
+        if (std::system(near.toLatin1().constData()) != 0 ||
+            std::system(far.toLatin1().constData()) != 0)
+            return false;
+        if (on)
+            return true;
+        // While every packet went, each end gave up finding the other's hardware address; the
+        // failed entries go, so that the next packet asks afresh instead of failing at once
+        // ("No route to host").
+        const QString flushNear = QStringLiteral("ip neigh flush dev %1").arg(m_near);
+        const QString flushFar = QStringLiteral("ip -n %1 neigh flush dev %2").arg(m_ns, m_far);
+        return std::system(flushNear.toLatin1().constData()) == 0 &&
+               std::system(flushFar.toLatin1().constData()) == 0;
     }
 
 private:

@@ -30,7 +30,7 @@ void wireFigures(Forms &f) {
     dd->changeJournalRow = [&f](DataSet *rows, bool readOnly) {
         const QDate date = rows->FieldByName(QStringLiteral("data")).toDate();
         const JournalContext ctx{rows, date, rows->FieldByName(QStringLiteral("smena")).toInt(),
-                                 workcal::isDayOff(f.DataModule6->ADO_DB, date)};
+                                 workcal::isDayOff(*f.DataModule6, date)};
         if (readOnly)
             f.Form11->openView(ctx);
         else

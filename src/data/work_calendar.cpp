@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QSqlQuery>
 
+#include "data/data_module.h"
 #include "data/dataset.h"
 
 namespace workcal {
@@ -45,7 +46,10 @@ Kind Days::at(const QDate &d) const {
     return kinds[int(i)];
 }
 
-Days read(const QSqlDatabase &db, const QDate &from, const QDate &to) {
+namespace {
+
+// The days from `from` to `to` by the weekday, then as the calendar's statement on q says.
+Days readOn(DataSet *q, const QDate &from, const QDate &to) {
     Days days;
     days.first = from;
     const int n = int(qMax<qint64>(0, from.daysTo(to)));
@@ -53,23 +57,45 @@ Days read(const QSqlDatabase &db, const QDate &from, const QDate &to) {
         days.kinds.append(weekdayKind(from.addDays(i)));
         days.entered.append(false);
     }
-    if (n == 0 || !available(db))
+    if (n == 0 || !q)
         return days;
+    q->setParam(QStringLiteral("d1"), from);
+    q->setParam(QStringLiteral("d2"), to);
+    q->Close();
+    q->Open();
+    for (int r = 0; r < q->RecordCount(); ++r) {
+        const qint64 i = from.daysTo(q->valueAt(r, 0).toDate());
+        if (i < 0 || i >= n)
+            continue;
+        const QString k = q->valueAt(r, 1).toString();
+        days.kinds[int(i)] = k.isEmpty() ? Kind::Working : Kind(k.at(0).toLatin1());
+        days.entered[int(i)] = q->valueAt(r, 2).toBool();
+    }
+    q->Close();
+    return days;
+}
+
+std::array<bool, 31> offOf(const Days &days) {
+    std::array<bool, 31> off{};
+    for (int i = 0; i < days.kinds.size() && i < 31; ++i) off[i] = isDayOff(days.kinds[i]);
+    return off;
+}
+
+}  // namespace
+
+Days read(const QSqlDatabase &db, const QDate &from, const QDate &to) {
+    if (from >= to || !available(db))
+        return readOn(nullptr, from, to);
     DataSet q(QStringLiteral("calendar"));
     q.setDatabase(db);
     q.setSql(QString::fromLatin1(kDays));
-    q.setParam(QStringLiteral("d1"), from);
-    q.setParam(QStringLiteral("d2"), to);
-    q.Open();
-    for (int r = 0; r < q.RecordCount(); ++r) {
-        const qint64 i = from.daysTo(q.valueAt(r, 0).toDate());
-        if (i < 0 || i >= n)
-            continue;
-        const QString k = q.valueAt(r, 1).toString();
-        days.kinds[int(i)] = k.isEmpty() ? Kind::Working : Kind(k.at(0).toLatin1());
-        days.entered[int(i)] = q.valueAt(r, 2).toBool();
-    }
-    return days;
+    return readOn(&q, from, to);
+}
+
+Days read(TDataModule6 &dm, const QDate &from, const QDate &to) {
+    if (from >= to || !available(dm.ADO_DB))
+        return readOn(nullptr, from, to);
+    return readOn(&dm.kept(QString::fromLatin1(kDays)), from, to);
 }
 
 Days month(const QSqlDatabase &db, int year, int month) {
@@ -77,15 +103,25 @@ Days month(const QSqlDatabase &db, int year, int month) {
     return read(db, first, first.addMonths(1));
 }
 
+Days month(TDataModule6 &dm, int year, int month) {
+    const QDate first(year, month, 1);
+    return read(dm, first, first.addMonths(1));
+}
+
 bool isDayOff(const QSqlDatabase &db, const QDate &d) {
     return read(db, d, d.addDays(1)).dayOff(d);
 }
 
+bool isDayOff(TDataModule6 &dm, const QDate &d) {
+    return read(dm, d, d.addDays(1)).dayOff(d);
+}
+
 std::array<bool, 31> daysOff(const QSqlDatabase &db, int year, int month) {
-    std::array<bool, 31> off{};
-    const Days days = workcal::month(db, year, month);
-    for (int i = 0; i < days.kinds.size() && i < 31; ++i) off[i] = isDayOff(days.kinds[i]);
-    return off;
+    return offOf(workcal::month(db, year, month));
+}
+
+std::array<bool, 31> daysOff(TDataModule6 &dm, int year, int month) {
+    return offOf(workcal::month(dm, year, month));
 }
 
 qint64 hundredths(Kind k, qint64 weekHundredths) {

@@ -5,6 +5,8 @@
 #include <QVector>
 #include <array>
 
+class TDataModule6;
+
 // The production calendar as the database keeps it: the kind of every day (working, shortened
 // before a holiday, day off, public holiday), read for a range of days in one statement. Where
 // the database has no calendar, or the year none entered, Saturday and Sunday are the days off.
@@ -32,14 +34,20 @@ struct Days {
 
 // Whether the database holds the calendar (asked once per connection).
 bool available(const QSqlDatabase &db);
+// Each read is one statement. On a data module's connection the statement is kept prepared and
+// runs again in one round trip; on a bare connection it is prepared for the one read.
 // The days from `from` up to, not including, `to`.
 Days read(const QSqlDatabase &db, const QDate &from, const QDate &to);
+Days read(TDataModule6 &dm, const QDate &from, const QDate &to);
 // The days of one month.
 Days month(const QSqlDatabase &db, int year, int month);
+Days month(TDataModule6 &dm, int year, int month);
 // Whether one date is a day off or a holiday.
 bool isDayOff(const QSqlDatabase &db, const QDate &d);
+bool isDayOff(TDataModule6 &dm, const QDate &d);
 // The days off and holidays of a month, by day number 1..31 (false past the month's end).
 std::array<bool, 31> daysOff(const QSqlDatabase &db, int year, int month);
+std::array<bool, 31> daysOff(TDataModule6 &dm, int year, int month);
 
 // The hours of a day at a week of `weekHours` hours, in hundredths of an hour: a fifth of the
 // week, a shortened day one hour less, none on a day off.

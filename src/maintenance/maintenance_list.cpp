@@ -109,7 +109,7 @@ void MaintenanceList::openOn(const QDate &date) {
     // Opening on a day follows the same rule as choosing it: a day off or a holiday of the
     // production calendar is a day off, so its hours are priced as such (the box used to keep
     // its last state).
-    guarded([this, &date] { CBox1->setChecked(workcal::isDayOff(m_dm->ADO_DB, date)); });
+    guarded([this, &date] { CBox1->setChecked(workcal::isDayOff(*m_dm, date)); });
     runModal(this);
 }
 
@@ -145,7 +145,7 @@ void MaintenanceList::onActivate() {
 }
 
 void MaintenanceList::onDayChosen() {
-    CBox1->setChecked(workcal::isDayOff(m_dm->ADO_DB, DTPcker1->date()));
+    CBox1->setChecked(workcal::isDayOff(*m_dm, DTPcker1->date()));
     openList();
 }
 

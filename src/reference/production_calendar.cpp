@@ -295,7 +295,7 @@ void ProductionCalendar::open(const QDate &date, bool edit) {
 void ProductionCalendar::load(int year) {
     m_year = year;
     const QDate first(year, 1, 1);
-    m_days = workcal::read(m_dm->ADO_DB, first, first.addYears(1));
+    m_days = workcal::read(*m_dm, first, first.addYears(1));
     m_entered = !m_days.entered.isEmpty() && m_days.entered.first();
     m_source.clear();
     if (m_entered)
@@ -391,7 +391,7 @@ void ProductionCalendar::changeDay(const QDate &d) {
         // it was shown is left as that workstation wrote it.
         tx.lock(YearScope, {m_year});
         tx.lock(DayScope, {d});
-        const workcal::Days now = workcal::read(m_dm->ADO_DB, d, d.addDays(1));
+        const workcal::Days now = workcal::read(*m_dm, d, d.addDays(1));
         if (now.at(d) != shown || now.entered.value(0) != m_entered) {
             elsewhere = true;
             return;

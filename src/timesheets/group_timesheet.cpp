@@ -221,7 +221,7 @@ void GroupTimesheet::colourDays(int year, int month) {
     const QColor silver(192, 192, 192);
     const QColor window = palette().color(QPalette::Base);
     // Days off and holidays of the production calendar in red, read once for the month.
-    const std::array<bool, 31> off = workcal::daysOff(m_dm->ADO_DB, year, month);
+    const std::array<bool, 31> off = workcal::daysOff(*m_dm, year, month);
     for (int d = 1; d <= 31; ++d) {
         const int col = FirstDayColumn + d - 1;
         if (d <= first.daysInMonth()) {

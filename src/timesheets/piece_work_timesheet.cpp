@@ -269,7 +269,7 @@ void PieceWorkTimesheet::load() {
     const int days = b.start.daysInMonth();
     m_nameGiven = m_nameWidth + DayWidth * (31 - days);
     DBGrid->setColumnWidth(0, m_nameGiven);
-    const std::array<bool, 31> off = workcal::daysOff(m_dm->ADO_DB, y, m);
+    const std::array<bool, 31> off = workcal::daysOff(*m_dm, y, m);
     for (int day = 1; day <= 31; ++day) {
         const int col = dayColumn(day);
         if (day <= days) {

@@ -301,7 +301,7 @@ void ShiftTimesheet::load() {
     setWindowTitle(monthclosing::captionWithState(windowTitle(), *m_dm, b.start));
     const int days = b.start.daysInMonth();
     // Days off and holidays of the production calendar in red, read once for the month.
-    const std::array<bool, 31> off = workcal::daysOff(m_dm->ADO_DB, y, m);
+    const std::array<bool, 31> off = workcal::daysOff(*m_dm, y, m);
     for (int day = 1; day <= 31; ++day) {
         DayMark mark = DayMark::PastEnd;
         if (day <= days)

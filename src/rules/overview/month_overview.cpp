@@ -284,7 +284,7 @@ void readWorkers(TDataModule6 &dm, Month &m, const monthyear::MonthBounds &b, bo
     }
     m.calendarNorm = false;
     if (mayUseNorm && workcal::available(dm.ADO_DB)) {
-        const workcal::Days days = workcal::month(dm.ADO_DB, m.year, m.month);
+        const workcal::Days days = workcal::month(dm, m.year, m.month);
         m.calendarNorm = !days.entered.isEmpty() && days.entered.first();
     }
     if (m.calendarNorm) {
@@ -367,7 +367,7 @@ Month read(TDataModule6 &dm, int year, int month, const Options &o) {
     m.month = month;
     m.withPay = o.withPay;
     const auto b = monthyear::bounds(month, year);
-    const auto off = workcal::daysOff(dm.ADO_DB, year, month);
+    const auto off = workcal::daysOff(dm, year, month);
     for (int d = 0; d < b.start.daysInMonth(); ++d) m.dayOff << off[std::size_t(d)];
     readOutput(dm, m, b);
     readHours(dm, m, b);
