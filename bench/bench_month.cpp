@@ -13,6 +13,8 @@
 #include <functional>
 #include <vector>
 
+#include "app/app_setup.h"
+#include "core/time_zone.h"
 #include "data/connection.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
@@ -29,7 +31,10 @@
 using namespace bench;
 
 int main(int argc, char *argv[]) {
+    // Started as the program starts: its time zone, locale and texts.
+    settleTimeZone();
     QApplication app(argc, argv);
+    setUpApplication(app);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
         QTextStream(stderr) << "usage: bench_month DATABASE SOCKET_DIR [RUNS]\n";

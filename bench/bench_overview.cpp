@@ -7,7 +7,9 @@
 #include <QDate>
 #include <QTabWidget>
 
+#include "app/app_setup.h"
 #include "core/access_role.h"
+#include "core/time_zone.h"
 #include "data/connection.h"
 #include "data/data_module.h"
 #include "data/work_calendar.h"
@@ -45,7 +47,10 @@ void statements(QSqlDatabase db, int year, int month, bool pay) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    // Started as the program starts: its time zone, locale and texts.
+    settleTimeZone();
     QApplication app(argc, argv);
+    setUpApplication(app);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
         QTextStream(stderr) << "usage: bench_overview DATABASE SOCKET_DIR [RUNS]\n";

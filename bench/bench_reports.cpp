@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/app_setup.h"
+#include "core/time_zone.h"
 #include "data/connection.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
@@ -31,7 +33,10 @@
 using namespace bench;
 
 int main(int argc, char *argv[]) {
+    // Started as the program starts: its time zone, locale and texts.
+    settleTimeZone();
     QApplication app(argc, argv);
+    setUpApplication(app);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
         QTextStream(stderr) << "usage: bench_reports DATABASE SOCKET_DIR [RUNS [ONLY]]\n";

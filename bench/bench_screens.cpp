@@ -27,7 +27,9 @@
 #include <map>
 #include <vector>
 
+#include "app/app_setup.h"
 #include "app/main_window.h"
+#include "core/time_zone.h"
 #include "data/connection.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
@@ -198,7 +200,10 @@ long vmHwmKb() {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    // Started as the program starts: its time zone, locale and texts.
+    settleTimeZone();
     QApplication app(argc, argv);
+    setUpApplication(app);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
         QTextStream(stderr) << "usage: bench_screens DATABASE SOCKET_DIR [RUNS] [LINK_RUNS]\n";

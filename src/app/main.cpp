@@ -9,11 +9,13 @@
 #include "app/login_dialog.h"
 #include "app/program_end.h"
 #include "core/prompter.h"
+#include "core/time_zone.h"
 #include "output/spreadsheet_export.h"
 #include "ui/message_box_prompter.h"
 #include "ui/screen_fit.h"
 
 int main(int argc, char *argv[]) {
+    settleTimeZone();
     if (const std::optional<int> code = commands::run(argc, argv))
         return *code;
     QApplication app(argc, argv);

@@ -283,7 +283,9 @@ bool MainWindow::eventFilter(QObject *o, QEvent *e) {
 void MainWindow::openJournal(bool newDate) {
     if (newDate) {
         for (int shift = 1; shift <= 4; ++shift) {
+            // Closed first: the old day's rows are not filtered again on their way out.
             DataSet *q = m_dm->smenaQuery(shift);
+            q->Close();
             q->clearFilter();
             q->setParam(QStringLiteral("data"), DateT->date());
         }
@@ -323,7 +325,10 @@ void MainWindow::onShift(int shift) {
 }
 
 void MainWindow::onDayOff() {
-    CBox1->setStyleSheet(CBox1->isChecked() ? highlight(Red) : QString());
+    // Restyled only when it changes: a style sheet set again polishes the box afresh.
+    const QString style = CBox1->isChecked() ? highlight(Red) : QString();
+    if (CBox1->styleSheet() != style)
+        CBox1->setStyleSheet(style);
 }
 
 void MainWindow::onDateChosen(bool toGrid) {

@@ -317,8 +317,13 @@ bool DataSet::Locate(const QString &field, const QVariant &value) {
 }
 
 void DataSet::setFilter(RowFilter filter) {
+    // No filter put in place of none changes nothing; a closed data set shows no rows, and its
+    // next open applies the filter.
+    if (!m_filter && !filter)
+        return;
     m_filter = std::move(filter);
-    applyFilter();
+    if (m_active)
+        applyFilter();
 }
 
 void DataSet::setFilterStartsWith(const QString &field, const QString &text) {

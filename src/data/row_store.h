@@ -40,9 +40,17 @@ public:
     void squeeze();
 
 private:
+    // A text as the look-up of a column's texts keys it: hashed by a short multiply-and-mix over
+    // its characters, several times faster than QString's own seeded hash, which weighed as
+    // much as reading the values themselves when a day's journal filled its lists.
+    struct Text {
+        QString text;
+        bool operator==(const Text &other) const { return text == other.text; }
+    };
+    friend size_t qHash(const Text &t, size_t seed) noexcept;
     struct Column {
         QVector<QVariant> values{QVariant()};      // [0]: the invalid QVariant
-        QHash<QString, quint32> texts;             // text -> place in values
+        QHash<Text, quint32> texts;                // text -> place in values
         QHash<QPair<int, qint64>, quint32> keyed;  // (type, key) -> place, for small values
         int intType = 0;                           // the type of the whole numbers kept in cells
         bool matching = true;                      // the look-ups are kept

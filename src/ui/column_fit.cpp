@@ -22,6 +22,17 @@ int titleWidth(const QTableView *view, int column) {
         view->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
     if (title.isEmpty())
         return 0;
+    // A grid's titles stay the same from one load to the next: each is measured once per style,
+    // font and alignment (the style's measure lays the title out, as costly as all the values
+    // of a short column). The grids' thread alone uses it.
+    static QHash<QString, int> measured;
+    const QString key = QString::number(quintptr(header->style()), 16) + QLatin1Char('|') +
+                        header->font().key() + QLatin1Char('|') +
+                        QString::number(int(header->defaultAlignment())) + QLatin1Char('|') + title;
+    if (const auto it = measured.constFind(key); it != measured.cend())
+        return *it;
+    if (measured.size() > 10000)
+        measured.clear();
     QStyleOptionHeader opt;
     opt.initFrom(header);
     opt.section = column;
@@ -30,7 +41,7 @@ int titleWidth(const QTableView *view, int column) {
     opt.textAlignment = header->defaultAlignment();
     const QSize size =
         header->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), header);
-    return size.width() + Slack;
+    return measured.insert(key, size.width() + Slack).value();
 }
 
 // Widths of texts as measured in a font, kept across fits: a grid loaded again (another month)
