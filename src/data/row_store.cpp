@@ -118,24 +118,6 @@ QVariant wholeOf(int type, qint64 v) {
 
 }  // namespace
 
-size_t qHash(const RowStore::Text &t, size_t seed) noexcept {
-    const QChar *p = t.text.constData();
-    const qsizetype n = t.text.size();
-    quint64 h = quint64(seed) ^ (quint64(n) * 0x9E3779B97F4A7C15ull);
-    qsizetype i = 0;
-    for (; i + 4 <= n; i += 4) {
-        quint64 w;
-        std::memcpy(&w, p + i, sizeof w);
-        h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 31;
-    }
-    for (; i < n; ++i) {
-        h = (h ^ p[i].unicode()) * 0x94D049BB133111EBull;
-        h ^= h >> 29;
-    }
-    return size_t(h ^ (h >> 32));
-}
-
 RowStore::RowStore(int columns) : m_columns(size_t(std::max(columns, 0))) {}
 
 RowStore::RowStore(const RowStore &other) : m_columns(other.m_columns), m_rows(other.m_rows) {
@@ -193,7 +175,7 @@ quint64 RowStore::encode(Column &c, const QVariant &v) {
         const QString &t = *static_cast<const QString *>(v.constData());
         const bool matched = c.matching && t.size() <= MatchedLength && !t.isNull();
         if (matched) {
-            if (const auto it = c.texts.constFind(Text{t}); it != c.texts.cend())
+            if (const auto it = c.texts.constFind(TextKey{t}); it != c.texts.cend())
                 return *it;
         }
         quint64 packed = 0;
@@ -202,7 +184,7 @@ quint64 RowStore::encode(Column &c, const QVariant &v) {
         if (matched) {
             c.values.append(v);
             const quint32 at = quint32(c.values.size() - 1);
-            c.texts.insert(Text{t}, at);
+            c.texts.insert(TextKey{t}, at);
             return at;
         }
     }

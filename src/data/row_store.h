@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/text_key.h"
+
 // Rows of values kept compactly: one eight-byte cell per value instead of a QVariant of its own.
 // A whole number is kept in its cell, an exact number that arrives as text ("1234.50") is kept
 // in its cell as digits and the place of its point, and every other value (a name, a date, a
@@ -40,17 +42,9 @@ public:
     void squeeze();
 
 private:
-    // A text as the look-up of a column's texts keys it: hashed by a short multiply-and-mix over
-    // its characters, several times faster than QString's own seeded hash, which weighed as
-    // much as reading the values themselves when a day's journal filled its lists.
-    struct Text {
-        QString text;
-        bool operator==(const Text &other) const { return text == other.text; }
-    };
-    friend size_t qHash(const Text &t, size_t seed) noexcept;
     struct Column {
         QVector<QVariant> values{QVariant()};      // [0]: the invalid QVariant
-        QHash<Text, quint32> texts;                // text -> place in values
+        QHash<TextKey, quint32> texts;             // text -> place in values
         QHash<QPair<int, qint64>, quint32> keyed;  // (type, key) -> place, for small values
         int intType = 0;                           // the type of the whole numbers kept in cells
         bool matching = true;                      // the look-ups are kept

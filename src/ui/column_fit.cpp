@@ -9,6 +9,7 @@
 #include <QStyleOptionViewItem>
 #include <QTableView>
 
+#include "core/text_key.h"
 #include "ui/dataset_model.h"
 
 namespace {
@@ -53,20 +54,21 @@ public:
             m_widths->clear();
     }
     int width(const QString &text) {
-        auto it = m_widths->constFind(text);
+        const TextKey key{text};
+        auto it = m_widths->constFind(key);
         if (it == m_widths->cend())
-            it = m_widths->insert(text, m_metrics.horizontalAdvance(text));
+            it = m_widths->insert(key, m_metrics.horizontalAdvance(text));
         return *it;
     }
 
 private:
     static constexpr int Limit = 200000;
-    static QHash<QString, QHash<QString, int>> &cache() {
-        static QHash<QString, QHash<QString, int>> widths;
+    static QHash<QString, QHash<TextKey, int>> &cache() {
+        static QHash<QString, QHash<TextKey, int>> widths;
         return widths;
     }
     QFontMetrics m_metrics;
-    QHash<QString, int> *m_widths;
+    QHash<TextKey, int> *m_widths;
 };
 
 // The widest value of a column: the texts are measured in their own fonts, each distinct text

@@ -14,16 +14,24 @@ constexpr int TextLimit = 20000;
 }  // namespace
 
 const QStaticText &GridCellDelegate::laidOut(const QString &text, const QFont &font) const {
-    const QString key = font.key() + QChar(0x1f) + text;
-    auto it = m_texts.find(key);
-    if (it == m_texts.end()) {
-        if (m_texts.size() >= TextLimit)
-            m_texts.clear();
+    if (m_count >= TextLimit) {
+        m_texts.clear();
+        m_lastTexts = nullptr;
+        m_count = 0;
+    }
+    if (!m_lastTexts || font != m_lastFont) {
+        m_lastTexts = &m_texts[font.key()];
+        m_lastFont = font;
+    }
+    const TextKey key{text};
+    auto it = m_lastTexts->find(key);
+    if (it == m_lastTexts->end()) {
         QStaticText st(text);
         st.setTextFormat(Qt::PlainText);
         st.setPerformanceHint(QStaticText::AggressiveCaching);
         st.prepare(QTransform(), font);
-        it = m_texts.insert(key, st);
+        it = m_lastTexts->insert(key, st);
+        ++m_count;
     }
     return *it;
 }

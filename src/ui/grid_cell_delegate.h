@@ -4,6 +4,8 @@
 #include <QStaticText>
 #include <QStyledItemDelegate>
 
+#include "core/text_key.h"
+
 // How the grids paint a cell: as the styled delegate does (background, selection, the text in
 // the cell's font, colour and alignment), with the text laid out once per text and font and
 // drawn from that layout. A grid repaints the same few hundred texts (names, day hours, money)
@@ -20,5 +22,10 @@ public:
 private:
     const QStaticText &laidOut(const QString &text, const QFont &font) const;
 
-    mutable QHash<QString, QStaticText> m_texts;
+    // Per font (by its key, found again without spelling it out while the font stays the
+    // same), the texts laid out.
+    mutable QHash<QString, QHash<TextKey, QStaticText>> m_texts;
+    mutable QFont m_lastFont;
+    mutable QHash<TextKey, QStaticText> *m_lastTexts = nullptr;
+    mutable int m_count = 0;
 };
