@@ -31,6 +31,9 @@ QTableView *FrozenColumns::makeView() {
     pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pane->setEditTriggers(QAbstractItemView::NoEditTriggers);
     pane->verticalHeader()->hide();
+    // Opaque, the pane hides what lies under it: the grid paints only the columns that show
+    // between the panes, not again the names and totals the panes paint over.
+    pane->setAutoFillBackground(true);
     pane->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     pane->horizontalHeader()->setMinimumSectionSize(0);
     pane->horizontalHeader()->setHighlightSections(false);
