@@ -1,10 +1,14 @@
 // The journal of a day in one read: the four shifts' rows as each shift's own statement returns
-// them, and the four lists the main window shows filled from that read.
+// them, and the four lists the main window shows filled from that read; a day's and a month's
+// state (closed, days off) each in one read, as the calendar and the closing say them apart.
 #include <QTest>
 
 #include "data/data_module.h"
 #include "data/dataset.h"
+#include "data/work_calendar.h"
 #include "rules/production/journal_day.h"
+#include "rules/production/month_closing.h"
+#include "rules/timesheets/month_state.h"
 #include "support/db_test.h"
 #include "support/fixtures.h"
 
@@ -178,6 +182,24 @@ private slots:
             QVERIFY2(s.monthClosed == c.closed, qPrintable(c.day.toString()));
             QVERIFY2(s.dayOff == c.off, qPrintable(c.day.toString()));
         }
+        sqlExec(*dm, "delete from accounts_dep.closed_month");
+    }
+
+    // A month's state read at once says what the closing and the calendar say each: a closed
+    // month with a holiday, an open one across the new year's holidays, a February, and a year
+    // the calendar does not hold.
+    void monthState() {
+        sqlExec(*dm, "insert into accounts_dep.closed_month(year, month) values (2026, 11)");
+        const QList<QPair<int, int>> months{{2026, 11}, {2026, 1}, {2028, 2}, {2031, 5}};
+        for (const auto &[year, month] : months) {
+            const QDate first(year, month, 1);
+            const monthstate::State s = monthstate::read(*dm, year, month);
+            QCOMPARE(s.closed, monthclosing::isClosed(*dm, first));
+            QCOMPARE(s.off, workcal::daysOff(dm->ADO_DB, year, month));
+        }
+        QVERIFY(monthstate::read(*dm, 2026, 11).closed);
+        QVERIFY(monthstate::read(*dm, 2026, 11).off[3]);   // 4 November, a Wednesday
+        QVERIFY(!monthstate::read(*dm, 2026, 11).off[4]);  // 5 November
         sqlExec(*dm, "delete from accounts_dep.closed_month");
     }
 };

@@ -10,9 +10,9 @@
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "data/decimal.h"
-#include "data/work_calendar.h"
 #include "output/spreadsheet_export.h"
 #include "rules/production/month_closing.h"
+#include "rules/timesheets/month_state.h"
 #include "timesheets/grouped_export.h"
 #include "timesheets/grouped_grid.h"
 #include "ui/busy_controls.h"
@@ -206,8 +206,10 @@ void GroupTimesheet::LoadMonth() {
         CurrentQuery31->setParam(QStringLiteral("d_date%1").arg(i), i % 2 ? b.end : b.start);
     CurrentQuery31->Open();
     m_model->load(*CurrentQuery31);
-    setWindowTitle(monthclosing::captionWithState(windowTitle(), *m_dm, b.start));
-    colourDays(year, month);
+    // The month's closing and its days off and holidays, read at once.
+    const monthstate::State state = monthstate::read(*m_dm, year, month);
+    setWindowTitle(monthclosing::captionWithState(windowTitle(), state.closed, b.start));
+    colourDays(year, month, state.off);
     fitGrid();
 }
 
@@ -216,12 +218,11 @@ void GroupTimesheet::fitGrid() {
     m_frozen->refresh();
 }
 
-void GroupTimesheet::colourDays(int year, int month) {
+void GroupTimesheet::colourDays(int year, int month, const std::array<bool, 31> &off) {
     const QDate first(year, month, 1);
     const QColor silver(192, 192, 192);
     const QColor window = palette().color(QPalette::Base);
-    // Days off and holidays of the production calendar in red, read once for the month.
-    const std::array<bool, 31> off = workcal::daysOff(*m_dm, year, month);
+    // Days off and holidays of the production calendar in red.
     for (int d = 1; d <= 31; ++d) {
         const int col = FirstDayColumn + d - 1;
         if (d <= first.daysInMonth()) {

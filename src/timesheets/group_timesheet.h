@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include <QDate>
 #include <QDialog>
 #include <memory>
@@ -58,7 +60,7 @@ public:
     void onRefresh();  // Обновить
 
 private:
-    void colourDays(int year, int month);
+    void colourDays(int year, int month, const std::array<bool, 31> &off);
     void fitGrid();
     std::unique_ptr<Ui::TForm31> ui;
     TDataModule6 *m_dm;

@@ -12,10 +12,10 @@
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "data/decimal.h"
-#include "data/work_calendar.h"
 #include "output/spreadsheet_export.h"
 #include "rules/production/day_cells.h"
 #include "rules/production/month_closing.h"
+#include "rules/timesheets/month_state.h"
 #include "timesheets/timesheet_grid.h"
 #include "timesheets/timesheet_sql.h"
 #include "timesheets/ui_piece_work_timesheet.h"
@@ -260,7 +260,8 @@ void PieceWorkTimesheet::load() {
         q->setParam(QString::fromLatin1(end), b.end);
     q->Open();
     loadTotals(b.start, b.end);
-    setWindowTitle(monthclosing::captionWithState(windowTitle(), *m_dm, b.start));
+    const monthstate::State state = monthstate::read(*m_dm, y, m);
+    setWindowTitle(monthclosing::captionWithState(windowTitle(), state.closed, b.start));
 
     // Days off and holidays of the production calendar in red (read once for the month); the
     // days past the month's end are hidden and give their width to the
@@ -269,7 +270,7 @@ void PieceWorkTimesheet::load() {
     const int days = b.start.daysInMonth();
     m_nameGiven = m_nameWidth + DayWidth * (31 - days);
     DBGrid->setColumnWidth(0, m_nameGiven);
-    const std::array<bool, 31> off = workcal::daysOff(*m_dm, y, m);
+    const std::array<bool, 31> &off = state.off;
     for (int day = 1; day <= 31; ++day) {
         const int col = dayColumn(day);
         if (day <= days) {

@@ -15,10 +15,10 @@
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "data/shared_sql.h"
-#include "data/work_calendar.h"
 #include "output/spreadsheet_export.h"
 #include "rules/production/day_cells.h"
 #include "rules/production/month_closing.h"
+#include "rules/timesheets/month_state.h"
 #include "timesheets/shift_tabs_sql.h"
 #include "timesheets/timesheet_grid.h"
 #include "timesheets/timesheet_sql.h"
@@ -298,10 +298,11 @@ void ShiftTimesheet::load() {
     m_tabs->Close();
     m_hours = absences::available(*m_dm) ? absences::monthHours(m_dm->ADO_DB, m, y)
                                          : QHash<int, absences::MonthHours>();
-    setWindowTitle(monthclosing::captionWithState(windowTitle(), *m_dm, b.start));
+    // The month's closing and its days off and holidays (in red), read at once.
+    const monthstate::State state = monthstate::read(*m_dm, y, m);
+    setWindowTitle(monthclosing::captionWithState(windowTitle(), state.closed, b.start));
     const int days = b.start.daysInMonth();
-    // Days off and holidays of the production calendar in red, read once for the month.
-    const std::array<bool, 31> off = workcal::daysOff(*m_dm, y, m);
+    const std::array<bool, 31> &off = state.off;
     for (int day = 1; day <= 31; ++day) {
         DayMark mark = DayMark::PastEnd;
         if (day <= days)

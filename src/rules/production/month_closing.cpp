@@ -201,11 +201,15 @@ void openMonth(TDataModule6 &dm, int month, int year, const QString &reason) {
 }
 
 QString captionWithState(const QString &caption, TDataModule6 &dm, const QDate &date) {
+    return captionWithState(caption, date.isValid() && isClosed(dm, date), date);
+}
+
+QString captionWithState(const QString &caption, bool closed, const QDate &date) {
     static const QString mark = QStringLiteral(" — месяц ");
     QString base = caption;
     if (const int at = base.indexOf(mark); at >= 0)
         base.truncate(at);
-    if (!date.isValid() || !isClosed(dm, date))
+    if (!date.isValid() || !closed)
         return base;
     return base + mark + date.toString(QStringLiteral("MM.yyyy")) + QStringLiteral(" закрыт");
 }

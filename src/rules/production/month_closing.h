@@ -20,6 +20,8 @@ bool isClosed(TDataModule6 &dm, const QDate &date);
 // A window's caption with the state of the month it shows: " — месяц 11.2026 закрыт" added when
 // the month is closed, taken off when it is not (the caption's own text stays).
 QString captionWithState(const QString &caption, TDataModule6 &dm, const QDate &date);
+// The same for a month whose state is already known.
+QString captionWithState(const QString &caption, bool closed, const QDate &date);
 // Throws MonthClosed ("Месяц 11.2026 закрыт. Изменения запрещены.") when it is.
 void refuseIfClosed(TDataModule6 &dm, const QDate &date);
 
