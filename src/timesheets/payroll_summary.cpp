@@ -141,7 +141,7 @@ void PayrollSummary::LoadMonth() {
     H_Tabel->Open();
     m_model->load(*H_Tabel);
     m_hours = absences::available(*m_dm)
-                  ? absences::monthHours(m_dm->ADO_DB, monthyear::chosenMonth(ComboBox1),
+                  ? absences::monthHours(*m_dm, monthyear::chosenMonth(ComboBox1),
                                          monthyear::chosenYear(cb_year))
                   : QHash<int, absences::MonthHours>();
     showNorm();

@@ -296,7 +296,7 @@ void ShiftTimesheet::load() {
     }
     for (int shift = 1; shift <= 3; ++shift) shifts[shift - 1]->OpenOn(*m_tabs, rows[shift - 1]);
     m_tabs->Close();
-    m_hours = absences::available(*m_dm) ? absences::monthHours(m_dm->ADO_DB, m, y)
+    m_hours = absences::available(*m_dm) ? absences::monthHours(*m_dm, m, y)
                                          : QHash<int, absences::MonthHours>();
     // The month's closing and its days off and holidays (in red), read at once.
     const monthstate::State state = monthstate::read(*m_dm, y, m);
@@ -328,7 +328,7 @@ void ShiftTimesheet::reopenShifts() {
 void ShiftTimesheet::onRefresh() {
     reopenShifts();
     if (absences::available(*m_dm))
-        m_hours = absences::monthHours(m_dm->ADO_DB, month(), year());
+        m_hours = absences::monthHours(*m_dm, month(), year());
     fitGrids();
 }
 

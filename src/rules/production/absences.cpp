@@ -73,21 +73,35 @@ full join (
 
 }  // namespace
 
-QHash<int, MonthHours> monthHours(const QSqlDatabase &db, int month, int year) {
-    DataSet q(QStringLiteral("month_hours"));
-    q.setDatabase(db);
-    q.setSql(QString::fromUtf8(MonthHoursSql));
+namespace {
+
+QHash<int, MonthHours> monthHoursOn(DataSet &q, int month, int year) {
     q.setParam(QStringLiteral("y"), year);
     q.setParam(QStringLiteral("m"), month);
     q.setParam(QStringLiteral("y2"), year);
     q.setParam(QStringLiteral("m2"), month);
+    q.Close();
     q.Open();
     QHash<int, MonthHours> out;
     for (int r = 0; r < q.RecordCount(); ++r)
         out.insert(q.valueAt(r, 0).toInt(),
                    {Decimal::fromVariant(q.valueAt(r, 1)), q.valueAt(r, 2).toLongLong(),
                     q.valueAt(r, 3).toBool()});
+    q.Close();
     return out;
+}
+
+}  // namespace
+
+QHash<int, MonthHours> monthHours(const QSqlDatabase &db, int month, int year) {
+    DataSet q(QStringLiteral("month_hours"));
+    q.setDatabase(db);
+    q.setSql(QString::fromUtf8(MonthHoursSql));
+    return monthHoursOn(q, month, year);
+}
+
+QHash<int, MonthHours> monthHours(TDataModule6 &dm, int month, int year) {
+    return monthHoursOn(dm.kept(QString::fromUtf8(MonthHoursSql)), month, year);
 }
 
 QString hoursText(const Decimal &hours) {

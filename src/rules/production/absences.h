@@ -57,6 +57,8 @@ struct MonthHours {
 };
 // Every worker with a norm or with hours in the month, by key.
 QHash<int, MonthHours> monthHours(const QSqlDatabase &db, int month, int year);
+// The same on the data module's connection, its statement kept prepared (one round trip).
+QHash<int, MonthHours> monthHours(TDataModule6 &dm, int month, int year);
 // Hours as shown: the decimal comma, no trailing zeros ("158,4", "-8").
 QString hoursText(const Decimal &hours);
 
