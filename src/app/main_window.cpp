@@ -60,14 +60,15 @@ QVector<ColumnSpec> journalColumns(const QFont &font) {
     const auto centred = Qt::AlignCenter;
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
     ColumnSpec ok{QStringLiteral("ok"), QStringLiteral("OK"), 37, centred};
-    ok.style = [](const DataSet &ds, int row, int role) -> QVariant {
+    // The mark in bold (the grid's own font, only its weight set): made once, not for each row
+    // the column is fitted to.
+    QFont markFont;
+    markFont.setBold(true);
+    ok.style = [markFont](const DataSet &ds, int row, int role) -> QVariant {
         if (role == Qt::ForegroundRole)
             return isConfirmed(ds.value(row, QStringLiteral("ok"))) ? Green : Red;
-        if (role == Qt::FontRole) {
-            QFont f;
-            f.setBold(true);
-            return f;
-        }
+        if (role == Qt::FontRole)
+            return markFont;
         return {};
     };
     QVector<ColumnSpec> cols{
