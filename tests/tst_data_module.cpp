@@ -231,7 +231,11 @@ private slots:
   case when g % 6 = 0 then null else timestamp '2026-11-01 08:00' + g * interval '1 min'
     end as ts,
   case g % 5 when 0 then null when 1 then -0.0 else g / 3.0 end::float8 as f,
-  case when g % 10 = 0 then null else g % 2 = 0 end as flag
+  case when g % 10 = 0 then null else g % 2 = 0 end as flag,
+  case when g % 8 = 0 then null when g % 8 = 1 then '' else 'Цвет ' || (g % 5) end::varchar(20)
+    as v,
+  case when g % 11 = 0 then null else (g % 4)::text end::char(3) as c,
+  (-g)::int2 as neg
 from generate_series(1, 600) g order by g)");
         QSqlQuery q(dm->ADO_DB);
         q.setForwardOnly(true);
@@ -243,21 +247,30 @@ from generate_series(1, 600) g order by g)");
             for (int f = 0; f < q.record().count(); ++f) row << q.value(f);
             read << row;
         }
-        DataSet ds("values");
-        ds.setDatabase(dm->ADO_DB);
-        ds.setSql(sql);
-        ds.Open();
-        QCOMPARE(ds.RecordCount(), 600);
-        const QStringList fields = ds.fieldNames();
         const auto same = [&](const QVariant &v, const QVariant &w, const QString &where) {
             QVERIFY2(v.typeId() == w.typeId() && v.isNull() == w.isNull() &&
                          (v.isNull() || (v == w && v.toString() == w.toString())),
                      qPrintable(where + ": " + v.toString() + " / " + w.toString()));
         };
-        for (int r = 0; r < 600; ++r)
-            for (int f = 0; f < fields.size(); ++f)
-                same(ds.value(r, fields[f]), read[r][f],
-                     QStringLiteral("%1 %2").arg(fields[f]).arg(r));
+        // Read through the driver, and straight from the server's result.
+        for (const bool direct : {true, false}) {
+            DataSet ds("values");
+            ds.setDatabase(dm->ADO_DB);
+            ds.setDirectRead(direct);
+            ds.setSql(sql);
+            ds.Open();
+            QCOMPARE(ds.RecordCount(), 600);
+            const QStringList fields = ds.fieldNames();
+            for (int r = 0; r < 600; ++r)
+                for (int f = 0; f < fields.size(); ++f)
+                    same(ds.value(r, fields[f]), read[r][f],
+                         QStringLiteral("%1 %2 %3").arg(fields[f]).arg(r).arg(direct));
+        }
+        DataSet ds("values");
+        ds.setDatabase(dm->ADO_DB);
+        ds.setSql(sql);
+        ds.Open();
+        const QStringList fields = ds.fieldNames();
 
         ds.setFilter([](const DataSet &d, int row) { return d.rawValue(row, "g").toInt() > 590; });
         report::Rows rows = report::Rows::fromDataSet(ds);

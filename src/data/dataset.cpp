@@ -1,11 +1,14 @@
 #include "data/dataset.h"
 
+#include <libpq-fe.h>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 
@@ -194,16 +197,82 @@ void DataSet::Open() {
     // The rows kept compactly (row_store.h): a month of a large shop's rows, or a year's report,
     // fits in a fraction of the memory a QVariant for every value takes.
     auto rows = std::make_shared<RowStore>(n);
-    while (q.next()) {
-        const int r = rows->addRow();
-        for (int i = 0; i < n; ++i) rows->set(r, i, q.value(i));
-    }
+    if (m_directRead)
+        readDirect(q, *rows, n);
+    else
+        while (q.next()) {
+            const int r = rows->addRow();
+            for (int i = 0; i < n; ++i) rows->set(r, i, q.value(i));
+        }
     rows->squeeze();
     m_rows = std::move(rows);
     finishRun();
     m_active = true;
     applyFilter();
     emit opened();
+}
+
+namespace {
+
+// The server's result behind a query of Qt's PostgreSQL driver (the current row's, read row by
+// row); null for another driver.
+const PGresult *resultOf(const QSqlQuery &q) {
+    const QVariant h = q.result()->handle();
+    if (!h.isValid() ||
+        (qstrcmp(h.typeName(), "PGresult*") != 0 && qstrcmp(h.typeName(), "pg_result*") != 0))
+        return nullptr;
+    return *static_cast<PGresult *const *>(h.constData());
+}
+
+// How a column's values are read directly: as the driver reads them (a text decoded from
+// UTF-8, an exact number as its text, an int2 or int4 by atoi), or through the driver.
+enum class Direct { Driver, Text, Whole };
+
+Direct directOf(Oid type, bool exactAsText) {
+    switch (type) {
+        case 25:    // text
+        case 1043:  // varchar
+        case 1042:  // bpchar
+        case 19:    // name
+            return Direct::Text;
+        case 1700:  // numeric, its text kept exactly
+            return exactAsText ? Direct::Text : Direct::Driver;
+        case 21:  // int2
+        case 23:  // int4
+            return Direct::Whole;
+        default:
+            return Direct::Driver;
+    }
+}
+
+}  // namespace
+
+void DataSet::readDirect(QSqlQuery &q, RowStore &rows, int n) {
+    std::vector<Direct> kinds;
+    while (q.next()) {
+        const int r = rows.addRow();
+        const PGresult *res = resultOf(q);
+        const int at = q.isForwardOnly() ? 0 : q.at();
+        if (!res || PQnfields(res) != n || at < 0 || at >= PQntuples(res)) {
+            for (int i = 0; i < n; ++i) rows.set(r, i, q.value(i));
+            continue;
+        }
+        if (kinds.empty())
+            for (int i = 0; i < n; ++i)
+                kinds.push_back(
+                    directOf(PQftype(res, i), q.numericalPrecisionPolicy() == QSql::HighPrecision));
+        for (int i = 0; i < n; ++i) {
+            if (kinds[size_t(i)] == Direct::Driver || PQgetisnull(res, at, i)) {
+                rows.set(r, i, q.value(i));
+                continue;
+            }
+            const char *v = PQgetvalue(res, at, i);
+            if (kinds[size_t(i)] == Direct::Text)
+                rows.setUtf8(r, i, v, PQgetlength(res, at, i));
+            else
+                rows.set(r, i, QVariant(std::atoi(v)));
+        }
+    }
 }
 
 void DataSet::OpenOn(const DataSet &source, const QVector<int> &rows) {

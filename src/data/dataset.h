@@ -47,6 +47,11 @@ public:
     // plans it once and reuses the plan, rather than planning it afresh for every run as it
     // does the month and year statements. Outside a transaction only; off unless set.
     void setPlannedOnce(bool once) { m_plannedOnce = once; }
+    // Texts, exact numbers and whole numbers of up to 32 bits are read straight from the
+    // server's result into the kept rows, as the driver would give them but without making a
+    // value of each first: a text met before is found by its bytes. Every other value (a null,
+    // a date, a float) comes through the driver. Off unless set.
+    void setDirectRead(bool direct) { m_directRead = direct; }
 
     void Open();
     // Opens on rows another data set has read instead of running the statement: the rows of
@@ -118,6 +123,7 @@ private:
     QVariant rowValue(int visibleRow, int field) const;
     QSqlQuery &run(const QString &sql);
     void finishRun();
+    void readDirect(QSqlQuery &q, RowStore &rows, int n);
     void dropPrepared();
     void choosePlanning();
 
@@ -138,5 +144,6 @@ private:
     int m_cursor = -1;
     bool m_active = false;
     bool m_plannedOnce = false;
+    bool m_directRead = false;
     quint64 m_fieldsGeneration = 0;
 };

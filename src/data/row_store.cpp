@@ -191,6 +191,27 @@ quint64 RowStore::encode(Column &c, const QVariant &v) {
     return listed(c, v);
 }
 
+void RowStore::setUtf8(int row, int column, const char *utf8, int size) {
+    if (row < 0 || row >= m_rows || column < 0 || column >= columnCount())
+        return;
+    Column &c = m_columns[size_t(column)];
+    // Only a text the column matches has one cell for all its appearances (its place in the
+    // list, or the number packed from it): those are found by their bytes.
+    const bool matched = c.matching && size <= MatchedLength;
+    if (matched) {
+        const Utf8Key key{QByteArray::fromRawData(utf8, size)};
+        if (const auto it = c.utf8.constFind(key); it != c.utf8.cend()) {
+            cell(row, column) = *it;
+            return;
+        }
+    }
+    const QString text = QString::fromUtf8(utf8, size);
+    const quint64 encoded = encode(c, QVariant(text));
+    cell(row, column) = encoded;
+    if (matched && text.size() <= MatchedLength)
+        c.utf8.insert(Utf8Key{QByteArray(utf8, size)}, encoded);
+}
+
 // The value kept in the column's list: a null, a date, a flag or another small value once for
 // all its cells; anything else as it comes.
 quint64 RowStore::listed(Column &c, const QVariant &v) {
@@ -253,6 +274,7 @@ QVariant RowStore::value(int row, int column) const {
 void RowStore::squeeze() {
     for (Column &c : m_columns) {
         c.texts.clear();
+        c.utf8.clear();
         c.keyed.clear();
         c.matching = false;
         c.values.squeeze();

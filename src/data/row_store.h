@@ -34,6 +34,9 @@ public:
     void append(const QVector<QVariant> &row);
     // Puts the value into a cell of a row already added.
     void set(int row, int column, const QVariant &value);
+    // Puts a text that arrived as UTF-8 into a cell, as set() puts the QString decoded from it:
+    // a text the column has met before is found by its bytes, without decoding it again.
+    void setUtf8(int row, int column, const char *utf8, int size);
     // The value of a cell; an invalid QVariant outside the store.
     QVariant value(int row, int column) const;
 
@@ -45,6 +48,7 @@ private:
     struct Column {
         QVector<QVariant> values{QVariant()};      // [0]: the invalid QVariant
         QHash<TextKey, quint32> texts;             // text -> place in values
+        QHash<Utf8Key, quint64> utf8;              // a text's bytes -> its cell
         QHash<QPair<int, qint64>, quint32> keyed;  // (type, key) -> place, for small values
         int intType = 0;                           // the type of the whole numbers kept in cells
         bool matching = true;                      // the look-ups are kept

@@ -115,6 +115,8 @@ GroupTimesheet::GroupTimesheet(TDataModule6 *dm, QWidget *parent)
     };
     H_Tabel_7777 = make(QStringLiteral("H_Tabel_7777"), statement(Maintenance));
     H_Tabel_7778 = make(QStringLiteral("H_Tabel_7778"), statement(AverageRate));
+    // A month's rows, read again at every month chosen: texts and numbers straight into them.
+    for (DataSet *q : {H_Tabel_7777, H_Tabel_7778}) q->setDirectRead(true);
     q_year = make(QStringLiteral("q_year"), QString::fromLatin1(YearSql));
     CurrentQuery31 = H_Tabel_7777;
 

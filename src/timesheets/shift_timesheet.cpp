@@ -81,6 +81,7 @@ ShiftTimesheet::ShiftTimesheet(TDataModule6 *dm, QWidget *parent)
     m_tabs = new DataSet(QStringLiteral("shift_tabs"), this);
     m_tabs->setDatabase(dm->ADO_DB);
     m_tabs->setSql(sql::shiftTabs());
+    m_tabs->setDirectRead(true);
 
     m_marks.fill(DayMark::Workday);
     for (int shift = 1; shift <= 3; ++shift) setupGrid(shift);

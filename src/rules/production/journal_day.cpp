@@ -49,6 +49,8 @@ void open(TDataModule6 &dm) {
     DataSet &all = dm.kept(fourShifts());
     // A day's journal is planned the same whatever the day, as each shift's own statement is.
     all.setPlannedOnce(true);
+    // Read at every switch of the day: its texts and numbers straight into the rows.
+    all.setDirectRead(true);
     all.setParam(kDay, day);
     all.setParam(kMark, mark);
     all.Close();
