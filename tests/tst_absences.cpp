@@ -288,7 +288,7 @@ private slots:
     // The norm: a fifth of the week a working day, an hour less on the shortened day, between
     // hiring and dismissal, less the days of absences that reduce it (ОТ, Б, not НН).
     void norm() {
-        const auto hours = absences::monthHours(dm->ADO_DB, 3, 2031);
+        const auto hours = absences::monthHours(*dm, 3, 2031);
         // 19 working days of 8 hours and the shortened day of 7, less the vacation's 5 days.
         QCOMPARE(hours.value(andreev).norm.toString(), QString("119"));
         QCOMPARE(hours.value(andreev).worked, qint64(32));

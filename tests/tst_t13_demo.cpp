@@ -142,7 +142,7 @@ private slots:
                      QString::number(timesheet.value(fio)));
         }
         // The worker on vacation works to a smaller norm than one without absences.
-        const auto hours = absences::monthHours(dm->ADO_DB, month, year);
+        const auto hours = absences::monthHours(*dm, month, year);
         const auto find = [this](bool vacation) {
             return std::find_if(sheet.workers.begin(), sheet.workers.end(),
                                 [vacation](const t13::Worker &w) {

@@ -289,6 +289,18 @@ void DataSet::OpenOn(const DataSet &source, const QVector<int> &rows) {
     emit opened();
 }
 
+void DataSet::OpenEachOn(const DataSet &source, const QString &key,
+                         const QVector<DataSet *> &lists) {
+    QVector<QVector<int>> rows(lists.size());
+    const int field = source.fieldIndex(key);
+    for (int r = 0; r < source.rawRowCount(); ++r) {
+        const int k = source.m_rows->value(r, field).toInt();
+        if (k >= 1 && k <= lists.size())
+            rows[k - 1].append(r);
+    }
+    for (int i = 0; i < lists.size(); ++i) lists[i]->OpenOn(source, rows[i]);
+}
+
 // The result read: a kept statement lets its result go, a plain one goes altogether.
 void DataSet::finishRun() {
     if (m_preparedSql.isEmpty())

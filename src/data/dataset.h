@@ -59,6 +59,10 @@ public:
     // several data sets whose statements differ only by a key (a month's shift tabs). Opened
     // again (Reopen), the data set runs its own statement.
     void OpenOn(const DataSet &source, const QVector<int> &rows);
+    // Shares one read out: the k-th list (from 0) opens on the rows of source whose field
+    // `key` holds k + 1 (a day's shifts, a month's tabs); rows of any other key go nowhere.
+    static void OpenEachOn(const DataSet &source, const QString &key,
+                           const QVector<DataSet *> &lists);
     void Close();
     bool Active() const { return m_active; }
     // Runs a statement that returns no rows; returns the number of rows affected.

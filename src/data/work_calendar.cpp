@@ -67,8 +67,7 @@ Days readOn(DataSet *q, const QDate &from, const QDate &to) {
         const qint64 i = from.daysTo(q->valueAt(r, 0).toDate());
         if (i < 0 || i >= n)
             continue;
-        const QString k = q->valueAt(r, 1).toString();
-        days.kinds[int(i)] = k.isEmpty() ? Kind::Working : Kind(k.at(0).toLatin1());
+        days.kinds[int(i)] = kindOf(q->valueAt(r, 1).toString());
         days.entered[int(i)] = q->valueAt(r, 2).toBool();
     }
     q->Close();

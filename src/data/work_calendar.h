@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QSqlDatabase>
+#include <QString>
 #include <QVector>
 #include <array>
 
@@ -16,6 +17,10 @@ enum class Kind : char { Working = 'W', Shortened = 'S', DayOff = 'O', Holiday =
 
 inline bool isDayOff(Kind k) {
     return k == Kind::DayOff || k == Kind::Holiday;
+}
+// A day's kind as the calendar's statement gives it ("W", "S", "O", "H"; empty: working).
+inline Kind kindOf(const QString &text) {
+    return text.isEmpty() ? Kind::Working : Kind(text.at(0).toLatin1());
 }
 // Saturday or Sunday: the day off where no calendar says otherwise.
 inline bool isWeekend(const QDate &d) {

@@ -288,14 +288,7 @@ void ShiftTimesheet::load() {
     // The three tabs read at once and shared out by shift; each tab opened again on its own
     // (Обновить) runs its own statement.
     m_tabs->Open();
-    std::array<QVector<int>, 3> rows;
-    const int shiftField = m_tabs->fieldIndex(QStringLiteral("smena"));
-    for (int r = 0; r < m_tabs->rawRowCount(); ++r) {
-        const int shift = m_tabs->valueAt(r, shiftField).toInt();
-        if (shift >= 1 && shift <= 3)
-            rows[shift - 1] << r;
-    }
-    for (int shift = 1; shift <= 3; ++shift) shifts[shift - 1]->OpenOn(*m_tabs, rows[shift - 1]);
+    DataSet::OpenEachOn(*m_tabs, QStringLiteral("smena"), {shifts.begin(), shifts.end()});
     m_tabs->Close();
     m_hours = absences::available(*m_dm) ? absences::monthHours(*m_dm, m, y)
                                          : QHash<int, absences::MonthHours>();

@@ -73,9 +73,8 @@ full join (
 
 }  // namespace
 
-namespace {
-
-QHash<int, MonthHours> monthHoursOn(DataSet &q, int month, int year) {
+QHash<int, MonthHours> monthHours(TDataModule6 &dm, int month, int year) {
+    DataSet &q = dm.kept(QString::fromUtf8(MonthHoursSql));
     q.setParam(QStringLiteral("y"), year);
     q.setParam(QStringLiteral("m"), month);
     q.setParam(QStringLiteral("y2"), year);
@@ -89,19 +88,6 @@ QHash<int, MonthHours> monthHoursOn(DataSet &q, int month, int year) {
                     q.valueAt(r, 3).toBool()});
     q.Close();
     return out;
-}
-
-}  // namespace
-
-QHash<int, MonthHours> monthHours(const QSqlDatabase &db, int month, int year) {
-    DataSet q(QStringLiteral("month_hours"));
-    q.setDatabase(db);
-    q.setSql(QString::fromUtf8(MonthHoursSql));
-    return monthHoursOn(q, month, year);
-}
-
-QHash<int, MonthHours> monthHours(TDataModule6 &dm, int month, int year) {
-    return monthHoursOn(dm.kept(QString::fromUtf8(MonthHoursSql)), month, year);
 }
 
 QString hoursText(const Decimal &hours) {

@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QHash>
-#include <QSqlDatabase>
 #include <QString>
 #include <QVector>
 
@@ -55,9 +54,8 @@ struct MonthHours {
     bool employed = false;  // has a norm this month (employed on some day of it)
     Decimal deviation() const { return Decimal::fromInteger(worked) - norm; }
 };
-// Every worker with a norm or with hours in the month, by key.
-QHash<int, MonthHours> monthHours(const QSqlDatabase &db, int month, int year);
-// The same on the data module's connection, its statement kept prepared (one round trip).
+// Every worker with a norm or with hours in the month, by key; the statement kept prepared on
+// the data module's connection (one round trip).
 QHash<int, MonthHours> monthHours(TDataModule6 &dm, int month, int year);
 // Hours as shown: the decimal comma, no trailing zeros ("158,4", "-8").
 QString hoursText(const Decimal &hours);

@@ -55,14 +55,7 @@ void open(TDataModule6 &dm) {
     all.setParam(kMark, mark);
     all.Close();
     all.Open();
-    std::array<QVector<int>, 4> rows;
-    const int shiftField = all.fieldIndex(QStringLiteral("smena"));
-    for (int r = 0; r < all.rawRowCount(); ++r) {
-        const int shift = all.valueAt(r, shiftField).toInt();
-        if (shift >= 1 && shift <= 4)
-            rows[shift - 1].append(r);
-    }
-    for (int i = 0; i < 4; ++i) lists[i]->OpenOn(all, rows[i]);
+    DataSet::OpenEachOn(all, QStringLiteral("smena"), {lists.begin(), lists.end()});
     // The lists hold the rows; the read lets them go.
     all.Close();
 }
@@ -98,10 +91,8 @@ State state(TDataModule6 &dm, const QDate &day) {
     q.Open();
     s.monthClosed = q.value(0, QStringLiteral("closed")).toLongLong() > 0;
     const QVariant k = q.value(0, QStringLiteral("kind"));
-    if (!k.isNull()) {
-        const QString text = k.toString();
-        s.dayOff = !text.isEmpty() && workcal::isDayOff(workcal::Kind(text.at(0).toLatin1()));
-    }
+    if (!k.isNull())
+        s.dayOff = workcal::isDayOff(workcal::kindOf(k.toString()));
     q.Close();
     return s;
 }

@@ -47,8 +47,7 @@ State read(TDataModule6 &dm, int year, int month) {
         const QDate d = q.valueAt(r, 1).toDate();
         if (!d.isValid() || d.year() != year || d.month() != month)
             continue;
-        const QString k = q.valueAt(r, 2).toString();
-        s.off[d.day() - 1] = !k.isEmpty() && workcal::isDayOff(workcal::Kind(k.at(0).toLatin1()));
+        s.off[d.day() - 1] = workcal::isDayOff(workcal::kindOf(q.valueAt(r, 2).toString()));
     }
     q.Close();
     return s;
