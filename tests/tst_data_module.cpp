@@ -4,9 +4,11 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
+#include <bit>
 
 #include "data/data_module.h"
 #include "data/db_error.h"
+#include "data/row_store.h"
 #include "data/transaction.h"
 #include "output/banded_report.h"
 #include "support/db_test.h"
@@ -235,7 +237,13 @@ private slots:
   case when g % 8 = 0 then null when g % 8 = 1 then '' else 'Цвет ' || (g % 5) end::varchar(20)
     as v,
   case when g % 11 = 0 then null else (g % 4)::text end::char(3) as c,
-  (-g)::int2 as neg
+  (-g)::int2 as neg,
+  case g % 9 when 0 then null when 1 then 'NaN' when 2 then 'Infinity' when 3 then '-Infinity'
+    when 4 then 5e-324 when 5 then 1e300 when 6 then 0.1 else g / 7.0 end::float8 as f8,
+  case when g % 10 = 0 then null else g / 3.0 end::float4 as f4,
+  case when g % 13 = 0 then null when g % 50 = 1 then 'infinity' when g % 50 = 2 then
+    '0044-03-15 BC' when g % 50 = 3 then '9999-12-31' else date '2026-11-01' + g / 30 end::date
+    as dr
 from generate_series(1, 600) g order by g)");
         QSqlQuery q(dm->ADO_DB);
         q.setForwardOnly(true);
@@ -247,10 +255,16 @@ from generate_series(1, 600) g order by g)");
             for (int f = 0; f < q.record().count(); ++f) row << q.value(f);
             read << row;
         }
+        // Floats the same to the bit (a NaN is no float's equal, -0 is 0's).
+        const auto equal = [](const QVariant &v, const QVariant &w) {
+            if (v.typeId() == QMetaType::Double && w.typeId() == QMetaType::Double)
+                return std::bit_cast<quint64>(v.toDouble()) == std::bit_cast<quint64>(w.toDouble());
+            return v == w && v.toString() == w.toString();
+        };
         const auto same = [&](const QVariant &v, const QVariant &w, const QString &where) {
-            QVERIFY2(v.typeId() == w.typeId() && v.isNull() == w.isNull() &&
-                         (v.isNull() || (v == w && v.toString() == w.toString())),
-                     qPrintable(where + ": " + v.toString() + " / " + w.toString()));
+            QVERIFY2(
+                v.typeId() == w.typeId() && v.isNull() == w.isNull() && (v.isNull() || equal(v, w)),
+                qPrintable(where + ": " + v.toString() + " / " + w.toString()));
         };
         // Read through the driver, and straight from the server's result.
         for (const bool direct : {true, false}) {
@@ -265,6 +279,24 @@ from generate_series(1, 600) g order by g)");
                 for (int f = 0; f < fields.size(); ++f)
                     same(ds.value(r, fields[f]), read[r][f],
                          QStringLiteral("%1 %2 %3").arg(fields[f]).arg(r).arg(direct));
+            // Cells of a field under one key hold one value (what fitting a grid relies on).
+            int repeats = 0;
+            for (int f = 0; f < fields.size(); ++f) {
+                QHash<quint64, int> first;
+                for (int r = 0; r < 600; ++r) {
+                    const quint64 key = ds.valueKey(r, f);
+                    QVERIFY(key != RowStore::NoKey);
+                    if (const auto it = first.constFind(key); it != first.cend()) {
+                        ++repeats;
+                        same(ds.value(r, fields[f]), ds.value(*it, fields[f]),
+                             QStringLiteral("key of %1 %2").arg(fields[f]).arg(r));
+                    } else {
+                        first.insert(key, r);
+                    }
+                }
+            }
+            QVERIFY(repeats > 1000);
+            QCOMPARE(ds.valueKey(600, 0), RowStore::NoKey);
         }
         DataSet ds("values");
         ds.setDatabase(dm->ADO_DB);

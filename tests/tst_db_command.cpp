@@ -229,6 +229,19 @@ private slots:
                  applied);
     }
 
+    // The calendar, the norms, the unified timesheet's cells and the month's findings are kept
+    // planned by the session (PL/pgSQL), not planned afresh at every call.
+    void monthFunctionsPlannedOnce() {
+        QCOMPARE(value(newDb,
+                       "select string_agg(p.proname || ' ' || l.lanname, ',' order by p.proname) "
+                       "from pg_proc p join pg_language l on l.oid = p.prolang "
+                       "join pg_namespace n on n.oid = p.pronamespace "
+                       "where n.nspname = 'accounts_dep' and p.proname in ('calendar', "
+                       "'norm_hours', 't13_cells', 'month_findings_rows', 'month_findings')"),
+                 QStringLiteral("calendar plpgsql,month_findings plpgsql,month_findings_rows "
+                                "plpgsql,norm_hours plpgsql,t13_cells plpgsql"));
+    }
+
     // A migration changed after it was applied stops the upgrade before anything is applied;
     // a new numbered file is listed by the dry run, then applied and recorded.
     void changedMigrationRefusedNewOneApplied() {

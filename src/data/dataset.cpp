@@ -8,7 +8,10 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 
@@ -106,10 +109,11 @@ void DataSet::releasePrepared(const QSqlDatabase &db) {
 QSqlQuery &DataSet::run(const QString &sql) {
     const QStringList names = placeholderNames(sql);
     const bool keep = !names.isEmpty();
-    if (!keep || !m_prepared || m_preparedSql != sql) {
+    if (!keep || !m_prepared || m_preparedSql != sql ||
+        m_prepared->isForwardOnly() == m_directRead) {
         dropPrepared();
         auto q = std::make_unique<QSqlQuery>(m_db);
-        q->setForwardOnly(true);
+        q->setForwardOnly(!m_directRead);
         q->setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (!keep) {
             // A statement without parameters is not kept: its result is read and let go.
@@ -225,8 +229,9 @@ const PGresult *resultOf(const QSqlQuery &q) {
 }
 
 // How a column's values are read directly: as the driver reads them (a text decoded from
-// UTF-8, an exact number as its text, an int2 or int4 by atoi), or through the driver.
-enum class Direct { Driver, Text, Whole };
+// UTF-8, an exact number as its text, an int2 or int4 by atoi, a date from its ISO text, a float
+// by its shortest text), or through the driver.
+enum class Direct { Driver, Text, Whole, Date, Float };
 
 Direct directOf(Oid type, bool exactAsText) {
     switch (type) {
@@ -240,15 +245,76 @@ Direct directOf(Oid type, bool exactAsText) {
         case 21:  // int2
         case 23:  // int4
             return Direct::Whole;
+        case 1082:  // date
+            return Direct::Date;
+        case 700:  // float4
+        case 701:  // float8
+            return Direct::Float;
         default:
             return Direct::Driver;
     }
 }
 
+bool digits(const char *v, int from, int to) {
+    for (int i = from; i < to; ++i)
+        if (v[i] < '0' || v[i] > '9')
+            return false;
+    return true;
+}
+
+int number(const char *v, int from, int to) {
+    int x = 0;
+    for (int i = from; i < to; ++i) x = x * 10 + (v[i] - '0');
+    return x;
+}
+
+// A date as the server writes it in the ISO style, "2026-11-04", as the driver reads it; false
+// for any other form (a year past 9999, BC, infinity, an impossible day), left to the driver.
+bool isoDate(const char *v, int size, QDate &date) {
+    if (size != 10 || v[4] != '-' || v[7] != '-' || !digits(v, 0, 4) || !digits(v, 5, 7) ||
+        !digits(v, 8, 10))
+        return false;
+    date = QDate(number(v, 0, 4), number(v, 5, 7), number(v, 8, 10));
+    return date.isValid();
+}
+
+// A float in the server's shortest form, "12.5", "-0.25", "1e-05", read to the nearest double
+// as the driver reads it; false for NaN, the infinities and anything not read whole.
+bool plainFloat(const char *v, int size, double &x) {
+    if (size == 0 || !(std::isdigit(static_cast<unsigned char>(v[0])) ||
+                       (v[0] == '-' && size > 1 && std::isdigit(static_cast<unsigned char>(v[1])))))
+        return false;
+    const auto [end, error] = std::from_chars(v, v + size, x);
+    return error == std::errc() && end == v + size;
+}
+
+// The row and bytes of the value a column met last: a value with the same bytes is kept as it.
+struct LastValue {
+    int row = -1;
+    bool isNull = false;
+    int size = 0;
+    char bytes[32];
+    bool same(const char *v, int n, bool null) const {
+        return row >= 0 && null == isNull && (null || (n == size && std::memcmp(bytes, v, n) == 0));
+    }
+    void keep(int r, const char *v, int n, bool null) {
+        if (!null && n > int(sizeof bytes)) {
+            row = -1;
+            return;
+        }
+        row = r;
+        isNull = null;
+        size = null ? 0 : n;
+        if (!null)
+            std::memcpy(bytes, v, n);
+    }
+};
+
 }  // namespace
 
 void DataSet::readDirect(QSqlQuery &q, RowStore &rows, int n) {
     std::vector<Direct> kinds;
+    std::vector<LastValue> last(size_t(std::max(n, 0)));
     while (q.next()) {
         const int r = rows.addRow();
         const PGresult *res = resultOf(q);
@@ -262,15 +328,39 @@ void DataSet::readDirect(QSqlQuery &q, RowStore &rows, int n) {
                 kinds.push_back(
                     directOf(PQftype(res, i), q.numericalPrecisionPolicy() == QSql::HighPrecision));
         for (int i = 0; i < n; ++i) {
-            if (kinds[size_t(i)] == Direct::Driver || PQgetisnull(res, at, i)) {
+            const Direct kind = kinds[size_t(i)];
+            if (kind == Direct::Driver) {
                 rows.set(r, i, q.value(i));
                 continue;
             }
+            const bool null = PQgetisnull(res, at, i);
             const char *v = PQgetvalue(res, at, i);
-            if (kinds[size_t(i)] == Direct::Text)
-                rows.setUtf8(r, i, v, PQgetlength(res, at, i));
-            else
+            const int size = PQgetlength(res, at, i);
+            // A null, date or float like the one above it: the same cell.
+            LastValue &before = last[size_t(i)];
+            const bool keptBefore = null || kind == Direct::Date || kind == Direct::Float;
+            if (keptBefore && before.same(v, size, null)) {
+                rows.copy(r, i, before.row);
+                continue;
+            }
+            bool read = !null;
+            if (null) {
+                rows.set(r, i, q.value(i));
+            } else if (kind == Direct::Text) {
+                rows.setUtf8(r, i, v, size);
+            } else if (kind == Direct::Whole) {
                 rows.set(r, i, QVariant(std::atoi(v)));
+            } else if (kind == Direct::Date) {
+                QDate d;
+                read = isoDate(v, size, d);
+                rows.set(r, i, read ? QVariant(d) : q.value(i));
+            } else {
+                double x = 0;
+                read = plainFloat(v, size, x);
+                rows.set(r, i, read ? QVariant(x) : q.value(i));
+            }
+            if (keptBefore && (null || read))
+                before.keep(r, v, size, null);
         }
     }
 }
@@ -360,6 +450,12 @@ QVariant DataSet::FieldByName(const QString &name) const {
 
 QVariant DataSet::value(int row, const QString &name) const {
     return rowValue(row, fieldIndex(name));
+}
+
+quint64 DataSet::valueKey(int visibleRow, int field) const {
+    if (!m_rows || visibleRow < 0 || visibleRow >= m_visible.size())
+        return RowStore::NoKey;
+    return m_rows->key(m_visible[visibleRow], field);
 }
 
 int DataSet::rawRowCount() const {

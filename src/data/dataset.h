@@ -47,10 +47,13 @@ public:
     // plans it once and reuses the plan, rather than planning it afresh for every run as it
     // does the month and year statements. Outside a transaction only; off unless set.
     void setPlannedOnce(bool once) { m_plannedOnce = once; }
-    // Texts, exact numbers and whole numbers of up to 32 bits are read straight from the
-    // server's result into the kept rows, as the driver would give them but without making a
-    // value of each first: a text met before is found by its bytes. Every other value (a null,
-    // a date, a float) comes through the driver. Off unless set.
+    // Texts, exact numbers, whole numbers of up to 32 bits, dates, floats and nulls are read
+    // straight from the server's result into the kept rows, as the driver would give them but
+    // without making a value of each first: a text met before is found by its bytes, a date,
+    // float or null like the column's one before is kept as that one. Every other value (a
+    // time, a timestamp, a date or float in an unusual form) comes through the driver. The
+    // result comes whole rather than row by row (the driver's one result per row cost more than
+    // reading it). Off unless set.
     void setDirectRead(bool direct) { m_directRead = direct; }
 
     void Open();
@@ -115,6 +118,8 @@ public:
     std::shared_ptr<const RowStore> rowStore() const { return m_rows; }
     // The raw row numbers of the visible rows, in order.
     const QVector<int> &visibleRows() const { return m_visible; }
+    // A key of a visible row's value of a field (RowStore::key): equal keys, equal values.
+    quint64 valueKey(int visibleRow, int field) const;
 
 signals:
     void opened();

@@ -37,8 +37,23 @@ public:
     // Puts a text that arrived as UTF-8 into a cell, as set() puts the QString decoded from it:
     // a text the column has met before is found by its bytes, without decoding it again.
     void setUtf8(int row, int column, const char *utf8, int size);
+    // Puts into a cell of a row the value the same column holds in another row, as it is kept
+    // there.
+    void copy(int row, int column, int fromRow) {
+        if (row >= 0 && row < m_rows && fromRow >= 0 && fromRow < m_rows && column >= 0 &&
+            column < columnCount())
+            cell(row, column) = cellAt(fromRow, column);
+    }
     // The value of a cell; an invalid QVariant outside the store.
     QVariant value(int row, int column) const;
+    // A key of a cell's value within its column: two cells of one column with the same key hold
+    // the same value (one value may still be kept under two keys). NoKey outside the store.
+    static constexpr quint64 NoKey = ~quint64(0);
+    quint64 key(int row, int column) const {
+        if (row < 0 || row >= m_rows || column < 0 || column >= columnCount())
+            return NoKey;
+        return cellAt(row, column);
+    }
 
     // The store holds no more values than it has: the look-ups that find a text kept before
     // are let go (later values of the column are no longer matched to earlier ones).

@@ -183,6 +183,13 @@ QVariant GroupedGridModel::data(const QModelIndex &index, int role) const {
     }
 }
 
+quint64 GroupedGridModel::shownKey(int row, int column) const {
+    if (!m_ds || row < 0 || row >= m_layout.size() || m_layout.at(row).kind != RowKind::Data)
+        return NoKey;
+    const int field = m_fields.value(column, -1);
+    return field < 0 ? NoKey : m_ds->valueKey(m_layout.at(row).row, field);
+}
+
 QVariant GroupedGridModel::headerData(int section, Qt::Orientation o, int role) const {
     if (o != Qt::Horizontal || section < 0 || section >= m_columns.size())
         return {};

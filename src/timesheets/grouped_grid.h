@@ -18,7 +18,7 @@ class QTableView;
 // summed columns. The rows must come ordered by the group. load() lays out the groups and their
 // sums; the cells are read from the query as the grid asks for them (no second copy of a month
 // of rows), so the query stays open while the grid shows it and is loaded again once reopened.
-class GroupedGridModel : public QAbstractTableModel {
+class GroupedGridModel : public QAbstractTableModel, public ShownKeys {
     Q_OBJECT
 public:
     enum class RowKind { Header, Data, Footer };
@@ -63,6 +63,8 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    // A data row's cell shows its field's value; group and total rows are measured themselves.
+    quint64 shownKey(int row, int column) const override;
 
 private:
     struct Line {

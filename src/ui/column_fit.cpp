@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHash>
 #include <QHeaderView>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QStyleOptionViewItem>
@@ -11,6 +12,7 @@
 
 #include "core/text_key.h"
 #include "ui/dataset_model.h"
+#include "ui/shown_keys.h"
 
 namespace {
 
@@ -73,35 +75,57 @@ private:
 
 // The widest value of a column: the texts are measured in their own fonts, each distinct text
 // once per font (a month's day cells repeat a few values), and only the widest is asked of the
-// delegate for its full size (padding, margins), one style call per column.
+// delegate for its full size (padding, margins), one style call per column. A model that tells
+// which cells show the same text (ShownKeys) has one cell of each text and font formatted and
+// measured, the others passed over.
 int valuesWidth(const QTableView *view, int column) {
     const QAbstractItemModel *model = view->model();
+    const auto *keys = dynamic_cast<const ShownKeys *>(model);
     const QFont viewFont = view->font();
     const QFontMetrics plain(viewFont);
     TextWidths inPlain(viewFont);
     QHash<QString, TextWidths> others;
     QFont lastFont;
     TextWidths *lastWidths = nullptr;
+    // The keys met, with the font they were met in: 0 the grid's own, then the others in the
+    // order met.
+    QSet<std::pair<quint64, int>> met;
+    QList<QFont> fonts;
     int widestText = -1;
     QModelIndex widest;
     for (int r = 0; r < model->rowCount(); ++r) {
         if (view->isRowHidden(r) || view->columnSpan(r, column) > 1)
             continue;
         const QModelIndex index = model->index(r, column);
+        const QVariant font = index.data(Qt::FontRole);
+        const quint64 key = keys ? keys->shownKey(r, column) : ShownKeys::NoKey;
+        if (key != ShownKeys::NoKey) {
+            int slot = 0;
+            if (font.isValid()) {
+                const QFont f = font.value<QFont>();
+                slot = int(fonts.indexOf(f)) + 1;
+                if (slot == 0) {
+                    fonts.append(f);
+                    slot = int(fonts.size());
+                }
+            }
+            if (met.contains({key, slot}))
+                continue;
+            met.insert({key, slot});
+        }
         const QString text = index.data(Qt::DisplayRole).toString();
         if (text.isEmpty())
             continue;
-        const QVariant font = index.data(Qt::FontRole);
         int w;
         if (font.isValid()) {
             // Cells of a column mostly share one other font (bold day cells): its widths are
             // found again without spelling out the font's key for every cell.
             const QFont f = font.value<QFont>();
             if (!lastWidths || f != lastFont) {
-                const QString key = f.key();
-                auto it = others.find(key);
+                const QString fontKey = f.key();
+                auto it = others.find(fontKey);
                 if (it == others.end())
-                    it = others.insert(key, TextWidths(f));
+                    it = others.insert(fontKey, TextWidths(f));
                 lastFont = f;
                 lastWidths = &*it;
             }

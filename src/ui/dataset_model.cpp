@@ -127,6 +127,13 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const {
     }
 }
 
+quint64 DataSetModel::shownKey(int row, int column) const {
+    if (!m_ds || column < 0 || column >= m_columns.size() || m_columns[column].value)
+        return NoKey;
+    const int field = fieldOf(column);
+    return field < 0 ? NoKey : m_ds->valueKey(row, field);
+}
+
 QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) const {
     if (o != Qt::Horizontal || section < 0 || section >= m_columns.size())
         return {};

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "data/dataset.h"
+#include "ui/shown_keys.h"
 
 class QTableView;
 
@@ -37,7 +38,7 @@ struct ColumnSpec {
 
 // Shows a data set in a grid. Rows follow the data set's visible rows; the grid's current row
 // and the data set's cursor are kept in step by attachGrid().
-class DataSetModel : public QAbstractTableModel {
+class DataSetModel : public QAbstractTableModel, public ShownKeys {
     Q_OBJECT
 public:
     explicit DataSetModel(QObject *parent = nullptr);
@@ -52,6 +53,8 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    // A column's text follows its field's value alone, unless the column works its value out.
+    quint64 shownKey(int row, int column) const override;
 
     // Text of a value as it comes (dates as DD.MM.YYYY, numbers with a point).
     static QString displayText(const QVariant &v);
