@@ -3,6 +3,7 @@
 // list.
 #include <QComboBox>
 #include <QFont>
+#include <QHeaderView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -290,6 +291,30 @@ private slots:
                 QVERIFY2(g->columnWidth(c) >= neededColumnWidth(g, c),
                          qPrintable(QString::number(c)));
         QCOMPARE(f->frozenColumns(2)->leadingView()->columnWidth(0), g->columnWidth(0));
+        // The panes follow the grid's widths and lie on its edges: after the fit, after a column
+        // dragged wider, and with a total hidden and shown again.
+        FrozenColumns *frozen = f->frozenColumns(2);
+        const auto panesFollow = [&] {
+            for (QTableView *pane : {frozen->leadingView(), frozen->trailingView()})
+                for (int c = 0; c < g->model()->columnCount(); ++c)
+                    if (!pane->isColumnHidden(c) && pane->columnWidth(c) != g->columnWidth(c))
+                        return false;
+            const QRect right = frozen->trailingView()->geometry();
+            return right.right() + 1 == g->frameWidth() + std::min(g->viewport()->width(),
+                                                                   g->horizontalHeader()->length());
+        };
+        QVERIFY(panesFollow());
+        g->setColumnWidth(0, g->columnWidth(0) + 17);
+        QVERIFY(panesFollow());
+        const int lastTotal = g->model()->columnCount() - 1;
+        QVERIFY(!frozen->trailingView()->isColumnHidden(lastTotal));
+        g->setColumnHidden(lastTotal, true);
+        QVERIFY(frozen->trailingView()->isColumnHidden(lastTotal) ||
+                frozen->trailingView()->columnWidth(lastTotal) == 0);
+        QVERIFY(panesFollow());
+        g->setColumnHidden(lastTotal, false);
+        QVERIFY(!frozen->trailingView()->isColumnHidden(lastTotal));
+        QVERIFY(panesFollow());
         f->PageControl1->setCurrentIndex(0);
         f->hide();
     }

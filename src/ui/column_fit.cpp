@@ -11,6 +11,7 @@
 #include <QTableView>
 
 #include "core/text_key.h"
+#include "ui/column_batch.h"
 #include "ui/dataset_model.h"
 #include "ui/shown_keys.h"
 
@@ -382,9 +383,12 @@ void fitColumns(QTableView *view, const QVector<int> &widths, const QVector<int>
             }
         }
     }
-    for (int c = 0; c < columns; ++c)
-        if (!view->isColumnHidden(c) && view->columnWidth(c) != width[c])
-            view->setColumnWidth(c, width[c]);
+    {
+        const ColumnBatch batch(view);
+        for (int c = 0; c < columns; ++c)
+            if (!view->isColumnHidden(c) && view->columnWidth(c) != width[c])
+                view->setColumnWidth(c, width[c]);
+    }
     if (FitState *state = FitState::of(view))
         state->setFitted(FitState::inputsOf(view, widths, stretching));
 }

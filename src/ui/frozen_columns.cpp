@@ -5,6 +5,8 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include "ui/column_batch.h"
+
 FrozenColumns::FrozenColumns(QTableView *view, QList<int> leading, QList<int> trailing)
     : QObject(view), m_view(view), m_leading(std::move(leading)), m_trailing(std::move(trailing)) {
     m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -16,7 +18,8 @@ FrozenColumns::FrozenColumns(QTableView *view, QList<int> leading, QList<int> tr
     m_viewport = m_view->viewport();
     m_viewport->installEventFilter(this);
     QHeaderView *header = m_view->horizontalHeader();
-    connect(header, &QHeaderView::sectionResized, this, [this] { refresh(); });
+    connect(header, &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) { resized(column, width); });
     connect(header, &QHeaderView::sectionCountChanged, this, [this] { refresh(); });
     connect(header, &QHeaderView::geometriesChanged, this, [this] { place(); });
     connect(m_view->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { place(); });
@@ -76,6 +79,27 @@ void FrozenColumns::follow(QTableView *pane, const QList<int> &columns) {
     pane->verticalScrollBar()->setValue(m_view->verticalScrollBar()->value());
 }
 
+void FrozenColumns::resized(int column, int width) {
+    if (!m_left || !m_right)
+        return;
+    for (const auto &[pane, columns] : {std::pair{m_left, &m_leading}, {m_right, &m_trailing}}) {
+        if (pane->model() != m_view->model()) {
+            refresh();
+            return;
+        }
+        if (!columns->contains(column))
+            continue;
+        // Hiding a column resizes it to nothing.
+        const bool hidden = m_view->isColumnHidden(column);
+        if (pane->isColumnHidden(column) != hidden)
+            pane->setColumnHidden(column, hidden);
+        if (!hidden)
+            pane->setColumnWidth(column, width);
+    }
+    if (!ColumnBatch::running(m_view))
+        place();
+}
+
 void FrozenColumns::refresh() {
     if (!m_left || !m_right)
         return;
@@ -119,5 +143,7 @@ bool FrozenColumns::eventFilter(QObject *o, QEvent *e) {
     if ((e->type() == QEvent::Resize || e->type() == QEvent::Show) &&
         (o == m_view || o == m_viewport))
         place();
+    else if (o == m_view && e->type() == ColumnBatch::endedType())
+        refresh();
     return QObject::eventFilter(o, e);
 }
