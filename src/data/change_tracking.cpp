@@ -41,7 +41,9 @@ Availability detect(QSqlDatabase &db) {
         "select to_regclass('accounts_dep.closed_month') is not null, "
         "to_regclass('accounts_dep.change_log') is not null, "
         "to_regprocedure('accounts_dep.close_month(integer,integer,text,jsonb)') is not null, "
-        "to_regprocedure('accounts_dep.month_fingerprint(integer,integer)') is not null");
+        "to_regprocedure('accounts_dep.month_fingerprint(integer,integer)') is not null, "
+        "to_regclass('accounts_dep.absence') is not null and "
+        "to_regprocedure('accounts_dep.t13_cells(integer,integer)') is not null");
     if (!q.exec(sql) || !q.next()) {
         // A login without the rights to the program's schema learns nothing of it here; what it
         // lacks is said to it in the program's words (the roles it holds).
@@ -52,6 +54,7 @@ Availability detect(QSqlDatabase &db) {
     a.history = q.value(1).toBool();
     a.closingFunctions = q.value(2).toBool();
     a.monthFingerprint = q.value(3).toBool();
+    a.absences = q.value(4).toBool();
     if (!a.closing)
         qCInfo(lcSql,
                "Closed months are not in this database (tabel db upgrade): "

@@ -15,6 +15,8 @@ struct Availability {
     bool closingFunctions = false;
     // the fingerprint of a month's records that closing compares with what the user checked
     bool monthFingerprint = false;
+    // accounts_dep.absence and the unified timesheet's functions (absences, norms, T-13)
+    bool absences = false;
 };
 
 // Looks at the database right after connecting and remembers the answer for the connection.

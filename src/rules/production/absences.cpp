@@ -1,5 +1,6 @@
 #include "rules/production/absences.h"
 
+#include "data/change_tracking.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "data/transaction.h"
@@ -95,13 +96,8 @@ QString hoursText(const Decimal &hours) {
 }
 
 bool available(TDataModule6 &dm) {
-    DataSet q(QStringLiteral("absence_available"));
-    q.setDatabase(dm.ADO_DB);
-    q.setSql(QStringLiteral(
-        "select to_regclass('accounts_dep.absence') is not null "
-        "and to_regprocedure('accounts_dep.t13_cells(integer,integer)') is not null as ok"));
-    q.Open();
-    return q.FieldByName(QStringLiteral("ok")).toBool();
+    // Asked once, when the connection was made.
+    return changetracking::available(dm.ADO_DB).absences;
 }
 
 QVector<Kind> kinds(TDataModule6 &dm, bool enterableOnly) {
