@@ -109,11 +109,10 @@ void DataSet::releasePrepared(const QSqlDatabase &db) {
 QSqlQuery &DataSet::run(const QString &sql) {
     const QStringList names = placeholderNames(sql);
     const bool keep = !names.isEmpty();
-    if (!keep || !m_prepared || m_preparedSql != sql ||
-        m_prepared->isForwardOnly() == m_directRead) {
+    if (!keep || !m_prepared || m_preparedSql != sql) {
         dropPrepared();
         auto q = std::make_unique<QSqlQuery>(m_db);
-        q->setForwardOnly(!m_directRead);
+        q->setForwardOnly(true);
         q->setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (!keep) {
             // A statement without parameters is not kept: its result is read and let go.

@@ -51,9 +51,8 @@ public:
     // straight from the server's result into the kept rows, as the driver would give them but
     // without making a value of each first: a text met before is found by its bytes, a date,
     // float or null like the column's one before is kept as that one. Every other value (a
-    // time, a timestamp, a date or float in an unusual form) comes through the driver. The
-    // result comes whole rather than row by row (the driver's one result per row cost more than
-    // reading it). Off unless set.
+    // time, a timestamp, a date or float in an unusual form) comes through the driver. Off
+    // unless set.
     void setDirectRead(bool direct) { m_directRead = direct; }
 
     void Open();
