@@ -98,9 +98,10 @@ int valuesWidth(const QTableView *view, int column) {
         if (view->isRowHidden(r) || view->columnSpan(r, column) > 1)
             continue;
         const QModelIndex index = model->index(r, column);
-        const QVariant font = index.data(Qt::FontRole);
         const quint64 key = keys ? keys->shownKey(r, column) : ShownKeys::NoKey;
+        QVariant font;
         if (key != ShownKeys::NoKey) {
+            font = index.data(Qt::FontRole);
             int slot = 0;
             if (font.isValid()) {
                 const QFont f = font.value<QFont>();
@@ -117,6 +118,8 @@ int valuesWidth(const QTableView *view, int column) {
         const QString text = index.data(Qt::DisplayRole).toString();
         if (text.isEmpty())
             continue;
+        if (key == ShownKeys::NoKey)
+            font = index.data(Qt::FontRole);
         int w;
         if (font.isValid()) {
             // Cells of a column mostly share one other font (bold day cells): its widths are

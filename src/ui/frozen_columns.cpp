@@ -80,7 +80,8 @@ void FrozenColumns::follow(QTableView *pane, const QList<int> &columns) {
 }
 
 void FrozenColumns::resized(int column, int width) {
-    if (!m_left || !m_right)
+    // A batch (a fit) is followed whole when it ends.
+    if (!m_left || !m_right || ColumnBatch::running(m_view))
         return;
     for (const auto &[pane, columns] : {std::pair{m_left, &m_leading}, {m_right, &m_trailing}}) {
         if (pane->model() != m_view->model()) {
@@ -96,8 +97,7 @@ void FrozenColumns::resized(int column, int width) {
         if (!hidden)
             pane->setColumnWidth(column, width);
     }
-    if (!ColumnBatch::running(m_view))
-        place();
+    place();
 }
 
 void FrozenColumns::refresh() {

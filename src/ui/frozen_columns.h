@@ -29,8 +29,8 @@ private:
     QTableView *makeView();
     void follow(QTableView *pane, const QList<int> &columns);
     // One column of the grid resized (or hidden, or shown): the pane showing it follows, and the
-    // panes are placed again; a batch of columns resized together (a fit) is followed whole once
-    // at its end.
+    // panes are placed again. Within a batch of columns resized together (a fit) nothing: the
+    // grid is followed whole once when the batch ends.
     void resized(int column, int width);
     void place();
     int widthOf(const QList<int> &columns) const;
