@@ -243,7 +243,9 @@ private slots:
   case when g % 10 = 0 then null else g / 3.0 end::float4 as f4,
   case when g % 13 = 0 then null when g % 50 = 1 then 'infinity' when g % 50 = 2 then
     '0044-03-15 BC' when g % 50 = 3 then '9999-12-31' else date '2026-11-01' + g / 30 end::date
-    as dr
+    as dr,
+  case g % 6 when 0 then null when 1 then 2305843009213693951 when 2 then 2305843009213693952
+    when 3 then -g else g % 50 end::int8 as bigs
 from generate_series(1, 600) g order by g)");
         QSqlQuery q(dm->ADO_DB);
         q.setForwardOnly(true);

@@ -101,8 +101,10 @@ QString unpackExact(quint64 cell) {
     return QString::fromLatin1(text, n);
 }
 
+// The driver gives a bigint as a qulonglong when it is not negative, as a qlonglong when it is.
 bool isWhole(int type) {
-    return type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt;
+    return type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt ||
+           type == QMetaType::ULongLong;
 }
 
 QVariant wholeOf(int type, qint64 v) {
@@ -111,6 +113,8 @@ QVariant wholeOf(int type, qint64 v) {
             return QVariant(int(v));
         case QMetaType::UInt:
             return QVariant(uint(v));
+        case QMetaType::ULongLong:
+            return QVariant(qulonglong(v));
         default:
             return QVariant(qlonglong(v));
     }
@@ -166,8 +170,11 @@ quint64 RowStore::encode(Column &c, const QVariant &v) {
         return listed(c, v);
     const int type = v.typeId();
     if (isWhole(type) && (c.intType == 0 || c.intType == type)) {
-        const qint64 x = v.toLongLong();
-        if (x >= PayloadMin && x <= PayloadMax) {
+        const bool inRange = type == QMetaType::ULongLong
+                                 ? v.toULongLong() <= quint64(PayloadMax)
+                                 : v.toLongLong() >= PayloadMin && v.toLongLong() <= PayloadMax;
+        if (inRange) {
+            const qint64 x = v.toLongLong();
             c.intType = type;
             return cellOf(Whole, x);
         }
@@ -240,6 +247,9 @@ quint64 RowStore::listed(Column &c, const QVariant &v) {
             case QMetaType::LongLong:
             case QMetaType::UInt:
                 key = v.toLongLong();
+                break;
+            case QMetaType::ULongLong:
+                key = qint64(v.toULongLong());
                 break;
             default:
                 keyed = false;
