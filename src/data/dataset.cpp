@@ -328,22 +328,22 @@ void DataSet::readDirect(QSqlQuery &q, RowStore &rows, int n) {
                     directOf(PQftype(res, i), q.numericalPrecisionPolicy() == QSql::HighPrecision));
         for (int i = 0; i < n; ++i) {
             const Direct kind = kinds[size_t(i)];
-            if (kind == Direct::Driver) {
-                rows.set(r, i, q.value(i));
-                continue;
-            }
             const bool null = PQgetisnull(res, at, i);
             const char *v = PQgetvalue(res, at, i);
             const int size = PQgetlength(res, at, i);
-            // A null, date or float like the one above it: the same cell.
+            // A value with the same bytes as the one above it (a null, a date, a float, a
+            // timestamp, anything the driver reads): the same cell. The driver's value is its
+            // bytes' alone.
             LastValue &before = last[size_t(i)];
-            const bool keptBefore = null || kind == Direct::Date || kind == Direct::Float;
+            const bool keptBefore = null || (kind != Direct::Text && kind != Direct::Whole);
             if (keptBefore && before.same(v, size, null)) {
                 rows.copy(r, i, before.row);
                 continue;
             }
             bool read = !null;
-            if (null) {
+            if (kind == Direct::Driver) {
+                rows.set(r, i, q.value(i));
+            } else if (null) {
                 rows.set(r, i, q.value(i));
             } else if (kind == Direct::Text) {
                 rows.setUtf8(r, i, v, size);

@@ -107,6 +107,28 @@ bool isWhole(int type) {
            type == QMetaType::ULongLong;
 }
 
+// A whole number's value, read from the variant as it is kept (converting through the meta
+// type system was most of the cost of keeping one); false where it does not fit a cell.
+bool wholeValue(const QVariant &v, int type, qint64 &x) {
+    const void *p = v.constData();
+    switch (type) {
+        case QMetaType::Int:
+            x = *static_cast<const int *>(p);
+            return true;
+        case QMetaType::UInt:
+            x = *static_cast<const uint *>(p);
+            return true;
+        case QMetaType::ULongLong: {
+            const qulonglong u = *static_cast<const qulonglong *>(p);
+            x = qint64(u);
+            return u <= quint64(PayloadMax);
+        }
+        default:
+            x = *static_cast<const qlonglong *>(p);
+            return x >= PayloadMin && x <= PayloadMax;
+    }
+}
+
 QVariant wholeOf(int type, qint64 v) {
     switch (type) {
         case QMetaType::Int:
@@ -170,11 +192,8 @@ quint64 RowStore::encode(Column &c, const QVariant &v) {
         return listed(c, v);
     const int type = v.typeId();
     if (isWhole(type) && (c.intType == 0 || c.intType == type)) {
-        const bool inRange = type == QMetaType::ULongLong
-                                 ? v.toULongLong() <= quint64(PayloadMax)
-                                 : v.toLongLong() >= PayloadMin && v.toLongLong() <= PayloadMax;
-        if (inRange) {
-            const qint64 x = v.toLongLong();
+        qint64 x = 0;
+        if (wholeValue(v, type, x)) {
             c.intType = type;
             return cellOf(Whole, x);
         }
