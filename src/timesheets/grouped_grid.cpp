@@ -90,6 +90,10 @@ void GroupedGridModel::setColumnColor(int column, const QColor &color) {
 }
 
 void GroupedGridModel::setTitleColor(int column, const QColor &color) {
+    // A title told again its colour changes nothing: the header would measure every title
+    // again.
+    if (m_titleColors.value(column) == color)
+        return;
     m_titleColors[column] = color;
     emit headerDataChanged(Qt::Horizontal, column, column);
 }

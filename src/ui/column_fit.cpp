@@ -13,6 +13,7 @@
 #include "core/text_key.h"
 #include "ui/column_batch.h"
 #include "ui/dataset_model.h"
+#include "ui/font_key.h"
 #include "ui/shown_keys.h"
 
 namespace {
@@ -31,7 +32,7 @@ int titleWidth(const QTableView *view, int column) {
     // of a short column). The grids' thread alone uses it.
     static QHash<QString, int> measured;
     const QString key = QString::number(quintptr(header->style()), 16) + QLatin1Char('|') +
-                        header->font().key() + QLatin1Char('|') +
+                        fontKey(header->font()) + QLatin1Char('|') +
                         QString::number(int(header->defaultAlignment())) + QLatin1Char('|') + title;
     if (const auto it = measured.constFind(key); it != measured.cend())
         return *it;
@@ -52,7 +53,7 @@ int titleWidth(const QTableView *view, int column) {
 // shows mostly the same names and figures, measured once. The grid's thread alone uses it.
 class TextWidths {
 public:
-    explicit TextWidths(const QFont &font) : m_metrics(font), m_widths(&cache()[font.key()]) {
+    explicit TextWidths(const QFont &font) : m_metrics(font), m_widths(&cache()[fontKey(font)]) {
         if (m_widths->size() > Limit)
             m_widths->clear();
     }
@@ -126,10 +127,10 @@ int valuesWidth(const QTableView *view, int column) {
             // found again without spelling out the font's key for every cell.
             const QFont f = font.value<QFont>();
             if (!lastWidths || f != lastFont) {
-                const QString fontKey = f.key();
-                auto it = others.find(fontKey);
+                const QString key = fontKey(f);
+                auto it = others.find(key);
                 if (it == others.end())
-                    it = others.insert(fontKey, TextWidths(f));
+                    it = others.insert(key, TextWidths(f));
                 lastFont = f;
                 lastWidths = &*it;
             }
@@ -229,7 +230,7 @@ public:
                   stretching,
                   {},
                   view->isVisible() ? view->viewport()->width() : 0,
-                  view->font().key()};
+                  fontKey(view->font())};
         for (int c = 0; c < view->model()->columnCount(); ++c) in.hidden << view->isColumnHidden(c);
         return in;
     }

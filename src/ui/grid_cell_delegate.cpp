@@ -6,6 +6,8 @@
 #include <QStyle>
 #include <cmath>
 
+#include "ui/font_key.h"
+
 namespace {
 
 // Texts kept laid out per delegate; past this many the cache starts again.
@@ -20,7 +22,7 @@ const QStaticText &GridCellDelegate::laidOut(const QString &text, const QFont &f
         m_count = 0;
     }
     if (!m_lastTexts || font != m_lastFont) {
-        m_lastTexts = &m_texts[font.key()];
+        m_lastTexts = &m_texts[fontKey(font)];
         m_lastFont = font;
     }
     const TextKey key{text};
