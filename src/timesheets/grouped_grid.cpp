@@ -8,6 +8,7 @@
 #include "data/dataset.h"
 #include "ui/column_fit.h"
 #include "ui/grid_cell_delegate.h"
+#include "ui/grid_lines.h"
 
 namespace {
 
@@ -210,6 +211,7 @@ void attachGroupedGrid(QTableView *view, GroupedGridModel *model) {
     view->setModel(model);
     if (!dynamic_cast<GridCellDelegate *>(view->itemDelegate()))
         view->setItemDelegate(new GridCellDelegate(view));
+    GridLines::install(view);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -4,6 +4,7 @@
 #include "data/decimal.h"
 #include "ui/column_fit.h"
 #include "ui/grid_cell_delegate.h"
+#include "ui/grid_lines.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -187,6 +188,7 @@ void attachGrid(QTableView *view, DataSetModel *model) {
     view->setModel(model);
     if (!dynamic_cast<ColouredCellDelegate *>(view->itemDelegate()))
         view->setItemDelegate(new ColouredCellDelegate(view));
+    GridLines::install(view);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);

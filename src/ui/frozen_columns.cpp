@@ -6,6 +6,7 @@
 #include <QTableView>
 
 #include "ui/column_batch.h"
+#include "ui/grid_lines.h"
 
 FrozenColumns::FrozenColumns(QTableView *view, QList<int> leading, QList<int> trailing)
     : QObject(view), m_view(view), m_leading(std::move(leading)), m_trailing(std::move(trailing)) {
@@ -62,6 +63,7 @@ void FrozenColumns::follow(QTableView *pane, const QList<int> &columns) {
     pane->setSelectionBehavior(m_view->selectionBehavior());
     pane->setSelectionMode(m_view->selectionMode());
     pane->setShowGrid(m_view->showGrid());
+    GridLines::install(pane);
     pane->setVerticalScrollMode(m_view->verticalScrollMode());
     pane->verticalHeader()->setDefaultSectionSize(m_view->verticalHeader()->defaultSectionSize());
     QHeaderView *own = pane->horizontalHeader();
