@@ -24,6 +24,8 @@ const QStaticText &GridCellDelegate::laidOut(const QString &text, const QFont &f
     if (!m_lastTexts || font != m_lastFont) {
         m_lastTexts = &m_texts[fontKey(font)];
         m_lastFont = font;
+        const QFontMetricsF metrics(font);
+        m_lastLineHeight = int(std::ceil(metrics.ascent() + metrics.descent()));
     }
     const TextKey key{text};
     auto it = m_lastTexts->find(key);
@@ -64,7 +66,11 @@ void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
             return;
         }
     }
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+    // The panel of a cell neither selected, nor hovered, nor of a background of its own is
+    // nothing: the style is asked only for the others (it works out its colours on every call).
+    if ((opt.state & (QStyle::State_Selected | QStyle::State_MouseOver)) ||
+        opt.backgroundBrush.style() != Qt::NoBrush)
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
     if (!text)
         return;
     const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
@@ -78,8 +84,7 @@ void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->setClipRect(opt.rect, Qt::IntersectClip);
     // Placed as the styled delegate places its one line: the line's box aligned in the room,
     // the text in the line by its natural width, in the 64ths of a pixel text is laid out in.
-    const QFontMetricsF metrics(opt.font);
-    const int lineHeight = int(std::ceil(metrics.ascent() + metrics.descent()));
+    const int lineHeight = m_lastLineHeight;
     const QRect line = QStyle::alignedRect(opt.direction, opt.displayAlignment,
                                            QSize(room.width(), lineHeight), room);
     const Qt::Alignment h = QStyle::visualAlignment(opt.direction, opt.displayAlignment);

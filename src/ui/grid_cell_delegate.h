@@ -27,5 +27,6 @@ private:
     mutable QHash<QString, QHash<TextKey, QStaticText>> m_texts;
     mutable QFont m_lastFont;
     mutable QHash<TextKey, QStaticText> *m_lastTexts = nullptr;
+    mutable int m_lastLineHeight = 0;  // of the last font: its line's height in whole pixels
     mutable int m_count = 0;
 };
