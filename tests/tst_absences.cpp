@@ -480,6 +480,61 @@ private slots:
         DataModule6 = dm;
         setCurrentRole(AccessRole::Service);
     }
+
+    // The norm counted from the numbers of days is the day-by-day sum it replaced: for workers
+    // employed all or part of a month, with absences that reduce it or not, on working and
+    // shortened days, and a week too short for the shortened day's hour less. Last: the
+    // workers of April join no other test's month.
+    void normAsSummedDayByDay() {
+        const int shortWeek = fixture::worker(*dm, "Гусев Г.Г.");
+        const int partial = fixture::worker(*dm, "Дёмин Д.Д.");
+        const int notReducing = fixture::worker(*dm, "Ершов Е.Е.");
+        const int oneDay = fixture::worker(*dm, "Жуков Ж.Ж.");
+        const auto set = [&](int id, const QString &values) {
+            sqlExec(*dm,
+                    QString("update accounts_dep.person set %1 where id=%2").arg(values).arg(id));
+        };
+        set(shortWeek, "week_hours=4, d_hire='2031-04-01'");
+        set(partial, "week_hours=36.5, d_hire='2031-04-09', d_fire='2031-04-30'");
+        set(notReducing, "d_hire='2031-04-01'");
+        set(oneDay, "d_hire='2031-04-15', d_fire='2031-04-15'");
+        absences::enter(*dm, partial, QDate(2031, 4, 30), QDate(2031, 4, 30), "Б");  // shortened
+        absences::enter(*dm, partial, QDate(2031, 4, 18), QDate(2031, 4, 22), "ОТ");
+        absences::enter(*dm, notReducing, QDate(2031, 4, 15), QDate(2031, 4, 15), "НН");
+        // The norm as it was summed, day by day.
+        const QString daily = R"(
+WITH b AS (SELECT make_date(2031, %1, 1) AS d1, (make_date(2031, %1, 1) + interval '1 month')::date AS d2),
+cal AS (SELECT c.d, c.kind FROM b, accounts_dep.calendar(b.d1, b.d2) c WHERE c.kind IN ('W', 'S'))
+SELECT p.id AS w_id,
+       coalesce(sum(greatest(p.week_hours / 5 - CASE WHEN cal.kind = 'S' THEN 1 ELSE 0 END, 0))
+                    FILTER (WHERE cal.d IS NOT NULL), 0)::numeric(8, 2) AS norm
+FROM accounts_dep.person p CROSS JOIN b
+LEFT JOIN cal
+  ON (p.d_hire IS NULL OR cal.d >= p.d_hire) AND (p.d_fire IS NULL OR cal.d <= p.d_fire)
+     AND NOT EXISTS (SELECT 1 FROM accounts_dep.absence a
+                     JOIN accounts_dep.absence_kind k ON k.code = a.code
+                     WHERE a.w_id = p.id AND a.d_date = cal.d AND k.reduces_norm)
+WHERE (p.d_hire IS NULL OR p.d_hire < b.d2) AND (p.d_fire IS NULL OR p.d_fire >= b.d1)
+GROUP BY p.id)";
+        const QString listed =
+            QStringLiteral("select string_agg(w_id || '=' || norm, ' ' order by w_id) from %1");
+        for (int month : {3, 4, 5}) {
+            const QString got =
+                sqlValue(*dm, listed.arg(QString("accounts_dep.norm_hours(2031, %1)").arg(month)))
+                    .toString();
+            const QString want =
+                sqlValue(*dm, listed.arg("(" + daily.arg(month) + ") x")).toString();
+            QCOMPARE(got, want);
+        }
+        const auto hours = absences::monthHours(*dm, 4, 2031);
+        // 21 working days of 0.8 hours and the shortened 30th of none.
+        QCOMPARE(hours.value(shortWeek).norm.toString(), QString("16.8"));
+        // The 9th to the 29th: 15 working days of 7.3 hours, less the vacation's 3 working days.
+        QCOMPARE(hours.value(partial).norm.toString(), QString("87.6"));
+        // An absence that does not reduce the norm: the whole month, 21 days of 8 hours and 7.
+        QCOMPARE(hours.value(notReducing).norm.toString(), QString("175"));
+        QCOMPARE(hours.value(oneDay).norm.toString(), QString("8"));
+    }
 };
 
 QTEST_MAIN(TstAbsences)
