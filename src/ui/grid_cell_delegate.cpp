@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
+#include <array>
 #include <cmath>
 
 #include "ui/font_key.h"
@@ -42,6 +43,9 @@ const QStaticText &GridCellDelegate::laidOut(const QString &text, const QFont &f
 
 void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                              const QModelIndex &index) const {
+    const auto marked = QStyle::State_Selected | QStyle::State_MouseOver | QStyle::State_HasFocus;
+    if (!(option.state & marked) && paintPlain(painter, option, index))
+        return;
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     // Word wrap (the table's default) changes nothing for a text that fits on its line.
@@ -54,14 +58,11 @@ void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     }
     const QWidget *widget = opt.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-    const QRect room = opt.rect.adjusted(margin, 0, -margin, 0);
-    qreal natural = 0;
+    const QRect room = roomOf(opt.rect, widget);
     const QStaticText *text = nullptr;
     if (!opt.text.isEmpty()) {
         text = &laidOut(opt.text, opt.font);
-        natural = text->size().width();
-        if (natural > room.width()) {
+        if (text->size().width() > room.width()) {
             QStyledItemDelegate::paint(painter, option, index);  // elided as the style does
             return;
         }
@@ -73,20 +74,90 @@ void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
     if (!text)
         return;
-    const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
-                                       : (opt.state & QStyle::State_Active) ? QPalette::Normal
-                                                                            : QPalette::Inactive;
     const bool selected = opt.state & QStyle::State_Selected;
+    drawText(painter, opt, room, *text,
+             opt.palette.color(colorGroup(opt.state),
+                               selected ? QPalette::HighlightedText : QPalette::Text));
+}
+
+// A cell neither selected, nor hovered, nor holding the focus, read from its model in one call
+// and drawn as the styled delegate draws it: its background, as the style fills it, and its
+// text in its font, colour and alignment. False, and nothing drawn, for a cell with a check box
+// or an icon, a text of several lines or one too wide for the cell.
+bool GridCellDelegate::paintPlain(QPainter *painter, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index) const {
+    std::array<QModelRoleData, 7> roles{
+        {QModelRoleData(Qt::FontRole), QModelRoleData(Qt::TextAlignmentRole),
+         QModelRoleData(Qt::ForegroundRole), QModelRoleData(Qt::CheckStateRole),
+         QModelRoleData(Qt::DecorationRole), QModelRoleData(Qt::DisplayRole),
+         QModelRoleData(Qt::BackgroundRole)}};
+    index.multiData(roles);
+    const QVariant &fontValue = roles[0].data();
+    const QVariant &alignValue = roles[1].data();
+    const QVariant &foreground = roles[2].data();
+    const QVariant &display = roles[5].data();
+    if (roles[3].data().isValid() || roles[4].data().isValid())
+        return false;
+    QString shown;
+    if (display.isValid() && !display.isNull())
+        shown = displayText(display, option.locale);
+    if (shown.contains(QLatin1Char('\n')) || shown.contains(QChar::LineSeparator))
+        return false;
+    const QRect room = roomOf(option.rect, option.widget);
+    const QStaticText *text = nullptr;
+    QStyleOptionViewItem opt = option;
+    if (!shown.isEmpty()) {
+        if (fontValue.isValid())
+            opt.font = qvariant_cast<QFont>(fontValue).resolve(option.font);
+        text = &laidOut(shown, opt.font);
+        if (text->size().width() > room.width())
+            return false;
+    }
+    const QBrush background = qvariant_cast<QBrush>(roles[6].data());
+    if (background.style() != Qt::NoBrush) {
+        const QPointF origin = painter->brushOrigin();
+        painter->setBrushOrigin(option.rect.topLeft());
+        painter->fillRect(option.rect, background);
+        painter->setBrushOrigin(origin);
+    }
+    if (!text)
+        return true;
+    if (alignValue.isValid())
+        opt.displayAlignment = alignValue.metaType() == QMetaType::fromType<Qt::Alignment>()
+                                   ? alignValue.value<Qt::Alignment>()
+                                   : Qt::Alignment::fromInt(alignValue.toInt());
+    const QColor color = foreground.canConvert<QBrush>()
+                             ? qvariant_cast<QBrush>(foreground).color()
+                             : option.palette.color(colorGroup(option.state), QPalette::Text);
+    drawText(painter, opt, room, *text, color);
+    return true;
+}
+
+QPalette::ColorGroup GridCellDelegate::colorGroup(QStyle::State state) {
+    return !(state & QStyle::State_Enabled) ? QPalette::Disabled
+           : (state & QStyle::State_Active) ? QPalette::Normal
+                                            : QPalette::Inactive;
+}
+
+QRect GridCellDelegate::roomOf(const QRect &cell, const QWidget *widget) {
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    return cell.adjusted(margin, 0, -margin, 0);
+}
+
+// Placed as the styled delegate places its one line: the line's box aligned in the room, the
+// text in the line by its natural width, in the 64ths of a pixel text is laid out in. The text
+// was laid out last, in opt's font.
+void GridCellDelegate::drawText(QPainter *painter, const QStyleOptionViewItem &opt,
+                                const QRect &room, const QStaticText &text,
+                                const QColor &color) const {
+    const qreal natural = text.size().width();
     painter->save();
     painter->setFont(opt.font);
-    painter->setPen(
-        opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setPen(color);
     painter->setClipRect(opt.rect, Qt::IntersectClip);
-    // Placed as the styled delegate places its one line: the line's box aligned in the room,
-    // the text in the line by its natural width, in the 64ths of a pixel text is laid out in.
-    const int lineHeight = m_lastLineHeight;
     const QRect line = QStyle::alignedRect(opt.direction, opt.displayAlignment,
-                                           QSize(room.width(), lineHeight), room);
+                                           QSize(room.width(), m_lastLineHeight), room);
     const Qt::Alignment h = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
     qreal dx = 0;
     if (h & Qt::AlignRight)
@@ -94,6 +165,6 @@ void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     else if (h & Qt::AlignHCenter)
         dx = (room.width() - natural) / 2;
     dx = std::round(dx * 64) / 64;
-    painter->drawStaticText(QPointF(line.left() + dx, line.top()), *text);
+    painter->drawStaticText(QPointF(line.left() + dx, line.top()), text);
     painter->restore();
 }
