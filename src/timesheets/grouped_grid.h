@@ -65,6 +65,8 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
     // A data row's cell shows its field's value; group and total rows are measured themselves.
     quint64 shownKey(int row, int column) const override;
+    // Only a group's header and total rows have a font of their own, and they have no key.
+    bool keyedFonts(int) const override { return false; }
 
 private:
     struct Line {

@@ -95,15 +95,20 @@ int valuesWidth(const QTableView *view, int column) {
     QList<QFont> fonts;
     int widestText = -1;
     QModelIndex widest;
-    for (int r = 0; r < model->rowCount(); ++r) {
+    const bool keyedFonts = keys && keys->keyedFonts(column);
+    const int rows = model->rowCount();
+    for (int r = 0; r < rows; ++r) {
         if (view->isRowHidden(r) || view->columnSpan(r, column) > 1)
             continue;
-        const QModelIndex index = model->index(r, column);
         const quint64 key = keys ? keys->shownKey(r, column) : ShownKeys::NoKey;
+        QModelIndex index;
         QVariant font;
         if (key != ShownKeys::NoKey) {
-            font = index.data(Qt::FontRole);
             int slot = 0;
+            if (keyedFonts) {
+                index = model->index(r, column);
+                font = index.data(Qt::FontRole);
+            }
             if (font.isValid()) {
                 const QFont f = font.value<QFont>();
                 slot = int(fonts.indexOf(f)) + 1;
@@ -116,6 +121,8 @@ int valuesWidth(const QTableView *view, int column) {
                 continue;
             met.insert({key, slot});
         }
+        if (!index.isValid())
+            index = model->index(r, column);
         const QString text = index.data(Qt::DisplayRole).toString();
         if (text.isEmpty())
             continue;

@@ -135,6 +135,10 @@ quint64 DataSetModel::shownKey(int row, int column) const {
     return field < 0 ? NoKey : m_ds->valueKey(row, field);
 }
 
+bool DataSetModel::keyedFonts(int column) const {
+    return column < 0 || column >= m_columns.size() || bool(m_columns[column].style);
+}
+
 QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) const {
     if (o != Qt::Horizontal || section < 0 || section >= m_columns.size())
         return {};

@@ -55,6 +55,7 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
     // A column's text follows its field's value alone, unless the column works its value out.
     quint64 shownKey(int row, int column) const override;
+    bool keyedFonts(int column) const override;
 
     // Text of a value as it comes (dates as DD.MM.YYYY, numbers with a point).
     static QString displayText(const QVariant &v);
