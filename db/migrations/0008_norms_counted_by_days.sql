@@ -38,21 +38,18 @@ staff AS (SELECT p.id, p.week_hours, p.d_hire, p.d_fire,
             FROM accounts_dep.person p CROSS JOIN b
            WHERE (p.d_hire IS NULL OR p.d_hire < b.d2) AND (p.d_fire IS NULL OR p.d_fire >= b.d1)),
 days AS (SELECT s.id, s.week_hours,
-                CASE WHEN s.whole THEN md.working ELSE
-                  (SELECT count(*) FROM cal
-                    WHERE cal.kind = 'W'
-                      AND (s.d_hire IS NULL OR cal.d >= s.d_hire)
-                      AND (s.d_fire IS NULL OR cal.d <= s.d_fire)
-                      AND NOT EXISTS (SELECT 1 FROM away x WHERE x.w_id = s.id AND x.d_date = cal.d))
-                END AS working,
-                CASE WHEN s.whole THEN md.shortened ELSE
-                  (SELECT count(*) FROM cal
-                    WHERE cal.kind = 'S'
-                      AND (s.d_hire IS NULL OR cal.d >= s.d_hire)
-                      AND (s.d_fire IS NULL OR cal.d <= s.d_fire)
-                      AND NOT EXISTS (SELECT 1 FROM away x WHERE x.w_id = s.id AND x.d_date = cal.d))
-                END AS shortened
-           FROM staff s CROSS JOIN month_days md)
+                CASE WHEN s.whole THEN md.working ELSE c.working END AS working,
+                CASE WHEN s.whole THEN md.shortened ELSE c.shortened END AS shortened
+           FROM staff s CROSS JOIN month_days md
+           LEFT JOIN LATERAL (
+                SELECT count(*) FILTER (WHERE cal.kind = 'W') AS working,
+                       count(*) FILTER (WHERE cal.kind = 'S') AS shortened
+                  FROM cal
+                 WHERE NOT s.whole
+                   AND (s.d_hire IS NULL OR cal.d >= s.d_hire)
+                   AND (s.d_fire IS NULL OR cal.d <= s.d_fire)
+                   AND NOT EXISTS (SELECT 1 FROM away x
+                                    WHERE x.w_id = s.id AND x.d_date = cal.d)) c ON true)
 SELECT days.id,
        (greatest(days.week_hours / 5, 0) * days.working
         + greatest(days.week_hours / 5 - 1, 0) * days.shortened)::numeric(8, 2)
