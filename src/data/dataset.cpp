@@ -341,9 +341,7 @@ void DataSet::readDirect(QSqlQuery &q, RowStore &rows, int n) {
                 continue;
             }
             bool read = !null;
-            if (kind == Direct::Driver) {
-                rows.set(r, i, q.value(i));
-            } else if (null) {
+            if (kind == Direct::Driver || null) {
                 rows.set(r, i, q.value(i));
             } else if (kind == Direct::Text) {
                 rows.setUtf8(r, i, v, size);

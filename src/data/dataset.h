@@ -47,12 +47,12 @@ public:
     // plans it once and reuses the plan, rather than planning it afresh for every run as it
     // does the month and year statements. Outside a transaction only; off unless set.
     void setPlannedOnce(bool once) { m_plannedOnce = once; }
-    // Texts, exact numbers, whole numbers of up to 32 bits, dates, floats and nulls are read
-    // straight from the server's result into the kept rows, as the driver would give them but
-    // without making a value of each first: a text met before is found by its bytes, a date,
-    // float or null like the column's one before is kept as that one. Every other value (a
-    // time, a timestamp, a date or float in an unusual form) comes through the driver. Off
-    // unless set.
+    // Texts, exact numbers, whole numbers of up to 32 bits, dates and floats are read straight
+    // from the server's result into the kept rows, as the driver would give them but without
+    // making a value of each first: a text met before is found by its bytes. Every other value
+    // (a null, a time, a timestamp, a date or float in an unusual form) comes through the
+    // driver, except that any value but a text or a whole number with the bytes of the column's
+    // one before is kept as that one. Off unless set.
     void setDirectRead(bool direct) { m_directRead = direct; }
 
     void Open();

@@ -77,6 +77,8 @@ void GridLines::paint(const QRegion &region) {
         }
     }
 
+    const bool whenHidden =
+        v->style()->styleHint(QStyle::SH_Table_AlwaysDrawLeftTopGridLines, &option, v);
     QPainter painter(v->viewport());
     painter.setClipRegion(clip);
     const auto fill = [&](int x1, int y1, int x2, int y2) {
@@ -121,8 +123,6 @@ void GridLines::paint(const QRegion &region) {
                 at += v->columnWidth(column) - 1;
             fill(at, dirty.top(), at, dirty.bottom());
         }
-        const bool whenHidden =
-            v->style()->styleHint(QStyle::SH_Table_AlwaysDrawLeftTopGridLines, &option, v);
         if (whenHidden && hh->isHidden()) {
             const int row = vh->logicalIndex(top);
             if (!vh->isSectionHidden(row)) {
