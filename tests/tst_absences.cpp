@@ -28,6 +28,7 @@
 #include "rules/production/absences.h"
 #include "rules/production/day_cells.h"
 #include "rules/reports/t13.h"
+#include "rules/timesheets/month_state.h"
 #include "support/db_test.h"
 #include "support/fixtures.h"
 #include "support/pdf_text.h"
@@ -298,6 +299,34 @@ private slots:
         // To the 14th: 8 working days and the shortened one.
         QCOMPARE(hours.value(vasiliev).norm.toString(), QString("71"));
         QCOMPARE(absences::hoursText(hours.value(borisov).norm), QString("64,8"));
+    }
+
+    // The shift timesheet's one round trip: the month's state and every worker's hours read
+    // together are what each gives read alone, for an open and a closed month; what the hours
+    // held before is gone.
+    void stateReadWithHours() {
+        for (const bool closed : {false, true}) {
+            if (closed)
+                sqlExec(*dm, "insert into accounts_dep.closed_month(year, month) values (2031, 3)");
+            QHash<int, absences::MonthHours> hours{{-1, {}}};
+            const monthstate::State together = monthstate::read(*dm, 2031, 3, hours);
+            const monthstate::State alone = monthstate::read(*dm, 2031, 3);
+            QCOMPARE(together.closed, closed);
+            QCOMPARE(alone.closed, closed);
+            QCOMPARE(together.off, alone.off);
+            QVERIFY(together.off[8] && !together.off[2]);  // Sunday the 9th, Monday the 3rd
+            const auto want = absences::monthHours(*dm, 3, 2031);
+            QVERIFY(want.contains(andreev) && want.contains(vasiliev));
+            QCOMPARE(QSet<int>(hours.keyBegin(), hours.keyEnd()),
+                     QSet<int>(want.keyBegin(), want.keyEnd()));
+            for (auto it = want.begin(); it != want.end(); ++it) {
+                const absences::MonthHours &got = hours.value(it.key());
+                QCOMPARE(got.norm.toString(), it->norm.toString());
+                QCOMPARE(got.worked, it->worked);
+                QCOMPARE(got.employed, it->employed);
+            }
+        }
+        sqlExec(*dm, "delete from accounts_dep.closed_month");
     }
 
     // The form's day cells: the code of each day's work with its hours, В on the days off of a

@@ -290,10 +290,9 @@ void ShiftTimesheet::load() {
     m_tabs->Open();
     DataSet::OpenEachOn(*m_tabs, QStringLiteral("smena"), {shifts.begin(), shifts.end()});
     m_tabs->Close();
-    m_hours = absences::available(*m_dm) ? absences::monthHours(*m_dm, m, y)
-                                         : QHash<int, absences::MonthHours>();
-    // The month's closing and its days off and holidays (in red), read at once.
-    const monthstate::State state = monthstate::read(*m_dm, y, m);
+    // The month's closing, its days off and holidays (in red) and every worker's norm and hours,
+    // read at once.
+    const monthstate::State state = monthstate::read(*m_dm, y, m, m_hours);
     setWindowTitle(monthclosing::captionWithState(windowTitle(), state.closed, b.start));
     const int days = b.start.daysInMonth();
     const std::array<bool, 31> &off = state.off;

@@ -60,7 +60,7 @@ const char *const InsertSql =
 const char *const MonthHoursSql = R"(
 select coalesce(n.w_id, h.w_id) as w_id, n.norm, coalesce(h.hours, 0) as worked,
        n.w_id is not null as employed
-from accounts_dep.norm_hours(:y::integer, :m::integer) n
+from accounts_dep.norm_hours(:hy::integer, :hm::integer) n
 full join (
   select t.w_id, sum(coalesce(t.d1,0)+coalesce(t.d2,0)+coalesce(t.d3,0)+coalesce(t.d4,0)+
     coalesce(t.d5,0)+coalesce(t.d6,0)+coalesce(t.d7,0)+coalesce(t.d8,0)+coalesce(t.d9,0)+
@@ -76,19 +76,27 @@ full join (
 
 QHash<int, MonthHours> monthHours(TDataModule6 &dm, int month, int year) {
     DataSet &q = dm.kept(QString::fromUtf8(MonthHoursSql));
-    q.setParam(QStringLiteral("y"), year);
-    q.setParam(QStringLiteral("m"), month);
+    q.setParam(QStringLiteral("hy"), year);
+    q.setParam(QStringLiteral("hm"), month);
     q.setParam(QStringLiteral("y2"), year);
     q.setParam(QStringLiteral("m2"), month);
     q.Close();
     q.Open();
     QHash<int, MonthHours> out;
     for (int r = 0; r < q.RecordCount(); ++r)
-        out.insert(q.valueAt(r, 0).toInt(),
-                   {Decimal::fromVariant(q.valueAt(r, 1)), q.valueAt(r, 2).toLongLong(),
-                    q.valueAt(r, 3).toBool()});
+        addMonthHours(out, q.valueAt(r, 0), q.valueAt(r, 1), q.valueAt(r, 2), q.valueAt(r, 3));
     q.Close();
     return out;
+}
+
+QString monthHoursStatement() {
+    return QString::fromUtf8(MonthHoursSql);
+}
+
+void addMonthHours(QHash<int, MonthHours> &hours, const QVariant &worker, const QVariant &norm,
+                   const QVariant &worked, const QVariant &employed) {
+    hours.insert(worker.toInt(),
+                 {Decimal::fromVariant(norm), worked.toLongLong(), employed.toBool()});
 }
 
 QString hoursText(const Decimal &hours) {

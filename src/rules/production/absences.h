@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QHash>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 
 #include "data/decimal.h"
@@ -57,6 +58,12 @@ struct MonthHours {
 // Every worker with a norm or with hours in the month, by key; the statement kept prepared on
 // the data module's connection (one round trip).
 QHash<int, MonthHours> monthHours(TDataModule6 &dm, int month, int year);
+// The statement monthHours runs (its fields w_id, norm, worked, employed; its parameters hy, hm,
+// y2, m2: the year and month twice), for a read that runs it with others in one round trip, and
+// one of its rows read into the hours.
+QString monthHoursStatement();
+void addMonthHours(QHash<int, MonthHours> &hours, const QVariant &worker, const QVariant &norm,
+                   const QVariant &worked, const QVariant &employed);
 // Hours as shown: the decimal comma, no trailing zeros ("158,4", "-8").
 QString hoursText(const Decimal &hours);
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <array>
+
+#include "rules/production/absences.h"
 
 class TDataModule6;
 
@@ -17,5 +20,8 @@ struct State {
 };
 
 State read(TDataModule6 &dm, int year, int month);
+// The same, with every worker's norm and hours of the month (absences::monthHours) read in the
+// same round trip into hours; hours is left empty where the database holds no absences.
+State read(TDataModule6 &dm, int year, int month, QHash<int, absences::MonthHours> &hours);
 
 }  // namespace monthstate
