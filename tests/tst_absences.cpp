@@ -21,6 +21,8 @@
 #include "data/change_history.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
+#include "data/session.h"
+#include "data/side_reader.h"
 #include "data/transaction.h"
 #include "output/spreadsheet_export.h"
 #include "production/absence_window.h"
@@ -327,6 +329,55 @@ private slots:
             }
         }
         sqlExec(*dm, "delete from accounts_dep.closed_month");
+    }
+
+    // The timesheet by shifts reads the month's state and hours beside its tabs, on a second
+    // connection of the same login, and shows what it shows read on its own connection. A read
+    // beside that fails is read on the own connection; inside a transaction, whose writes only
+    // its own connection sees, nothing is read beside.
+    void readBeside() {
+        const auto shown = [this] {
+            ShiftTimesheet f(dm);
+            f.prepare(mar(1));
+            TimesheetGridModel *m = f.gridModel(1);
+            QStringList cells{f.windowTitle()};
+            for (int c = ShiftTimesheet::NormColumn; c < ShiftTimesheet::NormColumn + 3; ++c)
+                cells << m->index(0, c).data().toString();
+            for (int day : {7, 9, 10, 11})
+                cells << m->headerData(day, Qt::Horizontal, Qt::ForegroundRole).toString();
+            return cells.join('|');
+        };
+        SideReader &side = dm->sideReader();
+        sqlExec(*dm, "insert into accounts_dep.closed_month(year, month) values (2031, 3)");
+        dm->readsBeside = false;
+        const QString own = shown();
+        QVERIFY2(own.contains("|119|32|-87|"), qPrintable(own));
+        dm->readsBeside = true;
+        const int done = side.readsDone(), failed = side.readsFailed();
+        QCOMPARE(shown(), own);
+        QCOMPARE(side.readsDone(), done + 1);
+        // The side connection cannot be made: the month is read on the window's own.
+        const QStringList start = session::startStatementsOf(dm->ADO_DB);
+        side.setConnection(QString(db->connectionString()).replace("DATABASE=", "DATABASE=no_"),
+                           start);
+        QCOMPARE(shown(), own);
+        QCOMPARE(side.readsFailed(), failed + 1);
+        side.setConnection(db->connectionString(), start);
+        QCOMPARE(shown(), own);
+        QCOMPARE(side.readsDone(), done + 2);
+        sqlExec(*dm, "delete from accounts_dep.closed_month");
+        {
+            Transaction tx(dm->ADO_DB);
+            sessionExec(*dm, QString("update accounts_dep.h_tabel set d2=coalesce(d2,0)+1 where "
+                                     "w_id=%1 and month=3 and year=2031 and smena=1")
+                                 .arg(andreev));
+            QHash<int, absences::MonthHours> hours;
+            QVERIFY(!monthstate::ReadBeside(*dm, 2031, 3).take(hours).closed);
+            QCOMPARE(hours.value(andreev).worked, qint64(33));
+        }
+        QCOMPARE(side.readsDone(), done + 2);
+        QCOMPARE(side.readsFailed(), failed + 1);
+        QCOMPARE(absences::monthHours(*dm, 3, 2031).value(andreev).worked, qint64(32));
     }
 
     // The form's day cells: the code of each day's work with its hours, В on the days off of a

@@ -9,6 +9,7 @@
 #include "data/link_watch.h"
 #include "data/session.h"
 #include "data/shared_sql.h"
+#include "data/transaction.h"
 
 TDataModule6 *DataModule6 = nullptr;
 
@@ -23,6 +24,7 @@ TDataModule6::TDataModule6(QObject *parent) : QObject(parent) {
     ADO_DB = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
     ADO_Standby = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"),
                                             m_connectionName + QStringLiteral("_standby"));
+    m_side = std::make_unique<SideReader>(m_connectionName + QStringLiteral("_side"));
 
     Control = make(QStringLiteral("Control"));
     DelSmena = make(QStringLiteral("DelSmena"));
@@ -60,6 +62,7 @@ TDataModule6::TDataModule6(QObject *parent) : QObject(parent) {
 TDataModule6::~TDataModule6() {
     if (DataModule6 == this)
         DataModule6 = nullptr;
+    m_side.reset();
     const auto children = findChildren<DataSet *>();
     for (DataSet *d : children) d->setDatabase(QSqlDatabase());
     DataSet::releasePrepared(ADO_DB);
@@ -79,6 +82,7 @@ DataSet *TDataModule6::make(const QString &name, const QString &text) {
 }
 
 void TDataModule6::connectTo(const QString &connectionString) {
+    m_side->setConnection({}, {});
     DataSet::releasePrepared(ADO_DB);
     ADO_DB.close();
     closeStandby();
@@ -112,12 +116,20 @@ void TDataModule6::connectTo(const QString &connectionString) {
                      .arg(QLatin1String(linkwatch::ServerStatementBound))});
     session::runStartStatements(ADO_DB);
     changetracking::detect(ADO_DB);
+    m_side->setConnection(connectionString, session::startStatementsOf(ADO_DB));
 }
 
 void TDataModule6::disconnect() {
+    m_side->setConnection({}, {});
     DataSet::releasePrepared(ADO_DB);
     ADO_DB.close();
     closeStandby();
+}
+
+SideReader::Pending TDataModule6::readBeside(const QString &statement, const QVariantMap &values) {
+    if (!readsBeside || !ADO_DB.isOpen() || Transaction::isOpen(ADO_DB))
+        return {};
+    return m_side->begin(statement, values);
 }
 
 void TDataModule6::closeStandby() {

@@ -5,8 +5,11 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantMap>
+#include <memory>
 
 #include "data/dataset.h"
+#include "data/side_reader.h"
 #include "data/standby.h"
 
 // Where a heavy report reads: the connection, and what the server there is.
@@ -90,6 +93,16 @@ public:
     // Runs a statement without rows, kept, `values` bound; returns the rows affected.
     int exec(const QString &statement, const QVariantMap &values = {});
 
+    // Begins reading a statement beside ADO_DB (side_reader.h), `values` bound: taken after the
+    // window's own statement on ADO_DB, it costs the wait of the longer of the two. Not begun
+    // (the caller reads on ADO_DB) while a transaction is open on ADO_DB, whose writes only
+    // ADO_DB sees, nor when reading beside is off.
+    SideReader::Pending readBeside(const QString &statement, const QVariantMap &values);
+    // On; off, every read is on ADO_DB (to compare the two in tests and benchmarks).
+    bool readsBeside = true;
+    // The reader beside ADO_DB (for tests: its counts, another connection).
+    SideReader &sideReader() { return *m_side; }
+
 private:
     DataSet *make(const QString &name, const QString &sql = QString());
     QHash<QString, DataSet *> m_kept;
@@ -97,6 +110,7 @@ private:
     QString m_connectionName;
     QString m_connectionString;
     QElapsedTimer m_standbyAway;  // running since no standby answered
+    std::unique_ptr<SideReader> m_side;
 };
 
 // The one data module of the program.

@@ -285,14 +285,16 @@ void ShiftTimesheet::load() {
         q->setParam(QStringLiteral("date1"), b.start);
         q->setParam(QStringLiteral("date2"), b.end);
     }
+    // The month's closing, its days off and holidays (in red) and every worker's norm and hours
+    // are read at once, beside the tabs: the server works on both together. They are in hand
+    // before the tabs show, so that the tabs are fitted to this month's hours.
+    monthstate::ReadBeside beside(*m_dm, y, m);
     // The three tabs read at once and shared out by shift; each tab opened again on its own
     // (Обновить) runs its own statement.
     m_tabs->Open();
+    const monthstate::State state = beside.take(m_hours);
     DataSet::OpenEachOn(*m_tabs, QStringLiteral("smena"), {shifts.begin(), shifts.end()});
     m_tabs->Close();
-    // The month's closing, its days off and holidays (in red) and every worker's norm and hours,
-    // read at once.
-    const monthstate::State state = monthstate::read(*m_dm, y, m, m_hours);
     setWindowTitle(monthclosing::captionWithState(windowTitle(), state.closed, b.start));
     const int days = b.start.daysInMonth();
     const std::array<bool, 31> &off = state.off;
