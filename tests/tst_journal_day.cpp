@@ -177,11 +177,16 @@ private slots:
                      {QDate(2026, 12, 2), false, false},  // the next month, open
                      {QDate(2026, 11, 4), true, true},    // a holiday on a Wednesday
                      {QDate(2031, 5, 10), false, true}};  // a Saturday of a year not entered
+        const int beside = dm->sideReader().readsDone();
         for (const auto &c : cases) {
-            const journalday::State s = journalday::state(*dm, c.day);
-            QVERIFY2(s.monthClosed == c.closed, qPrintable(c.day.toString()));
-            QVERIFY2(s.dayOff == c.off, qPrintable(c.day.toString()));
+            // Read on the data module's connection, and beside it (as the main window reads it).
+            for (const journalday::State &s :
+                 {journalday::state(*dm, c.day), journalday::StateBeside(*dm, c.day).take()}) {
+                QVERIFY2(s.monthClosed == c.closed, qPrintable(c.day.toString()));
+                QVERIFY2(s.dayOff == c.off, qPrintable(c.day.toString()));
+            }
         }
+        QCOMPARE(dm->sideReader().readsDone(), beside + 5);
         sqlExec(*dm, "delete from accounts_dep.closed_month");
     }
 

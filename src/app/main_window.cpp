@@ -291,10 +291,12 @@ void MainWindow::openJournal(bool newDate) {
             q->setParam(QStringLiteral("data"), DateT->date());
         }
     }
+    // The day's state is read beside the shift lists: the server works on both together.
+    journalday::StateBeside state(*m_dm, DateT->date());
     journalday::open(*m_dm);
     if (newDate)
         m_journalDate = DateT->date();
-    m_dayState = journalday::state(*m_dm, DateT->date());
+    m_dayState = state.take();
     showMonthState(m_dayState.monthClosed);
 }
 

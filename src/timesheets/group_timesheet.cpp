@@ -206,10 +206,11 @@ void GroupTimesheet::LoadMonth() {
     CurrentQuery31->setParam(QStringLiteral("i_year"), year);
     for (int i = 1; i <= 8; ++i)
         CurrentQuery31->setParam(QStringLiteral("d_date%1").arg(i), i % 2 ? b.end : b.start);
+    // The month's closing and its days off and holidays, read at once, beside the month's rows.
+    monthstate::ReadBeside beside(*m_dm, year, month, false);
     CurrentQuery31->Open();
     m_model->load(*CurrentQuery31);
-    // The month's closing and its days off and holidays, read at once.
-    const monthstate::State state = monthstate::read(*m_dm, year, month);
+    const monthstate::State state = beside.take();
     setWindowTitle(monthclosing::captionWithState(windowTitle(), state.closed, b.start));
     colourDays(year, month, state.off);
     fitGrid();

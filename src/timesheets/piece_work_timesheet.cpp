@@ -258,9 +258,12 @@ void PieceWorkTimesheet::load() {
         q->setParam(QString::fromLatin1(start), b.start);
     for (const char *end : {"d_date1", "d_date3", "d_date5", "d_date7"})
         q->setParam(QString::fromLatin1(end), b.end);
+    // The month's closing and its days off and holidays, read at once, beside the month's rows
+    // and totals.
+    monthstate::ReadBeside beside(*m_dm, y, m, false);
     q->Open();
     loadTotals(b.start, b.end);
-    const monthstate::State state = monthstate::read(*m_dm, y, m);
+    const monthstate::State state = beside.take();
     setWindowTitle(monthclosing::captionWithState(windowTitle(), state.closed, b.start));
 
     // Days off and holidays of the production calendar in red (read once for the month); the

@@ -60,13 +60,20 @@ void open(TDataModule6 &dm) {
     all.Close();
 }
 
-State state(TDataModule6 &dm, const QDate &day) {
-    State s;
+namespace {
+
+// The day's state statement and its values; an empty statement where the database keeps
+// neither closings nor a calendar (the weekend is the day off).
+struct StateStatement {
+    QString sql;
+    QVariantMap values;
+};
+
+StateStatement stateStatement(TDataModule6 &dm, const QDate &day) {
     const bool closing = monthclosing::available(dm);
     const bool calendar = workcal::available(dm.ADO_DB);
-    s.dayOff = workcal::isWeekend(day);
     if (!day.isValid() || (!closing && !calendar))
-        return s;
+        return {};
     const QString closed = closing ? QStringLiteral(
                                          "(select count(*) from accounts_dep.closed_month where "
                                          "year=:y::integer and month=:m::integer)")
@@ -76,25 +83,62 @@ State state(TDataModule6 &dm, const QDate &day) {
                                         "accounts_dep.calendar(:d1::date, :d2::date) "
                                         "c where c.d=:d3::date limit 1)")
                                   : QStringLiteral("null::text");
-    DataSet &q = dm.kept(QStringLiteral("select %1 as closed, %2 as kind").arg(closed, kind));
-    q.setPlannedOnce(true);
+    StateStatement st{QStringLiteral("select %1 as closed, %2 as kind").arg(closed, kind), {}};
     if (closing) {
-        q.setParam(QStringLiteral("y"), day.year());
-        q.setParam(QStringLiteral("m"), day.month());
+        st.values.insert(QStringLiteral("y"), day.year());
+        st.values.insert(QStringLiteral("m"), day.month());
     }
     if (calendar) {
-        q.setParam(QStringLiteral("d1"), day);
-        q.setParam(QStringLiteral("d2"), day.addDays(1));
-        q.setParam(QStringLiteral("d3"), day);
+        st.values.insert(QStringLiteral("d1"), day);
+        st.values.insert(QStringLiteral("d2"), day.addDays(1));
+        st.values.insert(QStringLiteral("d3"), day);
     }
+    return st;
+}
+
+State stateOf(const QDate &day, const QVariant &closed, const QVariant &kind) {
+    State s;
+    s.dayOff = workcal::isWeekend(day);
+    s.monthClosed = closed.toLongLong() > 0;
+    if (!kind.isNull())
+        s.dayOff = workcal::isDayOff(workcal::kindOf(kind.toString()));
+    return s;
+}
+
+State runState(TDataModule6 &dm, const QDate &day, const StateStatement &st) {
+    if (st.sql.isEmpty())
+        return stateOf(day, {}, {});
+    DataSet &q = dm.kept(st.sql);
+    q.setPlannedOnce(true);
+    for (auto it = st.values.cbegin(); it != st.values.cend(); ++it)
+        q.setParam(it.key(), it.value());
     q.Close();
     q.Open();
-    s.monthClosed = q.value(0, QStringLiteral("closed")).toLongLong() > 0;
-    const QVariant k = q.value(0, QStringLiteral("kind"));
-    if (!k.isNull())
-        s.dayOff = workcal::isDayOff(workcal::kindOf(k.toString()));
+    const State s =
+        stateOf(day, q.value(0, QStringLiteral("closed")), q.value(0, QStringLiteral("kind")));
     q.Close();
     return s;
+}
+
+}  // namespace
+
+State state(TDataModule6 &dm, const QDate &day) {
+    return runState(dm, day, stateStatement(dm, day));
+}
+
+StateBeside::StateBeside(TDataModule6 &dm, const QDate &day) : m_dm(dm), m_day(day) {
+    const StateStatement st = stateStatement(dm, day);
+    m_sql = st.sql;
+    m_values = st.values;
+    if (!m_sql.isEmpty())
+        m_pending = dm.readBeside(m_sql, m_values);
+}
+
+State StateBeside::take() {
+    SideReader::Rows rows;
+    if (!m_pending.take(rows) || rows.values.size() != 1 || rows.fields.size() != 2)
+        return runState(m_dm, m_day, {m_sql, m_values});
+    return stateOf(m_day, rows.values[0][0], rows.values[0][1]);
 }
 
 }  // namespace journalday

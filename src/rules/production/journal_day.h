@@ -2,6 +2,9 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariantMap>
+
+#include "data/side_reader.h"
 
 class TDataModule6;
 
@@ -26,5 +29,20 @@ struct State {
     bool dayOff = false;
 };
 State state(TDataModule6 &dm, const QDate &day);
+
+// The same, read beside the day's shift lists (TDataModule6::readBeside): begun before them,
+// taken after them; read when taken where it could not be read beside.
+class StateBeside {
+public:
+    StateBeside(TDataModule6 &dm, const QDate &day);
+    State take();
+
+private:
+    TDataModule6 &m_dm;
+    QDate m_day;
+    QString m_sql;
+    QVariantMap m_values;
+    SideReader::Pending m_pending;
+};
 
 }  // namespace journalday

@@ -110,20 +110,29 @@ State read(TDataModule6 &dm, int year, int month, QHash<int, absences::MonthHour
     return Statement(dm, year, month, true).run(dm, &hours);
 }
 
-ReadBeside::ReadBeside(TDataModule6 &dm, int year, int month)
-    : m_dm(dm), m_statement(dm, year, month, true) {
+ReadBeside::ReadBeside(TDataModule6 &dm, int year, int month, bool hours)
+    : m_dm(dm), m_statement(dm, year, month, hours) {
     if (!m_statement.sql.isEmpty())
         m_pending = dm.readBeside(m_statement.sql, m_statement.values);
 }
 
+State ReadBeside::take() {
+    return take(nullptr);
+}
+
 State ReadBeside::take(QHash<int, absences::MonthHours> &hours) {
+    return take(&hours);
+}
+
+State ReadBeside::take(QHash<int, absences::MonthHours> *hours) {
     SideReader::Rows rows;
     if (!m_pending.take(rows))
-        return m_statement.run(m_dm, &hours);
-    hours.clear();
+        return m_statement.run(m_dm, hours);
+    if (hours)
+        hours->clear();
     const QVector<QVector<QVariant>> &v = rows.values;
     return m_statement.state(
-        int(v.size()), [&v](int r, int f) { return v[r].value(f); }, &hours);
+        int(v.size()), [&v](int r, int f) { return v[r].value(f); }, hours);
 }
 
 }  // namespace monthstate

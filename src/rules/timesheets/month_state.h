@@ -44,14 +44,17 @@ struct Statement {
     QVariantMap values;
 };
 
-// The state and the hours read beside the window's own statement (TDataModule6::readBeside):
-// begun before it, taken after it. Where it could not be read beside, it is read when taken.
+// The state, and the hours when asked for, read beside the window's own statement
+// (TDataModule6::readBeside): begun before it, taken after it. Where it could not be read
+// beside, it is read when taken.
 class ReadBeside {
 public:
-    ReadBeside(TDataModule6 &dm, int year, int month);
+    ReadBeside(TDataModule6 &dm, int year, int month, bool hours = true);
     State take(QHash<int, absences::MonthHours> &hours);
+    State take();
 
 private:
+    State take(QHash<int, absences::MonthHours> *hours);
     TDataModule6 &m_dm;
     Statement m_statement;
     SideReader::Pending m_pending;
