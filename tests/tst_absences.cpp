@@ -19,6 +19,7 @@
 #include "app/main_window.h"
 #include "core/access_role.h"
 #include "data/change_history.h"
+#include "data/change_tracking.h"
 #include "data/data_module.h"
 #include "data/dataset.h"
 #include "data/session.h"
@@ -356,15 +357,35 @@ private slots:
         const int done = side.readsDone(), failed = side.readsFailed();
         QCOMPARE(shown(), own);
         QCOMPARE(side.readsDone(), done + 1);
-        // The side connection cannot be made: the month is read on the window's own.
-        const QStringList start = session::startStatementsOf(dm->ADO_DB);
-        side.setConnection(QString(db->connectionString()).replace("DATABASE=", "DATABASE=no_"),
-                           start);
+        // The login is at its limit of connections, so the side connection cannot be made: the
+        // month is read on the window's own, and for a while nothing is tried beside.
+        const QString login = sessionValue(*dm, "select current_user").toString();
+        sqlExec(*dm, QString("alter role %1 connection limit 0").arg(login));
+        side.setConnection({}, {});  // its connection closes
         QCOMPARE(shown(), own);
         QCOMPARE(side.readsFailed(), failed + 1);
-        side.setConnection(db->connectionString(), start);
+        QCOMPARE(shown(), own);
+        QCOMPARE(side.readsFailed(), failed + 1);
+        QCOMPARE(side.readsDone(), done + 1);
+        sqlExec(*dm, QString("alter role %1 connection limit -1").arg(login));
+        side.setConnection({}, {});
         QCOMPARE(shown(), own);
         QCOMPARE(side.readsDone(), done + 2);
+        // The side session starts as the window's own, with what the login added to it (its
+        // role and workstation, in the session's name).
+        {
+            TDataModule6 other;
+            other.connectTo(db->connectionString());
+            changetracking::identify(other.ADO_DB, "Служба", "side-test");
+            QHash<int, absences::MonthHours> hours;
+            monthstate::ReadBeside(other, 2031, 3).take(hours);
+            QCOMPARE(other.sideReader().readsDone(), 1);
+            QCOMPARE(sessionValue(other,
+                                  "select count(*) from pg_stat_activity where "
+                                  "application_name like '%@side-test'")
+                         .toInt(),
+                     2);
+        }
         sqlExec(*dm, "delete from accounts_dep.closed_month");
         {
             Transaction tx(dm->ADO_DB);

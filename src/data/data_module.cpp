@@ -116,7 +116,6 @@ void TDataModule6::connectTo(const QString &connectionString) {
                      .arg(QLatin1String(linkwatch::ServerStatementBound))});
     session::runStartStatements(ADO_DB);
     changetracking::detect(ADO_DB);
-    m_side->setConnection(connectionString, session::startStatementsOf(ADO_DB));
 }
 
 void TDataModule6::disconnect() {
@@ -129,6 +128,8 @@ void TDataModule6::disconnect() {
 SideReader::Pending TDataModule6::readBeside(const QString &statement, const QVariantMap &values) {
     if (!readsBeside || !ADO_DB.isOpen() || Transaction::isOpen(ADO_DB))
         return {};
+    // The session as ADO_DB's starts now, with what the login added (its role and workstation).
+    m_side->setConnection(m_connectionString, session::startStatementsOf(ADO_DB));
     return m_side->begin(statement, values);
 }
 

@@ -56,8 +56,14 @@ public:
     }
 
 private:
+public:
+    // The last read could not make the connection.
+    bool connectFailed() const { return m_connectFailed; }
+
+private:
     void open(const QString &connectionString, const QStringList &startStatements) {
         close();
+        m_connectFailed = true;
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
         connection::configure(m_db, connectionString);
         if (!m_db.open())
@@ -66,12 +72,14 @@ private:
         session::runStartStatements(m_db);
         m_madeFrom = connectionString;
         m_startStatements = startStatements;
+        m_connectFailed = false;
     }
 
     const QString m_name;
     QSqlDatabase m_db;
     QString m_madeFrom;
     QStringList m_startStatements;
+    bool m_connectFailed = false;
     std::map<QString, std::unique_ptr<DataSet>> m_kept;
 };
 
@@ -101,16 +109,16 @@ void SideReader::setConnection(const QString &connectionString,
                                const QStringList &startStatements) {
     {
         std::lock_guard lock(m_mutex);
+        if (connectionString == m_connectionString && startStatements == m_startStatements)
+            return;
         m_connectionString = connectionString;
         m_startStatements = startStatements;
-        if (!m_thread.joinable())
+        m_connectFailedAt.invalidate();
+        if (!m_thread.joinable() || !connectionString.isEmpty())
             return;
     }
-    // A connection made from what was given before closes now rather than at the next read.
-    post([connectionString](Connection &c) {
-        if (connectionString.isEmpty())
-            c.close();
-    });
+    // Reading beside ends: the connection closes now rather than at the next read.
+    post([](Connection &c) { c.close(); });
 }
 
 SideReader::Pending SideReader::begin(const QString &statement, const QVariantMap &values) {
@@ -119,7 +127,10 @@ SideReader::Pending SideReader::begin(const QString &statement, const QVariantMa
     QStringList startStatements;
     {
         std::lock_guard lock(m_mutex);
-        if (m_connectionString.isEmpty() || m_stop)
+        // A connection that could not be made lately is not tried at every read: the caller
+        // reads on its own connection meanwhile (a server at its limit of connections).
+        if (m_connectionString.isEmpty() || m_stop ||
+            (m_connectFailedAt.isValid() && !m_connectFailedAt.hasExpired(RetryAfterMs)))
             return pending;
         connectionString = m_connectionString;
         startStatements = m_startStatements;
@@ -141,6 +152,8 @@ SideReader::Pending SideReader::begin(const QString &statement, const QVariantMa
         {
             std::lock_guard lock(m_mutex);
             ++(read ? m_done : m_failed);
+            if (!read && c.connectFailed())
+                m_connectFailedAt.start();
         }
         std::lock_guard lock(state->mutex);
         state->rows = std::move(rows);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -52,8 +53,9 @@ public:
     SideReader(const SideReader &) = delete;
     SideReader &operator=(const SideReader &) = delete;
 
-    // What the side connection is made from; a change closes it (made again at the next read).
-    // An empty string ends reading beside.
+    // What the side connection is made from: the data module's connection string and the
+    // statements its session starts with (a login adds its own); a change makes it again at the
+    // next read. An empty string ends reading beside and closes the connection.
     void setConnection(const QString &connectionString, const QStringList &startStatements);
     Pending begin(const QString &statement, const QVariantMap &values);
     // The reads done on the side connection and those that gave nothing (for tests).
@@ -74,5 +76,8 @@ private:
     bool m_stop = false;
     int m_done = 0;
     int m_failed = 0;
+    // Since the side connection could not be made; no read beside is begun for a while then.
+    QElapsedTimer m_connectFailedAt;
+    static constexpr qint64 RetryAfterMs = 60000;
     std::thread m_thread;
 };
