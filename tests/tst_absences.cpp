@@ -357,17 +357,18 @@ private slots:
         const int done = side.readsDone(), failed = side.readsFailed();
         QCOMPARE(shown(), own);
         QCOMPARE(side.readsDone(), done + 1);
-        // The login is at its limit of connections, so the side connection cannot be made: the
-        // month is read on the window's own, and for a while nothing is tried beside.
-        const QString login = sessionValue(*dm, "select current_user").toString();
-        sqlExec(*dm, QString("alter role %1 connection limit 0").arg(login));
+        // The database takes no more connections (its limit; the roles are the whole server's,
+        // shared with the other tests), so the side connection cannot be made: the month is
+        // read on the window's own, and for a while nothing is tried beside.
+        const QString database = sessionValue(*dm, "select current_database()").toString();
+        sqlExec(*dm, QString("alter database \"%1\" connection limit 0").arg(database));
         side.setConnection({}, {});  // its connection closes
         QCOMPARE(shown(), own);
         QCOMPARE(side.readsFailed(), failed + 1);
         QCOMPARE(shown(), own);
         QCOMPARE(side.readsFailed(), failed + 1);
         QCOMPARE(side.readsDone(), done + 1);
-        sqlExec(*dm, QString("alter role %1 connection limit -1").arg(login));
+        sqlExec(*dm, QString("alter database \"%1\" connection limit -1").arg(database));
         side.setConnection({}, {});
         QCOMPARE(shown(), own);
         QCOMPARE(side.readsDone(), done + 2);
