@@ -55,8 +55,6 @@ public:
         m_madeFrom.clear();
     }
 
-private:
-public:
     // The last read could not make the connection.
     bool connectFailed() const { return m_connectFailed; }
 

@@ -34,7 +34,6 @@ public:
         Pending() = default;
         // Waits for the read to end and gives its rows; false when it failed or was not begun.
         bool take(Rows &rows);
-        bool begun() const { return bool(m_state); }
 
     private:
         friend class SideReader;
